@@ -1,0 +1,55 @@
+# Shared compiler settings and small helpers for modules, tests and benchmarks.
+
+find_program(CORVE_CCACHE ccache)
+if(CORVE_CCACHE)
+  # Base directory and no hashed cwd: a fresh clone in another folder still hits the cache.
+  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CORVE_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic
+                    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+if(CORVE_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(CORVE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Test binary of one module: every .cpp in DIR, GoogleTest main, each test registered with CTest.
+#   corve_add_test(NAME kit_foundation_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/foundation/tests LIBS CorveKit)
+function(corve_add_test)
+  cmake_parse_arguments(T "" "NAME;DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT CORVE_BUILD_TESTS OR CORVE_FUZZ)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  list(APPEND _srcs ${T_SOURCES})
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${T_NAME} ${_srcs})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE CORVE_TEST_DATA_DIR="${T_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${T_NAME})
+endfunction()
+
+# Benchmark binary of one module: every .cpp in DIR, linked with Google Benchmark's main.
+function(corve_add_bench)
+  cmake_parse_arguments(B "" "NAME;DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT CORVE_BUILD_BENCH OR CORVE_FUZZ)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${B_DIR}/*.cpp)
+  list(APPEND _srcs ${B_SOURCES})
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${B_NAME} ${_srcs})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
