@@ -1,0 +1,62 @@
+#include "kit/foundation/Json.hpp"
+
+#include <vector>
+
+namespace corve::json {
+
+std::string Decoder::path() const {
+    std::vector<const Decoder*> chain;
+    for (const Decoder* d = this; d && d->parent_; d = d->parent_) chain.push_back(d);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Decoder* d = *it;
+        if (d->index_ != npos) {
+            out += '[';
+            out += std::to_string(d->index_);
+            out += ']';
+        } else {
+            if (!out.empty()) out += '.';
+            out += d->key_;
+        }
+    }
+    return out;
+}
+
+void Decoder::fail(const std::string& reason) const { throw DecodingError(path(), reason); }
+
+const Json::object_t& Decoder::object() const {
+    if (!value_->is_object()) fail("expected an object");
+    return value_->get_ref<const Json::object_t&>();
+}
+
+const Json* Decoder::find(std::string_view key) const {
+    const auto& members = object();
+    const auto it = members.find(key);
+    return it == members.end() ? nullptr : &it->second;
+}
+
+std::optional<Decoder> Decoder::member(std::string_view key) const {
+    const Json* found = find(key);
+    if (!found || found->is_null()) return std::nullopt;
+    return child(*found, key);
+}
+
+bool Decoder::contains(std::string_view key) const { return find(key) != nullptr; }
+
+std::size_t Decoder::size() const {
+    if (!value_->is_array()) fail("expected an array");
+    return value_->size();
+}
+
+Decoder Decoder::element(std::size_t index) const {
+    if (index >= size()) fail("index " + std::to_string(index) + " out of range");
+    return child((*value_)[index], index);
+}
+
+Json parse(std::string_view text) {
+    Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (out.is_discarded()) throw DecodingError({}, "malformed JSON");
+    return out;
+}
+
+} // namespace corve::json
