@@ -38,8 +38,7 @@ StereoSample Chime::next() noexcept {
         }
     }
     age += 1;
-    const float g = 1.0f - static_cast<float>(std::max<std::int64_t>(0, age - kFadeStart)) /
-                               static_cast<float>(kFadeLength);
+    const float g = fadeGain(age);
     if (g <= 0.0f) {
         for (Partial& p : partials) {
             p = Partial{};

@@ -54,6 +54,12 @@ public:
     void strike(int base, float frequency, float level) noexcept;
     StereoSample next() noexcept;
 
+    // Fade of the whole chime at a given age: 1 until 4.5 s, then linear to 0 at 6.0 s.
+    static float fadeGain(std::int64_t age) noexcept {
+        const std::int64_t over = age > kFadeStart ? age - kFadeStart : 0;
+        return 1.0f - static_cast<float>(over) / static_cast<float>(kFadeLength);
+    }
+
     std::array<Partial, 16> partials{};
     std::int64_t secondStrike = 0;
     std::int64_t age = 0;

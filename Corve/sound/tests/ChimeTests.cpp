@@ -1,0 +1,128 @@
+#include "Corve/sound/Chime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace corve {
+namespace {
+
+bool sounding(const Chime::Partial& p) { return p.envelope.value >= 0.0001f; }
+
+TEST(ChimeTest, TriggerStrikesTheFirstNoteAsDetunedPannedPairs) {
+    Chime chime;
+    EXPECT_FALSE(chime.isActive);
+    chime.trigger();
+    EXPECT_TRUE(chime.isActive);
+    EXPECT_EQ(chime.secondStrike, 15360);
+    for (int k = 0; k < 4; ++k) {
+        const Chime::Partial& lower = chime.partials[2 * k];
+        const Chime::Partial& upper = chime.partials[2 * k + 1];
+        const float f = Chime::kRatios[k] * 659.26f;
+        EXPECT_EQ(lower.increment, (f - 0.35f) / 48000.0f);
+        EXPECT_EQ(upper.increment, (f + 0.35f) / 48000.0f);
+        EXPECT_EQ(lower.envelope.value, Chime::kLevels[k] * 0.16f);
+        EXPECT_EQ(lower.envelope.coefficient, decayCoefficient(Chime::kTimes[k]));
+        EXPECT_GT(lower.pan.left, lower.pan.right);  // the lower copy leans left
+        EXPECT_LT(upper.pan.left, upper.pan.right);
+        EXPECT_EQ(lower.attack, 0.0f);
+    }
+    for (int i = 8; i < 16; ++i) {
+        EXPECT_FALSE(sounding(chime.partials[i]));
+    }
+}
+
+TEST(ChimeTest, SecondStrikeOnThe15360thSample) {
+    Chime chime;
+    chime.trigger();
+    for (int call = 1; call < 15360; ++call) {
+        chime.next();
+        ASSERT_FALSE(sounding(chime.partials[8])) << call;
+    }
+    chime.next();
+    ASSERT_TRUE(sounding(chime.partials[8]));
+    EXPECT_EQ(chime.partials[8].increment, (987.77f - 0.35f) / 48000.0f);
+    // The new strike's first sample was already rendered, at the first attack step.
+    EXPECT_EQ(chime.partials[8].attack, Chime::kAttackStep);
+    EXPECT_EQ(chime.secondStrike, 0);
+}
+
+TEST(ChimeTest, AttackRampsOverAbout192Samples) {
+    Chime chime;
+    chime.trigger();
+    int samplesToFull = 0;
+    while (chime.partials[0].attack < 1.0f) {
+        chime.next();
+        ++samplesToFull;
+    }
+    // The step is a hair under 1/192, so the float sum needs one more step to reach 1.
+    EXPECT_GE(samplesToFull, 192);
+    EXPECT_LE(samplesToFull, 193);
+
+    // The very first sample is scaled by one attack step: a strike never clicks.
+    Chime fresh;
+    fresh.trigger();
+    const StereoSample first = fresh.next();
+    EXPECT_LT(std::fabs(first.left), 0.16f * Chime::kAttackStep * 2.0f);
+}
+
+TEST(ChimeTest, FadesFromFourAndAHalfSecondsAndGoesIdleAtSix) {
+    struct Case {
+        std::int64_t age;
+        float gain;
+    };
+    for (const Case& c : {Case{1, 1.0f}, Case{216000, 1.0f}, Case{252000, 0.5f}, Case{288000, 0.0f}}) {
+        EXPECT_EQ(Chime::fadeGain(c.age), c.gain) << c.age;
+    }
+
+    Chime chime;
+    chime.trigger();
+    std::int64_t calls = 0;
+    StereoSample last{1.0f, 1.0f};
+    while (chime.isActive) {
+        last = chime.next();
+        ++calls;
+        ASSERT_LE(calls, 288000);
+    }
+    EXPECT_EQ(calls, 288000);
+    EXPECT_EQ(last, StereoSample{});
+    for (const Chime::Partial& p : chime.partials) {
+        EXPECT_EQ(p.envelope.value, 0.0f);
+        EXPECT_EQ(p.increment, 0.0f);
+        EXPECT_EQ(p.attack, 1.0f);
+    }
+}
+
+TEST(ChimeTest, RetriggerRestartsFirstStrikeWhileSecondRingsOn) {
+    Chime chime;
+    chime.trigger();
+    for (int i = 0; i < 20000; ++i) {
+        chime.next();
+    }
+    const float secondLevel = chime.partials[8].envelope.value;
+    const float secondPhase = chime.partials[8].phase;
+    ASSERT_GT(secondLevel, 0.0f);
+    chime.trigger();
+    EXPECT_EQ(chime.age, 0);
+    EXPECT_EQ(chime.secondStrike, 15360);
+    EXPECT_EQ(chime.partials[0].envelope.value, 0.16f);
+    EXPECT_EQ(chime.partials[0].phase, 0.0f);
+    EXPECT_EQ(chime.partials[8].envelope.value, secondLevel);
+    EXPECT_EQ(chime.partials[8].phase, secondPhase);
+}
+
+TEST(ChimeTest, ChannelsDiffer) {
+    Chime chime;
+    chime.trigger();
+    double difference = 0.0;
+    for (int i = 0; i < 48000; ++i) {
+        const StereoSample s = chime.next();
+        difference += std::fabs(s.left - s.right);
+    }
+    EXPECT_GT(difference, 1.0);
+}
+
+}  // namespace
+}  // namespace corve
