@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Date.hpp"
+
+namespace platform {
+
+// One installed application.
+struct CatalogueApp {
+    std::string bundleID;
+    std::string name;
+    std::optional<std::string> categoryType;
+    std::filesystem::path location;  // where the application is described or lives
+    friend bool operator==(const CatalogueApp&, const CatalogueApp&) = default;
+};
+
+// The applications installed for the user. Scanning may take a while: call it off the main loop.
+class AppCatalogue {
+public:
+    virtual ~AppCatalogue() = default;
+    // Every installed application once, the first found for an identifier winning. Any thread.
+    virtual std::vector<CatalogueApp> installedApplications() const = 0;
+    // When the user last used the application, when the system knows. Any thread.
+    virtual std::optional<corve::Date> lastUsedDate(const CatalogueApp& app) const = 0;
+    // Where the application with that identifier lives; none when it is not installed.
+    virtual std::optional<std::filesystem::path> location(const std::string& bundleID) const = 0;
+    // An image file of the application's icon, at least 64 by 64 pixels when the system has one.
+    virtual std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/Cancellation.hpp"
+
+namespace platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;  // a name given twice is sent once, with the last value
+    std::string body;
+    // Seconds without any progress (connecting, sending or receiving) before the request
+    // fails with timedOut.
+    double timeout = 60;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;  // of the final response, in the order received
+    std::string body;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class HttpErrorCode {
+    cancelled,
+    timedOut,
+    cannotFindHost,
+    cannotConnectToHost,
+    networkConnectionLost,
+    secureConnectionFailed,
+    notConnectedToInternet,
+    insecureRefused,  // plain http to a host other than this machine
+    badURL,
+    other,
+};
+
+struct HttpError {
+    HttpErrorCode code = HttpErrorCode::other;
+    std::string message;
+};
+
+using HttpResult = std::variant<HttpResponse, HttpError>;
+
+// Sends requests without blocking the caller. Only https is allowed, except to this machine
+// (localhost, 127.0.0.0/8, ::1), where plain http is allowed too. Redirects are followed, to
+// https only. No cookies, cache or credentials are kept. Main thread only; the completion is
+// called exactly once, on a later main-loop turn, also after cancellation.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual void send(HttpRequest request, CancellationToken token,
+                      std::function<void(HttpResult)> completion) = 0;
+};
+
+// Whether a URL's host is this machine, and whether a request to the URL may be sent.
+bool isLoopbackHost(std::string_view host);
+bool isAllowedURL(std::string_view url);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ObserverList.hpp"
+#include "platform/RunLoop.hpp"
+#include "platform/UserDefaults.hpp"
+
+namespace platform {
+
+// User defaults held as one JSON object in memory. Change signals go through the run loop.
+// Subclasses that keep the values on disk override persist().
+class MemoryUserDefaults : public UserDefaults {
+public:
+    explicit MemoryUserDefaults(RunLoop& runLoop, nlohmann::json initial = nlohmann::json::object());
+
+    std::optional<bool> boolValue(std::string_view key) const override;
+    std::optional<std::string> stringValue(std::string_view key) const override;
+    std::optional<std::vector<std::string>> stringArrayValue(std::string_view key) const override;
+    std::optional<double> floatValue(std::string_view key) const override;
+
+    void setBool(std::string_view key, bool value) override;
+    void setString(std::string_view key, std::string_view value) override;
+    void setStringArray(std::string_view key, const std::vector<std::string>& value) override;
+    void setFloat(std::string_view key, double value) override;
+    void remove(std::string_view key) override;
+    void removeAll() override;
+
+    Subscription observe(std::string_view key, std::function<void()> observer) override;
+
+    const nlohmann::json& values() const { return values_; }
+
+protected:
+    virtual void persist(const nlohmann::json& values);
+
+private:
+    const nlohmann::json* find(std::string_view key) const;
+    void store(std::string_view key, nlohmann::json value);
+    void changed(const std::string& key);
+
+    RunLoop& runLoop_;
+    nlohmann::json values_;
+    std::map<std::string, ObserverList<>, std::less<>> observers_;
+    std::shared_ptr<std::set<std::string>> pending_ = std::make_shared<std::set<std::string>>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace platform

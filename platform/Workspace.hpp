@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Date.hpp"
+#include "platform/Cancellation.hpp"
+
+namespace platform {
+
+enum class ActivationPolicy {
+    regular,     // an ordinary application with windows
+    accessory,   // no main presence (menu-bar or panel helpers)
+    prohibited,  // background only
+};
+
+// One running application as the workspace saw it when asked.
+struct RunningApp {
+    std::int32_t pid = 0;
+    std::optional<std::string> bundleID;
+    std::string name;
+    std::optional<corve::Date> launchDate;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool isHidden = false;
+    bool isActive = false;
+    bool isTerminated = false;
+
+    friend bool operator==(const RunningApp&, const RunningApp&) = default;
+};
+
+enum class WorkspaceEvent { launched, activated, terminated };
+
+// The running applications of the user's session and what may be done to them. Every action
+// is a request: its effect shows up later, or not at all. Main thread only.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // False when the session's applications cannot be seen at all (then every list is empty).
+    virtual bool isAvailable() const = 0;
+
+    virtual std::vector<RunningApp> runningApplications() const = 0;
+    virtual std::optional<RunningApp> frontmostApplication() const = 0;
+    // The application of a process; none when it is gone.
+    virtual std::optional<RunningApp> application(std::int32_t pid) const = 0;
+    // This process, as the workspace sees it.
+    virtual std::int32_t ownPID() const = 0;
+
+    virtual bool hide(std::int32_t pid) = 0;
+    virtual bool unhide(std::int32_t pid) = 0;
+    // A polite request to quit; never a signal.
+    virtual bool terminate(std::int32_t pid) = 0;
+    // Brings the application and all its windows to the front.
+    virtual bool activate(std::int32_t pid) = 0;
+
+    // Launches, activations and terminations, delivered on the main loop.
+    virtual Subscription observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) = 0;
+};
+
+} // namespace platform

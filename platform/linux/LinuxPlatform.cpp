@@ -1,0 +1,50 @@
+#include "platform/linux/LinuxPlatform.hpp"
+
+#include "platform/linux/CurlHttpClient.hpp"
+#include "platform/linux/JsonUserDefaults.hpp"
+#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/ProcTable.hpp"
+#include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/StderrLogger.hpp"
+#include "platform/linux/ThreadQueues.hpp"
+#include "platform/linux/Unavailable.hpp"
+
+namespace platform::linux_backend {
+
+struct LinuxPlatform::Parts {
+    QtRunLoop runLoop;
+    LinuxClocks clocks;
+    ThreadQueueFactory queues;
+    LinuxFiles files;
+    JsonUserDefaults defaults{runLoop, JsonUserDefaults::defaultFile()};
+    UnavailableWorkspace workspace;
+    UnavailableWindowServer windowServer;
+    UnavailableInputIdle inputIdle;
+    UnavailablePowerAssertions power;
+    UnavailableSystemEvents systemEvents;
+    UnavailableNotificationCenter notifications{runLoop};
+    UnavailableServiceRegistration loginItem{runLoop};
+    UnavailableServiceRegistration launchAgent{runLoop};
+    ProcTable processes;
+    CurlHttpClient http{runLoop, queues};
+    UnavailableKeychain keychain;
+    UnavailableScriptTransport scripts;
+    UnavailableAccessibility accessibility;
+    NoHaptics haptics;
+    StderrLogger logger;
+    UnavailableAppCatalogue catalogue;
+};
+
+LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}
+LinuxPlatform::~LinuxPlatform() = default;
+
+Platform LinuxPlatform::platform() {
+    auto& p = *parts_;
+    return Platform{p.runLoop, p.clocks, p.queues, p.files, p.defaults, p.workspace, p.windowServer,
+                    p.inputIdle, p.power, p.systemEvents, p.notifications, p.loginItem, p.launchAgent,
+                    p.processes, p.http, p.keychain, p.scripts, p.accessibility, p.haptics, p.logger,
+                    p.catalogue};
+}
+
+} // namespace platform::linux_backend
