@@ -316,7 +316,9 @@ int subnormalSamplesOfRingingTail() {
 }
 
 TEST(DenormalFlushTest, FlushesInsideTheScopeAndRestoresAfter) {
-    const unsigned before = _mm_getcsr();
+    // Compare control bits only: the low six are sticky exception flags that arithmetic sets.
+    constexpr unsigned kControl = ~0x3Fu;
+    const unsigned before = _mm_getcsr() & kControl;
     ASSERT_EQ(before & DenormalFlush::kFlushToZero, 0u);
     // Without the flush a ringing filter's tail lingers among subnormals...
     EXPECT_GT(subnormalSamplesOfRingingTail(), 0);
@@ -327,7 +329,7 @@ TEST(DenormalFlushTest, FlushesInsideTheScopeAndRestoresAfter) {
         // ...with it, never.
         EXPECT_EQ(subnormalSamplesOfRingingTail(), 0);
     }
-    EXPECT_EQ(_mm_getcsr(), before);
+    EXPECT_EQ(_mm_getcsr() & kControl, before);
 }
 
 }  // namespace
