@@ -1,6 +1,7 @@
 #include "Corve/sound/Chime.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace corve {
 
@@ -12,6 +13,7 @@ void Chime::trigger() noexcept {
 }
 
 void Chime::strike(int base, float frequency, float level) noexcept {
+    assert(base == 0 || base == 8);
     for (int k = 0; k < 4; ++k) {
         const float f = kRatios[k] * frequency;
         Partial& lower = partials[base + 2 * k];

@@ -51,6 +51,7 @@ public:
     CORVE_SOUND_MOVE_ONLY(Chime);
 
     void trigger() noexcept;
+    // Sets partials base..base + 7 (base 0: first strike, 8: second) to one struck note.
     void strike(int base, float frequency, float level) noexcept;
     StereoSample next() noexcept;
 
