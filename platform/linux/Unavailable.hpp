@@ -47,7 +47,7 @@ public:
 class UnavailableNotificationCenter : public NotificationCenter {
 public:
     explicit UnavailableNotificationCenter(RunLoop& runLoop) : runLoop_(runLoop) {}
-    void add(const NotificationRequest&, std::function<void(bool)> completion) override;
+    void add(const NotificationRequest&, std::function<void(bool)> completion = {}) override;
     void pendingRequests(std::function<void(std::vector<NotificationRequest>)> completion) override;
     void removePending(const std::vector<std::string>&) override {}
     void removeAllPending() override {}

@@ -24,7 +24,7 @@ class SimNotificationCenter : public NotificationCenter {
 public:
     explicit SimNotificationCenter(RunLoop& runLoop) : runLoop_(runLoop) {}
 
-    void add(const NotificationRequest& request, std::function<void(bool)> completion) override;
+    void add(const NotificationRequest& request, std::function<void(bool)> completion = {}) override;
     void pendingRequests(std::function<void(std::vector<NotificationRequest>)> completion) override;
     void removePending(const std::vector<std::string>& identifiers) override;
     void removeAllPending() override;
