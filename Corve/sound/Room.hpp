@@ -12,7 +12,7 @@
 //                            longer); process(x) takes one mono sample, returns a stereo one.
 //                            Forest: Room(0.8, 0.45); cafe: Room(0.82, 0.35).
 //
-// A larger hall can be assembled from the same CombFilter / AllpassFilter pieces. Building any of
+// A larger hall can be assembled from the same CombFilter / AllpassFilter blocks. Building any of
 // these allocates; processing never does.
 #pragma once
 
