@@ -57,9 +57,8 @@ TEST(ChimeTest, AttackRampsOverAbout192Samples) {
         chime.next();
         ++samplesToFull;
     }
-    // The step is a hair under 1/192, so the float sum needs one more step to reach 1.
-    EXPECT_GE(samplesToFull, 192);
-    EXPECT_LE(samplesToFull, 193);
+    // 192 steps of a hair under 1/192 summed in float fall just short of 1: full on the 193rd.
+    EXPECT_EQ(samplesToFull, 193);
 
     // The very first sample is scaled by one attack step: a strike never clicks.
     Chime fresh;
