@@ -1,0 +1,313 @@
+#include "Golden.hpp"
+#include "Scenes.hpp"
+
+#include "ui/Blur.hpp"
+#include "ui/RasterRenderer.hpp"
+#include "ui/qt/QtRaster.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ui;
+using ui::testing::TestShadow;
+
+namespace {
+
+Bitmap paint(const DisplayList& list, int w, int h, Color background = Color::clear(), double scale = 1) {
+    Bitmap b(w, h, background.premultipliedArgb());
+    RasterRenderer r;
+    r.render(list, b, scale);
+    return b;
+}
+
+::testing::AssertionResult near(const Color& actual, const Color& expected, double tolerance = 2.5 / 255) {
+    double d = std::max({std::abs(actual.red - expected.red), std::abs(actual.green - expected.green),
+                         std::abs(actual.blue - expected.blue), std::abs(actual.alpha - expected.alpha)});
+    if (d <= tolerance || (actual.alpha == 0 && expected.alpha == 0)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << actual.red << ", " << actual.green << ", " << actual.blue << ", "
+                                         << actual.alpha << ") want (" << expected.red << ", " << expected.green << ", "
+                                         << expected.blue << ", " << expected.alpha << ")";
+}
+
+const Color red = Color::rgb(1, 0, 0), blue = Color::rgb(0, 0, 1), white = Color::white();
+
+double gaussianCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+}  // namespace
+
+TEST(RendererTest, FillsStrokesAndFillRules) {
+    DisplayList list;
+    Path ring = Path::rect({10, 10, 40, 40});
+    ring.addRect({20, 20, 20, 20});
+    list.fill(ring, red, FillRule::evenOdd);
+    list.fill(Path::rect({60, 10, 20, 20}).transformed(AffineTransform::translation(0, 30)), blue);
+    list.stroke(Path::rect({5, 60, 40, 10}), Color::black(), StrokeStyle{4, LineCap::butt, LineJoin::miter, 10, {}, 0});
+    StrokeStyle hairline;
+    hairline.width = 0;  // draws nothing, not a one-pixel line
+    list.stroke(Path::rect({60, 70, 10, 10}), Color::black(), hairline);
+    Bitmap b = paint(list, 100, 100);
+    struct Probe { int x, y; Color color; };
+    const Probe probes[] = {
+        {15, 15, red}, {30, 30, Color::clear()}, {45, 45, red}, {70, 50, blue}, {70, 20, Color::clear()},
+        {5, 65, Color::black()}, {25, 60, Color::black()}, {25, 65, Color::clear()}, {60, 70, Color::clear()},
+    };
+    for (const auto& p : probes) EXPECT_TRUE(near(b.colorAt(p.x, p.y), p.color)) << p.x << "," << p.y;
+}
+
+TEST(RendererTest, LayerOpacityAppliesToTheGroupAsAWhole) {
+    Layer layer;
+    layer.opacity = 0.5;
+    layer.content.fill(Path::rect({0, 0, 30, 20}), red);
+    layer.content.fill(Path::rect({20, 0, 30, 20}), red);
+    DisplayList list;
+    list.add(layer);
+    Bitmap b = paint(list, 60, 20);
+    EXPECT_TRUE(near(b.colorAt(10, 10), red.withAlpha(0.5)));
+    EXPECT_TRUE(near(b.colorAt(25, 10), red.withAlpha(0.5)));  // overlap not darker
+}
+
+TEST(RendererTest, BlendModes) {
+    const Color grey = Color::rgb(0.5, 0.5, 0.5);
+    struct Case { const char* name; BlendMode mode; Color backdrop, source, result; };
+    const Case cases[] = {
+        {"normal", BlendMode::normal, grey, red, red},
+        {"multiply", BlendMode::multiply, grey, Color::rgb(1, 0.5, 0), Color::rgb(0.5, 0.25, 0)},
+        {"overlay on a dark backdrop multiplies", BlendMode::overlay, Color::rgb(0.25, 0.25, 0.25), Color::rgb(1, 0.5, 0),
+         Color::rgb(0.5, 0.25, 0)},
+        {"soft light of middle grey keeps the backdrop", BlendMode::softLight, Color::rgb(0.2, 0.6, 0.8), grey,
+         Color::rgb(0.2, 0.6, 0.8)},
+        {"destination-out removes", BlendMode::destinationOut, grey, red.withAlpha(0.5), grey.withAlpha(0.5)},
+    };
+    for (const auto& c : cases) {
+        for (int commands : {1, 2}) {  // one command draws directly, two go through a group
+            DisplayList list;
+            list.fill(Path::rect({0, 0, 10, 10}), c.backdrop);
+            Layer layer;
+            layer.blendMode = c.mode;
+            for (int i = 0; i < commands; ++i) layer.content.fill(Path::rect({double(i) * 5, 0, 5, 10}), c.source);
+            list.add(layer);
+            Bitmap b = paint(list, 10, 10);
+            EXPECT_TRUE(near(b.colorAt(2, 5), c.result, 3.0 / 255)) << c.name << " with " << commands;
+            EXPECT_TRUE(near(b.colorAt(7, 5), commands == 2 ? c.result : c.backdrop, 3.0 / 255)) << c.name;
+        }
+    }
+}
+
+TEST(RendererTest, DestinationOutErasesOnlyInsideItsGroup) {
+    DisplayList list;
+    list.fill(Path::rect({0, 0, 40, 20}), blue);
+    Layer group;
+    group.compositingGroup = true;
+    group.content.fill(Path::rect({0, 0, 40, 20}), red);
+    Layer hole;
+    hole.blendMode = BlendMode::destinationOut;
+    hole.content.fill(Path::rect({10, 0, 10, 20}), Color::black());
+    group.content.add(hole);
+    list.add(group);
+    Bitmap b = paint(list, 40, 20);
+    EXPECT_TRUE(near(b.colorAt(5, 10), red));
+    EXPECT_TRUE(near(b.colorAt(15, 10), blue));  // the backdrop shows through, not a hole
+    // Without its own group the same layer cuts through to the transparent image.
+    group.compositingGroup = false;
+    DisplayList flat;
+    flat.fill(Path::rect({0, 0, 40, 20}), blue);
+    flat.append(group.content);
+    EXPECT_TRUE(near(paint(flat, 40, 20).colorAt(15, 10), Color::clear()));
+}
+
+TEST(RendererTest, MaskClipAndTransform) {
+    Layer layer;
+    layer.transform = AffineTransform::translation(10, 0);
+    layer.content.fill(Path::rect({0, 0, 40, 20}), red);
+    layer.mask = DisplayList{};
+    layer.mask->fill(Path::rect({0, 0, 20, 20}), Color::black().withAlpha(0.5));
+    layer.clip = ClipPath{Path::rect({0, 0, 30, 10}), FillRule::nonZero};
+    DisplayList list;
+    list.add(layer);
+    Bitmap b = paint(list, 60, 20);
+    EXPECT_TRUE(near(b.colorAt(5, 5), Color::clear()));               // before the moved layer
+    EXPECT_TRUE(near(b.colorAt(15, 5), red.withAlpha(0.5)));          // masked to half
+    EXPECT_TRUE(near(b.colorAt(35, 5), Color::clear()));              // outside the mask
+    EXPECT_TRUE(near(b.colorAt(15, 15), Color::clear()));             // outside the clip
+    // A clip alone draws without a surface of its own, with the same result.
+    Layer clipped;
+    clipped.clip = ClipPath{Path::ellipse({0, 0, 20, 20}), FillRule::nonZero};
+    clipped.content.fill(Path::rect({0, 0, 20, 20}), blue);
+    DisplayList c;
+    c.add(clipped);
+    Bitmap cb = paint(c, 20, 20);
+    EXPECT_TRUE(near(cb.colorAt(10, 10), blue));
+    EXPECT_TRUE(near(cb.colorAt(1, 1), Color::clear()));
+}
+
+TEST(RendererTest, GradientsAndScale) {
+    DisplayList list;
+    list.fill(Path::rect({0, 0, 100, 10}), LinearGradient{{0, 0}, {100, 0}, {{red, 0}, {blue, 1}}});
+    // An ellipse 100 wide and 20 high: the gradient space is scaled by (1, 0.2).
+    RadialGradient radial{{0, 0}, 0, 50, {{Color::black(), 0}, {white, 1}},
+                          AffineTransform::scale(1, 0.2).translatedBy(0, 0).concatenating(AffineTransform::translation(50, 30))};
+    list.fill(Path::rect({0, 10, 100, 40}), radial);
+    Bitmap b = paint(list, 100, 50);
+    EXPECT_TRUE(near(b.colorAt(0, 5), red, 0.02));
+    EXPECT_TRUE(near(b.colorAt(99, 5), blue, 0.02));
+    // Pixel centres lie half a pixel off: (50.5, 30.5) is 0.05 of the way out, and so on.
+    EXPECT_TRUE(near(b.colorAt(50, 30), Color::rgb(0.05, 0.05, 0.05), 0.02));
+    EXPECT_TRUE(near(b.colorAt(75, 30), Color::rgb(0.51, 0.51, 0.51), 0.02));  // half the x radius
+    EXPECT_TRUE(near(b.colorAt(50, 34), Color::rgb(0.45, 0.45, 0.45), 0.02));  // 4.5 / 10 of the y radius
+    EXPECT_TRUE(near(b.colorAt(50, 45), white, 0.02));                      // beyond: the last stop
+
+    DisplayList square;
+    square.fill(Path::rect({1, 1, 2, 2}), red);
+    Bitmap doubled = paint(square, 8, 8, Color::clear(), 2);
+    EXPECT_TRUE(near(doubled.colorAt(2, 2), red));
+    EXPECT_TRUE(near(doubled.colorAt(5, 5), red));
+    EXPECT_TRUE(near(doubled.colorAt(6, 6), Color::clear()));
+}
+
+TEST(RendererTest, TextPlaceholderAndImages) {
+    DisplayList list;
+    list.text(TextRun{"Focus", {10, 30}, 40, 12, 4, "AtkinsonHyperlegibleNext-Regular", 16, blue});
+    Bitmap pixels(2, 2, 0);
+    pixels.setPixel(0, 0, red.premultipliedArgb());
+    pixels.setPixel(1, 1, red.premultipliedArgb());
+    list.image(Image(pixels), {60, 0, 20, 20}, 1);
+    list.fill(Path::rect({0, 40, 4, 4}), ImagePaint{Image(pixels), {0, 40}, std::nullopt, 1});
+    Bitmap b = paint(list, 100, 50);
+    EXPECT_TRUE(near(b.colorAt(30, 27), blue));                   // the bar sits on the baseline
+    EXPECT_TRUE(near(b.colorAt(30, 12), Color::clear()));
+    EXPECT_TRUE(near(b.colorAt(62, 2), red, 0.05));               // stretched image
+    EXPECT_TRUE(near(b.colorAt(78, 2), Color::clear(), 0.05));
+    EXPECT_TRUE(near(b.colorAt(2, 42), red));                     // tiled at its own size
+    EXPECT_TRUE(near(b.colorAt(3, 42), Color::clear()));
+}
+
+TEST(BlurTest, MatchesAGaussianAcrossAnEdge) {
+    // A half plane blurred: its profile across the edge is the normal distribution function.
+    for (double sigma : {1.5, 4.0, 12.0, 24.0}) {  // small, plain and scaled-down blurs
+        const int w = 600, h = 300, edge = 300;
+        std::vector<std::uint8_t> px(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[y * w + x] = x < edge ? 255 : 0;
+        gaussianBlur(px.data(), w, h, w, 1, sigma);
+        for (double k : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
+            double x = edge + k * sigma - 0.5;  // pixel centres
+            int xi = static_cast<int>(std::lround(x));
+            double expected = 255 * gaussianCdf(-(xi + 0.5 - edge) / sigma);
+            EXPECT_NEAR(px[(h / 2) * w + xi], expected, 255 * 0.035) << "sigma " << sigma << " at " << k;
+        }
+        EXPECT_GE(px[(h / 2) * w + edge - int(4 * sigma)], 253) << sigma;  // far inside stays full
+    }
+}
+
+TEST(BlurTest, KeepsPremultipliedColourValid) {
+    const int w = 40, h = 40;
+    std::vector<std::uint32_t> px(w * h, 0);
+    for (int y = 15; y < 25; ++y)
+        for (int x = 15; x < 25; ++x) px[y * w + x] = Color::rgb(0.2, 0.6, 1, 0.8).premultipliedArgb();
+    gaussianBlur(reinterpret_cast<std::uint8_t*>(px.data()), w, h, w * 4, 4, 5);
+    long mass = 0;
+    for (auto p : px) {
+        std::uint32_t a = p >> 24;
+        EXPECT_LE((p >> 16) & 0xFF, a);
+        EXPECT_LE(p & 0xFF, a);
+        mass += a;
+    }
+    EXPECT_NEAR(mass, 100 * 204, 100 * 204 * 0.03);  // what was there spreads, none lost
+}
+
+TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {
+    using ui::testing::card;
+    const std::vector<TestShadow> shadows = {{0, 6, 16, 0, Color::hex(0x10201A, 0.3)}, {0, 1, 2, 0, Color::black().withAlpha(0.2)}};
+    auto scene = [&](Color fill, Color shadow, double dx) {
+        DisplayList list;
+        list.append(card({20 + dx, 20, 80, 50}, 12, fill, fill, {shadows[0], {0, 1, 2, 0, shadow}}));
+        list.append(card({120 + dx, 20, 60, 50}, 8, white, white, shadows));
+        return list;
+    };
+    RasterRenderer r;
+    Bitmap first(220, 100, 0);
+    r.render(scene(white, shadows[1].color, 0), first);
+    EXPECT_EQ(r.lastStats().blursComputed, 4);
+
+    Bitmap again(220, 100, 0);
+    r.render(scene(white, shadows[1].color, 0), again);
+    EXPECT_EQ(r.lastStats().blursComputed, 0);
+    EXPECT_EQ(r.lastStats().cacheHits, 2);  // each card's masked shadow stack, whole
+    EXPECT_EQ(again, first);
+
+    Bitmap recoloured(220, 100, 0);
+    r.render(scene(red, shadows[1].color, 0), recoloured);  // only a fill changed
+    EXPECT_EQ(r.lastStats().blursComputed, 0);
+
+    r.render(scene(white, red, 0), recoloured);  // a shadow colour changed: that one blurs again
+    EXPECT_EQ(r.lastStats().blursComputed, 1);
+
+    Bitmap moved(220, 100, 0);
+    r.render(scene(white, shadows[1].color, 3), moved);  // moved by whole pixels: same pixels, moved
+    EXPECT_EQ(r.lastStats().blursComputed, 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x + 3 < 220; ++x) ASSERT_EQ(moved.pixel(x + 3, y), first.pixel(x, y)) << x << "," << y;
+
+    r.setCacheLimits(0, 0);
+    r.clearCache();
+    Bitmap uncached(220, 100, 0);
+    r.render(scene(white, shadows[1].color, 0), uncached);
+    EXPECT_EQ(r.lastStats().blursComputed, 4);
+    EXPECT_EQ(r.lastStats().cacheEntries, 0u);
+    EXPECT_EQ(uncached, first);  // the cache changes no pixel
+}
+
+TEST(RendererTest, PaintsOntoAQImage) {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DisplayList list;
+    list.fill(Path::rect({0, 0, 10, 20}), red);
+    RasterRenderer r;
+    ui::qt::paint(r, list, image);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(15, 5), QColor(Qt::white));
+}
+
+// Reference images: look at them in tests/golden/ after regenerating.
+TEST(GoldenTest, DropShadowOfARaisedCard) {
+    DisplayList list = ui::testing::card({40, 30, 120, 70}, 14, white, Color::hex(0xF2F4F1),
+                                         {{0, 12, 32, 0, Color::hex(0x10201A, 0.35)}, {0, 1, 3, 0, Color::black().withAlpha(0.25)}});
+    EXPECT_TRUE(ui::testing::matchesGolden(paint(list, 200, 150, Color::hex(0xE4E9E5)), "drop_shadow"));
+}
+
+TEST(GoldenTest, InsetShadowThroughAnEvenOddPath) {
+    DisplayList list = ui::testing::card({30, 30, 140, 60}, 20, Color::hex(0xE9EDEA), Color::hex(0xF6F8F6), {},
+                                         {{0, 3, 8, 0, Color::black().withAlpha(0.35)}, {0, -1, 0, 0, white}});
+    EXPECT_TRUE(ui::testing::matchesGolden(paint(list, 200, 120, Color::hex(0xF7F8F7)), "inset_shadow"));
+}
+
+TEST(GoldenTest, DestinationOutCutsThroughAGroup) {
+    DisplayList list;
+    for (int i = 0; i < 10; ++i) list.fill(Path::rect({i * 20.0, 0, 10, 120}), Color::hex(0xCCD4CF));
+    Layer group;
+    group.compositingGroup = true;
+    group.content.fill(Path::ellipse({30, 10, 140, 100}),
+                       LinearGradient{{30, 10}, {170, 110}, {{Color::hex(0x1E5B43), 0}, {Color::hex(0xE5642E), 1}}});
+    Layer cut;
+    cut.blendMode = BlendMode::destinationOut;
+    cut.content.fill(Path::capsule({20, 50, 160, 20}), Color::black());
+    cut.content.fill(Path::roundedRect({85, 25, 30, 70}, 8), Color::black().withAlpha(0.5));
+    group.content.add(cut);
+    list.add(group);
+    EXPECT_TRUE(ui::testing::matchesGolden(paint(list, 200, 120, white), "destination_out"));
+}
+
+TEST(GoldenTest, EllipticalRadialGradient) {
+    const double w = 240, h = 140;
+    DisplayList list;
+    list.fill(Path::rect({0, 0, w, h}), LinearGradient{{0, 0}, {0, h}, {{Color::hex(0xFFF7F2), 0}, {white, 1}}});
+    // An ellipse with radii 0.95 W and 0.7 H around the middle of the bottom edge.
+    double rx = 0.95 * w, ry = 0.7 * h;
+    RadialGradient glow{{0, 0}, 0, rx,
+                        {{Color::hex(0xEE7B44), 0}, {Color::hex(0xF5A87F), 0.24}, {Color::hex(0xFBDCCB), 0.52},
+                         {Color::hex(0xFFF7F2), 0.8}, {white, 1}},
+                        AffineTransform::scale(1, ry / rx).concatenating(AffineTransform::translation(w / 2, h))};
+    list.fill(Path::rect({0, 0, w, h}), glow);
+    EXPECT_TRUE(ui::testing::matchesGolden(paint(list, int(w), int(h)), "radial_ellipse"));
+}

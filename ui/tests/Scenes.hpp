@@ -1,0 +1,63 @@
+#pragma once
+// Small drawing builders shared by the renderer tests: a raised card as the design system
+// draws one (outer shadows masked off the card, gradient fill, inset shadows, rim).
+
+#include "ui/DisplayList.hpp"
+
+#include <vector>
+
+namespace ui::testing {
+
+struct TestShadow {
+    double x = 0, y = 0, blur = 0, spread = 0;
+    Color color;
+};
+
+inline Layer outerShadows(const Rect& frame, double radius, const std::vector<TestShadow>& shadows) {
+    Layer stack;
+    for (const auto& s : shadows) {
+        Layer one;
+        one.blurRadius = s.blur / 2;
+        Rect shape = frame.insetBy(-s.spread).offsetBy(s.x, s.y);
+        one.content.fill(Path::roundedRect(shape, std::max(0.0, radius + s.spread)), s.color);
+        stack.content.add(one);
+    }
+    // Shadows never show under the card itself: a cut-out group masks them.
+    Layer cutOut;
+    cutOut.compositingGroup = true;
+    cutOut.content.fill(Path::rect(frame.insetBy(-200)), Color::black());
+    Layer hole;
+    hole.blendMode = BlendMode::destinationOut;
+    hole.content.fill(Path::roundedRect(frame, radius), Color::black());
+    cutOut.content.add(hole);
+    stack.mask = DisplayList{};
+    stack.mask->add(cutOut);
+    return stack;
+}
+
+inline Layer insetShadows(const Rect& frame, double radius, const std::vector<TestShadow>& shadows) {
+    Layer stack;
+    stack.clip = ClipPath{Path::roundedRect(frame, radius), FillRule::nonZero};
+    for (const auto& s : shadows) {
+        double margin = std::abs(s.x) + std::abs(s.y) + std::abs(s.spread) + 2 * s.blur + 4;
+        Path ring = Path::rect(frame.insetBy(-margin));
+        ring.addRoundedRect(frame.insetBy(s.spread).offsetBy(s.x, s.y), std::max(0.0, radius - s.spread));
+        Layer one;
+        one.blurRadius = s.blur / 2;
+        one.content.fill(ring, s.color, FillRule::evenOdd);
+        stack.content.add(one);
+    }
+    return stack;
+}
+
+inline DisplayList card(const Rect& frame, double radius, Color top, Color bottom, const std::vector<TestShadow>& outer,
+                        const std::vector<TestShadow>& inset = {}) {
+    DisplayList list;
+    list.add(outerShadows(frame, radius, outer));
+    list.fill(Path::roundedRect(frame, radius),
+              LinearGradient{{frame.midX(), frame.minY()}, {frame.midX(), frame.maxY()}, {{top, 0}, {bottom, 1}}});
+    if (!inset.empty()) list.add(insetShadows(frame, radius, inset));
+    return list;
+}
+
+}  // namespace ui::testing
