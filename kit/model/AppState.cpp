@@ -1,0 +1,58 @@
+#include "kit/model/AppState.hpp"
+
+#include <algorithm>
+
+namespace corve {
+
+std::optional<Rule> AppState::rule(const UUID& id) const {
+    const auto it = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == id; });
+    if (it == rules.end()) return std::nullopt;
+    return *it;
+}
+
+RuleState AppState::state(const UUID& id) const {
+    const auto it = states.find(id);
+    return it == states.end() ? RuleState{} : it->second;
+}
+
+void AppState::upsert(const Rule& rule) {
+    const auto it = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == rule.id; });
+    if (it == rules.end()) {
+        rules.push_back(rule);
+    } else {
+        *it = rule;
+    }
+}
+
+void AppState::remove(const UUID& id) {
+    std::erase_if(rules, [&](const Rule& r) { return r.id == id; });
+    states.erase(id);
+}
+
+void AppState::removeExpired(Date now) {
+    std::vector<UUID> expired;
+    for (const Rule& r : rules) {
+        if (r.kind == RuleKind::session && !r.schedule && (!r.endsAt || *r.endsAt <= now)) expired.push_back(r.id);
+    }
+    for (const UUID& id : expired) remove(id);
+}
+
+AppState AppState::fromJson(const json::Decoder& d) {
+    AppState s;
+    s.rules = d.required<std::vector<Rule>>("rules");
+    s.states = d.required<std::unordered_map<UUID, RuleState>>("states");
+    s.settings = d.required<Settings>("settings");
+    s.emergencyPassUsedAt = d.optional<Date>("emergencyPassUsedAt");
+    return s;
+}
+
+json::Json AppState::toJson() const {
+    json::ObjectEncoder e;
+    e.set("rules", rules);
+    e.set("states", states);
+    e.set("settings", settings);
+    e.set("emergencyPassUsedAt", emergencyPassUsedAt);
+    return e.take();
+}
+
+} // namespace corve

@@ -1,0 +1,139 @@
+#include "kit/model/BlockTargets.hpp"
+
+#include "kit/foundation/Base64.hpp"
+#include "kit/model/DomainInput.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace corve {
+
+namespace {
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& values) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const std::string& value : values) {
+        if (seen.insert(value).second) out.push_back(value);
+    }
+    return out;
+}
+
+bool contains(const std::vector<std::string>& values, const std::string& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+} // namespace
+
+BlockTargets::BlockTargets(std::optional<std::vector<std::uint8_t>> selection_,
+                           const std::vector<std::string>& legacyBundleIDs,
+                           const std::vector<std::string>& legacyDomains, std::vector<AppRule> apps_,
+                           std::vector<SiteRule> sites_)
+    : selection(std::move(selection_)), apps(std::move(apps_)), sites(std::move(sites_)) {
+    std::vector<std::string> ids = bundleIDs();
+    ids.insert(ids.end(), legacyBundleIDs.begin(), legacyBundleIDs.end());
+    setBundleIDs(ids);
+
+    std::vector<std::string> hosts = domains();
+    hosts.insert(hosts.end(), legacyDomains.begin(), legacyDomains.end());
+    setDomains(hosts);
+}
+
+std::vector<std::string> BlockTargets::bundleIDs() const {
+    std::vector<std::string> out;
+    for (const AppRule& app : apps) {
+        if (app.level != AppRule::Level::linksOnly) out.push_back(app.bundleID);
+    }
+    return out;
+}
+
+void BlockTargets::setBundleIDs(const std::vector<std::string>& newIDs) {
+    const std::vector<std::string> ids = withoutRepeats(newIDs);
+    std::erase_if(apps, [&](const AppRule& app) {
+        return app.level != AppRule::Level::linksOnly && !contains(ids, app.bundleID);
+    });
+    for (const std::string& id : ids) {
+        const bool present = std::any_of(apps.begin(), apps.end(), [&](const AppRule& app) { return app.bundleID == id; });
+        if (!present) apps.push_back(AppRule{id, AppRule::Level::block});
+    }
+}
+
+std::vector<std::string> BlockTargets::domains() const {
+    std::vector<std::string> out;
+    for (const SiteRule& site : sites) {
+        if (site.level.isWholeSite()) out.push_back(site.pattern);
+    }
+    return out;
+}
+
+void BlockTargets::setDomains(const std::vector<std::string>& newHosts) {
+    std::vector<std::string> normalized;
+    normalized.reserve(newHosts.size());
+    for (const std::string& host : newHosts) normalized.push_back(DomainInput::normalizedOrLowercased(host));
+    const std::vector<std::string> hosts = withoutRepeats(normalized);
+
+    std::erase_if(sites, [&](const SiteRule& site) { return site.level.isWholeSite() && !contains(hosts, site.pattern); });
+    for (const std::string& host : hosts) {
+        const bool present = std::any_of(sites.begin(), sites.end(), [&](const SiteRule& site) {
+            return site.level.isWholeSite() && site.pattern == host;
+        });
+        if (!present) sites.push_back(SiteRule::wholeSite(host));
+    }
+}
+
+BlockTargets::Counts BlockTargets::counts() const {
+    Counts counts;
+    for (const AppRule& app : apps) {
+        if (app.level == AppRule::Level::block) ++counts.blockedApps;
+        if (app.level == AppRule::Level::limit) ++counts.limitedApps;
+    }
+    for (const SiteRule& site : sites) {
+        if (site.level.isFeed()) {
+            ++counts.feeds;
+        } else {
+            ++counts.sites;
+        }
+    }
+    return counts;
+}
+
+BlockTargets BlockTargets::fromJson(const json::Decoder& d) {
+    BlockTargets targets;
+    if (const auto text = d.optional<std::string>("selection")) {
+        targets.selection = base64Decode(*text);
+        if (!targets.selection) d.member("selection")->fail("expected Base64 text");
+    }
+
+    if (const auto apps = d.optional<std::vector<AppRule>>("apps")) {
+        targets.apps = *apps;
+    } else if (const auto ids = d.optional<std::vector<std::string>>("bundleIDs")) {
+        for (const std::string& id : *ids) targets.apps.push_back(AppRule{id, AppRule::Level::block});
+    }
+
+    if (const auto sites = d.optional<std::vector<SiteRule>>("sites")) {
+        targets.sites = *sites;
+    } else if (const auto hosts = d.optional<std::vector<std::string>>("domains")) {
+        for (const std::string& host : *hosts) {
+            SiteRule site;
+            site.pattern = DomainInput::normalizedOrLowercased(host);
+            targets.sites.push_back(std::move(site));
+        }
+    }
+    return targets;
+}
+
+json::Json BlockTargets::toJson() const {
+    json::ObjectEncoder e;
+    if (selection) e.set("selection", base64Encode(std::span<const std::uint8_t>(*selection)));
+    e.set("apps", apps);
+    e.set("sites", sites);
+    std::vector<std::string> blocked;
+    for (const AppRule& app : apps) {
+        if (app.level == AppRule::Level::block) blocked.push_back(app.bundleID);
+    }
+    e.set("bundleIDs", blocked);
+    e.set("domains", domains());
+    return e.take();
+}
+
+} // namespace corve

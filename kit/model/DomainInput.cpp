@@ -1,0 +1,43 @@
+#include "kit/model/DomainInput.hpp"
+
+#include "kit/foundation/Text.hpp"
+
+namespace corve {
+
+namespace {
+
+// Drops everything up to and including the first "://".
+void dropScheme(std::string& text) {
+    const auto at = text.find("://");
+    if (at != std::string::npos) text.erase(0, at + 3);
+}
+
+void dropLeadingWww(std::string& text) {
+    if (text::startsWith(text, "www.")) text.erase(0, 4);
+}
+
+} // namespace
+
+std::optional<std::string> DomainInput::normalize(std::string_view input) {
+    std::string text = text::lowercased(text::trimmed(input));
+    dropScheme(text);
+    const auto cut = text.find_first_of("/?#");
+    if (cut != std::string::npos) text.erase(cut);
+    dropLeadingWww(text);
+    if (text.find('.') == std::string::npos || text.find(' ') != std::string::npos || text.front() == '.' ||
+        text.back() == '.') {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool DomainInput::host(std::string_view host, std::string_view domain) {
+    return text::hostCoversDomain(text::lowercased(host), domain);
+}
+
+std::string DomainInput::normalizedOrLowercased(std::string_view text) {
+    if (auto host = normalize(text)) return std::move(*host);
+    return text::lowercased(text);
+}
+
+} // namespace corve

@@ -1,0 +1,117 @@
+#include "kit/model/Rule.hpp"
+
+#include <limits>
+
+namespace corve {
+
+namespace {
+
+std::int64_t saturatingMultiply(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+} // namespace
+
+Rule Rule::make(UUID id, std::string name, RuleKind kind, Difficulty difficulty, bool isEnabled, BlockTargets targets,
+                bool allowOnly, bool blockAdult, std::optional<Schedule> schedule, std::optional<Date> endsAt,
+                std::int64_t dailyMinutes, std::int64_t opensPerDay, std::int64_t minutesPerOpen,
+                std::optional<Date> pausedUntil, std::optional<std::string> soundscape) {
+    Rule rule;
+    rule.id = id;
+    rule.name = std::move(name);
+    rule.kind = kind;
+    rule.difficulty = allowedDifficulty(difficulty, kind);
+    rule.isEnabled = isEnabled;
+    rule.targets = std::move(targets);
+    rule.allowOnly = allowOnly;
+    rule.blockAdult = blockAdult;
+    rule.schedule = std::move(schedule);
+    rule.endsAt = endsAt;
+    rule.dailyMinutes = dailyMinutes;
+    rule.opensPerDay = opensPerDay;
+    rule.minutesPerOpen = minutesPerOpen;
+    rule.pausedUntil = pausedUntil;
+    rule.soundscape = std::move(soundscape);
+    return rule;
+}
+
+Rule Rule::blockNow(std::string name, std::int64_t minutes, Difficulty difficulty, BlockTargets targets,
+                    std::optional<std::string> soundscape, Date now) {
+    Rule rule;
+    rule.id = UUID::random();
+    rule.name = std::move(name);
+    rule.kind = RuleKind::session;
+    rule.difficulty = difficulty;
+    rule.targets = std::move(targets);
+    rule.soundscape = std::move(soundscape);
+    rule.endsAt = now.adding(static_cast<double>(saturatingMultiply(minutes, 60)));
+    rule.startedAt = now;
+    rule.dailyMinutes = 30;
+    rule.opensPerDay = 3;
+    rule.minutesPerOpen = 5;
+    return rule;
+}
+
+Rule Rule::normalized() const {
+    Rule copy = *this;
+    copy.difficulty = allowedDifficulty(difficulty, kind);
+    return copy;
+}
+
+double Rule::progress(Date t) const {
+    if (!startedAt || !endsAt || !(*endsAt > *startedAt)) return 0;
+    const double r = t.timeIntervalSince(*startedAt) / endsAt->timeIntervalSince(*startedAt);
+    if (!(r > 0)) return 0; // negative, or NaN from an unbounded span
+    return r > 1 ? 1 : r;
+}
+
+std::set<std::int64_t> Rule::activeDays() const {
+    if (schedule) return schedule->days;
+    return Schedule::everyDay();
+}
+
+Rule Rule::fromJson(const json::Decoder& d) {
+    Rule rule;
+    rule.id = d.required<UUID>("id");
+    rule.name = d.required<std::string>("name");
+    rule.kind = d.required<RuleKind>("kind");
+    rule.difficulty = allowedDifficulty(d.required<Difficulty>("difficulty"), rule.kind);
+    rule.isEnabled = d.required<bool>("isEnabled");
+    rule.targets = d.required<BlockTargets>("targets");
+    rule.allowOnly = d.required<bool>("allowOnly");
+    rule.blockAdult = d.required<bool>("blockAdult");
+    rule.schedule = d.optional<Schedule>("schedule");
+    rule.endsAt = d.optional<Date>("endsAt");
+    rule.startedAt = d.optional<Date>("startedAt");
+    rule.dailyMinutes = d.required<std::int64_t>("dailyMinutes");
+    rule.opensPerDay = d.required<std::int64_t>("opensPerDay");
+    rule.minutesPerOpen = d.required<std::int64_t>("minutesPerOpen");
+    rule.pausedUntil = d.optional<Date>("pausedUntil");
+    rule.soundscape = d.optional<std::string>("soundscape");
+    return rule;
+}
+
+json::Json Rule::toJson() const {
+    json::ObjectEncoder e;
+    e.set("id", id);
+    e.set("name", name);
+    e.set("kind", kind);
+    e.set("difficulty", difficulty);
+    e.set("isEnabled", isEnabled);
+    e.set("targets", targets);
+    e.set("allowOnly", allowOnly);
+    e.set("blockAdult", blockAdult);
+    e.set("schedule", schedule);
+    e.set("endsAt", endsAt);
+    e.set("startedAt", startedAt);
+    e.set("dailyMinutes", dailyMinutes);
+    e.set("opensPerDay", opensPerDay);
+    e.set("minutesPerOpen", minutesPerOpen);
+    e.set("pausedUntil", pausedUntil);
+    e.set("soundscape", soundscape);
+    return e.take();
+}
+
+} // namespace corve

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "kit/foundation/Date.hpp"
+#include "kit/foundation/Json.hpp"
+#include "kit/model/DayKey.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace corve {
+
+// A rule's run-time record: breaks, suspension, opens and limits of the current day.
+struct RuleState {
+    std::optional<Date> breakUntil;
+    std::int64_t breaksTaken = 0; // on breaksDay
+    std::optional<DayKey> breaksDay;
+    std::optional<Date> suspendedUntil;
+    std::optional<DayKey> limitReachedDay;
+    std::int64_t opensUsed = 0; // on opensDay
+    std::optional<DayKey> opensDay;
+    std::optional<Date> unlockedUntil;
+
+    static RuleState fromJson(const json::Decoder& d);
+    json::Json toJson() const;
+
+    friend bool operator==(const RuleState&, const RuleState&) = default;
+};
+
+} // namespace corve

@@ -1,0 +1,97 @@
+#include "kit/model/SiteRule.hpp"
+
+#include "kit/foundation/Text.hpp"
+#include "kit/model/DomainInput.hpp"
+#include "kit/model/FeedPresets.hpp"
+#include "kit/model/URLPattern.hpp"
+
+namespace corve {
+
+namespace {
+constexpr std::string_view kFeedPrefix = "feed:";
+}
+
+std::string SiteRule::Level::stored() const {
+    switch (kind_) {
+    case Kind::wholeSite: return "site";
+    case Kind::page: return "page";
+    case Kind::feed: return std::string(kFeedPrefix) + feedID_;
+    }
+    return "site";
+}
+
+SiteRule::Level SiteRule::Level::fromStored(const std::optional<std::string>& stored) {
+    if (!stored) return wholeSite();
+    if (*stored == "page") return page();
+    if (text::startsWith(*stored, kFeedPrefix)) {
+        std::string id = stored->substr(kFeedPrefix.size());
+        if (FeedPresets::preset(id)) return feed(std::move(id));
+    }
+    return wholeSite();
+}
+
+std::string_view SiteRule::Level::title() const {
+    switch (kind_) {
+    case Kind::wholeSite: return "Whole site";
+    case Kind::feed: return "Just the feed";
+    case Kind::page: return "Specific pages";
+    }
+    return "";
+}
+
+SiteRule::SiteRule(std::string_view text, Level lvl)
+    : pattern(lvl.isPage() ? URLPattern::normalize(text) : DomainInput::normalizedOrLowercased(text)),
+      level(std::move(lvl)) {}
+
+SiteRule SiteRule::suggested(std::string_view text) {
+    const auto host = DomainInput::normalize(text);
+    if (!host) return page(text);
+    if (const FeedPreset* preset = FeedPresets::presetForDomain(*host); preset && preset->isDefault) {
+        SiteRule rule;
+        rule.pattern = DomainInput::normalizedOrLowercased(preset->domains.front());
+        rule.level = Level::feed(preset->id);
+        return rule;
+    }
+    return wholeSite(*host);
+}
+
+std::string SiteRule::id() const { return level.stored() + "|" + pattern; }
+
+std::string SiteRule::domain() const {
+    if (!level.isPage()) return pattern;
+    return pattern.substr(0, pattern.find_first_of("/?"));
+}
+
+bool SiteRule::matches(const URL& url) const {
+    const auto host = url.host();
+    if (!host) return false;
+    return matchesHost(text::lowercased(*host), url.path(), url.query());
+}
+
+bool SiteRule::matchesHost(std::string_view host, std::string_view path, const std::optional<std::string>& query) const {
+    switch (level.kind()) {
+    case Level::Kind::wholeSite: return text::hostCoversDomain(text::lowercased(host), pattern);
+    case Level::Kind::feed: {
+        const FeedPreset* preset = FeedPresets::preset(level.feedID());
+        return preset && preset->matches(host, path);
+    }
+    case Level::Kind::page: return URLPattern::matches(pattern, host, path, query);
+    }
+    return false;
+}
+
+SiteRule SiteRule::fromJson(const json::Decoder& d) {
+    SiteRule rule;
+    rule.pattern = d.required<std::string>("pattern");
+    rule.level = Level::fromStored(d.optional<std::string>("level"));
+    return rule;
+}
+
+json::Json SiteRule::toJson() const {
+    json::ObjectEncoder e;
+    e.set("pattern", pattern);
+    e.set("level", level.stored());
+    return e.take();
+}
+
+} // namespace corve
