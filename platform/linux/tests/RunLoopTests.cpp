@@ -1,5 +1,93 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/QtRunLoop.hpp"
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
-TEST(QtRunLoop, Placeholder) { SUCCEED(); }
+#include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/ThreadQueues.hpp"
+#include "platform/linux/tests/QtWait.hpp"
+
+using namespace platform;
+using namespace platform::linux_backend;
+using platform::testing::spin;
+using platform::testing::waitUntil;
+
+namespace {
+
+TEST(QtRunLoop, TimersFireInTimeOrderAfterPostedTasks) {
+    QtRunLoop loop;
+    std::vector<std::string> order;
+    loop.postAfter(0.06, [&] { order.push_back("60ms"); });
+    loop.postAfter(0.02, [&] { order.push_back("20ms"); });
+    loop.postAfter(0.04, [&] { order.push_back("40ms"); });
+    loop.post([&] { order.push_back("posted"); });
+    EXPECT_TRUE(order.empty()) << "nothing runs inside the call";
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "20ms", "40ms", "60ms"}));
+}
+
+TEST(QtRunLoop, CancelledTimersDoNotFireAndRepeatingTimersStop) {
+    QtRunLoop loop;
+    int once = 0, ticks = 0;
+    loop.postAfter(0.02, [&] { ++once; }).cancel();
+    auto timer = loop.repeating(0.01, 0, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
+    timer.cancel();
+    const int atCancel = ticks;
+    spin(0.08);
+    EXPECT_EQ(once, 0);
+    EXPECT_EQ(ticks, atCancel);
+}
+
+TEST(QtRunLoop, PostsFromOtherThreadsArriveOnTheMainThreadInOrder) {
+    QtRunLoop loop;
+    ThreadQueueFactory queues;
+    auto queue = queues.makeQueue("corve.test");
+    std::vector<int> order;
+    std::atomic<bool> offMain{true};
+    std::atomic<bool> allOnMain{true};
+    for (int i = 0; i < 20; ++i) {
+        queue->async([&, i] {
+            if (loop.isMainThread()) offMain = false;
+            loop.post([&, i] {
+                if (!loop.isMainThread()) allOnMain = false;
+                order.push_back(i);
+            });
+        });
+    }
+    // A delayed post from another thread is scheduled on the main loop too.
+    bool late = false;
+    queue->async([&] { loop.postAfter(0.01, [&] { late = loop.isMainThread(); }); });
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 20 && late; }));
+    EXPECT_TRUE(offMain);
+    EXPECT_TRUE(allOnMain);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+TEST(ThreadQueues, ADroppedQueueStillFinishesItsWork) {
+    QtRunLoop loop;
+    ThreadQueueFactory queues;
+    std::atomic<int> done{0};
+    {
+        auto queue = queues.makeQueue("corve.test");
+        for (int i = 0; i < 3; ++i)
+            queue->async([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++done;
+            });
+    }  // dropped at once; nobody waits
+    ASSERT_TRUE(waitUntil([&] { return done == 3; }));
+}
+
+TEST(QtRunLoop, TasksPostedAfterTheLoopIsGoneAreDropped) {
+    auto loop = std::make_unique<QtRunLoop>();
+    bool ran = false;
+    loop->post([&] { ran = true; });
+    loop.reset();
+    spin(0.03);
+    EXPECT_FALSE(ran);
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "platform/Files.hpp"
+#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/LinuxPlatform.hpp"
+#include "platform/linux/ProcTable.hpp"
+#include "platform/linux/StderrLogger.hpp"
+#include "platform/linux/tests/QtWait.hpp"
+
+using namespace platform;
+using namespace platform::linux_backend;
+
+namespace {
+
+TEST(LinuxClocks, ReadTheThreeClocksAndTheBootSession) {
+    LinuxClocks clocks;
+    EXPECT_NEAR(clocks.now().unixTime(), static_cast<double>(std::time(nullptr)), 2.0);
+    const double boot = clocks.uptime(), awake = clocks.awakeUptime();
+    EXPECT_GT(awake, 0);
+    EXPECT_GE(boot + 0.01, awake) << "time asleep only ever adds to uptime";
+    EXPECT_GE(clocks.uptime(), boot);
+    const auto session = clocks.bootSession();
+    if (session != "unknown") {
+        EXPECT_EQ(session.size(), 36u) << session;
+        EXPECT_EQ(session.find_first_not_of("0123456789abcdef-"), std::string::npos) << session;
+    }
+    EXPECT_EQ(LinuxClocks("/nonexistent/boot_id").bootSession(), "unknown");
+}
+
+TEST(LinuxClocks, BootSessionIsReadOnceAndTrimmed) {
+    char folder[] = "/tmp/corve-clocks-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::filesystem::path file = std::filesystem::path(folder) / "boot_id";
+    ASSERT_TRUE(posix::writeAtomically(file, "1b2c3d4e-0000-4000-8000-000000000001\n"));
+    LinuxClocks clocks(file);
+    ASSERT_TRUE(posix::writeAtomically(file, "changed\n"));
+    EXPECT_EQ(clocks.bootSession(), "1b2c3d4e-0000-4000-8000-000000000001");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcTable, ListsThisProcessWithItsNameAndExecutable) {
+    ProcTable table;
+    auto pids = table.allPIDs();
+    ASSERT_TRUE(pids);
+    const auto self = static_cast<std::int32_t>(::getpid());
+    EXPECT_NE(std::find(pids->begin(), pids->end(), self), pids->end());
+    auto comm = posix::read("/proc/self/comm");
+    ASSERT_TRUE(comm);
+    EXPECT_EQ(table.name(self).value_or("") + "\n", *comm);
+    EXPECT_EQ(table.executablePath(self), std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_FALSE(table.name(0));
+    EXPECT_FALSE(ProcTable("/nonexistent").allPIDs());
+}
+
+TEST(StderrLogger, WritesOneLinePerMessageWithItsCategory) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    StderrLogger logger(fds[1]);
+    logger.log(LogLevel::warning, "sound", "device lost\nretrying");
+    ::close(fds[1]);
+    char buffer[256] = {};
+    const auto n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "corve[sound] warning: device lost retrying\n");
+}
+
+TEST(LinuxPlatform, ServicesThatNeedADesktopSayTheyAreUnavailable) {
+    char folder[] = "/tmp/corve-platform-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    ::setenv("XDG_CONFIG_HOME", folder, 1);
+    {
+        LinuxPlatform owner;
+        auto p = owner.platform();
+        EXPECT_FALSE(p.workspace.isAvailable());
+        EXPECT_FALSE(p.windowServer.windows(true));
+        EXPECT_FALSE(p.scripts.isAvailable());
+        EXPECT_EQ(p.scripts.permissionStatus("org.example.browser"), ScriptTransport::notPermittedError);
+        EXPECT_FALSE(p.accessibility.isTrusted(false));
+        EXPECT_EQ(p.keychain.read("com.example.holds").status, KeychainStatus::unavailable);
+        EXPECT_EQ(p.loginItem.status(), ServiceStatus::notFound);
+        EXPECT_TRUE(p.loginItem.registerService());
+
+        std::optional<bool> accepted;
+        p.notifications.add({"limit.x", "t", "b", std::nullopt}, [&](bool ok) { accepted = ok; });
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return accepted.has_value(); }));
+        EXPECT_FALSE(*accepted);
+
+        p.defaults.setBool("corve.onboarded", true);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "Corve" / "defaults.json"));
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
