@@ -1,0 +1,98 @@
+// Checks every soundscape generator must pass: one seed fixes its sound, rendering never touches
+// the heap, and the output stays finite, bounded and audible.
+#pragma once
+
+#include "Corve/sound/Generator.hpp"
+#include "Corve/sound/Random.hpp"
+#include "Corve/sound/tests/AllocationGuard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace corve::test {
+
+struct Rendered {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Renders in 512-frame blocks, as the audio device asks for them.
+template <SoundGenerator G>
+Rendered renderBlocks(G& generator, std::size_t frames) {
+    Rendered out{std::vector<float>(frames), std::vector<float>(frames)};
+    for (std::size_t at = 0; at < frames; at += 512) {
+        const std::size_t count = std::min<std::size_t>(512, frames - at);
+        renderFrames(generator, out.left.data() + at, out.right.data() + at, count);
+    }
+    return out;
+}
+
+template <SoundGenerator G>
+void expectSeedFixesTheSound(std::uint64_t seed, std::size_t frames) {
+    Random first(seed);
+    Random second(seed);
+    Random other(seed + 1);
+    G a(first);
+    G b(second);
+    G c(other);
+    EXPECT_EQ(first.state(), second.state());
+    const Rendered ra = renderBlocks(a, frames);
+    const Rendered rb = renderBlocks(b, frames);
+    const Rendered rc = renderBlocks(c, frames);
+    EXPECT_TRUE(ra.left == rb.left && ra.right == rb.right);
+    EXPECT_FALSE(ra.left == rc.left);
+    EXPECT_FALSE(ra.left == ra.right) << "the two channels should differ";
+}
+
+// Renders `frames` with the heap forbidden and checks the signal: finite, peak at most `peakLimit`,
+// RMS of each channel at least `minRms`.
+template <SoundGenerator G>
+void expectRealTimeSafeAndBounded(std::uint64_t seed, std::size_t frames, float peakLimit, double minRms) {
+    Random rng(seed);
+    G generator(rng);
+    Rendered out{std::vector<float>(frames), std::vector<float>(frames)};
+    const int before = forbiddenAllocations();
+    {
+        ForbidAllocations forbid;
+        for (std::size_t at = 0; at < frames; at += 512) {
+            const std::size_t count = std::min<std::size_t>(512, frames - at);
+            renderFrames(generator, out.left.data() + at, out.right.data() + at, count);
+        }
+    }
+    EXPECT_EQ(forbiddenAllocations(), before) << "rendering touched the heap";
+
+    for (const std::vector<float>* channel : {&out.left, &out.right}) {
+        float peak = 0.0f;
+        double sum = 0.0;
+        for (float v : *channel) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(v));
+            sum += static_cast<double>(v) * v;
+        }
+        EXPECT_LE(peak, peakLimit);
+        EXPECT_GE(std::sqrt(sum / static_cast<double>(frames)), minRms);
+    }
+}
+
+// The next state of a Random after one step from `state` (to check how many draws were made).
+inline std::uint64_t stepped(std::uint64_t state) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+}
+
+// The centre frequency an SVF is tuned to, from its coefficients: g = a2 / a1 = tan(pi f / rate).
+template <typename Filter>
+double tunedFrequency(const Filter& filter) {
+    return std::atan(static_cast<double>(filter.a2) / static_cast<double>(filter.a1)) * 48000.0 / 3.14159265358979;
+}
+
+constexpr std::int64_t samples(double seconds) { return static_cast<std::int64_t>(seconds * 48000.0); }
+
+}  // namespace corve::test
