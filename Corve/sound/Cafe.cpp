@@ -11,44 +11,15 @@ Talker::Talker(Random& parent, float voiceSize)
       basePitch(rng.uniform(0.9f, 1.1f) * 120.0f * (voiceSize * voiceSize)),
       pan(rng.uniform(-0.75f, 0.75f)),
       pitch(basePitch),
+      buzzStep(pitch / kSampleRateF),
       // Talkers start at different moments.
       silence(intervalSamples(rng.uniform(0.0f, 2.5f))) {}
 
-StereoSample Talker::next() noexcept {
-    const float e = envelope();
-    const float g = gain.next(e);
-
-    if (control.tick()) {
-        const float f1 = firstSmoother.next(firstTarget);
-        const float f2 = secondSmoother.next(secondTarget);
-        firstFormant.set(f1, 3.0f);
-        secondFormant.set(f2, 4.0f);
-    }
-
-    buzzPhase += pitch / kSampleRateF;
-    wrapPhase(buzzPhase);
-    const float buzz = buzzFilter.process(2.0f * buzzPhase - 1.0f) * 1.4f;
-    const float x = noise.next() * 0.9f + buzz;
-    const float first = firstFormant.bandpass(x);
-    const float y = first + 0.5f * secondFormant.bandpass(x);
-    return {y * g * pan.left, y * g * pan.right};
-}
-
-float Talker::envelope() noexcept {
-    if (silence > 0) {
-        silence -= 1;
-        if (silence == 0) {
-            beginSyllable();
-        }
-        return 0.0f;
-    }
-    position += 1;
-    if (position >= length) {
-        endSyllable();
-    }
-    const float t = static_cast<float>(position) / static_cast<float>(length);
-    // About loudness * sin(pi t); exactly 0 at the syllable's end.
-    return loudness * -parabolicShape(t - 1.0f);
+void Talker::retuneFormants() noexcept {
+    const float f1 = firstSmoother.next(firstTarget);
+    const float f2 = secondSmoother.next(secondTarget);
+    firstFormant.set(f1, 3.0f);
+    secondFormant.set(f2, 4.0f);
 }
 
 void Talker::beginSyllable() noexcept {
@@ -63,6 +34,7 @@ void Talker::beginSyllable() noexcept {
     secondTarget = 900.0f * fpow(2.5555556f, rng.uniform()) * voice;
     // Early syllables of a phrase sit higher and the last fall toward the base pitch.
     pitch = (1.0f + 0.04f * static_cast<float>(syllables)) * basePitch * rng.uniform(0.92f, 1.08f);
+    buzzStep = pitch / kSampleRateF;
 }
 
 void Talker::endSyllable() noexcept {

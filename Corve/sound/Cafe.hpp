@@ -38,8 +38,42 @@ struct Talker {
     Talker(Random& parent, float voiceSize);
     CORVE_SOUND_MOVE_ONLY(Talker);
 
-    StereoSample next() noexcept;
-    float envelope() noexcept;
+    // Per-frame code lives here so the cafe's loop over its talkers can inline it.
+    StereoSample next() noexcept {
+        const float e = envelope();
+        const float g = gain.next(e);
+
+        if (control.tick()) {
+            retuneFormants();
+        }
+
+        buzzPhase += buzzStep;
+        wrapPhase(buzzPhase);
+        const float buzz = buzzFilter.process(2.0f * buzzPhase - 1.0f) * 1.4f;
+        const float x = noise.next() * 0.9f + buzz;
+        const float first = firstFormant.bandpass(x);
+        const float y = first + 0.5f * secondFormant.bandpass(x);
+        return {y * g * pan.left, y * g * pan.right};
+    }
+
+    float envelope() noexcept {
+        if (silence > 0) {
+            silence -= 1;
+            if (silence == 0) {
+                beginSyllable();
+            }
+            return 0.0f;
+        }
+        position += 1;
+        if (position >= length) {
+            endSyllable();
+        }
+        const float t = static_cast<float>(position) / static_cast<float>(length);
+        // About loudness * sin(pi t); exactly 0 at the syllable's end.
+        return loudness * -parabolicShape(t - 1.0f);
+    }
+
+    void retuneFormants() noexcept;
     void beginSyllable() noexcept;
     void endSyllable() noexcept;
 
@@ -61,6 +95,7 @@ struct Talker {
     float basePitch;
     Pan pan;
     float pitch;
+    float buzzStep;  // pitch / 48000: the sawtooth's phase step, set with the pitch
     float buzzPhase = 0.0f;
     std::int64_t position = 0;
     std::int64_t length = 1;

@@ -1,0 +1,49 @@
+// Render cost of the forest, fireplace and cafe soundscapes, in 10 ms blocks (480 frames) as an
+// audio device asks for them. "core %" is the share of one core that one second of audio costs.
+#include "Corve/sound/Cafe.hpp"
+#include "Corve/sound/Fireplace.hpp"
+#include "Corve/sound/Forest.hpp"
+#include "Corve/sound/Generator.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+
+namespace corve {
+namespace {
+
+constexpr std::size_t kBlock = 480;  // divides one second exactly
+constexpr std::size_t kSecond = 48000;
+
+template <typename G>
+void BM_Soundscape(benchmark::State& state) {
+    Random rng(7);
+    G generator(rng);
+    std::array<float, kBlock> left{};
+    std::array<float, kBlock> right{};
+    // Past the first events (first bird, cup, flare) before timing.
+    for (std::size_t n = 0; n < 5 * kSecond; n += kBlock) {
+        renderFrames(generator, left.data(), right.data(), kBlock);
+    }
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < kSecond; n += kBlock) {
+            renderFrames(generator, left.data(), right.data(), kBlock);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    // One iteration renders one second of audio, so its time in seconds is the share of a core;
+    // an inverted rate of 0.01 per iteration shows it in percent.
+    const auto kPerIteration = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+    state.counters["core %"] = benchmark::Counter(0.01, kPerIteration);
+    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(kSecond) * 1e-9, kPerIteration);
+}
+
+BENCHMARK(BM_Soundscape<Forest>)->Name("Soundscape/forest")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Soundscape<Fireplace>)->Name("Soundscape/fireplace")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Soundscape<Cafe>)->Name("Soundscape/cafe")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corve
