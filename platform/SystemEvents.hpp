@@ -21,6 +21,9 @@ class SystemEvents {
 public:
     virtual ~SystemEvents() = default;
     virtual Subscription observe(std::function<void(SystemEvent)> observer) = 0;
+    // Whether the user's session is ending right now (log-out, restart or shut-down), as
+    // opposed to the user quitting the application.
+    virtual bool isSessionEnding() const = 0;
 };
 
 } // namespace platform

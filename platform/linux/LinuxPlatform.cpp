@@ -4,6 +4,7 @@
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/LinuxSystemEvents.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/StderrLogger.hpp"
@@ -22,7 +23,7 @@ struct LinuxPlatform::Parts {
     UnavailableWindowServer windowServer;
     UnavailableInputIdle inputIdle;
     UnavailablePowerAssertions power;
-    UnavailableSystemEvents systemEvents;
+    LinuxSystemEvents systemEvents;
     UnavailableNotificationCenter notifications{runLoop};
     UnavailableServiceRegistration loginItem{runLoop};
     UnavailableServiceRegistration launchAgent{runLoop};

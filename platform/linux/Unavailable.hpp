@@ -39,11 +39,6 @@ public:
     std::optional<bool> preventsIdleDisplaySleep(std::int32_t) const override { return std::nullopt; }
 };
 
-class UnavailableSystemEvents : public SystemEvents {
-public:
-    Subscription observe(std::function<void(SystemEvent)>) override { return {}; }
-};
-
 class UnavailableNotificationCenter : public NotificationCenter {
 public:
     explicit UnavailableNotificationCenter(RunLoop& runLoop) : runLoop_(runLoop) {}

@@ -125,7 +125,9 @@ class SimSystemEvents : public SystemEvents {
 public:
     explicit SimSystemEvents(RunLoop& runLoop) : runLoop_(runLoop) {}
     Subscription observe(std::function<void(SystemEvent)> observer) override;
+    bool isSessionEnding() const override { return sessionEnding; }
     void emit(SystemEvent event);
+    bool sessionEnding = false;
 
 private:
     RunLoop& runLoop_;

@@ -8,6 +8,7 @@
 #include "platform/Files.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
+#include "platform/linux/LinuxSystemEvents.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/tests/QtWait.hpp"
@@ -95,6 +96,30 @@ TEST(LinuxPlatform, ServicesThatNeedADesktopSayTheyAreUnavailable) {
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "Corve" / "defaults.json"));
     }
     ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinuxSystemEvents, AReplacedZoneFileIsATimeZoneChange) {
+    char pattern[] = "/tmp/corve-zone-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::filesystem::path folder = pattern;
+    ASSERT_TRUE(posix::writeAtomically(folder / "localtime", "zone A"));
+    LinuxSystemEvents events(folder / "localtime");
+    std::vector<SystemEvent> seen;
+    auto subscription = events.observe([&](SystemEvent e) { seen.push_back(e); });
+
+    ASSERT_TRUE(posix::writeAtomically(folder / "unrelated", "x"));
+    platform::testing::spin(0.1);
+    EXPECT_TRUE(seen.empty());
+
+    // Tools swap the link or file by renaming a new one over it.
+    ASSERT_TRUE(posix::writeAtomically(folder / "localtime", "zone B"));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front(), SystemEvent::timeZoneDidChange);
     std::filesystem::remove_all(folder);
 }
 
