@@ -17,7 +17,11 @@ using test::samples;
 static_assert(!std::is_copy_constructible_v<Cafe> && !std::is_copy_assignable_v<Cafe>);
 static_assert(!std::is_copy_constructible_v<Talker>);
 
-TEST(CafeTest, OneSeedFixesTheSound) { test::expectSeedFixesTheSound<Cafe>(41, 48000); }
+TEST(CafeTest, OneSeedFixesTheSound) {
+    test::expectSeedFixesTheSound<Cafe>(41, 48000);
+    // Recorded from a build; any build, optimised or not, must render the very same bits.
+    EXPECT_EQ(test::fingerprint<Cafe>(1, 3 * 48000), 0x29d121e5958128f4ULL);
+}
 
 TEST(CafeTest, RendersWithoutTheHeapAndStaysBounded) {
     test::expectRealTimeSafeAndBounded<Cafe>(42, 15 * 48000, 1.5f, 0.01);

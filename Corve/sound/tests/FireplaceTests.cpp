@@ -16,7 +16,11 @@ using test::samples;
 
 static_assert(!std::is_copy_constructible_v<Fireplace> && !std::is_copy_assignable_v<Fireplace>);
 
-TEST(FireplaceTest, OneSeedFixesTheSound) { test::expectSeedFixesTheSound<Fireplace>(31, 48000); }
+TEST(FireplaceTest, OneSeedFixesTheSound) {
+    test::expectSeedFixesTheSound<Fireplace>(31, 48000);
+    // Recorded from a build; any build, optimised or not, must render the very same bits.
+    EXPECT_EQ(test::fingerprint<Fireplace>(1, 3 * 48000), 0xf1e3dee3ad132204ULL);
+}
 
 TEST(FireplaceTest, RendersWithoutTheHeapAndStaysBounded) {
     test::expectRealTimeSafeAndBounded<Fireplace>(32, 20 * 48000, 2.5f, 0.02);

@@ -17,7 +17,11 @@ using test::samples;
 static_assert(!std::is_copy_constructible_v<Forest> && !std::is_copy_assignable_v<Forest>);
 static_assert(!std::is_copy_constructible_v<Bird>);
 
-TEST(ForestTest, OneSeedFixesTheSound) { test::expectSeedFixesTheSound<Forest>(11, 48000); }
+TEST(ForestTest, OneSeedFixesTheSound) {
+    test::expectSeedFixesTheSound<Forest>(11, 48000);
+    // Recorded from a build; any build, optimised or not, must render the very same bits.
+    EXPECT_EQ(test::fingerprint<Forest>(1, 3 * 48000), 0x8a2c56984f9b68f5ULL);
+}
 
 TEST(ForestTest, RendersWithoutTheHeapAndStaysBounded) {
     test::expectRealTimeSafeAndBounded<Forest>(12, 20 * 48000, 1.5f, 0.01);

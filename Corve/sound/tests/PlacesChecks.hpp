@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace corve::test {
@@ -77,6 +78,25 @@ void expectRealTimeSafeAndBounded(std::uint64_t seed, std::size_t frames, float 
         EXPECT_LE(peak, peakLimit);
         EXPECT_GE(std::sqrt(sum / static_cast<double>(frames)), minRms);
     }
+}
+
+// FNV-1a over the bits of `frames` frames rendered from `seed`: the same in every build (the sound
+// code is compiled without fused multiply-adds or math shortcuts), so a changed value means the
+// sound itself changed.
+template <SoundGenerator G>
+std::uint64_t fingerprint(std::uint64_t seed, std::size_t frames) {
+    Random rng(seed);
+    G generator(rng);
+    const Rendered out = renderBlocks(generator, frames);
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (std::size_t n = 0; n < frames; ++n) {
+        for (float v : {out.left[n], out.right[n]}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ULL;
+        }
+    }
+    return hash;
 }
 
 // The next state of a Random after one step from `state` (to check how many draws were made).
