@@ -362,6 +362,33 @@ TEST(OceanTest, WaveCyclesLastEightToFourteenSecondsWithTheirShapeDrawnPerCycle)
     EXPECT_GE(cycles[1], 7);
 }
 
+TEST(OceanTest, EveryNewCycleDrawsItsPeriodSwellStrengthAndPanWithinRange) {
+    Random parent(10);
+    Wave wave(parent, 3600.0f, 0.0f);
+    const Pan widest(0.45f);
+    float shortest = 100.0f;
+    float longest = 0.0f;
+    DenormalFlush flush;
+    for (int cycle = 0; cycle < 2000; ++cycle) {
+        wave.phase = 0.99999994f;  // the next frame wraps and draws a new cycle
+        wave.next();
+        ASSERT_LT(wave.phase, 0.01f);
+        const float period = 1.0f / (wave.increment * 48000.0f);
+        shortest = std::min(shortest, period);
+        longest = std::max(longest, period);
+        ASSERT_GE(wave.rise, 0.3f);
+        ASSERT_LE(wave.rise, 0.45f);
+        ASSERT_GE(wave.strength, 0.55f);
+        ASSERT_LE(wave.strength, 1.0f);
+        ASSERT_GE(wave.pan.left, widest.left * 0.9999f);  // within -0.45..0.45
+        ASSERT_GE(wave.pan.right, widest.left * 0.9999f);
+    }
+    EXPECT_GE(shortest, 8.0f * 0.9999f);
+    EXPECT_LE(longest, 14.0f * 1.0001f);
+    EXPECT_LT(shortest, 8.1f);  // the whole range is used
+    EXPECT_GT(longest, 13.9f);
+}
+
 TEST(OceanTest, WaveShapeIsContinuousFromSwellToCrash) {
     for (float rise : {0.3f, 0.37f, 0.45f}) {
         EXPECT_EQ(Wave::shape(rise, rise), 1.0f);
