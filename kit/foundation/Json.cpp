@@ -1,25 +1,19 @@
 #include "kit/foundation/Json.hpp"
 
-#include <vector>
 
 namespace corve::json {
 
-std::string Decoder::path() const {
-    std::vector<const Decoder*> chain;
-    for (const Decoder* d = this; d && d->parent_; d = d->parent_) chain.push_back(d);
-    std::string out;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Decoder* d = *it;
-        if (d->index_ != npos) {
-            out += '[';
-            out += std::to_string(d->index_);
-            out += ']';
-        } else {
-            if (!out.empty()) out += '.';
-            out += d->key_;
-        }
-    }
-    return out;
+Decoder Decoder::child(const Json& value, std::string_view key) const {
+    std::string path;
+    path.reserve(path_.size() + 1 + key.size());
+    path = path_;
+    if (!path.empty()) path += '.';
+    path += key;
+    return Decoder(value, std::move(path));
+}
+
+Decoder Decoder::child(const Json& value, std::size_t index) const {
+    return Decoder(value, path_ + '[' + std::to_string(index) + ']');
 }
 
 void Decoder::fail(const std::string& reason) const { throw DecodingError(path(), reason); }

@@ -61,15 +61,15 @@ namespace corve::json {
 
 using Json = nlohmann::json;
 
-// A JSON value being decoded, with the path that led to it (for error messages). A Decoder refers to
-// its parent and to the JSON it reads: use it only during the decoding call that made it.
+// A JSON value being decoded, with the key path that led to it (for error messages). A Decoder
+// refers to the JSON it reads: keep the document alive while decoding.
 class Decoder {
 public:
     explicit Decoder(const Json& value) : value_(&value) {}
 
     const Json& json() const { return *value_; }
     // The key path, such as "rules[2].schedule.end"; empty at the top level.
-    std::string path() const;
+    const std::string& path() const { return path_; }
 
     bool isNull() const { return value_->is_null(); }
 
@@ -103,17 +103,13 @@ public:
     const Json::object_t& object() const;
 
 private:
-    Decoder(const Json& value, const Decoder* parent, std::string_view key, std::size_t index)
-        : value_(&value), parent_(parent), key_(key), index_(index) {}
-    Decoder child(const Json& value, std::string_view key) const { return Decoder(value, this, key, npos); }
-    Decoder child(const Json& value, std::size_t index) const { return Decoder(value, this, {}, index); }
+    Decoder(const Json& value, std::string path) : value_(&value), path_(std::move(path)) {}
+    Decoder child(const Json& value, std::string_view key) const;
+    Decoder child(const Json& value, std::size_t index) const;
     const Json* find(std::string_view key) const;
 
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     const Json* value_;
-    const Decoder* parent_ = nullptr;
-    std::string_view key_;
-    std::size_t index_ = npos;
+    std::string path_;
 };
 
 // How a T is read from and written to JSON. Specialize for types without fromJson/toJson members.
@@ -229,7 +225,7 @@ T Decoder::get() const {
 template <class T>
 T Decoder::required(std::string_view key) const {
     const Json* found = find(key);
-    if (!found) child(Json(), key).fail("required key is missing");
+    if (!found) throw DecodingError(child(*value_, key).path(), "required key is missing");
     if (found->is_null()) child(*found, key).fail("required key is null");
     return child(*found, key).get<T>();
 }
