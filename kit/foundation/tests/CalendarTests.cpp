@@ -33,6 +33,7 @@ double hours(Date a, Date b) { return b.timeIntervalSince(a) / 3600.0; }
 const Calendar berlin("Europe/Berlin");
 const Calendar newYork("America/New_York");
 const Calendar santiago("America/Santiago");  // clocks change at midnight
+const Calendar utcCalendar("UTC");
 
 } // namespace
 
@@ -48,6 +49,8 @@ TEST(Calendar, ComponentsAndWeekdays) {
         {newYork, utc(2026, 1, 1, 4, 59, 59), {2025, 12, 31, 4, 23, 59, 59}}, // Wednesday
         {santiago, utc(2026, 9, 6, 4, 0), {2026, 9, 6, 1, 1, 0, 0}},          // midnight skipped
         {berlin, utc(1969, 12, 31, 23, 0), {1970, 1, 1, 5, 0, 0, 0}},
+        {utcCalendar, Date::distantFuture(), {4001, 1, 1, 2, 0, 0, 0}},
+        {utcCalendar, Date::distantPast(), {0, 12, 30, 7, 0, 0, 0}},  // proleptic Gregorian: 1 January 1 (Julian)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.cal.components(c.t), c.expected) << c.cal.timeZoneId() << " " << c.t.secondsSinceReferenceDate;
