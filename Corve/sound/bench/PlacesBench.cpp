@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 
 namespace corve {
@@ -26,19 +27,21 @@ void BM_Soundscape(benchmark::State& state) {
     for (std::size_t n = 0; n < 5 * kSecond; n += kBlock) {
         renderFrames(generator, left.data(), right.data(), kBlock);
     }
+    double busy = 0.0;  // seconds spent rendering
     for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
         for (std::size_t n = 0; n < kSecond; n += kBlock) {
             renderFrames(generator, left.data(), right.data(), kBlock);
             benchmark::DoNotOptimize(left.data());
             benchmark::DoNotOptimize(right.data());
             benchmark::ClobberMemory();
         }
+        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
-    // One iteration renders one second of audio, so its time in seconds is the share of a core;
-    // an inverted rate of 0.01 per iteration shows it in percent.
-    const auto kPerIteration = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
-    state.counters["core %"] = benchmark::Counter(0.01, kPerIteration);
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(kSecond) * 1e-9, kPerIteration);
+    // One iteration renders one second of audio: the time it takes is the share of a core.
+    const double perSecond = busy / static_cast<double>(state.iterations());
+    state.counters["core %"] = 100.0 * perSecond;
+    state.counters["ns/frame"] = perSecond * 1e9 / static_cast<double>(kSecond);
 }
 
 BENCHMARK(BM_Soundscape<Forest>)->Name("Soundscape/forest")->Unit(benchmark::kMillisecond);
