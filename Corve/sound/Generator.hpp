@@ -10,7 +10,9 @@
 //                                     denormals flushed for the duration (tests, benches, and
 //                                     any owner that plays one generator on its own)
 //
-// The mix calls next() itself, frame by frame, because it fades each slot as it goes.
+// The mix calls next() itself, frame by frame, because it fades each slot as it goes; it holds a
+// DenormalFlush for the whole render call, as renderFrames does, or reverb and filter tails slow
+// to a crawl as they fade into subnormal numbers.
 #pragma once
 
 #include "Corve/sound/DenormalFlush.hpp"
