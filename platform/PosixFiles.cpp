@@ -37,7 +37,10 @@ void syncFolder(const std::filesystem::path& folder) {
 
 bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const auto folder = file.parent_path();
-    std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = ".";
+    name.append(file.filename().string());
+    name.append(".tmp-XXXXXX");
+    std::string pattern = (folder / name).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
