@@ -23,6 +23,7 @@
 #include "Corve/sound/Voices.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
