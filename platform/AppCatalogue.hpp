@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct CatalogueApp {
     friend bool operator==(const CatalogueApp&, const CatalogueApp&) = default;
 };
 
+// What an application declares it can open.
+struct CatalogueTraits {
+    std::set<std::string> urlSchemes;     // such as "https", "mailto"
+    std::set<std::string> documentTypes;  // content types and file extensions
+    std::optional<std::string> category;
+    friend bool operator==(const CatalogueTraits&, const CatalogueTraits&) = default;
+};
+
 // The applications installed for the user. Scanning may take a while: call it off the main loop.
 class AppCatalogue {
 public:
@@ -28,6 +37,10 @@ public:
     virtual std::optional<corve::Date> lastUsedDate(const CatalogueApp& app) const = 0;
     // Where the application with that identifier lives; none when it is not installed.
     virtual std::optional<std::filesystem::path> location(const std::string& bundleID) const = 0;
+    // The identifiers of the applications that can open an https address. Any thread.
+    virtual std::set<std::string> webHandlers() const = 0;
+    // What the application with that identifier declares; none when it is not installed. Any thread.
+    virtual std::optional<CatalogueTraits> traits(const std::string& bundleID) const = 0;
     // An image file of the application's icon, at least 64 by 64 pixels when the system has one.
     virtual std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const = 0;
 };

@@ -105,6 +105,8 @@ public:
     std::optional<corve::Date> lastUsedDate(const CatalogueApp&) const override { return std::nullopt; }
     std::optional<std::filesystem::path> location(const std::string&) const override { return std::nullopt; }
     std::optional<std::filesystem::path> iconFile(const std::string&) const override { return std::nullopt; }
+    std::set<std::string> webHandlers() const override { return {}; }
+    std::optional<CatalogueTraits> traits(const std::string&) const override { return std::nullopt; }
 };
 
 } // namespace platform::linux_backend

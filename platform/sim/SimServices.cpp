@@ -190,4 +190,17 @@ std::optional<std::filesystem::path> SimAppCatalogue::iconFile(const std::string
     return found->second;
 }
 
+std::set<std::string> SimAppCatalogue::webHandlers() const {
+    std::set<std::string> result;
+    for (const auto& [id, traits] : appTraits)
+        if (traits.urlSchemes.count("https")) result.insert(id);
+    return result;
+}
+
+std::optional<CatalogueTraits> SimAppCatalogue::traits(const std::string& bundleID) const {
+    auto found = appTraits.find(bundleID);
+    if (found == appTraits.end()) return std::nullopt;
+    return found->second;
+}
+
 } // namespace platform::sim

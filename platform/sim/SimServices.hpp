@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,6 @@ public:
     int authorizationRequests = 0;
 
 private:
-    struct Scheduled {
-        NotificationRequest request;
-        TimerHandle timer;
-    };
     RunLoop& runLoop_;
     std::vector<NotificationRequest> pending_;
     std::map<std::string, TimerHandle> timers_;
@@ -153,8 +151,12 @@ public:
     std::optional<corve::Date> lastUsedDate(const CatalogueApp& app) const override;
     std::optional<std::filesystem::path> location(const std::string& bundleID) const override;
     std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const override;
+    std::set<std::string> webHandlers() const override;
+    std::optional<CatalogueTraits> traits(const std::string& bundleID) const override;
 
     std::vector<CatalogueApp> apps;
+    // Declared traits by identifier; an app with "https" among its schemes is a web handler.
+    std::map<std::string, CatalogueTraits> appTraits;
     std::map<std::string, corve::Date> lastUsed;
     std::map<std::string, std::filesystem::path> icons;
 };
