@@ -3,6 +3,7 @@
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Text.hpp"
 #include "kit/model/DomainInput.hpp"
+#include "kit/model/FeedPresets.hpp"
 #include "kit/model/URLPattern.hpp"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ MatchableURL::Parts partsOf(const URL& url) {
     MatchableURL::Parts parts;
     if (auto host = url.host()) parts.host = text::lowercased(*host);
     parts.path = url.path();
+    parts.lowerPath = text::lowercased(parts.path);
     parts.query = url.query();
     return parts;
 }
@@ -28,6 +30,20 @@ bool hostTest(const Rule& rule, std::string_view host) {
     }
     if (rule.allowOnly) return true;
     return rule.blockAdult && DistractionCatalog::isAdultLowercased(lower);
+}
+
+// FeedPreset::matches over a host and path already lower-cased, so that a tab checked against
+// many feed targets is lower-cased once.
+bool feedCovers(const SiteRule& site, std::string_view host, std::string_view lowerPath) {
+    const FeedPreset* preset = FeedPresets::preset(site.level.feedID());
+    if (!preset) return false;
+    const auto& domains = preset->domains;
+    if (std::none_of(domains.begin(), domains.end(),
+                     [&](const std::string& domain) { return text::hostCoversDomain(host, domain); })) {
+        return false;
+    }
+    return std::any_of(preset->paths.begin(), preset->paths.end(),
+                       [&](const std::string& path) { return URLPattern::path(path, lowerPath); });
 }
 
 // Address test over a URL already taken apart.
@@ -44,8 +60,12 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
     }
     if (rule.blockAdult && DistractionCatalog::isAdultLowercased(host)) return true;
     return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
-        return site.level.isWholeSite() ? text::hostCoversDomain(host, site.pattern)
-                                        : site.matchesHost(host, url.path, url.query);
+        switch (site.level.kind()) {
+        case SiteRule::Level::Kind::wholeSite: return text::hostCoversDomain(host, site.pattern);
+        case SiteRule::Level::Kind::feed: return feedCovers(site, host, url.lowerPath);
+        case SiteRule::Level::Kind::page: return URLPattern::matches(site.pattern, host, url.path, url.query);
+        }
+        return false;
     });
 }
 

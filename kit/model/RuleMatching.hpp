@@ -22,6 +22,7 @@ public:
     struct Parts {
         std::optional<std::string> host; // decoded, lower case; none when the URL has no host
         std::string path;                // decoded
+        std::string lowerPath;           // decoded, lower case
         std::optional<std::string> query; // decoded, without "?"
 
         friend bool operator==(const Parts&, const Parts&) = default;
