@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.hpp"
 
+#include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
@@ -14,6 +15,7 @@
 namespace platform::linux_backend {
 
 struct LinuxPlatform::Parts {
+    std::error_code ignored;
     QtRunLoop runLoop;
     LinuxClocks clocks;
     ThreadQueueFactory queues;
@@ -25,7 +27,8 @@ struct LinuxPlatform::Parts {
     UnavailablePowerAssertions power;
     LinuxSystemEvents systemEvents;
     UnavailableNotificationCenter notifications{runLoop};
-    UnavailableServiceRegistration loginItem{runLoop};
+    AutostartLoginItem loginItem{runLoop, AutostartLoginItem::defaultEntryFile(),
+                                 std::filesystem::read_symlink("/proc/self/exe", ignored)};
     UnavailableServiceRegistration launchAgent{runLoop};
     ProcTable processes;
     CurlHttpClient http{runLoop, queues};

@@ -6,8 +6,10 @@
 #include <ctime>
 
 #include "platform/Files.hpp"
+#include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
+#include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/LinuxSystemEvents.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/StderrLogger.hpp"
@@ -84,8 +86,9 @@ TEST(LinuxPlatform, ServicesThatNeedADesktopSayTheyAreUnavailable) {
         EXPECT_EQ(p.scripts.permissionStatus("org.example.browser"), ScriptTransport::notPermittedError);
         EXPECT_FALSE(p.accessibility.isTrusted(false));
         EXPECT_EQ(p.keychain.read("com.example.holds").status, KeychainStatus::unavailable);
-        EXPECT_EQ(p.loginItem.status(), ServiceStatus::notFound);
-        EXPECT_TRUE(p.loginItem.registerService());
+        EXPECT_EQ(p.launchAgent.status(), ServiceStatus::notFound);
+        EXPECT_TRUE(p.launchAgent.registerService());
+        EXPECT_EQ(p.loginItem.status(), ServiceStatus::notRegistered);
 
         std::optional<bool> accepted;
         p.notifications.add({"limit.x", "t", "b", std::nullopt}, [&](bool ok) { accepted = ok; });
@@ -121,6 +124,51 @@ TEST(LinuxSystemEvents, AReplacedZoneFileIsATimeZoneChange) {
     ASSERT_TRUE(platform::testing::waitUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen.front(), SystemEvent::timeZoneDidChange);
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AutostartLoginItem, RegisteringWritesAnEntryThatStartsThisProgram) {
+    char pattern[] = "/tmp/corve-autostart-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::filesystem::path folder = pattern;
+    const auto entry = folder / "autostart" / "com.tembrook.corve.mac.desktop";
+    platform::linux_backend::QtRunLoop loop;
+    AutostartLoginItem item(loop, entry, "/opt/Still wend/bin/Corve");
+
+    EXPECT_EQ(item.status(), ServiceStatus::notRegistered);
+    EXPECT_EQ(item.registerService(), std::nullopt);
+    EXPECT_EQ(item.status(), ServiceStatus::enabled);
+    const auto content = posix::read(entry).value_or("");
+    EXPECT_NE(content.find("\nExec=\"/opt/Still wend/bin/Corve\"\n"), std::string::npos) << content;
+
+    // A user who switched it off in the desktop's own settings has it off.
+    ASSERT_TRUE(posix::writeAtomically(entry, content + "Hidden=true\n"));
+    EXPECT_EQ(item.status(), ServiceStatus::notRegistered);
+
+    std::optional<std::optional<std::string>> result;
+    item.unregisterService([&](std::optional<std::string> failure) { result = failure; });
+    EXPECT_FALSE(result) << "the answer comes on a later turn";
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AutostartLoginItem, ExecLinesAreQuotedAsDesktopEntriesRequire) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"/usr/bin/corve", "\"/usr/bin/corve\""},
+        {"/opt/a b/corve", "\"/opt/a b/corve\""},
+        {"/opt/100%/corve", "\"/opt/100%%/corve\""},
+        {"/opt/$HOME/corve", "\"/opt/\\\\$HOME/corve\""},
+        {"/opt/\"q\"/corve", "\"/opt/\\\\\"q\\\\\"/corve\""},
+        {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
+        {"/opt/line\nbreak", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(AutostartLoginItem::execLine(path), expected) << path;
 }
 
 } // namespace
