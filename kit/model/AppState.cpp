@@ -1,5 +1,7 @@
 #include "kit/model/AppState.hpp"
 
+#include "kit/model/Hashing.hpp"
+
 #include <algorithm>
 
 namespace corve {
@@ -56,3 +58,19 @@ json::Json AppState::toJson() const {
 }
 
 } // namespace corve
+
+std::size_t std::hash<corve::AppState>::operator()(const corve::AppState& s) const noexcept {
+    std::size_t seed = 0;
+    corve::hashCombine(seed, corve::hashRange(s.rules));
+    // The map has no order: add up the hashes of its pairs.
+    std::size_t states = s.states.size();
+    for (const auto& [id, state] : s.states) {
+        std::size_t pair = std::hash<corve::UUID>{}(id);
+        corve::hashCombine(pair, state);
+        states += pair;
+    }
+    corve::hashCombine(seed, states);
+    corve::hashCombine(seed, s.settings);
+    corve::hashCombine(seed, corve::dateHashValue(s.emergencyPassUsedAt));
+    return seed;
+}

@@ -7,6 +7,8 @@
 #include "kit/model/RuleState.hpp"
 #include "kit/model/Settings.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -40,3 +42,8 @@ struct AppState {
 };
 
 } // namespace corve
+
+template <>
+struct std::hash<corve::AppState> {
+    std::size_t operator()(const corve::AppState& state) const noexcept;
+};

@@ -1,5 +1,7 @@
 #include "kit/model/BlockTargets.hpp"
 
+#include "kit/model/Hashing.hpp"
+
 #include "kit/foundation/Base64.hpp"
 #include "kit/model/DomainInput.hpp"
 
@@ -137,3 +139,14 @@ json::Json BlockTargets::toJson() const {
 }
 
 } // namespace corve
+
+std::size_t std::hash<corve::BlockTargets>::operator()(const corve::BlockTargets& t) const noexcept {
+    std::size_t seed = 0;
+    if (t.selection) {
+        corve::hashCombine(seed, std::string_view(reinterpret_cast<const char*>(t.selection->data()), t.selection->size()));
+    }
+    corve::hashCombine(seed, t.selection.has_value());
+    corve::hashCombine(seed, corve::hashRange(t.apps));
+    corve::hashCombine(seed, corve::hashRange(t.sites));
+    return seed;
+}

@@ -5,6 +5,8 @@
 #include "kit/model/SiteRule.hpp"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,3 +57,8 @@ struct BlockTargets {
 };
 
 } // namespace corve
+
+template <>
+struct std::hash<corve::BlockTargets> {
+    std::size_t operator()(const corve::BlockTargets& targets) const noexcept;
+};

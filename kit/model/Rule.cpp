@@ -1,5 +1,7 @@
 #include "kit/model/Rule.hpp"
 
+#include "kit/model/Hashing.hpp"
+
 #include <limits>
 
 namespace corve {
@@ -115,3 +117,24 @@ json::Json Rule::toJson() const {
 }
 
 } // namespace corve
+
+std::size_t std::hash<corve::Rule>::operator()(const corve::Rule& r) const noexcept {
+    std::size_t seed = 0;
+    corve::hashCombine(seed, r.id);
+    corve::hashCombine(seed, r.name);
+    corve::hashCombine(seed, r.kind);
+    corve::hashCombine(seed, r.difficulty);
+    corve::hashCombine(seed, r.isEnabled);
+    corve::hashCombine(seed, r.targets);
+    corve::hashCombine(seed, r.allowOnly);
+    corve::hashCombine(seed, r.blockAdult);
+    corve::hashCombine(seed, r.schedule);
+    corve::hashCombine(seed, corve::dateHashValue(r.endsAt));
+    corve::hashCombine(seed, corve::dateHashValue(r.startedAt));
+    corve::hashCombine(seed, r.dailyMinutes);
+    corve::hashCombine(seed, r.opensPerDay);
+    corve::hashCombine(seed, r.minutesPerOpen);
+    corve::hashCombine(seed, corve::dateHashValue(r.pausedUntil));
+    corve::hashCombine(seed, r.soundscape);
+    return seed;
+}

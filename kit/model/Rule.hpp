@@ -8,6 +8,8 @@
 #include "kit/model/Schedule.hpp"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,3 +64,8 @@ struct Rule {
 };
 
 } // namespace corve
+
+template <>
+struct std::hash<corve::Rule> {
+    std::size_t operator()(const corve::Rule& rule) const noexcept;
+};

@@ -1,5 +1,7 @@
 #include "kit/model/RuleState.hpp"
 
+#include "kit/model/Hashing.hpp"
+
 namespace corve {
 
 RuleState RuleState::fromJson(const json::Decoder& d) {
@@ -29,3 +31,16 @@ json::Json RuleState::toJson() const {
 }
 
 } // namespace corve
+
+std::size_t std::hash<corve::RuleState>::operator()(const corve::RuleState& s) const noexcept {
+    std::size_t seed = 0;
+    corve::hashCombine(seed, corve::dateHashValue(s.breakUntil));
+    corve::hashCombine(seed, s.breaksTaken);
+    corve::hashCombine(seed, s.breaksDay);
+    corve::hashCombine(seed, corve::dateHashValue(s.suspendedUntil));
+    corve::hashCombine(seed, s.limitReachedDay);
+    corve::hashCombine(seed, s.opensUsed);
+    corve::hashCombine(seed, s.opensDay);
+    corve::hashCombine(seed, corve::dateHashValue(s.unlockedUntil));
+    return seed;
+}

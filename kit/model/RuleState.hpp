@@ -5,6 +5,8 @@
 #include "kit/model/DayKey.hpp"
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace corve {
@@ -27,3 +29,8 @@ struct RuleState {
 };
 
 } // namespace corve
+
+template <>
+struct std::hash<corve::RuleState> {
+    std::size_t operator()(const corve::RuleState& state) const noexcept;
+};

@@ -1,5 +1,7 @@
 #include "kit/model/Settings.hpp"
 
+#include "kit/model/Hashing.hpp"
+
 #include <algorithm>
 #include <ostream>
 
@@ -90,3 +92,20 @@ std::ostream& operator<<(std::ostream& out, const Settings& s) {
 }
 
 } // namespace corve
+
+std::size_t std::hash<corve::Settings>::operator()(const corve::Settings& s) const noexcept {
+    std::size_t seed = 0;
+    corve::hashCombine(seed, s.breakMinutes);
+    corve::hashCombine(seed, s.uninstallProtection);
+    corve::hashCombine(seed, s.pin);
+    corve::hashCombine(seed, corve::hashRange(s.messageStyles));
+    corve::hashCombine(seed, s.lastTargets);
+    corve::hashCombine(seed, s.goal);
+    corve::hashCombine(seed, s.goalWeeklyMinutes);
+    corve::hashCombine(seed, s.lastSoundscape);
+    corve::hashCombine(seed, s.lastBlockAdult);
+    corve::hashCombine(seed, s.lastFocusMinutes);
+    corve::hashCombine(seed, s.lastFocusDifficulty);
+    corve::hashCombine(seed, s.alwaysAllowed ? std::optional<std::size_t>(corve::hashRange(*s.alwaysAllowed)) : std::nullopt);
+    return seed;
+}

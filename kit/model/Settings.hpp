@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,3 +58,8 @@ struct Settings {
 std::ostream& operator<<(std::ostream& out, const Settings& settings);
 
 } // namespace corve
+
+template <>
+struct std::hash<corve::Settings> {
+    std::size_t operator()(const corve::Settings& settings) const noexcept;
+};

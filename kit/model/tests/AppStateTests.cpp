@@ -278,3 +278,29 @@ TEST(Settings, MessageStylesAlwaysAllowedAndThePin) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppState, EqualStatesHashEqual) {
+    const AppState a = json::decodeText<AppState>(kLegacyFile);
+    AppState b;
+    b.rules = a.rules;
+    b.settings = a.settings;
+    // Same map content, inserted in the other order.
+    std::vector<std::pair<UUID, RuleState>> pairs(a.states.begin(), a.states.end());
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) b.states.insert(*it);
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(std::hash<AppState>{}(a), std::hash<AppState>{}(b));
+
+    AppState changed = b;
+    changed.settings.pin = "1234";
+    EXPECT_NE(std::hash<AppState>{}(changed), std::hash<AppState>{}(a));
+    changed = b;
+    changed.rules[0].targets.sites.pop_back();
+    EXPECT_NE(std::hash<AppState>{}(changed), std::hash<AppState>{}(a));
+    changed = b;
+    changed.states.begin()->second.opensUsed += 1;
+    EXPECT_NE(std::hash<AppState>{}(changed), std::hash<AppState>{}(a));
+}
+
+} // namespace
