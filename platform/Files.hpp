@@ -27,8 +27,8 @@ public:
     virtual std::optional<std::string> read(const std::filesystem::path& file) const = 0;
 
     // Replaces the file with exactly these bytes, or leaves it as it was: readers see either
-    // the old or the new content, also after a crash or power loss. The folder must exist.
-    // Any thread.
+    // the old or the new content, also after a crash or power loss. The folder must exist; the
+    // new file is readable and writable by the user only (mode 0600). Any thread.
     virtual bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) = 0;
 
     // Appends the bytes at the end of the file, creating it readable and writable by the user

@@ -55,8 +55,9 @@ using HttpResult = std::variant<HttpResponse, HttpError>;
 
 // Sends requests without blocking the caller. Only https is allowed, except to this machine
 // (localhost, 127.0.0.0/8, ::1), where plain http is allowed too. Redirects are followed, to
-// https only. No cookies, cache or credentials are kept. Main thread only; the completion is
-// called exactly once, on a later main-loop turn, also after cancellation.
+// https only. No cookies, cache or credentials are kept. Main thread only; while the client
+// lives, the completion is called exactly once, on a later main-loop turn, also after
+// cancellation.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

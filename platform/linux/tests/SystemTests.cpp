@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cmath>
 #include <ctime>
@@ -63,7 +68,7 @@ TEST(ProcTable, ListsThisProcessWithItsNameAndExecutable) {
 TEST(StderrLogger, WritesOneLinePerMessageWithItsCategory) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    StderrLogger logger(fds[1]);
+    StderrLogger logger(fds[1], "");
     logger.log(LogLevel::warning, "sound", "device lost\nretrying");
     ::close(fds[1]);
     char buffer[256] = {};
@@ -169,6 +174,35 @@ TEST(AutostartLoginItem, ExecLinesAreQuotedAsDesktopEntriesRequire) {
         {"", std::nullopt},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(AutostartLoginItem::execLine(path), expected) << path;
+}
+
+} // namespace
+
+namespace {
+
+TEST(StderrLogger, AlsoSendsEachMessageToTheJournalWhenOneListens) {
+    char pattern[] = "/tmp/corve-journal-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::string socketPath = std::string(pattern) + "/socket";
+    const int journal = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(journal, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(journal, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    {
+        StderrLogger logger(devNull, socketPath);
+        logger.log(LogLevel::error, "http", "refused\nplain http");
+    }
+    char buffer[512] = {};
+    const auto n = ::recv(journal, buffer, sizeof buffer - 1, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "PRIORITY=3\nSYSLOG_IDENTIFIER=corve\nCORVE_CATEGORY=http\nMESSAGE=refused plain http\n");
+    ::close(devNull);
+    ::close(journal);
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace
