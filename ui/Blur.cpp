@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ui {
 namespace {
 
@@ -28,47 +32,104 @@ int boxesFor(double sigma, std::array<Box, 3>& boxes) {
     return 3;
 }
 
-template <int C>
-void boxRows(std::uint8_t* data, int width, int height, int stride, const Box& box, std::vector<std::uint8_t>& tmp) {
-    tmp.resize(static_cast<size_t>(width) * C);
-    const std::uint32_t mul = static_cast<std::uint32_t>(std::lround(65536.0 / box.size()));
+// One box pass down the columns, by whole rows with one running sum per byte of a row, so
+// memory is read in order and the loops vectorise. Horizontal passes run on a transposed copy.
+// The average is (sum + size / 2) · ⌈2^shift / size⌉ >> shift: the sums start at half the box,
+// and the rounded-up reciprocal makes the truncation exact for every sum a box can have, so
+// nothing drifts darker pass after pass. Narrow boxes fit that in 16 bits, twice the lanes.
+constexpr int narrowBox = 16;
+
+template <typename Sum>
+void boxColumnsWith(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rowBytes, int height,
+                    const Box& box, std::vector<Sum>& sums) {
+    const Sum bias = static_cast<Sum>(box.size() / 2);
+    sums.assign(rowBytes, bias);
+    const std::uint32_t mul = ((1u << 23) + box.size() - 1) / box.size();
+    Sum* sum = sums.data();
+    for (int i = 0; i <= std::min(box.right, height - 1); ++i) {
+        const std::uint8_t* r = src + static_cast<size_t>(i) * srcStride;
+        for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] + r[k]);
+    }
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = data + static_cast<size_t>(y) * stride;
-        std::memcpy(tmp.data(), row, tmp.size());
-        std::uint32_t sum[C] = {};
-        for (int i = 0; i <= std::min(box.right, width - 1); ++i)
-            for (int c = 0; c < C; ++c) sum[c] += tmp[i * C + c];
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < C; ++c) row[x * C + c] = static_cast<std::uint8_t>((sum[c] * mul + 32768) >> 16);
-            int add = x + 1 + box.right, sub = x - box.left;
-            if (add < width)
-                for (int c = 0; c < C; ++c) sum[c] += tmp[add * C + c];
-            if (sub >= 0)
-                for (int c = 0; c < C; ++c) sum[c] -= tmp[sub * C + c];
+        std::uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        for (int k = 0; k < rowBytes; ++k)
+            out[k] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(sum[k]) * mul) >> 23);
+        int add = y + 1 + box.right, sub = y - box.left;
+        if (add < height) {
+            const std::uint8_t* r = src + static_cast<size_t>(add) * srcStride;
+            for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] + r[k]);
+        }
+        if (sub >= 0) {
+            const std::uint8_t* r = src + static_cast<size_t>(sub) * srcStride;
+            for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] - r[k]);
         }
     }
 }
 
-// Vertical pass by whole rows with one running sum per column, so memory is read in order.
-void boxColumns(const std::uint8_t* src, std::uint8_t* dst, int rowBytes, int height, int stride, const Box& box,
-                std::vector<std::uint32_t>& sums) {
-    sums.assign(rowBytes, 0);
-    const std::uint32_t mul = static_cast<std::uint32_t>(std::lround(65536.0 / box.size()));
-    for (int i = 0; i <= std::min(box.right, height - 1); ++i) {
-        const std::uint8_t* r = src + static_cast<size_t>(i) * stride;
-        for (int k = 0; k < rowBytes; ++k) sums[k] += r[k];
-    }
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = dst + static_cast<size_t>(y) * stride;
-        for (int k = 0; k < rowBytes; ++k) out[k] = static_cast<std::uint8_t>((sums[k] * mul + 32768) >> 16);
-        int add = y + 1 + box.right, sub = y - box.left;
-        if (add < height) {
-            const std::uint8_t* r = src + static_cast<size_t>(add) * stride;
-            for (int k = 0; k < rowBytes; ++k) sums[k] += r[k];
+#if defined(__SSE2__)
+// The 16-bit pass written out for SSE2: 16 bytes of a row per step.
+void boxColumnsSse2(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rowBytes, int height,
+                    const Box& box, std::vector<std::uint16_t>& sums) {
+    const int padded = (rowBytes + 15) & ~15;
+    sums.assign(padded, static_cast<std::uint16_t>(box.size() / 2));
+    const std::uint32_t mulScalar = (65536 + box.size() - 1) / box.size();
+    const __m128i mul = _mm_set1_epi16(static_cast<short>(mulScalar));
+    const __m128i zero = _mm_setzero_si128();
+    std::uint16_t* sum = sums.data();
+    const int whole = rowBytes & ~15;
+    auto accumulate = [&](const std::uint8_t* r, bool add) {
+        for (int k = 0; k < whole; k += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k));
+            __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            auto* s = reinterpret_cast<__m128i*>(sum + k);
+            __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+            _mm_storeu_si128(s, add ? _mm_add_epi16(s0, lo) : _mm_sub_epi16(s0, lo));
+            _mm_storeu_si128(s + 1, add ? _mm_add_epi16(s1, hi) : _mm_sub_epi16(s1, hi));
         }
-        if (sub >= 0) {
-            const std::uint8_t* r = src + static_cast<size_t>(sub) * stride;
-            for (int k = 0; k < rowBytes; ++k) sums[k] -= r[k];
+        for (int k = whole; k < rowBytes; ++k) sum[k] = static_cast<std::uint16_t>(add ? sum[k] + r[k] : sum[k] - r[k]);
+    };
+    for (int i = 0; i <= std::min(box.right, height - 1); ++i) accumulate(src + static_cast<size_t>(i) * srcStride, true);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        for (int k = 0; k < whole; k += 16) {
+            const auto* s = reinterpret_cast<const __m128i*>(sum + k);
+            __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(s), mul), b = _mm_mulhi_epu16(_mm_loadu_si128(s + 1), mul);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+        }
+        for (int k = whole; k < rowBytes; ++k) out[k] = static_cast<std::uint8_t>((sum[k] * mulScalar) >> 16);
+        int add = y + 1 + box.right, sub = y - box.left;
+        if (add < height) accumulate(src + static_cast<size_t>(add) * srcStride, true);
+        if (sub >= 0) accumulate(src + static_cast<size_t>(sub) * srcStride, false);
+    }
+}
+#endif
+
+void boxColumns(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rowBytes, int height,
+                const Box& box) {
+    [[maybe_unused]] thread_local std::vector<std::uint16_t> narrow;
+    thread_local std::vector<std::uint32_t> wide;
+#if defined(__SSE2__)
+    if (box.size() <= narrowBox) return boxColumnsSse2(src, srcStride, dst, dstStride, rowBytes, height, box, narrow);
+#endif
+    boxColumnsWith(src, srcStride, dst, dstStride, rowBytes, height, box, wide);
+}
+
+// Pixels of C bytes, rows of `stride` bytes, into a tight buffer of `height` pixels per row.
+template <int C>
+void transpose(const std::uint8_t* src, int stride, int width, int height, std::uint8_t* dst) {
+    constexpr int block = 16;
+    for (int y0 = 0; y0 < height; y0 += block) {
+        for (int x0 = 0; x0 < width; x0 += block) {
+            for (int y = y0; y < std::min(height, y0 + block); ++y) {
+                const std::uint8_t* row = src + static_cast<size_t>(y) * stride;
+                const int xEnd = std::min(width, x0 + block);
+                if constexpr (C == 1) {
+                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * height + y] = row[x];
+                } else {
+                    for (int x = x0; x < xEnd; ++x)
+                        std::memcpy(dst + (static_cast<size_t>(x) * height + y) * C, row + static_cast<size_t>(x) * C, C);
+                }
+            }
         }
     }
 }
@@ -77,21 +138,23 @@ template <int C>
 void blurFull(std::uint8_t* data, int width, int height, int stride, double sigma) {
     std::array<Box, 3> boxes;
     if (boxesFor(sigma, boxes) == 0) return;
-    std::vector<std::uint8_t> tmp;
-    for (const auto& b : boxes) boxRows<C>(data, width, height, stride, b, tmp);
-    std::vector<std::uint8_t> other(static_cast<size_t>(stride) * height);
-    std::vector<std::uint32_t> sums;
-    std::uint8_t* a = data;
-    std::uint8_t* b = other.data();
-    for (const auto& box : boxes) {
-        boxColumns(a, b, width * C, height, stride, box, sums);
-        std::swap(a, b);
-    }
-    if (a != data) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(data + static_cast<size_t>(y) * stride, a + static_cast<size_t>(y) * stride,
-                        static_cast<size_t>(width) * C);
-    }
+    // Working memory kept per thread: blurs come many to a frame and would otherwise fault in
+    // fresh pages each time.
+    thread_local std::vector<std::uint8_t> bufferA, bufferB;
+    const int tStride = height * C;  // the transposed image: `width` rows of `height` pixels
+    const size_t need = std::max(static_cast<size_t>(tStride) * width, static_cast<size_t>(stride) * height);
+    if (bufferA.size() < need) bufferA.resize(need);
+    if (bufferB.size() < need) bufferB.resize(need);
+    std::uint8_t* a = bufferA.data();
+    std::uint8_t* b = bufferB.data();
+    transpose<C>(data, stride, width, height, a);
+    boxColumns(a, tStride, b, tStride, tStride, width, boxes[0]);
+    boxColumns(b, tStride, a, tStride, tStride, width, boxes[1]);
+    boxColumns(a, tStride, b, tStride, tStride, width, boxes[2]);
+    transpose<C>(b, tStride, height, width, data);
+    boxColumns(data, stride, a, stride, width * C, height, boxes[0]);
+    boxColumns(a, stride, b, stride, width * C, height, boxes[1]);
+    boxColumns(b, stride, data, stride, width * C, height, boxes[2]);
 }
 
 template <int C>
@@ -105,8 +168,11 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
         std::fill(acc.begin(), acc.end(), 0);
         for (int y = sy * f; y < std::min(height, (sy + 1) * f); ++y) {
             const std::uint8_t* row = data + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < C; ++c) acc[(x / f) * C + c] += row[x * C + c];
+            for (int sx = 0, x = 0; sx < sw; ++sx) {
+                const int xEnd = std::min(width, x + f);
+                for (; x < xEnd; ++x)
+                    for (int c = 0; c < C; ++c) acc[sx * C + c] += row[x * C + c];
+            }
         }
         for (int k = 0; k < sw * C; ++k)
             small[static_cast<size_t>(sy) * sw * C + k] = static_cast<std::uint8_t>((acc[k] + area / 2) / area);
@@ -115,7 +181,8 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
     double rest = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;
     double smallSigma = std::sqrt(std::max(0.25, rest)) / f;
     blurFull<C>(small.data(), sw, sh, sw * C, smallSigma);
-    // Bilinear scale-up with 8-bit weights; samples beyond the small image are zero.
+    // Bilinear scale-up with 8-bit weights; samples beyond the small image are zero. Each
+    // small row is widened once, then output rows mix two widened rows.
     struct Tap { int i0, i1; std::uint32_t w0, w1; };
     auto taps = [f](int n, int smallN) {
         std::vector<Tap> t(n);
@@ -130,19 +197,23 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
         return t;
     };
     auto tx = taps(width, sw), ty = taps(height, sh);
-    std::vector<std::uint32_t> line(static_cast<size_t>(sw) * C);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* r0 = small.data() + static_cast<size_t>(ty[y].i0) * sw * C;
-        const std::uint8_t* r1 = small.data() + static_cast<size_t>(ty[y].i1) * sw * C;
-        for (int k = 0; k < sw * C; ++k) line[k] = r0[k] * ty[y].w0 + r1[k] * ty[y].w1;
-        std::uint8_t* out = data + static_cast<size_t>(y) * stride;
+    const int wide = width * C;
+    std::vector<std::uint16_t> widened(static_cast<size_t>(sh) * wide);
+    for (int sy = 0; sy < sh; ++sy) {
+        const std::uint8_t* src = small.data() + static_cast<size_t>(sy) * sw * C;
+        std::uint16_t* out = widened.data() + static_cast<size_t>(sy) * wide;
         for (int x = 0; x < width; ++x) {
             const Tap& t = tx[x];
-            for (int c = 0; c < C; ++c) {
-                std::uint32_t v = line[t.i0 * C + c] * t.w0 + line[t.i1 * C + c] * t.w1;
-                out[x * C + c] = static_cast<std::uint8_t>((v + 32768) >> 16);
-            }
+            for (int c = 0; c < C; ++c)
+                out[x * C + c] = static_cast<std::uint16_t>(src[t.i0 * C + c] * t.w0 + src[t.i1 * C + c] * t.w1);
         }
+    }
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* r0 = widened.data() + static_cast<size_t>(ty[y].i0) * wide;
+        const std::uint16_t* r1 = widened.data() + static_cast<size_t>(ty[y].i1) * wide;
+        const std::uint32_t w0 = ty[y].w0, w1 = ty[y].w1;
+        std::uint8_t* out = data + static_cast<size_t>(y) * stride;
+        for (int k = 0; k < wide; ++k) out[k] = static_cast<std::uint8_t>((r0[k] * w0 + r1[k] * w1 + 32768) >> 16);
     }
 }
 

@@ -7,11 +7,16 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ui {
 namespace {
@@ -101,6 +106,10 @@ struct ContentHasher {
         linear(m);
         number(l.opacity);
         word(static_cast<std::uint64_t>(l.blendMode));
+        layerBody(l, m);
+    }
+    // What a layer draws before its opacity and blend apply, in the space `m`.
+    void layerBody(const Layer& l, const AffineTransform& m) {
         number(l.blurRadius);
         word(l.compositingGroup);
         word(l.clip.has_value());
@@ -197,8 +206,224 @@ QRect toPixels(const Rect& r) {
 }
 
 
-struct CacheEntry {
+// x · a / 255 on all four channels of a premultiplied pixel, two channels at a time.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
+// Row kernels of the compositing that cached shadows come down to. Each has a plain form and,
+// where SSE2 is there (every x86-64), a four-pixel form.
+#if defined(__SSE2__)
+// x · a / 255 per byte, for four pixels at once.
+inline __m128i byteMul4(__m128i x, __m128i a) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+    auto part = [&](__m128i xs, __m128i as) {
+        __m128i t = _mm_mullo_epi16(xs, as);
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+        return _mm_srli_epi16(t, 8);
+    };
+    return _mm_packus_epi16(part(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(a, zero)),
+                            part(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(a, zero)));
+}
+// Each pixel's alpha in all four of its bytes.
+inline __m128i alphaBytes(__m128i px) {
+    __m128i a = _mm_srli_epi32(px, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+}
+#endif
+
+void sourceOverRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi32(-1), global = _mm_set1_epi8(static_cast<char>(alpha));
+    for (; x + 4 <= n; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF) continue;
+        if (alpha != 255) v = byteMul4(v, global);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i inv = _mm_xor_si128(alphaBytes(v), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(v, byteMul4(dv, inv)));
+    }
+#endif
+    for (; x < n; ++x) {
+        std::uint32_t v = alpha == 255 ? s[x] : byteMul(s[x], alpha);
+        std::uint32_t a = v >> 24;
+        if (a == 255) d[x] = v;
+        else if (v != 0) d[x] = v + byteMul(d[x], 255 - a);
+    }
+}
+
+// Coverage k tinted with `color` (opacity already in it), source-over.
+void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::uint32_t color, const std::uint32_t* lut) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi32(-1), c = _mm_set1_epi32(static_cast<int>(color));
+    for (; x + 4 <= n; x += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, k + x, 4);
+        if (four == 0) continue;
+        __m128i kb = _mm_cvtsi32_si128(static_cast<int>(four));
+        kb = _mm_unpacklo_epi8(kb, kb);
+        kb = _mm_unpacklo_epi16(kb, kb);
+        __m128i v = byteMul4(c, kb);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i inv = _mm_xor_si128(alphaBytes(v), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(v, byteMul4(dv, inv)));
+    }
+#endif
+    for (; x < n; ++x) {
+        if (k[x] == 0) continue;
+        std::uint32_t v = lut[k[x]];
+        std::uint32_t a = v >> 24;
+        d[x] = a == 255 ? v : v + byteMul(d[x], 255 - a);
+    }
+}
+
+void blendSourceOver(QImage& dst, const QImage& src, QPoint at, double opacity) {
+    QRect area = QRect(at, src.size()).intersected(dst.rect());
+    if (area.isEmpty()) return;
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    if (alpha == 0) return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.scanLine(y)) + area.left();
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y - at.y())) + (area.left() - at.x());
+        sourceOverRow(d, s, area.width(), alpha);
+    }
+}
+
+// src (an 8-bit coverage) tinted with a premultiplied colour, source-over onto dst.
+void blendTintedOver(QImage& dst, const QImage& coverage, std::uint32_t tint, QPoint at, double opacity) {
+    QRect area = QRect(at, coverage.size()).intersected(dst.rect());
+    if (area.isEmpty()) return;
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    std::uint32_t lut[256];
+    const std::uint32_t color = byteMul(tint, alpha);
+    for (std::uint32_t k = 0; k < 256; ++k) lut[k] = byteMul(color, k);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.scanLine(y)) + area.left();
+        const std::uint8_t* s = coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+        tintedOverRow(d, s, area.width(), color, lut);
+    }
+}
+
+QImage colorize(const QImage& coverage, std::uint32_t tint) {
+    QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t lut[256];
+    for (std::uint32_t k = 0; k < 256; ++k) lut[k] = byteMul(tint, k);
+    for (int y = 0; y < coverage.height(); ++y) {
+        const std::uint8_t* s = coverage.constScanLine(y);
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < coverage.width(); ++x) d[x] = lut[s[x]];
+    }
+    return out;
+}
+
+void multiplyRowByAlpha(std::uint32_t* d, const std::uint32_t* a, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i av = alphaBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, av));
+    }
+#endif
+    for (; x < w; ++x) d[x] = byteMul(d[x], a[x] >> 24);
+}
+
+// Scales every pixel of img (ARGB or 8-bit coverage) by the alpha of the same-sized mask.
+void multiplyByAlpha(QImage& img, const QImage& mask) {
+    const int w = img.width(), h = img.height();
+    const bool coverage = img.format() == QImage::Format_Alpha8;
+    for (int y = 0; y < h; ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        if (coverage) {
+            std::uint8_t* d = img.scanLine(y);
+            for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(byteMul(d[x], a[x] >> 24));
+        } else {
+            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), a, w);
+        }
+    }
+}
+
+// A layer drawn on its own: premultiplied ARGB, or 8-bit coverage of one colour.
+struct Offscreen {
     QImage image;
+    bool tinted = false;
+    std::uint32_t tint = 0;  // premultiplied ARGB, when tinted
+};
+
+// Pixel memory for offscreen surfaces. An image hands its block back when it is released,
+// so frames after the first reuse memory instead of touching fresh pages.
+class ScratchPool {
+public:
+    ScratchPool() = default;
+    ScratchPool(const ScratchPool&) = delete;
+    ScratchPool& operator=(const ScratchPool&) = delete;
+    ~ScratchPool() {
+        for (auto* b : free_) destroy(b);
+    }
+
+    // A zero-filled image of the given size and format.
+    QImage image(QSize size, QImage::Format format, bool zeroed = true) {
+        const int depth = format == QImage::Format_Alpha8 ? 1 : 4;
+        const qsizetype stride = (qsizetype(size.width()) * depth + 3) & ~qsizetype(3);
+        const std::size_t need = std::size_t(stride) * std::size_t(size.height());
+        Block* block = nullptr;
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if ((*it)->capacity >= need && (best == free_.end() || (*it)->capacity < (*best)->capacity)) best = it;
+        if (best != free_.end() && (*best)->capacity <= need * 4 + (64u << 10)) {
+            block = *best;
+            freeBytes_ -= block->capacity;
+            free_.erase(best);
+        } else {
+            std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
+            block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))), capacity, this};
+        }
+        if (zeroed) std::memset(block->data, 0, need);
+        return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
+    }
+
+private:
+    struct Block {
+        uchar* data;
+        std::size_t capacity;
+        ScratchPool* pool;
+    };
+    static void destroy(Block* b) {
+        std::free(b->data);
+        delete b;
+    }
+    static void release(void* info) {
+        auto* b = static_cast<Block*>(info);
+        ScratchPool& pool = *b->pool;
+        if (pool.freeBytes_ + b->capacity > pool.limit_) {
+            destroy(b);
+            return;
+        }
+        pool.freeBytes_ += b->capacity;
+        pool.free_.push_back(b);
+    }
+
+    std::vector<Block*> free_;
+    std::size_t freeBytes_ = 0;
+    std::size_t limit_ = 48u << 20;
+};
+
+struct Placed {
+    Offscreen result;
+    QPoint at;  // top left on the surface
+};
+
+struct LayerPlan;
+
+struct CacheEntry {
+    Offscreen result;
     QPoint offset;  // of the image's top left from the anchor pixel
     std::uint64_t lastFrame = 0;
 };
@@ -206,6 +431,7 @@ struct CacheEntry {
 }  // namespace
 
 struct RasterRenderer::Impl {
+    ScratchPool scratch;  // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
@@ -215,12 +441,15 @@ struct RasterRenderer::Impl {
 
     void render(const DisplayList& list, QImage& target, double scale);
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
+    void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
     void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
     void drawStroke(QPainter& p, const StrokePath& s, const AffineTransform& m);
     void drawText(QPainter& p, const TextRun& t, const AffineTransform& m);
     void drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m);
     void drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible);
-    QImage renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
+    std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
+    Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
+    bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
 
@@ -242,7 +471,7 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
 void RasterRenderer::Impl::evict() {
     for (auto it = cache.begin(); it != cache.end();) {
         if (it->second.lastFrame + static_cast<std::uint64_t>(framesUnused) < frame) {
-            cacheBytes -= static_cast<std::size_t>(it->second.image.sizeInBytes());
+            cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
             it = cache.erase(it);
         } else {
             ++it;
@@ -255,7 +484,7 @@ void RasterRenderer::Impl::evict() {
     for (const auto& [age, key] : byAge) {
         if (cacheBytes <= byteLimit) break;
         auto it = cache.find(key);
-        cacheBytes -= static_cast<std::size_t>(it->second.image.sizeInBytes());
+        cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
         cache.erase(it);
     }
 }
@@ -273,6 +502,25 @@ void RasterRenderer::Impl::drawList(QPainter& p, const DisplayList& list, const 
             },
             command.variant());
     }
+}
+
+// On a fresh, transparent surface a lone layer without opacity, blend, blur or mask needs no
+// surface of its own: it is isolated already.
+void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m,
+                                              const QRect& visible) {
+    const DisplayList* l = &list;
+    while (l->size() == 1) {
+        const auto* g = std::get_if<Layer>(&l->commands.front());
+        if (!g || g->opacity != 1 || g->blendMode != BlendMode::normal || g->blurRadius > 0 || g->mask) break;
+        m = g->transform.concatenating(m);
+        if (!m.isInvertible()) return;
+        if (g->clip) {
+            p.setTransform(qt::toQt(m));
+            p.setClipPath(qt::toQt(g->clip->path, g->clip->rule), Qt::IntersectClip);
+        }
+        l = &g->content;
+    }
+    drawList(p, *l, m, visible);
 }
 
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
@@ -345,57 +593,85 @@ void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const Affi
     p.restore();
 }
 
-void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible) {
-    if (!(l.opacity > 0) || l.content.empty()) return;
-    AffineTransform m = l.transform.concatenating(parent);
-    if (!m.isInvertible()) return;
-    double sigma = l.blurRadius > 0 && std::isfinite(l.blurRadius) ? l.blurRadius * m.maxScale() : 0;
+namespace {
+
+// Effects that make a layer need a surface of its own, and whether its result is kept.
+struct LayerPlan {
+    AffineTransform m;
+    double sigma = 0;
+    bool cacheable = false;
+    bool offscreen = false;
+};
+
+LayerPlan planFor(const Layer& l, const AffineTransform& parent) {
+    LayerPlan plan;
+    plan.m = l.transform.concatenating(parent);
+    plan.sigma = l.blurRadius > 0 && std::isfinite(l.blurRadius) ? l.blurRadius * plan.m.maxScale() : 0;
     bool blursOnly = (l.mask || l.clip) &&
                      std::all_of(l.content.commands.begin(), l.content.commands.end(), [](const Command& c) {
                          const auto* child = std::get_if<Layer>(&c);
                          return child && child->blurRadius > 0;
                      });
-    bool cacheable = sigma > 0 || blursOnly;
-    bool offscreen = cacheable || l.mask || l.compositingGroup ||
+    plan.cacheable = plan.sigma > 0 || blursOnly;
+    plan.offscreen = plan.cacheable || l.mask || l.compositingGroup ||
                      ((l.opacity < 1 || l.blendMode != BlendMode::normal) && !isSimple(l.content));
+    return plan;
+}
+
+}  // namespace
+
+void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible) {
+    if (!(l.opacity > 0) || l.content.empty()) return;
+    LayerPlan plan = planFor(l, parent);
+    if (!plan.m.isInvertible()) return;
     double opacity = std::min(1.0, l.opacity);
 
-    if (!offscreen) {
+    if (!plan.offscreen) {
         p.save();
         QRect inner = visible;
         if (l.clip) {
-            p.setTransform(qt::toQt(m));
+            p.setTransform(qt::toQt(plan.m));
             p.setClipPath(qt::toQt(l.clip->path, l.clip->rule), Qt::IntersectClip);
-            inner = inner.intersected(toPixels(m.apply(l.clip->path.bounds())).adjusted(-1, -1, 1, 1));
+            inner = inner.intersected(toPixels(plan.m.apply(l.clip->path.bounds())).adjusted(-1, -1, 1, 1));
         }
         p.setOpacity(p.opacity() * opacity);
         if (l.blendMode != BlendMode::normal) p.setCompositionMode(compositionFor(l.blendMode));
-        if (!inner.isEmpty()) drawList(p, l.content, m, inner);
+        if (!inner.isEmpty()) drawList(p, l.content, plan.m, inner);
         p.restore();
         return;
     }
 
-    auto composite = [&](const QImage& img, QPoint at) {
-        p.save();
-        p.resetTransform();
-        p.setOpacity(p.opacity() * opacity);
-        p.setCompositionMode(compositionFor(l.blendMode));
-        p.drawImage(at, img);
-        p.restore();
-    };
+    auto placed = layerResult(l, plan, visible);
+    if (!placed) return;
+    const Offscreen& result = placed->result;
+    // Plain source-over onto an unclipped image is done here: it is most of what a frame of
+    // cached shadows costs.
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        l.blendMode == BlendMode::normal) {
+        if (result.tinted) blendTintedOver(*surface, result.image, result.tint, placed->at, p.opacity() * opacity);
+        else blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
+        return;
+    }
+    QImage colored = result.tinted ? colorize(result.image, result.tint) : result.image;
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * opacity);
+    p.setCompositionMode(compositionFor(l.blendMode));
+    p.drawImage(placed->at, colored);
+    p.restore();
+}
 
+std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible) {
+    const AffineTransform& m = plan.m;
     // Cached layers are keyed by their content relative to its first point, the pixel grid
     // phase of that point and the layer's own scale and rotation, so moving a shadow by whole
     // pixels finds it again.
     std::uint64_t key = 0;
     QPoint anchor;
-    if (cacheable) {
+    if (plan.cacheable) {
         ContentHasher hasher;
-        Layer local = l;
-        local.transform = {};
-        local.opacity = 1;
-        local.blendMode = BlendMode::normal;
-        hasher.layer(local, {});
+        hasher.layerBody(l, AffineTransform{});
         if (hasher.hasOrigin) {
             Point d = m.apply(hasher.origin);
             double qx = std::round(d.x * 32) / 32, qy = std::round(d.y * 32) / 32;
@@ -413,58 +689,123 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             if (it != cache.end()) {
                 it->second.lastFrame = frame;
                 ++stats.cacheHits;
-                composite(it->second.image, anchor + it->second.offset);
-                return;
+                return Placed{it->second.result, anchor + it->second.offset};
             }
         }
     }
 
     Rect bounds = drawnBounds(l.content, m);
-    double reach = blurReach(sigma);
+    double reach = blurReach(plan.sigma);
     if (reach > 0) bounds = Rect{bounds.minX() - reach, bounds.minY() - reach, bounds.width() + 2 * reach, bounds.height() + 2 * reach};
     if (l.clip) bounds = bounds.intersection(m.apply(l.clip->path.bounds()).insetBy(-1));
     if (l.mask) bounds = bounds.intersection(drawnBounds(*l.mask, m));
     QRect full = toPixels(bounds);
-    if (full.isEmpty()) return;
+    if (full.isEmpty()) return std::nullopt;
     // What lies beyond the visible part matters only within the blur's reach.
     QRect needed = full.intersected(visible.adjusted(-int(reach), -int(reach), int(reach), int(reach)));
     std::int64_t visibleArea = std::int64_t(visible.width()) * visible.height();
     std::int64_t fullArea = std::int64_t(full.width()) * full.height();
     bool store = key != 0 && fullArea <= std::max<std::int64_t>(4 * visibleArea, 1 << 20) && fullArea <= (1 << 26);
     QRect region = store ? full : needed;
-    if (region.isEmpty() || !region.intersects(visible)) return;
+    if (region.isEmpty() || !region.intersects(visible)) return std::nullopt;
 
-    QImage img = renderOffscreen(l, m, region, sigma);
+    Offscreen result = renderOffscreen(l, m, region, plan.sigma);
     ++stats.offscreenLayers;
-    composite(img, region.topLeft());
     if (store) {
-        CacheEntry entry{img, region.topLeft() - anchor, frame};
-        cacheBytes += static_cast<std::size_t>(img.sizeInBytes());
-        cache[key] = std::move(entry);
+        cacheBytes += static_cast<std::size_t>(result.image.sizeInBytes());
+        cache[key] = CacheEntry{result, region.topLeft() - anchor, frame};
     }
+    return Placed{std::move(result), region.topLeft()};
 }
 
-QImage RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma) {
+// A stack of blurred layers under a mask or clip, as every shadow is drawn, composed row by
+// row: each row of the result is built while it is hot in the cache, instead of pass after
+// pass over whole images. False when the stack is not of that plain kind.
+bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
+    struct Part {
+        Offscreen result;
+        QPoint at;
+        std::uint32_t alpha;
+    };
+    std::vector<Part> parts;
+    for (const auto& command : l.content.commands) {
+        const auto* child = std::get_if<Layer>(&command);
+        if (!child || child->blendMode != BlendMode::normal) return false;
+    }
+    for (const auto& command : l.content.commands) {
+        const auto& child = std::get<Layer>(command);
+        if (!(child.opacity > 0)) continue;
+        LayerPlan plan = planFor(child, m);
+        if (!plan.m.isInvertible()) continue;
+        auto placed = layerResult(child, plan, region);
+        if (!placed) continue;
+        auto alpha = static_cast<std::uint32_t>(std::lround(std::min(1.0, child.opacity) * 255));
+        parts.push_back({std::move(placed->result), placed->at - region.topLeft(), alpha});
+    }
+    QImage mask, clip;
     AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
     QRect inside(0, 0, region.width(), region.height());
-    QImage img;
-    std::optional<Color> sole = sigma > 0 ? soleColor(l.content) : std::nullopt;
-    bool clipWhileDrawing = l.clip && sigma <= 0;
-    auto drawContent = [&](QPainter& q) {
+    if (l.mask) {
+        mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&mask);
         q.setRenderHint(QPainter::Antialiasing);
         q.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (clipWhileDrawing) {
-            q.setTransform(qt::toQt(local));
-            q.setClipPath(qt::toQt(l.clip->path, l.clip->rule));
+        drawOnFreshSurface(q, *l.mask, local, inside);
+    }
+    if (l.clip) {
+        clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&clip);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setTransform(qt::toQt(local));
+        q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
+    }
+    out.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied, false);
+    out.tinted = false;
+    std::vector<std::array<std::uint32_t, 256>> luts(parts.size());
+    std::vector<std::uint32_t> colors(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].result.tinted) continue;
+        colors[i] = byteMul(parts[i].result.tint, parts[i].alpha);
+        for (std::uint32_t k = 0; k < 256; ++k) luts[i][k] = byteMul(colors[i], k);
+    }
+    const int w = region.width();
+    for (int y = 0; y < region.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
+        std::memset(row, 0, static_cast<size_t>(w) * 4);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Part& part = parts[i];
+            int sy = y - part.at.y();
+            if (sy < 0 || sy >= part.result.image.height()) continue;
+            int x0 = std::max(0, part.at.x()), x1 = std::min(w, part.at.x() + part.result.image.width());
+            if (x1 <= x0) continue;
+            if (part.result.tinted) {
+                const std::uint8_t* k = part.result.image.constScanLine(sy) + (x0 - part.at.x());
+                tintedOverRow(row + x0, k, x1 - x0, colors[i], luts[i].data());
+            } else {
+                const auto* s = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) + (x0 - part.at.x());
+                sourceOverRow(row + x0, s, x1 - x0, part.alpha);
+            }
         }
-        drawList(q, l.content, local, inside);
-    };
+        if (l.mask) multiplyRowByAlpha(row, reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), w);
+        if (l.clip) multiplyRowByAlpha(row, reinterpret_cast<const std::uint32_t*>(clip.constScanLine(y)), w);
+    }
+    return true;
+}
+
+Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region,
+                                                double sigma) {
+    Offscreen result;
+    if (sigma <= 0 && (l.mask || l.clip) && composeStack(l, m, region, result)) return result;
+    AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
+    QRect inside(0, 0, region.width(), region.height());
+    std::optional<Color> sole = sigma > 0 ? soleColor(l.content) : std::nullopt;
+    bool clipWhileDrawing = l.clip && sigma <= 0;
     if (sole) {
-        // Coverage alone, blurred on one channel, then tinted.
-        QImage coverage(region.size(), QImage::Format_Alpha8);
-        coverage.fill(0);
+        // Coverage alone, blurred on one channel and tinted when composited. It is drawn on
+        // an ARGB surface, where Qt's solid fills are quickest, and its alpha taken out.
+        QImage painted = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         {
-            QPainter q(&coverage);
+            QPainter q(&painted);
             DisplayList opaque = l.content;
             for (auto& command : opaque.commands) {
                 if (auto* f = std::get_if<FillPath>(&command)) f->paint = Color::black();
@@ -473,60 +814,52 @@ QImage RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTransfo
             q.setRenderHint(QPainter::Antialiasing);
             drawList(q, opaque, local, inside);
         }
-        gaussianBlur(coverage.bits(), coverage.width(), coverage.height(), static_cast<int>(coverage.bytesPerLine()), 1, sigma);
-        ++stats.blursComputed;
-        img = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
-        std::uint32_t c = sole->premultipliedArgb();
-        std::uint32_t ca = c >> 24, cr = (c >> 16) & 0xFF, cg = (c >> 8) & 0xFF, cb = c & 0xFF;
-        for (int y = 0; y < img.height(); ++y) {
-            const std::uint8_t* src = coverage.constScanLine(y);
-            auto* dst = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                std::uint32_t k = src[x];
-                auto scale = [k](std::uint32_t v) { return (v * k + 127) / 255; };
-                dst[x] = (scale(ca) << 24) | (scale(cr) << 16) | (scale(cg) << 8) | scale(cb);
-            }
+        result.image = scratch.image(region.size(), QImage::Format_Alpha8, false);
+        for (int y = 0; y < region.height(); ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y));
+            std::uint8_t* dst = result.image.scanLine(y);
+            for (int x = 0; x < region.width(); ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
         }
+        result.tinted = true;
+        result.tint = sole->premultipliedArgb();
     } else {
-        img = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter q(&img);
-            drawContent(q);
+        result.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&result.image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (clipWhileDrawing) {
+            q.setTransform(qt::toQt(local));
+            q.setClipPath(qt::toQt(l.clip->path, l.clip->rule));
         }
-        if (sigma > 0) {
-            gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()), 4, sigma);
-            ++stats.blursComputed;
-        }
+        drawOnFreshSurface(q, l.content, local, inside);
     }
-    auto applyAlpha = [&](const QImage& alpha) {
-        QPainter q(&img);
-        q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        q.drawImage(0, 0, alpha);
-    };
+    if (sigma > 0) {
+        QImage& img = result.image;
+        gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()),
+                     result.tinted ? 1 : 4, sigma);
+        ++stats.blursComputed;
+    }
     if (l.mask) {
-        QImage mask(region.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
+        QImage mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         {
             QPainter q(&mask);
             q.setRenderHint(QPainter::Antialiasing);
             q.setRenderHint(QPainter::SmoothPixmapTransform);
-            drawList(q, *l.mask, local, inside);
+            drawOnFreshSurface(q, *l.mask, local, inside);
         }
-        applyAlpha(mask);
+        multiplyByAlpha(result.image, mask);
     }
     if (l.clip && !clipWhileDrawing) {
-        QImage clip(region.size(), QImage::Format_ARGB32_Premultiplied);
-        clip.fill(Qt::transparent);
+        QImage clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         {
             QPainter q(&clip);
             q.setRenderHint(QPainter::Antialiasing);
             q.setTransform(qt::toQt(local));
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
-        applyAlpha(clip);
+        multiplyByAlpha(result.image, clip);
     }
-    return img;
+    return result;
 }
 
 RasterRenderer::RasterRenderer() : impl_(std::make_unique<Impl>()) {}

@@ -200,20 +200,27 @@ TEST(BlurTest, MatchesAGaussianAcrossAnEdge) {
     }
 }
 
-TEST(BlurTest, KeepsPremultipliedColourValid) {
-    const int w = 40, h = 40;
-    std::vector<std::uint32_t> px(w * h, 0);
-    for (int y = 15; y < 25; ++y)
-        for (int x = 15; x < 25; ++x) px[y * w + x] = Color::rgb(0.2, 0.6, 1, 0.8).premultipliedArgb();
-    gaussianBlur(reinterpret_cast<std::uint8_t*>(px.data()), w, h, w * 4, 4, 5);
-    long mass = 0;
-    for (auto p : px) {
-        std::uint32_t a = p >> 24;
-        EXPECT_LE((p >> 16) & 0xFF, a);
-        EXPECT_LE(p & 0xFF, a);
-        mass += a;
+TEST(BlurTest, KeepsMassAndPremultipliedColour) {
+    // Rounding must not drift: a blurred square keeps what it had, however thinly spread.
+    for (double sigma : {1.5, 5.0, 16.0}) {
+        const int w = 240, h = 240;
+        std::vector<std::uint32_t> px(w * h, 0);
+        for (int y = 115; y < 125; ++y)
+            for (int x = 115; x < 125; ++x) px[y * w + x] = Color::rgb(0.2, 0.6, 1, 0.8).premultipliedArgb();
+        std::vector<std::uint8_t> alpha(w * h);
+        for (int i = 0; i < w * h; ++i) alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
+        gaussianBlur(reinterpret_cast<std::uint8_t*>(px.data()), w, h, w * 4, 4, sigma);
+        gaussianBlur(alpha.data(), w, h, w, 1, sigma);
+        long mass = 0;
+        for (int i = 0; i < w * h; ++i) {
+            std::uint32_t p = px[i], a = p >> 24;
+            ASSERT_LE((p >> 16) & 0xFF, a);
+            ASSERT_LE(p & 0xFF, a);
+            ASSERT_EQ(a, alpha[i]) << "one channel and four agree";
+            mass += a;
+        }
+        EXPECT_NEAR(mass, 100 * 204, 100 * 204 * 0.02) << sigma;
     }
-    EXPECT_NEAR(mass, 100 * 204, 100 * 204 * 0.03);  // what was there spreads, none lost
 }
 
 TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {

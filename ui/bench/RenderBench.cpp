@@ -1,0 +1,89 @@
+// A window-sized frame of raised cards: cold (every shadow blurred) and warm (one card
+// recoloured, shadows from the cache).
+#include "ui/RasterRenderer.hpp"
+
+#include <benchmark/benchmark.h>
+
+using namespace ui;
+
+namespace {
+
+struct Shadow { double x, y, blur; Color color; };
+
+Layer shadowStack(const Rect& frame, double radius, const Shadow (&shadows)[2]) {
+    Layer stack;
+    for (const auto& s : shadows) {
+        Layer one;
+        one.blurRadius = s.blur / 2;
+        one.content.fill(Path::roundedRect(frame.offsetBy(s.x, s.y), radius), s.color);
+        stack.content.add(one);
+    }
+    Layer cutOut;
+    cutOut.compositingGroup = true;
+    cutOut.content.fill(Path::rect(frame.insetBy(-200)), Color::black());
+    Layer hole;
+    hole.blendMode = BlendMode::destinationOut;
+    hole.content.fill(Path::roundedRect(frame, radius), Color::black());
+    cutOut.content.add(hole);
+    stack.mask = DisplayList{};
+    stack.mask->add(cutOut);
+    return stack;
+}
+
+// 20 cards in a 5 × 4 grid, each with two blurred shadows and a gradient fill, and 50 lines
+// of placeholder text. `accent` recolours the first card.
+DisplayList frame(Color accent) {
+    DisplayList list;
+    list.fill(Path::rect({0, 0, 1280, 800}),
+              LinearGradient{{0, 0}, {0, 800}, {{Color::hex(0xF4F6F3), 0}, {Color::hex(0xE6EBE7), 1}}});
+    const Shadow shadows[2] = {{0, 12, 32, Color::hex(0x10201A, 0.18)}, {0, 2, 6, Color::hex(0x10201A, 0.12)}};
+    for (int i = 0; i < 20; ++i) {
+        // Sizes differ a little so that no two shadows are alike and each is blurred.
+        Rect card{40.0 + (i % 5) * 244, 40.0 + (i / 5) * 190, 210.0 - i, 150.0 - i / 2.0};
+        list.add(shadowStack(card, 16, shadows));
+        Color top = i == 0 ? accent : Color::white();
+        list.fill(Path::roundedRect(card, 16),
+                  LinearGradient{{card.midX(), card.minY()}, {card.midX(), card.maxY()}, {{top, 0}, {Color::hex(0xF1F4F1), 1}}});
+    }
+    for (int i = 0; i < 50; ++i) {
+        int cardIndex = i % 20, line = i / 20;
+        double x = 40.0 + (cardIndex % 5) * 244 + 16, y = 40.0 + (cardIndex / 5) * 190 + 36 + line * 28;
+        list.text(TextRun{"Deep work", {x, y}, 120.0 + line * 20, 14, 4, "AtkinsonHyperlegibleNext-Regular", 17,
+                          Color::hex(0x1B2520)});
+    }
+    return list;
+}
+
+void firstFrame(benchmark::State& state) {
+    DisplayList list = frame(Color::white());
+    Bitmap target(1280, 800);
+    RasterRenderer renderer;
+    for (auto _ : state) {
+        renderer.clearCache();
+        target.fill(0u);
+        renderer.render(list, target);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.counters["blurs"] = renderer.lastStats().blursComputed;
+}
+
+void oneCardRecoloured(benchmark::State& state) {
+    const DisplayList lists[2] = {frame(Color::hex(0xDDEFE5)), frame(Color::hex(0xFBE3D6))};
+    Bitmap target(1280, 800);
+    RasterRenderer renderer;
+    renderer.render(lists[1], target);
+    int k = 0;
+    for (auto _ : state) {
+        target.fill(0u);
+        renderer.render(lists[k], target);
+        k ^= 1;
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.counters["blurs"] = renderer.lastStats().blursComputed;
+    state.counters["hits"] = renderer.lastStats().cacheHits;
+}
+
+}  // namespace
+
+BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(oneCardRecoloured)->Unit(benchmark::kMillisecond);
