@@ -98,8 +98,11 @@ std::size_t SimRunLoop::advance(double seconds) {
         if (item.due > now) timeline_.elapse(item.due - now);
         if (item.token.isCancelled()) continue;
         if (item.interval > 0) {
+            // A timer that is late (work on a queue took the time) fires once, not once per
+            // missed interval, and goes on from now.
+            const double next = std::max(item.due, timeline_.loopTime()) + item.interval;
             std::lock_guard lock(mutex_);
-            items_.push_back(Item{item.due + item.interval, sequence_++, item.task, item.token, item.interval});
+            items_.push_back(Item{next, sequence_++, item.task, item.token, item.interval});
         }
         item.task();
         ++ran;

@@ -124,3 +124,16 @@ TEST(SimClocks, RebootStartsANewBootSessionAndDropsTheOldProcessWork) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SimRunLoop, ALateRepeatingTimerFiresOnceAndGoesOnFromNow) {
+    SimWorld world;
+    std::vector<double> fired;
+    auto timer = world.runLoop.repeating(1.0, 0.2, [&] { fired.push_back(world.timeline.loopTime()); });
+    world.timeline.elapse(3.5);  // work elsewhere held the loop up
+    world.advance(1.0);
+    EXPECT_EQ(fired, (std::vector<double>{3.5, 4.5}));
+}
+
+} // namespace
