@@ -137,6 +137,7 @@ TEST_F(JsonUserDefaultsTest, ReadersAndAWriterKilledMidWriteOnlyEverSeeCompleteF
     const auto file = folder / "defaults.json";
     const std::string environment = "CORVE_DEFAULTS_WRITER_FILE=" + file.string();
     for (int round = 0; round < 4; ++round) {
+        std::filesystem::remove(file);
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=DISABLED_DefaultsWriter.RunsUntilKilled";
         std::string alsoDisabled = "--gtest_also_run_disabled_tests";
@@ -154,7 +155,7 @@ TEST_F(JsonUserDefaultsTest, ReadersAndAWriterKilledMidWriteOnlyEverSeeCompleteF
         ::posix_spawn_file_actions_destroy(&quiet);
         ASSERT_EQ(spawned, 0);
         // Wait until it has written at least once, then kill it at an arbitrary moment.
-        for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+        for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Meanwhile a reader must only ever see complete files.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40 * (round + 1));
