@@ -1,0 +1,282 @@
+#include "kit/model/Store.hpp"
+
+#include "kit/foundation/Json.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corve {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<Store::WritePointObserver>& writePointObserver() {
+    static std::atomic<Store::WritePointObserver> observer{nullptr};
+    return observer;
+}
+
+void reach(const fs::path& target, Store::WritePoint point) {
+    if (const auto observer = writePointObserver().load(std::memory_order_acquire)) observer(target, point);
+}
+
+bool fileExists(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+fs::path folderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool readWhole(const fs::path& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The state in a file, or nothing when it is missing, unreadable or does not decode.
+std::optional<AppState> readState(const fs::path& path) {
+    try {
+        std::string text;
+        if (!readWhole(path, text)) return std::nullopt;
+        return json::decodeText<AppState>(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file beside the target, synced, renamed over it, folder synced. False on any failure,
+// with the target untouched and the temporary file removed.
+bool writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
+    const fs::path folder = folderOf(target);
+    std::string pattern = (folder / ("." + target.filename().string())).string();
+    pattern.append(".XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const char* temp = name.data();
+
+    bool ok = writeAll(fd, bytes);
+    if (ok) reach(target, Store::WritePoint::tempWritten);
+    ok = ok && ::fsync(fd) == 0;
+    if (ok) reach(target, Store::WritePoint::tempSynced);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp, target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp);
+        return false;
+    }
+    reach(target, Store::WritePoint::renamed);
+    syncFolder(folder);
+    return true;
+}
+
+bool writeAtomically(const fs::path& target, const std::string& bytes) noexcept {
+    try {
+        return writeAtomicallyOrThrow(target, bytes);
+    } catch (...) {  // only allocation of the names can throw
+        return false;
+    }
+}
+
+// Moves a damaged file aside without ever replacing another file: stem.damaged-<seconds>.json, or
+// with "-1", "-2" … before ".json" while that name is taken. False when the file stays where it is.
+bool quarantineOrThrow(const fs::path& path) {
+    const std::int64_t seconds = static_cast<std::int64_t>(std::time(nullptr));
+    const fs::path folder = folderOf(path);
+    const std::string base = path.stem().string() + ".damaged-" + std::to_string(seconds);
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path target = folder / (base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json");
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(folder);
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without no-replace renames: a hard link fails just as surely on a taken name.
+        if (::link(path.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::unlink(path.c_str()) != 0) return false;  // now under both names: still nothing lost
+        syncFolder(folder);
+        return true;
+    }
+    return false;
+}
+
+bool quarantine(const fs::path& path) noexcept {
+    try {
+        return quarantineOrThrow(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return fs::path(".");
+}
+
+// mkdir -p with the private mode that per-user data folders get; failures are left to later calls.
+void createFolders(const fs::path& folder) {
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (part == "/" || part.empty()) continue;
+        ::mkdir(partial.c_str(), 0700);
+    }
+}
+
+} // namespace
+
+void Store::setWritePointObserver(WritePointObserver observer) {
+    writePointObserver().store(observer, std::memory_order_release);
+}
+
+Store Store::shared() {
+    fs::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        base = data;
+    } else {
+        base = homeFolder() / ".local" / "share";
+    }
+    const fs::path folder = base / "Corve";
+    createFolders(folder);
+    return Store(folder / "state.json");
+}
+
+fs::path Store::backupURL() const {
+    return folderOf(url) / (url.stem().string() + ".good.json");
+}
+
+fs::path Store::lockURL() const {
+    return folderOf(url) / (url.filename().string() + ".lock");
+}
+
+// Opened read-only: flock needs no write access, and closing a read-only descriptor tells folder
+// watchers nothing was written. Readers never create the file (a first start leaves the folder as
+// it was); writers do.
+Store::FileLock::FileLock(const fs::path& path, bool exclusive) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (exclusive ? O_CREAT : 0), 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+Store::FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Store::FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+Store::FileLock Store::lockExclusive() const { return FileLock(lockURL(), true); }
+
+AppState Store::load() const { return loadChecked().state; }
+
+Store::Loaded Store::loadChecked() const {
+    {
+        const FileLock lock(lockURL(), false);
+        if (!fileExists(url) && !fileExists(backupURL())) return {AppState{}, Health::empty};
+        if (auto state = readState(url)) return {std::move(*state), Health::ok};
+    }
+    // Repairing writes: start over under the exclusive lock, since another process may have
+    // repaired the files between the two locks.
+    const FileLock lock = lockExclusive();
+    return loadCheckedLocked();
+}
+
+Store::Loaded Store::loadCheckedLocked() const {
+    const fs::path backup = backupURL();
+    if (!fileExists(url) && !fileExists(backup)) return {AppState{}, Health::empty};
+    if (auto state = readState(url)) return {std::move(*state), Health::ok};
+
+    const bool mainExisted = fileExists(url);
+    // A damaged file that could not be moved aside must not be written over: its bytes may still
+    // be worth saving by hand.
+    const bool mainCleared = !mainExisted || quarantine(url);
+    if (auto state = readState(backup)) {
+        if (mainCleared) saveLocked(*state);
+        return {std::move(*state), mainExisted ? Health::restoredFromBackup : Health::ok};
+    }
+    if (fileExists(backup)) quarantine(backup);
+    return {AppState{}, Health::failedOpen};
+}
+
+void Store::save(const AppState& state) const {
+    const FileLock lock = lockExclusive();
+    saveLocked(state);
+}
+
+void Store::saveLocked(const AppState& state) const {
+    std::string bytes;
+    try {
+        bytes = json::encodeText(state);
+    } catch (...) {
+        return;  // a value without a JSON form (or no memory): leave both files as they are
+    }
+    writeAtomically(url, bytes);
+    writeAtomically(backupURL(), bytes);
+}
+
+} // namespace corve
