@@ -49,9 +49,9 @@ void LinuxSystemEvents::start() {
 
 void LinuxSystemEvents::armClockTimer() {
     // An absolute expiry far in the future: it never fires, but setting the clock cancels it.
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(253402300799);  // 9999-12-31
-    ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = static_cast<time_t>(253402300799);  // 9999-12-31
+    ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 
 void LinuxSystemEvents::onClock() {
