@@ -213,16 +213,113 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
         const std::uint16_t* r1 = widened.data() + static_cast<size_t>(ty[y].i1) * wide;
         const std::uint32_t w0 = ty[y].w0, w1 = ty[y].w1;
         std::uint8_t* out = data + static_cast<size_t>(y) * stride;
-        for (int k = 0; k < wide; ++k) out[k] = static_cast<std::uint8_t>((r0[k] * w0 + r1[k] * w1 + 32768) >> 16);
+        int k = 0;
+#if defined(__SSE2__)
+        // Sample points never fall on the coarse grid, so both weights stay below 256 and
+        // the products fit 16-bit high multiplies.
+        const __m128i m0 = _mm_set1_epi16(static_cast<short>(w0 << 8)), m1 = _mm_set1_epi16(static_cast<short>(w1 << 8));
+        const __m128i round = _mm_set1_epi16(128);
+        for (; k + 16 <= wide; k += 16) {
+            auto mix = [&](int at) {
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at));
+                __m128i v = _mm_add_epi16(_mm_mulhi_epu16(a, m0), _mm_mulhi_epu16(b, m1));
+                return _mm_srli_epi16(_mm_adds_epu16(v, round), 8);
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(mix(k), mix(k + 8)));
+        }
+#endif
+        for (; k < wide; ++k) out[k] = static_cast<std::uint8_t>((r0[k] * w0 + r1[k] * w1 + 32768) >> 16);
     }
 }
 
-template <int C>
-void blurChannels(std::uint8_t* data, int width, int height, int stride, double sigma) {
+int scaleFor(double sigma) {
     int f = 1;
     while (f < 8 && sigma / (2 * f) >= 2.5) f *= 2;
+    return f;
+}
+
+template <int C>
+void blurPlain(std::uint8_t* data, int width, int height, int stride, double sigma) {
+    int f = scaleFor(sigma);
     if (f == 1) blurFull<C>(data, width, height, stride, sigma);
     else blurScaled<C>(data, width, height, stride, sigma, f);
+}
+
+struct Run {
+    int start = 0, length = 0;
+};
+
+Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int stride) {
+    Run best, current{0, 1};
+    for (int y = 1; y < height; ++y) {
+        if (std::memcmp(data + static_cast<size_t>(y) * stride, data + static_cast<size_t>(y - 1) * stride, rowBytes) == 0) {
+            ++current.length;
+        } else {
+            current = {y, 1};
+        }
+        if (current.length > best.length) best = current;
+    }
+    return best;
+}
+
+template <int C>
+Run longestEqualColumns(const std::uint8_t* data, int width, int height, int stride) {
+    std::vector<std::uint8_t> same(width, 1);  // same[x]: column x equals column x - 1
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + static_cast<size_t>(y) * stride;
+        for (int x = 1; x < width; ++x) same[x] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
+    }
+    Run best, current{0, 1};
+    for (int x = 1; x < width; ++x) {
+        if (same[x]) ++current.length;
+        else current = {x, 1};
+        if (current.length > best.length) best = current;
+    }
+    return best;
+}
+
+// Straight edges make long runs of equal rows and columns. Far enough inside such a run the
+// blur changes nothing along it, so the run is shortened before blurring and stretched out
+// again afterwards: a card's shadow then costs about what its corners cost. Rows and columns
+// are dropped in whole blocks of the scale-down, so the result is the same as without.
+template <int C>
+void blurChannels(std::uint8_t* data, int width, int height, int stride, double sigma) {
+    const int f = scaleFor(sigma);
+    const int reach = static_cast<int>(std::ceil(3 * sigma)) + 4 * f + 2;
+    const int keep = 2 * reach + 1;
+    Run rows = longestEqualRows(data, width * C, height, stride);
+    Run cols = longestEqualColumns<C>(data, width, height, stride);
+    int dropRows = std::max(0, rows.length - keep), dropCols = std::max(0, cols.length - keep);
+    dropRows -= dropRows % f;
+    dropCols -= dropCols % f;
+    if (dropRows * width + dropCols * height < width * height / 4) {
+        blurPlain<C>(data, width, height, stride, sigma);
+        return;
+    }
+    const int h2 = height - dropRows, w2 = width - dropCols, stride2 = w2 * C;
+    const int rowCut = rows.start + (rows.length - dropRows) / 2;  // rows from here on move up by dropRows
+    const int colCut = cols.start + (cols.length - dropCols) / 2;
+    thread_local std::vector<std::uint8_t> small;
+    if (small.size() < static_cast<size_t>(stride2) * h2) small.resize(static_cast<size_t>(stride2) * h2);
+    for (int y2 = 0; y2 < h2; ++y2) {
+        const std::uint8_t* src = data + static_cast<size_t>(y2 < rowCut ? y2 : y2 + dropRows) * stride;
+        std::uint8_t* dst = small.data() + static_cast<size_t>(y2) * stride2;
+        std::memcpy(dst, src, static_cast<size_t>(colCut) * C);
+        std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C, static_cast<size_t>(w2 - colCut) * C);
+    }
+    blurPlain<C>(small.data(), w2, h2, stride2, sigma);
+    for (int y = 0; y < height; ++y) {
+        int y2 = y < rowCut ? y : y >= rowCut + dropRows ? y - dropRows : rowCut;
+        const std::uint8_t* src = small.data() + static_cast<size_t>(y2) * stride2;
+        std::uint8_t* dst = data + static_cast<size_t>(y) * stride;
+        std::memcpy(dst, src, static_cast<size_t>(colCut) * C);
+        if (dropCols > 0) {
+            // The dropped columns all equal the one at the cut.
+            for (int x = colCut; x < colCut + dropCols; ++x) std::memcpy(dst + x * C, src + colCut * C, C);
+        }
+        std::memcpy(dst + (colCut + dropCols) * C, src + colCut * C, static_cast<size_t>(w2 - colCut) * C);
+    }
 }
 
 }  // namespace

@@ -326,10 +326,12 @@ QImage colorize(const QImage& coverage, std::uint32_t tint) {
 void multiplyRowByAlpha(std::uint32_t* d, const std::uint32_t* a, int w) {
     int x = 0;
 #if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= w; x += 4) {
+        __m128i am = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(am, opaque), opaque)) == 0xFFFF) continue;
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        __m128i av = alphaBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, av));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, alphaBytes(am)));
     }
 #endif
     for (; x < w; ++x) d[x] = byteMul(d[x], a[x] >> 24);
@@ -768,26 +770,43 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
         colors[i] = byteMul(parts[i].result.tint, parts[i].alpha);
         for (std::uint32_t k = 0; k < 256; ++k) luts[i][k] = byteMul(colors[i], k);
     }
+    if (l.mask && l.clip) multiplyByAlpha(mask, clip);
+    const QImage& cover = l.mask ? mask : clip;  // what the stack is cut to, if anything
+    const bool cut = l.mask || l.clip;
     const int w = region.width();
+    std::vector<std::pair<int, int>> spans;  // parts of a row the cut lets through
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
         std::memset(row, 0, static_cast<size_t>(w) * 4);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const Part& part = parts[i];
-            int sy = y - part.at.y();
-            if (sy < 0 || sy >= part.result.image.height()) continue;
-            int x0 = std::max(0, part.at.x()), x1 = std::min(w, part.at.x() + part.result.image.width());
-            if (x1 <= x0) continue;
-            if (part.result.tinted) {
-                const std::uint8_t* k = part.result.image.constScanLine(sy) + (x0 - part.at.x());
-                tintedOverRow(row + x0, k, x1 - x0, colors[i], luts[i].data());
-            } else {
-                const auto* s = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) + (x0 - part.at.x());
-                sourceOverRow(row + x0, s, x1 - x0, part.alpha);
+        const auto* alpha = cut ? reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y)) : nullptr;
+        spans.clear();
+        if (!cut) {
+            spans.emplace_back(0, w);
+        } else {
+            for (int x = 0; x < w;) {
+                while (x < w && (alpha[x] >> 24) == 0) ++x;
+                int start = x;
+                while (x < w && (alpha[x] >> 24) != 0) ++x;
+                if (x > start) spans.emplace_back(start, x);
             }
         }
-        if (l.mask) multiplyRowByAlpha(row, reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), w);
-        if (l.clip) multiplyRowByAlpha(row, reinterpret_cast<const std::uint32_t*>(clip.constScanLine(y)), w);
+        for (auto [s0, s1] : spans) {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const Part& part = parts[i];
+                int sy = y - part.at.y();
+                if (sy < 0 || sy >= part.result.image.height()) continue;
+                int x0 = std::max(s0, part.at.x()), x1 = std::min(s1, part.at.x() + part.result.image.width());
+                if (x1 <= x0) continue;
+                if (part.result.tinted) {
+                    const std::uint8_t* k = part.result.image.constScanLine(sy) + (x0 - part.at.x());
+                    tintedOverRow(row + x0, k, x1 - x0, colors[i], luts[i].data());
+                } else {
+                    const auto* src = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) + (x0 - part.at.x());
+                    sourceOverRow(row + x0, src, x1 - x0, part.alpha);
+                }
+            }
+            if (cut) multiplyRowByAlpha(row + s0, alpha + s0, s1 - s0);
+        }
     }
     return true;
 }

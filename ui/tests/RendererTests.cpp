@@ -200,6 +200,29 @@ TEST(BlurTest, MatchesAGaussianAcrossAnEdge) {
     }
 }
 
+TEST(BlurTest, ResultDoesNotDependOnHowMuchEmptySpaceSurroundsIt) {
+    // Long runs of equal rows and columns are shortened before blurring and stretched after;
+    // a card in a small and in a large canvas must blur to the same pixels.
+    auto blurredCard = [](int canvasW, int canvasH, int left, int top, double sigma) {
+        std::vector<std::uint8_t> px(canvasW * canvasH, 0);
+        for (int y = top; y < top + 90; ++y)
+            for (int x = left; x < left + 150; ++x) px[y * canvasW + x] = 200;
+        gaussianBlur(px.data(), canvasW, canvasH, canvasW, 1, sigma);
+        return px;
+    };
+    for (double sigma : {1.5, 3.0, 8.0, 16.0}) {
+        const int pad = 64;  // both canvases put the card on the same 8-pixel grid
+        auto tight = blurredCard(150 + 2 * pad, 90 + 2 * pad, pad, pad, sigma);
+        auto roomy = blurredCard(150 + 2 * pad + 400, 90 + 2 * pad + 320, pad + 200, pad + 160, sigma);
+        const int roomyW = 150 + 2 * pad + 400;
+        int worst = 0;
+        for (int y = 0; y < 90 + 2 * pad; ++y)
+            for (int x = 0; x < 150 + 2 * pad; ++x)
+                worst = std::max(worst, std::abs(int(tight[y * (150 + 2 * pad) + x]) - int(roomy[(y + 160) * roomyW + x + 200])));
+        EXPECT_LE(worst, 1) << "sigma " << sigma;
+    }
+}
+
 TEST(BlurTest, KeepsMassAndPremultipliedColour) {
     // Rounding must not drift: a blurred square keeps what it had, however thinly spread.
     for (double sigma : {1.5, 5.0, 16.0}) {
