@@ -144,11 +144,18 @@ bool quarantineOrThrow(const fs::path& path) {
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return false;
         // A file system without no-replace renames: a hard link fails just as surely on a taken name.
-        if (::link(path.c_str(), target.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            return false;
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) return false;  // now under both names: still nothing lost
+            syncFolder(folder);
+            return true;
         }
-        if (::unlink(path.c_str()) != 0) return false;  // now under both names: still nothing lost
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP) return false;
+        // No hard links either (FAT and the like): look first. Only a process that ignores the
+        // store's lock could take the name in between.
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) == 0) continue;
+        if (errno != ENOENT || ::rename(path.c_str(), target.c_str()) != 0) return false;
         syncFolder(folder);
         return true;
     }
