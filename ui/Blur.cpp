@@ -114,9 +114,9 @@ void boxColumns(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int d
     boxColumnsWith(src, srcStride, dst, dstStride, rowBytes, height, box, wide);
 }
 
-// Pixels of C bytes, rows of `stride` bytes, into a tight buffer of `height` pixels per row.
+// Pixels of C bytes, rows of `stride` bytes, into rows of `height` pixels `dstStride` apart.
 template <int C>
-void transpose(const std::uint8_t* src, int stride, int width, int height, std::uint8_t* dst) {
+void transpose(const std::uint8_t* src, int stride, int width, int height, std::uint8_t* dst, int dstStride) {
     constexpr int block = 16;
     for (int y0 = 0; y0 < height; y0 += block) {
         for (int x0 = 0; x0 < width; x0 += block) {
@@ -124,10 +124,11 @@ void transpose(const std::uint8_t* src, int stride, int width, int height, std::
                 const std::uint8_t* row = src + static_cast<size_t>(y) * stride;
                 const int xEnd = std::min(width, x0 + block);
                 if constexpr (C == 1) {
-                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * height + y] = row[x];
+                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * dstStride + y] = row[x];
                 } else {
                     for (int x = x0; x < xEnd; ++x)
-                        std::memcpy(dst + (static_cast<size_t>(x) * height + y) * C, row + static_cast<size_t>(x) * C, C);
+                        std::memcpy(dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * C,
+                                    row + static_cast<size_t>(x) * C, C);
                 }
             }
         }
@@ -147,40 +148,59 @@ void blurFull(std::uint8_t* data, int width, int height, int stride, double sigm
     if (bufferB.size() < need) bufferB.resize(need);
     std::uint8_t* a = bufferA.data();
     std::uint8_t* b = bufferB.data();
-    transpose<C>(data, stride, width, height, a);
+    transpose<C>(data, stride, width, height, a, tStride);
     boxColumns(a, tStride, b, tStride, tStride, width, boxes[0]);
     boxColumns(b, tStride, a, tStride, tStride, width, boxes[1]);
     boxColumns(a, tStride, b, tStride, tStride, width, boxes[2]);
-    transpose<C>(b, tStride, height, width, data);
+    transpose<C>(b, tStride, height, width, data, stride);
     boxColumns(data, stride, a, stride, width * C, height, boxes[0]);
     boxColumns(a, stride, b, stride, width * C, height, boxes[1]);
     boxColumns(b, stride, data, stride, width * C, height, boxes[2]);
 }
 
 template <int C>
+void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8_t* data, int width, int height,
+                int stride, double sigma, int f);
+
+template <int C>
 void blurScaled(std::uint8_t* data, int width, int height, int stride, double sigma, int f) {
     const int sw = (width + f - 1) / f, sh = (height + f - 1) / f;
-    std::vector<std::uint8_t> small(static_cast<size_t>(sw) * sh * C);
-    // Average f × f blocks; pixels beyond the edge count as zero.
-    std::vector<std::uint32_t> acc(static_cast<size_t>(sw) * C);
+    thread_local std::vector<std::uint8_t> small;
+    if (small.size() < static_cast<size_t>(sw) * sh * C) small.resize(static_cast<size_t>(sw) * sh * C);
+    // Average f × f blocks; pixels beyond the edge count as zero. Rows are summed first,
+    // whole rows at a time, then the column sums in blocks.
+    thread_local std::vector<std::uint16_t> columnSums;
+    columnSums.assign(static_cast<size_t>(width) * C, 0);
     const std::uint32_t area = static_cast<std::uint32_t>(f * f);
     for (int sy = 0; sy < sh; ++sy) {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        std::uint16_t* sums = columnSums.data();
         for (int y = sy * f; y < std::min(height, (sy + 1) * f); ++y) {
             const std::uint8_t* row = data + static_cast<size_t>(y) * stride;
-            for (int sx = 0, x = 0; sx < sw; ++sx) {
-                const int xEnd = std::min(width, x + f);
-                for (; x < xEnd; ++x)
-                    for (int c = 0; c < C; ++c) acc[sx * C + c] += row[x * C + c];
+            for (int k = 0; k < width * C; ++k) sums[k] = static_cast<std::uint16_t>(sums[k] + row[k]);
+        }
+        std::uint8_t* out = small.data() + static_cast<size_t>(sy) * sw * C;
+        for (int sx = 0; sx < sw; ++sx) {
+            const int x0 = sx * f, x1 = std::min(width, x0 + f);
+            for (int c = 0; c < C; ++c) {
+                std::uint32_t total = 0;
+                for (int x = x0; x < x1; ++x) total += sums[x * C + c];
+                out[sx * C + c] = static_cast<std::uint8_t>((total + area / 2) / area);
             }
         }
-        for (int k = 0; k < sw * C; ++k)
-            small[static_cast<size_t>(sy) * sw * C + k] = static_cast<std::uint8_t>((acc[k] + area / 2) / area);
     }
+    blurCoarse<C>(small.data(), sw, sh, sw * C, data, width, height, stride, sigma, f);
+}
+
+// Blurs an image on the coarse grid (each pixel standing for an f × f block) and scales the
+// result up into `data`.
+template <int C>
+void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8_t* data, int width, int height,
+                int stride, double sigma, int f) {
     // The averaging and the bilinear scale-up blur a little themselves; take that off.
     double rest = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;
     double smallSigma = std::sqrt(std::max(0.25, rest)) / f;
-    blurFull<C>(small.data(), sw, sh, sw * C, smallSigma);
+    blurFull<C>(small, sw, sh, smallStride, smallSigma);
     // Bilinear scale-up with 8-bit weights; samples beyond the small image are zero. Each
     // small row is widened once, then output rows mix two widened rows.
     struct Tap { int i0, i1; std::uint32_t w0, w1; };
@@ -200,7 +220,7 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
     const int wide = width * C;
     std::vector<std::uint16_t> widened(static_cast<size_t>(sh) * wide);
     for (int sy = 0; sy < sh; ++sy) {
-        const std::uint8_t* src = small.data() + static_cast<size_t>(sy) * sw * C;
+        const std::uint8_t* src = small + static_cast<size_t>(sy) * smallStride;
         std::uint16_t* out = widened.data() + static_cast<size_t>(sy) * wide;
         for (int x = 0; x < width; ++x) {
             const Tap& t = tx[x];
@@ -323,6 +343,17 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
 }
 
 }  // namespace
+
+int blurScale(double sigma) {
+    return sigma > 0 && std::isfinite(sigma) ? scaleFor(sigma) : 1;
+}
+
+void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t* out, int width, int height,
+                            int outStride, int scale, double sigma) {
+    if (!coarse || !out || width <= 0 || height <= 0 || scale < 2 || !(sigma > 0) || !std::isfinite(sigma)) return;
+    blurCoarse<1>(coarse, (width + scale - 1) / scale, (height + scale - 1) / scale, coarseStride, out, width, height,
+                  outStride, sigma, scale);
+}
 
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma) {
     if (!data || width <= 0 || height <= 0 || !(sigma > 0) || !std::isfinite(sigma)) return;

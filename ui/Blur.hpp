@@ -11,4 +11,13 @@ namespace ui {
 // back, which their softness hides.
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma);
 
+// How much smaller than the image a blur of this deviation runs (1, 2, 4 or 8).
+int blurScale(double sigma);
+
+// For coverage drawn straight at 1/scale size (each pixel the average of a scale × scale
+// block, as antialiased drawing at that size gives): blurs it there, overwriting it, and
+// writes the full-size result, width × height one-channel pixels, to `out`.
+void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t* out, int width, int height,
+                            int outStride, int scale, double sigma);
+
 }  // namespace ui

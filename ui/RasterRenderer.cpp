@@ -821,23 +821,46 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     bool clipWhileDrawing = l.clip && sigma <= 0;
     if (sole) {
         // Coverage alone, blurred on one channel and tinted when composited. It is drawn on
-        // an ARGB surface, where Qt's solid fills are quickest, and its alpha taken out.
-        QImage painted = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        // an ARGB surface, where Qt's fills are quickest, and its alpha taken out. A wide blur
+        // runs on a coarse grid anyway, so its coverage is drawn at that size to begin with.
+        const int f = blurScale(sigma);
+        const QSize drawn((region.width() + f - 1) / f, (region.height() + f - 1) / f);
+        QImage painted = scratch.image(drawn, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter q(&painted);
             DisplayList opaque = l.content;
             for (auto& command : opaque.commands) {
-                if (auto* f = std::get_if<FillPath>(&command)) f->paint = Color::black();
+                if (auto* fill = std::get_if<FillPath>(&command)) fill->paint = Color::black();
                 else if (auto* s = std::get_if<StrokePath>(&command)) s->paint = Color::black();
             }
             q.setRenderHint(QPainter::Antialiasing);
-            drawList(q, opaque, local, inside);
+            AffineTransform toDrawn = local.concatenating(AffineTransform::scale(1.0 / f, 1.0 / f));
+            drawList(q, opaque, toDrawn, QRect(QPoint(0, 0), drawn));
         }
-        result.image = scratch.image(region.size(), QImage::Format_Alpha8, false);
-        for (int y = 0; y < region.height(); ++y) {
+        QImage coverage = scratch.image(drawn, QImage::Format_Alpha8, false);
+        for (int y = 0; y < drawn.height(); ++y) {
             const auto* src = reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y));
-            std::uint8_t* dst = result.image.scanLine(y);
-            for (int x = 0; x < region.width(); ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
+            std::uint8_t* dst = coverage.scanLine(y);
+            int x = 0;
+#if defined(__SSE2__)
+            for (; x + 16 <= drawn.width(); x += 16) {
+                auto load = [&](int at) {
+                    return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + at)), 24);
+                };
+                __m128i lo = _mm_packs_epi32(load(0), load(4)), hi = _mm_packs_epi32(load(8), load(12));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+            }
+#endif
+            for (; x < drawn.width(); ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
+        }
+        if (f > 1) {
+            result.image = scratch.image(region.size(), QImage::Format_Alpha8, false);
+            gaussianBlurFromCoarse(coverage.bits(), static_cast<int>(coverage.bytesPerLine()), result.image.bits(),
+                                   region.width(), region.height(), static_cast<int>(result.image.bytesPerLine()), f,
+                                   sigma);
+            ++stats.blursComputed;
+        } else {
+            result.image = coverage;
         }
         result.tinted = true;
         result.tint = sole->premultipliedArgb();
@@ -852,7 +875,7 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
         }
         drawOnFreshSurface(q, l.content, local, inside);
     }
-    if (sigma > 0) {
+    if (sigma > 0 && !(result.tinted && blurScale(sigma) > 1)) {
         QImage& img = result.image;
         gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()),
                      result.tinted ? 1 : 4, sigma);

@@ -223,6 +223,24 @@ TEST(BlurTest, ResultDoesNotDependOnHowMuchEmptySpaceSurroundsIt) {
     }
 }
 
+TEST(BlurTest, RowPaddingDoesNotChangeTheResult) {
+    // Image rows often carry padding past their last pixel (8-bit images are 4-byte aligned).
+    for (double sigma : {2.0, 12.0}) {
+        for (int channels : {1, 4}) {
+            const int w = 37, h = 29, rowBytes = w * channels, padded = rowBytes + 7;
+            std::vector<std::uint8_t> tight(rowBytes * h, 0), loose(padded * h, 0xAB);
+            for (int y = 10; y < 20; ++y)
+                for (int k = 8 * channels; k < 20 * channels; ++k) tight[y * rowBytes + k] = 255;
+            for (int y = 0; y < h; ++y) std::copy_n(&tight[y * rowBytes], rowBytes, &loose[y * padded]);
+            gaussianBlur(tight.data(), w, h, rowBytes, channels, sigma);
+            gaussianBlur(loose.data(), w, h, padded, channels, sigma);
+            for (int y = 0; y < h; ++y)
+                for (int k = 0; k < rowBytes; ++k)
+                    ASSERT_EQ(tight[y * rowBytes + k], loose[y * padded + k]) << sigma << " " << channels << " at " << k << "," << y;
+        }
+    }
+}
+
 TEST(BlurTest, KeepsMassAndPremultipliedColour) {
     // Rounding must not drift: a blurred square keeps what it had, however thinly spread.
     for (double sigma : {1.5, 5.0, 16.0}) {
