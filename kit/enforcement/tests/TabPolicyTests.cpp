@@ -1,0 +1,131 @@
+#include "kit/enforcement/TabPolicy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+
+using namespace corve;
+
+namespace corve {
+// Readable failures.
+void PrintTo(const TabAction& action, std::ostream* out) {
+    static constexpr const char* names[] = {"redirect", "restore", "leave", "wait"};
+    *out << names[static_cast<int>(action.kind())];
+    if (action.url()) *out << "(" << action.url()->string() << ")";
+}
+} // namespace corve
+
+namespace {
+
+URL url(std::string_view text) {
+    auto parsed = URL::parse(text);
+    EXPECT_TRUE(parsed) << text;
+    return parsed ? *parsed : URL::fileURL("/unparsable");
+}
+
+const TabPolicy& policy() {
+    static const TabPolicy instance(BlockPage(URL::fileURL("/data/Corve/BlockPage/corve-blocked.html")));
+    return instance;
+}
+
+// Pages under blocked.example are blocked.
+bool blocked(const URL& address) {
+    const auto host = address.host();
+    return host && host->find("blocked.example") != std::string::npos;
+}
+
+} // namespace
+
+TEST(TabPolicy, DecidesEachTab) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string blockedPage = "https://www.blocked.example/feed?x=1+2";
+    const std::string onPageForBlocked = policy().page.url(url(blockedPage), std::optional<Date>{}).string();
+    const std::string onPageForAllowed =
+        policy().page.url(url("https://fine.example/read?a=b"), std::optional<Date>{}).string();
+    const std::string lookAlike = "file:///tmp/Downloads/corve-blocked.html?url=";
+
+    enum Expect { redirect, restoreFine, leave, wait };
+    struct Case {
+        const char* label;
+        std::string address;
+        bool loading;
+        bool focused;
+        double sinceTyping;
+        std::optional<double> waited;
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"blocked, idle", blockedPage, false, false, 60, std::nullopt, redirect},
+        {"blocked, loading", blockedPage, true, false, 60, std::nullopt, wait},
+        {"blocked, loading, waited 2.9 s", blockedPage, true, false, 60, 2.9, wait},
+        {"blocked, loading, waited 3.0 s", blockedPage, true, false, 60, 3.0, redirect},
+        {"blocked, loading, waited NaN", blockedPage, true, false, 60, nan, redirect},
+        {"blocked, in front, typed 1.99 s ago", blockedPage, false, true, 1.99, std::nullopt, wait},
+        {"blocked, in front, typed 2.0 s ago", blockedPage, false, true, 2.0, std::nullopt, redirect},
+        {"blocked, in front, typing, waited 3.0 s", blockedPage, false, true, 0.1, 3.0, redirect},
+        {"blocked, behind, typing", blockedPage, false, false, 0.1, std::nullopt, redirect},
+        {"blocked, in front, typing time NaN", blockedPage, false, true, nan, std::nullopt, redirect},
+        {"allowed", "https://fine.example/", true, true, 0, std::nullopt, leave},
+        {"no host", "about:blank", false, false, 60, std::nullopt, leave},
+        {"block page, still blocked", onPageForBlocked, false, false, 60, std::nullopt, leave},
+        {"block page, allowed again", onPageForAllowed, true, true, 0, 5.0, restoreFine},
+        {"look-alike carrying script", lookAlike + "javascript:alert(1)", false, false, 60, std::nullopt, leave},
+        {"look-alike carrying script with host", lookAlike + "javascript://fine.example/%250Aalert(1)", false,
+         false, 60, std::nullopt, leave},
+        {"look-alike carrying a local file", lookAlike + "file:///etc/passwd", false, false, 60, std::nullopt, leave},
+    };
+
+    for (const Case& c : cases) {
+        const TabSnapshot tab{url(c.address), c.loading, c.focused};
+        std::vector<std::string> asked;
+        std::vector<std::string> contextHosts;
+        const auto isBlocked = [&](const URL& address) {
+            asked.push_back(address.string());
+            return blocked(address);
+        };
+        const auto context = [&](std::string_view host) {
+            contextHosts.emplace_back(host);
+            BlockPage::Context ctx;
+            ctx.goal = "Focus";
+            return ctx;
+        };
+        const TabAction action = policy().action(tab, isBlocked, context, c.sinceTyping, c.waited);
+
+        switch (c.expected) {
+        case redirect: {
+            BlockPage::Context ctx;
+            ctx.goal = "Focus";
+            EXPECT_EQ(action, TabAction::redirect(policy().page.url(tab.url, ctx))) << c.label;
+            EXPECT_EQ(contextHosts, std::vector<std::string>{"www.blocked.example"}) << c.label;
+            break;
+        }
+        case restoreFine:
+            EXPECT_EQ(action, TabAction::restore(url("https://fine.example/read?a=b"))) << c.label;
+            break;
+        case leave: EXPECT_EQ(action, TabAction::leave()) << c.label; break;
+        case wait: EXPECT_EQ(action, TabAction::wait()) << c.label; break;
+        }
+        if (c.expected != redirect) {
+            EXPECT_TRUE(contextHosts.empty()) << c.label;
+        }
+        // A host-less page and an address that may not be restored are decided without asking.
+        if (c.address == "about:blank" || c.address.starts_with(lookAlike)) {
+            EXPECT_TRUE(asked.empty()) << c.label;
+        }
+    }
+}
+
+TEST(TabPolicy, RedirectedTabComesBackWhenAllowedAgain) {
+    const TabSnapshot tab{url("https://news.example/story?id=7&q=a+b"), false, false};
+    const auto blockedNow = [](const URL&) { return true; };
+    const auto allowedNow = [](const URL&) { return false; };
+    const auto noContext = [](std::string_view) { return BlockPage::Context{}; };
+
+    const TabAction redirect = policy().action(tab, blockedNow, noContext, 60, std::nullopt);
+    ASSERT_EQ(redirect.kind(), TabAction::Case::redirect);
+    const TabSnapshot onPage{*URL::parse(redirect.url()->string()), false, true};
+
+    EXPECT_EQ(policy().action(onPage, blockedNow, noContext, 0, std::nullopt), TabAction::leave());
+    EXPECT_EQ(policy().action(onPage, allowedNow, noContext, 0, std::nullopt), TabAction::restore(tab.url));
+}
