@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace corve {
+
+// How the watchdog spaces its relaunches of the application.
+namespace RelaunchBackoff {
+// The first entry is not a relaunch delay: it is how soon the watchdog looks again right after a
+// relaunch.
+inline constexpr std::array<double, 3> delays{2.0, 10.0, 60.0};
+// A run at least this long counts as stable and starts the back-off over.
+inline constexpr double stableAfter = 300.0;
+
+// 0 before the first attempt, then 10 s, then 60 s for every later one.
+double delay(std::int64_t beforeAttempt);
+} // namespace RelaunchBackoff
+
+// The watchdog's count of its relaunches; lives in its memory only.
+struct RelaunchTracker {
+    // Relaunches in a row without a new application process before the watchdog gives up.
+    static constexpr std::int64_t maxUnhealthy = 5;
+
+    std::int64_t attempts = 0;   // since the last clean exit or stable run; drives the back-off
+    std::int64_t unhealthy = 0;  // since a new process was last seen; drives giving up
+    std::optional<std::int32_t> lastPID;
+
+    double delay() const { return RelaunchBackoff::delay(attempts); }
+    bool hasGivenUp() const { return unhealthy >= maxUnhealthy; }
+
+    void sawRunning(std::int32_t pid);
+    void exited(bool crashed, double ranFor);
+    void relaunched();
+
+    friend bool operator==(const RelaunchTracker&, const RelaunchTracker&) = default;
+};
+
+} // namespace corve
