@@ -306,6 +306,39 @@ TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {
     EXPECT_EQ(uncached, first);  // the cache changes no pixel
 }
 
+TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
+    // Stacks of blurred layers under a mask or clip are composed row by row; adding an empty
+    // plain layer sends the same stack down the general path, which must agree.
+    auto stack = [](bool general, bool useClip) {
+        Layer s = ui::testing::outerShadows({40, 30, 90, 50}, 10,
+                                            {{0, 6, 20, 0, Color::hex(0x10201A, 0.4)}, {3, 1, 3, 0, red.withAlpha(0.5)}});
+        std::get<Layer>(s.content.commands[1]).opacity = 0.6;
+        if (useClip) {
+            s.mask.reset();
+            Path ring = Path::rect({0, 0, 170, 110});
+            ring.addRoundedRect({40, 30, 90, 50}, 10);
+            s.clip = ClipPath{ring, FillRule::evenOdd};
+        }
+        if (general) s.content.add(Layer{});
+        DisplayList list;
+        list.add(s);
+        return paint(list, 170, 110, Color::hex(0xE4E9E5));
+    };
+    for (bool useClip : {false, true}) {
+        Bitmap rows = stack(false, useClip), general = stack(true, useClip);
+        int worst = 0;
+        for (int y = 0; y < 110; ++y)
+            for (int x = 0; x < 170; ++x)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((rows.pixel(x, y) >> shift) & 0xFF) -
+                                                     int((general.pixel(x, y) >> shift) & 0xFF)));
+        // Qt's clipping and a multiplied coverage round antialiased edges a little apart.
+        EXPECT_LE(worst, useClip ? 5 : 2) << (useClip ? "clip" : "mask");
+        EXPECT_TRUE(near(rows.colorAt(85, 55), Color::hex(0xE4E9E5)));  // nothing under the card
+        EXPECT_FALSE(near(rows.colorAt(85, 90), Color::hex(0xE4E9E5)));  // shadow below it
+    }
+}
+
 TEST(RendererTest, PaintsOntoAQImage) {
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
