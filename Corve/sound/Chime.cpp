@@ -1,5 +1,7 @@
 #include "Corve/sound/Chime.hpp"
 
+#include "Corve/sound/Sine.hpp"
+
 #include <algorithm>
 #include <cassert>
 
@@ -58,7 +60,7 @@ StereoSample Chime::next() noexcept {
         p.attack = std::min(1.0f, p.attack + kAttackStep);
         p.phase += p.increment;
         wrapPhase(p.phase);
-        const float s = fsin(p.phase * kTwoPi);
+        const float s = sineOfAngle(p.phase * kTwoPi);
         const float e = p.envelope.next();
         const float amplitude = p.attack * e * s;
         sum.left += amplitude * p.pan.left;

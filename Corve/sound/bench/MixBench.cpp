@@ -1,0 +1,89 @@
+// Cost of the soundscape mix as a share of one core ("core%": time spent per second of audio),
+// rendered the way the output pulls it: 512-frame buffers at 48 kHz.
+//   MixSlot/<slot>        one soundscape at full level (shows which are the heaviest)
+//   MixWorstCase/<slot>   cafe and another heavy one crossfading back and forth, chime ringing
+#include "Corve/sound/Mix.hpp"
+#include "Corve/sound/RenderControls.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corve {
+namespace {
+
+constexpr std::size_t kBuffer = 512;
+
+void renderSeconds(Mix& mix, const RenderControls& controls, std::vector<float>& left, std::vector<float>& right,
+                   std::size_t frames) {
+    for (std::size_t done = 0; done < frames; done += kBuffer) {
+        const std::size_t n = std::min(kBuffer, frames - done);
+        mix.render(left.data(), right.data(), n, controls);
+    }
+    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(right.data());
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// 100 x this thread's CPU seconds over the seconds of audio rendered since `start`.
+void reportCorePercent(benchmark::State& state, double start, double audioSecondsPerIteration) {
+    const double audio = audioSecondsPerIteration * static_cast<double>(state.iterations());
+    state.counters["core%"] = 100.0 * (threadSeconds() - start) / audio;
+}
+
+void BM_MixSlot(benchmark::State& state) {
+    const auto slot = static_cast<std::size_t>(state.range(0));
+    auto mix = std::make_unique<Mix>(0xB0B);
+    RenderControls controls;
+    controls.setVolume(0.7f);
+    controls.setTarget(slot, 1.0f);
+    std::vector<float> left(kBuffer);
+    std::vector<float> right(kBuffer);
+    renderSeconds(*mix, controls, left, right, 57600);  // faded in
+    const double start = threadSeconds();
+    for (auto _ : state) {
+        renderSeconds(*mix, controls, left, right, 48000);
+    }
+    reportCorePercent(state, start, 1.0);
+    state.SetLabel(std::string(rawValue(allSoundscapes[slot])));
+}
+BENCHMARK(BM_MixSlot)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// Cafe, the costliest slot by far, crossfading with each of the next three (storm, ocean and
+// stream cost about the same), each iteration one full 1.2 s crossfade, the direction reversed
+// every time, and the chime struck again each time so that both its strikes always sound.
+void BM_MixWorstCase(benchmark::State& state) {
+    const auto kFirst = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t kSecond = slotIndex(Soundscape::cafe);
+    auto mix = std::make_unique<Mix>(0xB0B);
+    RenderControls controls;
+    controls.setVolume(1.0f);
+    controls.setTarget(kFirst, 1.0f);
+    std::vector<float> left(kBuffer);
+    std::vector<float> right(kBuffer);
+    renderSeconds(*mix, controls, left, right, 57600);
+    bool toSecond = true;
+    const double start = threadSeconds();
+    for (auto _ : state) {
+        controls.setTarget(kFirst, toSecond ? 0.0f : 1.0f);
+        controls.setTarget(kSecond, toSecond ? 1.0f : 0.0f);
+        controls.ringChime();
+        toSecond = !toSecond;
+        renderSeconds(*mix, controls, left, right, 57600);
+    }
+    reportCorePercent(state, start, 1.2);
+    state.SetLabel(std::string(rawValue(allSoundscapes[kFirst])) + " + cafe + chime");
+}
+BENCHMARK(BM_MixWorstCase)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corve
