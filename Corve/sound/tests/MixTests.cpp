@@ -96,6 +96,31 @@ TEST(MixConstants, TunedValuesBitExactly) {
     }
 }
 
+TEST(MixControls, WritersStoreLevelsClampedAndNonFiniteAsZero) {
+    struct Case {
+        float written;
+        float stored;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Case, 7> cases{{{0.5f, 0.5f},
+                                     {1.0f, 1.0f},
+                                     {2.0f, 1.0f},
+                                     {-1.0f, 0.0f},
+                                     {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                                     {inf, 0.0f},
+                                     {-inf, 0.0f}}};
+    RenderControls controls;
+    for (const Case& c : cases) {
+        controls.setVolume(c.written);
+        controls.setTarget(10, c.written);
+        EXPECT_EQ(controls.words[0].load(), c.stored) << c.written;
+        EXPECT_EQ(controls.words[11].load(), c.stored) << c.written;
+    }
+    controls.chimeWord.store(0xFFFFFFFFu);
+    controls.ringChime();
+    EXPECT_EQ(controls.chimeWord.load(), 0u);
+}
+
 TEST(MixFade, EqualPowerCurve) {
     EXPECT_EQ(Fader::fadeGain(0.0f, 1.0f), 0.0f);
     EXPECT_EQ(Fader::fadeGain(1.0f, 1.0f), 1.0f);
