@@ -1,0 +1,187 @@
+#include "kit/enforcement/HoldLedger.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace corve {
+
+namespace {
+
+// Orders by end, earliest first. A NaN end can only come from a damaged file; it sorts last so
+// that the ordering stays a strict weak one.
+bool endsEarlier(const HoldLedger::Hold& a, const HoldLedger::Hold& b) {
+    const double x = a.until.secondsSinceReferenceDate;
+    const double y = b.until.secondsSinceReferenceDate;
+    if (std::isnan(x)) return false;
+    if (std::isnan(y)) return true;
+    return x < y;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+} // namespace
+
+HoldLedger::Hold HoldLedger::Hold::fromJson(const json::Decoder& d) {
+    Hold h;
+    h.rule = d.required<Rule>("rule");
+    h.state = d.required<RuleState>("state");
+    h.until = d.required<Date>("until");
+    h.untilUptime = d.required<double>("untilUptime");
+    h.boot = d.required<std::string>("boot");
+    return h;
+}
+
+json::Json HoldLedger::Hold::toJson() const {
+    json::ObjectEncoder e;
+    e.set("rule", rule);
+    e.set("state", state);
+    e.set("until", until);
+    e.set("untilUptime", untilUptime);
+    e.set("boot", boot);
+    return e.take();
+}
+
+HoldLedger::Key HoldLedger::holdsKey() const {
+    Key key;
+    key.holds.reserve(holds.size());
+    for (const Hold& h : holds) {
+        // Cut toward zero; an end from a damaged file that is not finite or beyond the 64-bit
+        // range saturates instead of overflowing.
+        const auto seconds = json::saturatingCast<std::int64_t>(h.until.unixTime());
+        key.holds.push_back(h.rule.id.uuidString() + "@" + std::to_string(seconds));
+    }
+    std::sort(key.holds.begin(), key.holds.end());
+    key.pass = emergencyPassUsedAt;
+    key.allowed = alwaysAllowed;
+    return key;
+}
+
+HoldLedger HoldLedger::capture(const AppState& state, const Engine& engine, Date now, const ClockReading& reading) {
+    HoldLedger ledger;
+    ledger.emergencyPassUsedAt = state.emergencyPassUsedAt;
+    for (const Rule& rule : state.rules) {
+        if (rule.difficulty != Difficulty::hardcore) continue;
+        const RuleState ruleState = state.state(rule.id);
+        if (!engine.isHolding(rule, ruleState, now)) continue;
+        const auto window = engine.activeWindow(rule, now);
+        if (!window) continue;
+        const double left = window->end.timeIntervalSince(now);
+        ledger.holds.push_back(Hold{rule, ruleState, window->end, reading.uptime + left, reading.boot});
+    }
+    if (!ledger.holds.empty()) {
+        ledger.alwaysAllowed = state.settings.alwaysAllowed;
+        // Trusted time, not the reading's wall: the anchor bounds the clock later on.
+        ledger.anchor = ClockAnchor(reading.boot, reading.uptime, now);
+    }
+    return ledger;
+}
+
+HoldLedger HoldLedger::merged(const std::vector<HoldLedger>& ledgers) {
+    HoldLedger out;
+    std::unordered_map<UUID, std::size_t> byRule;
+    const HoldLedger* newest = nullptr;
+    for (const HoldLedger& ledger : ledgers) {
+        for (const Hold& h : ledger.holds) {
+            const auto [it, inserted] = byRule.try_emplace(h.rule.id, out.holds.size());
+            if (inserted)
+                out.holds.push_back(h);
+            else if (h.until > out.holds[it->second].until)
+                out.holds[it->second] = h;
+        }
+        if (ledger.emergencyPassUsedAt && (!out.emergencyPassUsedAt || *ledger.emergencyPassUsedAt > *out.emergencyPassUsedAt))
+            out.emergencyPassUsedAt = ledger.emergencyPassUsedAt;
+        if (ledger.anchor && (!newest || ledger.anchor->wall > newest->anchor->wall)) newest = &ledger;
+    }
+    std::stable_sort(out.holds.begin(), out.holds.end(), endsEarlier);
+    if (newest) {
+        out.anchor = newest->anchor;
+        out.alwaysAllowed = newest->alwaysAllowed;
+    }
+    return out;
+}
+
+bool HoldLedger::isRunning(const Hold& hold, Date now, const ClockReading& reading) {
+    if (hold.boot == reading.boot) return hold.untilUptime > reading.uptime;
+    return hold.until > now;
+}
+
+std::optional<Date> HoldLedger::ceiling(const ClockReading& reading) const {
+    if (!anchor || anchor->boot != reading.boot || !(reading.uptime >= anchor->uptime)) return std::nullopt;
+    const bool running = std::any_of(holds.begin(), holds.end(), [&](const Hold& h) {
+        // A hold of an earlier boot is judged at the anchor's time: the current time is what the
+        // ceiling bounds, so it cannot be the measure.
+        return h.boot == reading.boot ? h.untilUptime > reading.uptime : h.until > anchor->wall;
+    });
+    if (!running) return std::nullopt;
+    return anchor->wall.adding(reading.uptime - anchor->uptime);
+}
+
+HoldLedger::Restored HoldLedger::restore(const AppState& state, Date now, const ClockReading& reading) const {
+    AppState out = state;
+    bool anyRunning = false;
+    for (const Hold& h : holds) {
+        if (!isRunning(h, now, reading)) continue;
+        anyRunning = true;
+
+        const auto current = std::find_if(out.rules.begin(), out.rules.end(),
+                                          [&](const Rule& rule) { return rule.id == h.rule.id; });
+        if (current == out.rules.end()) {
+            out.rules.push_back(h.rule);
+        } else {
+            // Only the name and the soundscape are the user's to change while the hold runs.
+            Rule held = h.rule;
+            held.name = current->name;
+            held.soundscape = current->soundscape;
+            if (held != *current) *current = std::move(held);
+        }
+
+        const RuleState ruleState = out.state(h.rule.id);
+        const bool onBreak = ruleState.breakUntil && *ruleState.breakUntil > now;
+        const bool suspended = ruleState.suspendedUntil && *ruleState.suspendedUntil > now;
+        if (onBreak || suspended) {
+            RuleState held = h.state;
+            held.breakUntil.reset();
+            held.suspendedUntil.reset();
+            out.states[h.rule.id] = held;
+        }
+    }
+
+    if (emergencyPassUsedAt && (!out.emergencyPassUsedAt || *emergencyPassUsedAt > *out.emergencyPassUsedAt))
+        out.emergencyPassUsedAt = emergencyPassUsedAt;
+
+    if (anyRunning) {
+        static const std::vector<std::string> none;
+        const auto& current = out.settings.alwaysAllowed ? *out.settings.alwaysAllowed : none;
+        const auto& held = alwaysAllowed ? *alwaysAllowed : none;
+        // Taking apps off the list is allowed; adding one reverts the whole list.
+        const bool gained = std::any_of(current.begin(), current.end(),
+                                        [&](const std::string& id) { return !contains(held, id); });
+        if (gained) out.settings.alwaysAllowed = alwaysAllowed;
+    }
+
+    const bool repaired = !(out == state);
+    return {std::move(out), repaired};
+}
+
+HoldLedger HoldLedger::fromJson(const json::Decoder& d) {
+    HoldLedger ledger;
+    ledger.holds = d.required<std::vector<Hold>>("holds");
+    ledger.emergencyPassUsedAt = d.optional<Date>("emergencyPassUsedAt");
+    ledger.alwaysAllowed = d.optional<std::vector<std::string>>("alwaysAllowed");
+    ledger.anchor = d.optional<ClockAnchor>("anchor");
+    return ledger;
+}
+
+json::Json HoldLedger::toJson() const {
+    json::ObjectEncoder e;
+    e.set("holds", holds);
+    e.set("emergencyPassUsedAt", emergencyPassUsedAt);
+    e.set("alwaysAllowed", alwaysAllowed);
+    e.set("anchor", anchor);
+    return e.take();
+}
+
+} // namespace corve
