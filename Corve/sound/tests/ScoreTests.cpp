@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -367,6 +368,14 @@ std::vector<float> perform(std::uint64_t seed, std::size_t block) {
     return out;
 }
 
+std::uint64_t fingerprint(const std::vector<float>& samples) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const float v : samples) {
+        hash = (hash ^ std::bit_cast<std::uint32_t>(v)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 TEST(ScoreTest, SameSeedSameSoundAtAnyBufferSizeWithoutTouchingTheHeap) {
     const int before = test::forbiddenAllocations();
     const std::vector<float> a = perform(77, 480);
@@ -376,6 +385,8 @@ TEST(ScoreTest, SameSeedSameSoundAtAnyBufferSizeWithoutTouchingTheHeap) {
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
+    // The same bits in every build (debug, sanitized, optimised): no fused or reordered arithmetic.
+    EXPECT_EQ(fingerprint(a), 0xbfda61b2a83e410aULL) << std::hex << fingerprint(a);
     float peak = 0.0f;
     for (const float x : a) {
         ASSERT_TRUE(std::isfinite(x));
