@@ -351,12 +351,14 @@ int blurScale(double sigma) {
 void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t* out, int width, int height,
                             int outStride, int scale, double sigma) {
     if (!coarse || !out || width <= 0 || height <= 0 || scale < 2 || !(sigma > 0) || !std::isfinite(sigma)) return;
+    sigma = std::min(sigma, 4.0 * std::max(width, height));
     blurCoarse<1>(coarse, (width + scale - 1) / scale, (height + scale - 1) / scale, coarseStride, out, width, height,
                   outStride, sigma, scale);
 }
 
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma) {
     if (!data || width <= 0 || height <= 0 || !(sigma > 0) || !std::isfinite(sigma)) return;
+    sigma = std::min(sigma, 4.0 * std::max(width, height));  // wider than that, all is flat anyway
     if (channels == 1) blurChannels<1>(data, width, height, strideBytes, sigma);
     else if (channels == 4) blurChannels<4>(data, width, height, strideBytes, sigma);
 }

@@ -68,13 +68,17 @@ Rect drawnBounds(const DisplayList& list, const AffineTransform& t) {
                 } else if constexpr (std::is_same_v<T, DrawImage>) {
                     return grown(t.apply(c.rect.standardized()), 1);
                 } else {
-                    if (c.blendMode == BlendMode::destinationOut || c.opacity <= 0) return {};
+                    if (c.opacity <= 0) return {};
                     AffineTransform m = c.transform.concatenating(t);
+                    Rect backdrop;
+                    if (c.backdropBlurRadius > 0)
+                        backdrop = c.clip ? grown(m.apply(c.clip->path.bounds()), 1) : drawnBounds(c.content, m);
+                    if (c.blendMode == BlendMode::destinationOut) return backdrop;
                     Rect b = drawnBounds(c.content, m);
                     b = grown(b, blurReach(c.blurRadius * m.maxScale()));
                     if (c.clip) b = b.intersection(grown(m.apply(c.clip->path.bounds()), 1));
                     if (c.mask) b = b.intersection(drawnBounds(*c.mask, m));
-                    return b;
+                    return b.united(backdrop);
                 }
             },
             command.variant());

@@ -6,6 +6,7 @@
 #include "ui/Paint.hpp"
 #include "ui/Path.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -82,11 +83,14 @@ struct DisplayList {
 // of `mask`, cut to `clip`, then composited with `opacity` and `blendMode`. Mask and clip are
 // in the same space as the content. A layer with any effect, or `compositingGroup`, is drawn
 // on its own surface first, so a destination-out child erases only inside it.
+// `backdropBlurRadius` first blurs what is already drawn beneath the layer, inside its clip
+// (or, without one, under its content), as frosted panels show what lies behind them.
 struct Layer {
     AffineTransform transform;
     double opacity = 1;
     BlendMode blendMode = BlendMode::normal;
     double blurRadius = 0;
+    double backdropBlurRadius = 0;
     std::optional<ClipPath> clip;
     std::optional<DisplayList> mask;
     bool compositingGroup = false;
@@ -105,14 +109,17 @@ struct Command : CommandVariant {
 inline bool operator==(const DisplayList& a, const DisplayList& b) { return a.commands == b.commands; }
 inline bool operator==(const Layer& a, const Layer& b) {
     return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
-           a.blurRadius == b.blurRadius && a.clip == b.clip && a.mask == b.mask &&
+           a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
+           a.mask == b.mask &&
            a.compositingGroup == b.compositingGroup && a.content == b.content;
 }
 
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,
 // destination-out layers (which only remove) left out.
 Rect drawnBounds(const DisplayList& list, const AffineTransform& transform = {});
+// Past this deviation (in pixels) a blur is flat across any screen; larger ones are held here.
+inline constexpr double maxBlurRadius = 1024;
 // How far a Gaussian blur of standard deviation sigma visibly reaches.
-inline double blurReach(double sigma) { return sigma > 0 ? std::ceil(3 * sigma) : 0; }
+inline double blurReach(double sigma) { return sigma > 0 ? std::ceil(3 * std::min(sigma, maxBlurRadius)) : 0; }
 
 }  // namespace ui

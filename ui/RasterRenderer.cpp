@@ -111,6 +111,7 @@ struct ContentHasher {
     // What a layer draws before its opacity and blend apply, in the space `m`.
     void layerBody(const Layer& l, const AffineTransform& m) {
         number(l.blurRadius);
+        number(l.backdropBlurRadius);
         word(l.compositingGroup);
         word(l.clip.has_value());
         if (l.clip) {
@@ -449,6 +450,7 @@ struct RasterRenderer::Impl {
     void drawText(QPainter& p, const TextRun& t, const AffineTransform& m);
     void drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m);
     void drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible);
+    void blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible);
     std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
@@ -608,7 +610,7 @@ struct LayerPlan {
 LayerPlan planFor(const Layer& l, const AffineTransform& parent) {
     LayerPlan plan;
     plan.m = l.transform.concatenating(parent);
-    plan.sigma = l.blurRadius > 0 && std::isfinite(l.blurRadius) ? l.blurRadius * plan.m.maxScale() : 0;
+    plan.sigma = l.blurRadius > 0 && std::isfinite(l.blurRadius) ? std::min(l.blurRadius * plan.m.maxScale(), maxBlurRadius) : 0;
     bool blursOnly = (l.mask || l.clip) &&
                      std::all_of(l.content.commands.begin(), l.content.commands.end(), [](const Command& c) {
                          const auto* child = std::get_if<Layer>(&c);
@@ -622,10 +624,41 @@ LayerPlan planFor(const Layer& l, const AffineTransform& parent) {
 
 }  // namespace
 
+void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible) {
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    double sigma = std::min(l.backdropBlurRadius * m.maxScale(), maxBlurRadius);
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || !std::isfinite(sigma)) return;
+    Rect area = l.clip ? m.apply(l.clip->path.bounds()) : drawnBounds(l.content, m);
+    QRect region = toPixels(area).intersected(visible).intersected(surface->rect());
+    if (region.isEmpty()) return;
+    // What lies within the blur's reach around the region feeds its edges.
+    const int reach = static_cast<int>(blurReach(sigma));
+    QRect source = region.adjusted(-reach, -reach, reach, reach).intersected(surface->rect());
+    QImage blurred = scratch.image(source.size(), QImage::Format_ARGB32_Premultiplied, false);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(blurred.scanLine(y), surface->constScanLine(source.y() + y) + source.x() * 4,
+                    static_cast<size_t>(source.width()) * 4);
+    gaussianBlur(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4, sigma);
+    ++stats.blursComputed;
+    p.save();
+    if (l.clip) {
+        p.setTransform(qt::toQt(m));
+        p.setClipPath(qt::toQt(l.clip->path, l.clip->rule), Qt::IntersectClip);
+    }
+    p.resetTransform();
+    p.setClipRect(region, Qt::IntersectClip);
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(source.topLeft(), blurred);
+    p.restore();
+}
+
 void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible) {
-    if (!(l.opacity > 0) || l.content.empty()) return;
+    if (!(l.opacity > 0)) return;
     LayerPlan plan = planFor(l, parent);
     if (!plan.m.isInvertible()) return;
+    if (l.backdropBlurRadius > 0) blurBackdrop(p, l, plan.m, visible);
+    if (l.content.empty()) return;
     double opacity = std::min(1.0, l.opacity);
 
     if (!plan.offscreen) {

@@ -48,8 +48,15 @@ DisplayList frame(Color accent) {
     for (int i = 0; i < 50; ++i) {
         int cardIndex = i % 20, line = i / 20;
         double x = 40.0 + (cardIndex % 5) * 244 + 16, y = 40.0 + (cardIndex / 5) * 190 + 36 + line * 28;
-        list.text(TextRun{"Deep work", {x, y}, 120.0 + line * 20, 14, 4, "AtkinsonHyperlegibleNext-Regular", 17,
-                          Color::hex(0x1B2520)});
+        TextRun run;
+        run.text = "Deep work";
+        run.origin = {x, y};
+        run.width = 120.0 + line * 20;
+        run.ascent = 14;
+        run.descent = 4;
+        run.fontSize = 17;
+        run.color = Color::hex(0x1B2520);
+        list.text(run);
     }
     return list;
 }

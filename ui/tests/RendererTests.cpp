@@ -167,7 +167,15 @@ TEST(RendererTest, GradientsAndScale) {
 
 TEST(RendererTest, TextPlaceholderAndImages) {
     DisplayList list;
-    list.text(TextRun{"Focus", {10, 30}, 40, 12, 4, "AtkinsonHyperlegibleNext-Regular", 16, blue});
+    TextRun run;
+    run.text = "Focus";
+    run.origin = {10, 30};
+    run.width = 40;
+    run.ascent = 12;
+    run.descent = 4;
+    run.fontSize = 16;
+    run.color = blue;
+    list.text(run);
     Bitmap pixels(2, 2, 0);
     pixels.setPixel(0, 0, red.premultipliedArgb());
     pixels.setPixel(1, 1, red.premultipliedArgb());
@@ -337,6 +345,53 @@ TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
         EXPECT_TRUE(near(rows.colorAt(85, 55), Color::hex(0xE4E9E5)));  // nothing under the card
         EXPECT_FALSE(near(rows.colorAt(85, 90), Color::hex(0xE4E9E5)));  // shadow below it
     }
+}
+
+TEST(RendererTest, BackdropBlurFrostsWhatLiesBeneathInsideTheClip) {
+    DisplayList list;
+    for (int i = 0; i < 40; ++i) list.fill(Path::rect({i * 4.0, 0, 2, 60}), Color::black());  // 2-point stripes
+    Layer frost;
+    frost.backdropBlurRadius = 6;
+    frost.clip = ClipPath{Path::roundedRect({40, 10, 80, 40}, 8), FillRule::nonZero};
+    frost.content.fill(Path::rect({40, 10, 80, 40}), white.withAlpha(0.25));
+    list.add(frost);
+    Bitmap b = paint(list, 160, 60, white);
+    // Inside, the stripes average to grey, then the tint lightens it a quarter of the way.
+    double expected = 0.5 * 0.75 + 0.25;
+    for (int x : {60, 61, 62, 63}) EXPECT_TRUE(near(b.colorAt(x, 30), Color::rgb(expected, expected, expected), 0.04)) << x;
+    // Outside the clip the stripes stay sharp.
+    EXPECT_TRUE(near(b.colorAt(20, 30), Color::black()));
+    EXPECT_TRUE(near(b.colorAt(22, 30), white));
+    EXPECT_TRUE(near(b.colorAt(40, 10), Color::black()));  // the rounded corner is outside
+}
+
+TEST(RendererTest, OddInputDrawsWhatItCanAndNeverFails) {
+    const double nan = std::nan(""), huge = 1e300;
+    DisplayList list;
+    Path broken;
+    broken.moveTo({nan, 0});
+    broken.lineTo({10, nan});
+    list.fill(broken, red);
+    list.fill(Path::rect({0, 0, huge, huge}), blue);
+    list.stroke(Path::rect({1, 1, 5, 5}), red, StrokeStyle{nan, LineCap::round, LineJoin::round, nan, {nan, -1}, nan});
+    for (double radius : {1e12, nan, -3.0}) {
+        Layer l;
+        l.blurRadius = radius;
+        l.backdropBlurRadius = radius;
+        l.opacity = radius;
+        l.content.fill(Path::rect({2, 2, 4, 4}), red);
+        list.add(l);
+    }
+    Layer collapsed;
+    collapsed.transform = AffineTransform::scale(0, 0);
+    collapsed.content.fill(Path::rect({0, 0, 4, 4}), red);
+    list.add(collapsed);
+    list.add(Layer{});
+    list.fill(Path::roundedRect({0, 0, 0, 0}, 5), red);
+    list.fill(Path::rect({0, 0, 1, 1}), LinearGradient{{0, 0}, {0, 0}, {}});
+    list.fill(Path::rect({8, 8, 8, 8}), blue);
+    Bitmap b = paint(list, 16, 16);
+    EXPECT_TRUE(near(b.colorAt(12, 12), blue));  // what follows the odd commands is drawn as usual
 }
 
 TEST(RendererTest, PaintsOntoAQImage) {
