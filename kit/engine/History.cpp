@@ -32,6 +32,7 @@ History::History(const std::vector<Usage>& days, const Calendar& calendar) {
 }
 
 void History::reindex() {
+    steps_.reset();
     byDay_.resize(days_.size());
     std::iota(byDay_.begin(), byDay_.end(), std::size_t{0});
     std::stable_sort(byDay_.begin(), byDay_.end(),
@@ -52,11 +53,31 @@ void History::record(const Usage& usage, const Calendar& calendar) {
     reindex();
 }
 
-const Usage* History::day(const DayKey& key) const {
+std::optional<std::size_t> History::find(const DayKey& key) const {
     const auto it = std::lower_bound(byDay_.begin(), byDay_.end(), key,
                                      [&](std::size_t pos, const DayKey& k) { return days_[pos].day < k; });
-    if (it == byDay_.end() || days_[*it].day != key) return nullptr;
-    return &days_[*it];
+    if (it == byDay_.end() || days_[*it].day != key) return std::nullopt;
+    return *it;
+}
+
+const Usage* History::day(const DayKey& key) const {
+    const auto pos = find(key);
+    return pos ? &days_[*pos] : nullptr;
+}
+
+const History::DaySteps& History::steps(const Calendar& calendar) const {
+    if (!steps_ || steps_->zoneId != calendar.timeZoneId()) {
+        auto fresh = std::make_shared<DaySteps>();
+        fresh->zoneId = calendar.timeZoneId();
+        fresh->before.reserve(days_.size());
+        fresh->after.reserve(days_.size());
+        for (const Usage& u : days_) {
+            fresh->before.push_back(u.day.adding(-1, calendar));
+            fresh->after.push_back(u.day.adding(1, calendar));
+        }
+        steps_ = std::move(fresh);
+    }
+    return *steps_;
 }
 
 template <class Fn>
@@ -103,18 +124,22 @@ std::int64_t History::daysUntilUsual(const DayKey& today) const {
 std::int64_t History::currentStreak(const Usage& today, const Calendar& calendar) const {
     std::int64_t count = Streak::counts(today) ? 1 : 0;
     DayKey current = today.day;
+    DayKey previous = current.adding(-1, calendar);
+    const DaySteps* held = nullptr;
     for (;;) {
-        const DayKey previous = current.adding(-1, calendar);
         // A key the calendar cannot step back from ends the walk rather than looping on it.
         if (!(previous < current)) break;
-        const Usage* record = day(previous);
-        if (!record) break;
-        if (Streak::counts(*record)) {
-            if (!record->onVacation) ++count;
-        } else if (!record->onVacation) {
+        const auto pos = find(previous);
+        if (!pos) break;
+        const Usage& record = days_[*pos];
+        if (Streak::counts(record)) {
+            if (!record.onVacation) ++count;
+        } else if (!record.onVacation) {
             break;
         }
+        if (!held) held = &steps(calendar);
         current = previous;
+        previous = held->before[*pos];
     }
     return count;
 }
@@ -122,21 +147,18 @@ std::int64_t History::currentStreak(const Usage& today, const Calendar& calendar
 namespace {
 
 // Walks records in the given order and reports the run after each one that was not a stepped-over
-// vacation day. `at(i)` gives the i-th record.
-template <class At, class Emit>
-void walkRuns(std::size_t n, At&& at, const Calendar& calendar, Emit&& emit) {
+// vacation day. `at(i)` gives the i-th record, `dayAfter(i)` the calendar day after it.
+template <class At, class DayAfter, class Emit>
+void walkRuns(std::size_t n, At&& at, DayAfter&& dayAfter, Emit&& emit) {
     std::int64_t length = 0;
-    std::optional<DayKey> previous;
     for (std::size_t i = 0; i < n; ++i) {
         const Usage& u = at(i);
         const bool counts = Streak::counts(u);
-        if (previous && u.day == previous->adding(1, calendar)) {
-            previous = u.day;
+        if (i > 0 && u.day == dayAfter(i - 1)) {
             if (u.onVacation) continue;
             length = counts ? length + 1 : 0;
         } else {
             length = counts ? 1 : 0;
-            previous = u.day;
         }
         if (length >= 1) emit(StreakRun{length, u.day});
     }
@@ -147,24 +169,29 @@ void walkRuns(std::size_t n, At&& at, const Calendar& calendar, Emit&& emit) {
 std::vector<StreakRun> History::streakRuns(const std::vector<Usage>& days, const Calendar& calendar) {
     std::vector<StreakRun> runs;
     walkRuns(
-        days.size(), [&](std::size_t i) -> const Usage& { return days[i]; }, calendar,
+        days.size(), [&](std::size_t i) -> const Usage& { return days[i]; },
+        [&](std::size_t i) { return days[i].day.adding(1, calendar); },
         [&](const StreakRun& run) { runs.push_back(run); });
     return runs;
 }
 
 std::vector<StreakRun> History::streakRuns(const Usage& last, const Calendar& calendar) const {
     std::vector<StreakRun> runs;
+    const DaySteps& held = steps(calendar);
     walkRuns(
         days_.size() + 1, [&](std::size_t i) -> const Usage& { return i < days_.size() ? days_[i] : last; },
-        calendar, [&](const StreakRun& run) { runs.push_back(run); });
+        [&](std::size_t i) { return held.after[i]; },  // never asked for `last`
+        [&](const StreakRun& run) { runs.push_back(run); });
     return runs;
 }
 
 std::int64_t History::bestStreak(const Usage& today, const Calendar& calendar) const {
     std::int64_t best = 0;
+    const DaySteps& held = steps(calendar);
     walkRuns(
         days_.size() + 1, [&](std::size_t i) -> const Usage& { return i < days_.size() ? days_[i] : today; },
-        calendar, [&](const StreakRun& run) { best = std::max(best, run.length); });
+        [&](std::size_t i) { return held.after[i]; },  // never asked for `today`
+        [&](const StreakRun& run) { best = std::max(best, run.length); });
     return best;
 }
 

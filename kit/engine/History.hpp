@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,10 @@ struct StreakRun {
 // Days are kept in day order, with a sorted index beside them so that per-second look-ups search
 // instead of walking the list. A decoded file is kept exactly as read (the index still orders it);
 // the first record() sorts, merges and trims it.
+//
+// The calendar day before and after each held day is worked out once per time zone and kept until
+// the history changes, so the streak walks cost look-ups rather than calendar arithmetic. Like a
+// Calendar, one value must therefore not be used from two threads at once (copies are independent).
 class History {
 public:
     static constexpr std::int64_t retainedDays = 120;
@@ -99,13 +105,23 @@ public:
     friend bool operator==(const History& a, const History& b) { return a.days_ == b.days_; }
 
 private:
+    // Day arithmetic depends on the zone alone; positions follow days_.
+    struct DaySteps {
+        std::string zoneId;
+        std::vector<DayKey> before, after;
+    };
+
     void reindex();
+    // Position in days_ of the first record of the day, in list order.
+    std::optional<std::size_t> find(const DayKey& key) const;
+    const DaySteps& steps(const Calendar& calendar) const;
     // Positions into days_ of the records before `key`, most recent first, visited until fn says stop.
     template <class Fn>
     void forEachBefore(const DayKey& key, Fn&& fn) const;
 
     std::vector<Usage> days_;
     std::vector<std::size_t> byDay_;  // positions of days_, ordered by day, then by position
+    mutable std::shared_ptr<const DaySteps> steps_;
 };
 
 } // namespace corve

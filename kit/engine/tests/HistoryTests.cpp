@@ -245,3 +245,19 @@ TEST(History, WeeksStartOnMondayWhateverTheCalendarSays) {
     EXPECT_EQ(h.focus(local(berlin(), 2026, 12, 13, 23), today, berlin()), 350);
     EXPECT_EQ(h.totalFocus(today), 100 + 200 + 999 + 5000 + 50);
 }
+
+TEST(History, StreakWalksFollowTheCalendarOfEachCall) {
+    // Samoa skipped 30 December 2011: there the 29th and the 31st are neighbouring days.
+    const Calendar apia("Pacific/Apia");
+    const History h({good({2011, 12, 29}), good({2011, 12, 31})}, apia);
+    const Usage today = good({2012, 1, 1});
+    for (int round = 0; round < 2; ++round) {  // alternating zones on one value
+        EXPECT_EQ(h.bestStreak(today, berlin()), 2);
+        EXPECT_EQ(h.bestStreak(today, apia), 3);
+        EXPECT_EQ(h.currentStreak(today, berlin()), 2);
+    }
+    // Stepping back from the 31st lands on the 31st again: the walk stops instead of looping.
+    EXPECT_EQ(h.currentStreak(today, apia), 2);
+    const History copy = h;
+    EXPECT_EQ(copy.bestStreak(today, apia), 3);
+}
