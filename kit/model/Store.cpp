@@ -98,8 +98,10 @@ bool writeAll(int fd, const std::string& bytes) {
 // with the target untouched and the temporary file removed.
 bool writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
     const fs::path folder = folderOf(target);
-    std::string pattern = (folder / ("." + target.filename().string())).string();
-    pattern.append(".XXXXXX");
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + string at -O3.
+    std::string hidden(".");
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    const std::string pattern = (folder / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -134,9 +136,13 @@ bool writeAtomically(const fs::path& target, const std::string& bytes) noexcept 
 bool quarantineOrThrow(const fs::path& path) {
     const std::int64_t seconds = static_cast<std::int64_t>(std::time(nullptr));
     const fs::path folder = folderOf(path);
-    const std::string base = path.stem().string() + ".damaged-" + std::to_string(seconds);
+    std::string base = path.stem().string();
+    base.append(".damaged-").append(std::to_string(seconds));
     for (int n = 0; n < 1000; ++n) {
-        const fs::path target = folder / (base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json");
+        std::string name = base;
+        if (n > 0) name.append("-").append(std::to_string(n));
+        name.append(".json");
+        const fs::path target = folder / name;
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             syncFolder(folder);
             return true;
