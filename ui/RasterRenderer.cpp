@@ -527,8 +527,51 @@ void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& li
     drawList(p, *l, m, visible);
 }
 
+namespace {
+
+// A solid rectangle on whole pixels of an unclipped image is filled here: backgrounds and masks
+// are made of them, and Qt would hand even these to its worker threads.
+bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    const auto* color = std::get_if<Color>(&f.paint);
+    const auto& e = f.path.elements();
+    if (!color || m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move ||
+        e[4].verb != Path::Verb::close)
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (e[i].verb != Path::Verb::line) return false;
+    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
+    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
+                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
+    if (!axisAligned) return false;
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
+                                     std::max(q[0].y, q[2].y)));
+    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
+        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return false;
+    QRect pixels = QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
+                         static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
+                       .intersected(surface->rect());
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
+    const std::uint32_t c = byteMul(color->premultipliedArgb(), alpha);
+    if (pixels.isEmpty() || c == 0) return true;
+    const std::uint32_t inverse = 255 - (c >> 24);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + pixels.left();
+        if (inverse == 0) std::fill(row, row + pixels.width(), c);
+        else
+            for (int x = 0; x < pixels.width(); ++x) row[x] = c + byteMul(row[x], inverse);
+    }
+    return true;
+}
+
+}  // namespace
+
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
     if (f.path.isEmpty()) return;
+    if (fillWholePixelRect(p, f, m)) return;
     p.setTransform(qt::toQt(m));
     p.setRenderHint(QPainter::Antialiasing, f.antialiased);
     QPainterPath path = qt::toQt(f.path, f.rule);

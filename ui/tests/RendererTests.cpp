@@ -46,11 +46,14 @@ TEST(RendererTest, FillsStrokesAndFillRules) {
     StrokeStyle hairline;
     hairline.width = 0;  // draws nothing, not a one-pixel line
     list.stroke(Path::rect({60, 70, 10, 10}), Color::black(), hairline);
+    list.fill(Path::rect({60, 40, 20, 10}), red.withAlpha(0.5));   // over the blue square, on whole pixels
+    list.fill(Path::rect({84.5, 10, 10, 10}), blue);                // half-pixel edges are antialiased
     Bitmap b = paint(list, 100, 100);
     struct Probe { int x, y; Color color; };
     const Probe probes[] = {
         {15, 15, red}, {30, 30, Color::clear()}, {45, 45, red}, {70, 50, blue}, {70, 20, Color::clear()},
         {5, 65, Color::black()}, {25, 60, Color::black()}, {25, 65, Color::clear()}, {60, 70, Color::clear()},
+        {70, 45, Color::rgb(0.5, 0, 0.5)}, {84, 15, blue.withAlpha(0.5)}, {90, 15, blue},
     };
     for (const auto& p : probes) EXPECT_TRUE(near(b.colorAt(p.x, p.y), p.color)) << p.x << "," << p.y;
 }
