@@ -39,7 +39,8 @@ struct RuleStatus {
         return kind == Kind::blocking || kind == Kind::onBreak || kind == Kind::unlocked;
     }
 
-    // The one-line label the screens show ("Blocking until 17:30"), in the user's current calendar.
+    // The one-line label the screens show ("Blocking until 17:30"), in the user's current calendar;
+    // made with the other status texts (StatusTexts.hpp).
     std::string label(Date now) const;
 
     // Same kind and, where the kind has one, the same end.

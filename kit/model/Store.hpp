@@ -71,7 +71,8 @@ struct Store {
     // Load, let body change the state, save: all under one exclusive lock, so that two processes
     // updating at once never lose one of the updates. When body throws, nothing is saved (the load's
     // own moves and restore stay) and the error goes to the caller. Returns the saved state and
-    // body's result (std::monostate for a body that returns nothing).
+    // body's result (std::monostate for a body that returns nothing). body must not load or save
+    // this file itself: the lock is not re-entrant and would wait for itself.
     template <class Body>
     auto update(Body&& body) const;
 
