@@ -244,7 +244,6 @@ Point Path::Element::end() const {
 }
 
 void Path::moveTo(Point p) {
-    if (!elements_.empty() && elements_.back().verb == Verb::move) elements_.pop_back();
     elements_.push_back({Verb::move, {p}});
     subpathStart_ = p;
     hasCurrent_ = true;

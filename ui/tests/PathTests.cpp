@@ -284,4 +284,17 @@ TEST(PathTest, TransformsAndInsetShapes) {
     EXPECT_EQ(Shape::roundedRectangle(2).inset(4).path({0, 0, 100, 50}), Path::rect({4, 4, 92, 42}));
     expectRect(Shape::capsule().inset(-2).path({0, 0, 40, 10}).bounds(), {-2, -2, 44, 14}, 1e-9);
     expectRect(Shape::ellipse().path({0, 0, 40, 10}).bounds(), {0, 0, 40, 10}, 1e-9);
+
+    // Elements are kept as added, consecutive moves too; a segment after a close starts
+    // from where the closed subpath began.
+    Path p;
+    p.moveTo({1, 2});
+    p.moveTo({3, 4});
+    p.lineTo({5, 4});
+    p.close();
+    p.lineTo({3, 9});
+    ASSERT_EQ(p.elements().size(), 6u);
+    EXPECT_EQ(p.elements()[1].verb, Path::Verb::move);
+    EXPECT_EQ(p.elements()[4].verb, Path::Verb::move);
+    EXPECT_EQ(p.elements()[4].points[0], (Point{3, 4}));
 }
