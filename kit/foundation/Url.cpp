@@ -455,7 +455,7 @@ URL URL::appendingPathComponent(std::string_view component) const {
 
     std::string joined = path;
     if (joined.empty()) {
-        if (components_.hasAuthority() && (segment.empty() || segment.front() != '/')) joined = "/";
+        if (components_.hasAuthority() && (segment.empty() || segment.front() != '/')) joined.push_back('/');
     } else if (joined.back() != '/') {
         if (segment.empty() || segment.front() != '/') joined += '/';
     } else if (!segment.empty() && segment.front() == '/') {
