@@ -72,6 +72,7 @@ void firstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
     }
     state.counters["blurs"] = renderer.lastStats().blursComputed;
+    state.counters["cacheMB"] = static_cast<double>(renderer.lastStats().cacheBytes) / (1 << 20);
 }
 
 void oneCardRecoloured(benchmark::State& state) {
