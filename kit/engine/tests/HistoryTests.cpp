@@ -94,6 +94,10 @@ TEST(History, JsonKeepsTheArrayAsRead) {
     EXPECT_EQ(keys(merged), (std::vector<DayKey>{{2026, 3, 1}, {2026, 3, 2}, {2026, 3, 5}, {2026, 3, 5}}));
 
     EXPECT_EQ(json::encode(History()), json::parse(R"({"days":[]})"));
+    Usage spoiled(DayKey{2026, 3, 7});
+    spoiled.hourly[3] = std::numeric_limits<double>::infinity();
+    merged.record(spoiled, berlin());
+    EXPECT_THROW(json::encodeText(merged), EncodingError);
     EXPECT_THROW(json::decodeText<History>(R"({})"), DecodingError);
     EXPECT_THROW(json::decodeText<History>(R"({"days":[{"day":{"year":2026,"month":3,"day":5}},{}]})"), DecodingError);
 }
