@@ -1,0 +1,84 @@
+#pragma once
+
+#include "kit/enforcement/ClockReading.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corve {
+
+// What the watchdog needs of the operating system: files, processes, starting the application,
+// clocks, one-shot timers, the folder watch and the process-exit watch, its log and its exit.
+//
+// Events are delivered on a later turn of the platform's loop, never inside the call that set them
+// up, and all on the one thread that runs the loop, so the watchdog needs no lock.
+class GuardPlatform {
+public:
+    using Callback = std::function<void()>;
+    // Names a timer or a watch; 0 names nothing.
+    using Token = std::uint64_t;
+
+    struct ExitWatch {
+        Token token = 0;
+        // The process was gone before the watch could be made; no event will come for it.
+        bool alreadyExited = false;
+    };
+
+    virtual ~GuardPlatform() = default;
+
+    // Files.
+    // The path of the running program's executable; `fallback` (the first command-line argument)
+    // when the system cannot tell, made absolute.
+    virtual std::string ownExecutablePath(std::string_view fallback) = 0;
+    // Whether anything exists at the path, following symbolic links.
+    virtual bool fileExists(const std::filesystem::path& path) = 0;
+    // The whole file; none when it cannot be read.
+    virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
+    // With intermediate folders; failures are ignored.
+    virtual void createFolders(const std::filesystem::path& path) = 0;
+    // The path with every symbolic link resolved; the path unchanged when that fails.
+    virtual std::filesystem::path resolvingSymlinks(const std::filesystem::path& path) = 0;
+
+    // Processes.
+    // Signal 0 to the process: 0 when it may be signalled, else the error number (ESRCH, EPERM …).
+    virtual int signalZero(std::int32_t pid) = 0;
+    // The process's executable path as the system reports it; none when it cannot be read.
+    virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
+    // Every process id; none when the list cannot be read.
+    virtual std::optional<std::vector<std::int32_t>> listProcesses() = 0;
+    // Starts the executable directly (no shell) with `arguments` after its own path, without
+    // waiting for it; the child is reaped when it ends. False when it could not be started.
+    virtual bool spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) = 0;
+
+    // Clocks.
+    // Seconds of the clock of ClockReading::uptime.
+    virtual double monotonicNow() = 0;
+    virtual ClockReading clockReading() = 0;
+
+    // Events.
+    // Runs `fn` once, `seconds` from now (0: on the next turn). `leeway` is how late it may run so
+    // that the system can batch wake-ups.
+    virtual Token schedule(double seconds, double leeway, Callback fn) = 0;
+    // Stops a timer or a watch; nothing for 0 or a token that already ended.
+    virtual void cancel(Token token) = 0;
+    // Calls `fn` when entries of the folder are created, removed or renamed, and when the folder
+    // itself is moved or deleted (after which no more events come). 0 when the folder cannot be
+    // watched.
+    virtual Token watchFolder(const std::filesystem::path& folder, Callback fn) = 0;
+    // Calls `fn` once when the process ends.
+    virtual ExitWatch watchExit(std::int32_t pid, Callback fn) = 0;
+
+    // Output.
+    // One write of the line and a line feed to standard error.
+    virtual void log(std::string_view line) = 0;
+    // Ends the program with the status. The simulation only records it and runs nothing more, so
+    // callers return right after.
+    virtual void exitProcess(int status) = 0;
+};
+
+} // namespace corve

@@ -1,0 +1,467 @@
+#include "CorveGuard/LinuxGuardPlatform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+extern char** environ;
+
+namespace corve {
+
+namespace {
+
+constexpr GuardPlatform::Token timerFdToken = 1;
+
+int pidfdOpen(std::int32_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+double boottime() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::optional<std::string> readLink(const char* path) {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink(path, buffer.data(), buffer.size());
+    if (n <= 0) return std::nullopt;
+    // A path as long as the buffer may have been cut; the system never reports one that long.
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// Gone, or only a zombie waiting for its parent: either way the program has ended.
+bool hasEnded(std::int32_t pid) {
+    if (::kill(pid, 0) != 0 && errno != EPERM) return true;
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    std::array<char, 512> buffer{};
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size() - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    // The state letter follows the command name in parentheses, which may itself hold ") ".
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
+    const auto close = text.rfind(')');
+    return close != std::string_view::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+} // namespace
+
+LinuxGuardPlatform::LinuxGuardPlatform() : LinuxGuardPlatform(Options{}) {}
+
+LinuxGuardPlatform::LinuxGuardPlatform(Options options) : options_(options) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    timerFd_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (epoll_ >= 0 && timerFd_ >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = timerFdToken;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, timerFd_, &ev);
+    }
+}
+
+LinuxGuardPlatform::~LinuxGuardPlatform() {
+    for (auto& [token, source] : sources_) {
+        if (source.fd >= 0) ::close(source.fd);
+    }
+    if (timerFd_ >= 0) ::close(timerFd_);
+    if (epoll_ >= 0) ::close(epoll_);
+}
+
+void LinuxGuardPlatform::run() {
+    stopped_ = false;
+    while (!stopped_) turn(-1);
+}
+
+bool LinuxGuardPlatform::runUntil(const std::function<bool()>& done, double timeout) {
+    stopped_ = false;
+    const double end = boottime() + timeout;
+    while (!stopped_ && !done()) {
+        const double left = end - boottime();
+        if (left <= 0) break;
+        turn(static_cast<int>(std::ceil(std::min(left, 60.0) * 1000)));
+    }
+    return done();
+}
+
+void LinuxGuardPlatform::turn(int timeoutMs) {
+    reapUnwatched();
+    // Only what was ready when the turn began: work queued now waits for the next turn.
+    for (std::size_t n = ready_.size(); n > 0 && !stopped_; --n) {
+        const Token token = ready_.front();
+        ready_.pop_front();
+        const auto it = sources_.find(token);
+        if (it == sources_.end()) continue;
+        Callback fn = std::move(it->second.fn);
+        sources_.erase(it);
+        fn();
+    }
+    if (stopped_) return;
+    std::array<epoll_event, 16> events{};
+    const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), ready_.empty() ? timeoutMs : 0);
+    for (int i = 0; i < n && !stopped_; ++i) dispatch(events[static_cast<std::size_t>(i)].data.u64);
+}
+
+void LinuxGuardPlatform::dispatch(Token token) {
+    if (token == timerFdToken) {
+        std::uint64_t expirations = 0;
+        while (::read(timerFd_, &expirations, sizeof expirations) > 0) {
+        }
+        armedFor_ = -1;
+        fireDueTimers();
+        rearm();
+        return;
+    }
+    const auto it = sources_.find(token);
+    if (it == sources_.end()) return;  // cancelled earlier in this batch
+    Source& source = it->second;
+    switch (source.kind) {
+    case Kind::folder: {
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        bool ended = false;
+        ssize_t n = 0;
+        while ((n = ::read(source.fd, buffer.data(), buffer.size())) > 0) {
+            for (ssize_t offset = 0; offset < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+                if (event->mask & IN_IGNORED) ended = true;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        // Many changes read at once make one event, as a batch of writes does on other systems.
+        Callback fn = source.fn;
+        if (ended) remove(token);
+        fn();
+        break;
+    }
+    case Kind::exit: {
+        Callback fn = std::move(source.fn);
+        remove(token);
+        fn();
+        break;
+    }
+    case Kind::child: {
+        const std::int32_t pid = source.pid;
+        if (::waitpid(pid, nullptr, WNOHANG) != 0) {
+            children_.erase(pid);
+            remove(token);
+        }
+        break;
+    }
+    case Kind::timer:
+    case Kind::exitPoll:
+        break;
+    }
+}
+
+void LinuxGuardPlatform::fireDueTimers() {
+    const double now = boottime();
+    while (!timers_.empty() && !stopped_) {
+        const auto [deadline, order, token] = *timers_.begin();
+        if (deadline > now) break;
+        timers_.erase(timers_.begin());
+        const auto it = sources_.find(token);
+        if (it == sources_.end()) continue;
+        Callback fn = std::move(it->second.fn);
+        sources_.erase(it);
+        fn();
+    }
+}
+
+void LinuxGuardPlatform::rearm() {
+    if (timerFd_ < 0) return;
+    const double next = timers_.empty() ? 0 : std::get<0>(*timers_.begin());
+    if (next == armedFor_) return;
+    itimerspec spec{};
+    if (next > 0) {
+        // Rounded up, so that the timer never fires before the deadline it stands for.
+        const double whole = std::floor(next);
+        spec.it_value.tv_sec = static_cast<time_t>(whole);
+        spec.it_value.tv_nsec = static_cast<long>(std::ceil((next - whole) * 1e9));
+        if (spec.it_value.tv_nsec >= 1'000'000'000L) {
+            spec.it_value.tv_sec += 1;
+            spec.it_value.tv_nsec -= 1'000'000'000L;
+        }
+    }
+    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    armedFor_ = next;
+}
+
+GuardPlatform::Token LinuxGuardPlatform::add(Source source) {
+    const Token token = nextToken_++;
+    if (source.fd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = token;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, source.fd, &ev) != 0) {
+            ::close(source.fd);
+            return 0;
+        }
+    }
+    sources_.emplace(token, std::move(source));
+    return token;
+}
+
+void LinuxGuardPlatform::remove(Token token) {
+    const auto it = sources_.find(token);
+    if (it == sources_.end()) return;
+    Source& source = it->second;
+    if (source.fd >= 0) ::close(source.fd);  // closing also takes it out of the epoll set
+    if (source.kind == Kind::timer && source.deadline > 0) {
+        timers_.erase({source.deadline, source.order, token});
+    }
+    const Token poll = source.poll;
+    sources_.erase(it);
+    if (poll != 0) remove(poll);
+}
+
+GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, Callback fn) {
+    Source source;
+    source.kind = Kind::timer;
+    source.fn = std::move(fn);
+    source.order = order_++;
+    if (!(seconds > 0)) {
+        const Token token = add(std::move(source));
+        ready_.push_back(token);
+        return token;
+    }
+    source.deadline = boottime() + seconds;
+    const double deadline = source.deadline;
+    const std::uint64_t order = source.order;
+    const Token token = add(std::move(source));
+    timers_.emplace(deadline, order, token);
+    rearm();
+    return token;
+}
+
+GuardPlatform::Token LinuxGuardPlatform::schedule(double seconds, double /*leeway*/, Callback fn) {
+    // A timerfd has no leeway; the loop wakes at the deadline itself.
+    return addTimer(seconds, std::move(fn));
+}
+
+void LinuxGuardPlatform::cancel(Token token) {
+    if (token == 0 || token == timerFdToken) return;
+    remove(token);
+    rearm();
+}
+
+GuardPlatform::Token LinuxGuardPlatform::watchFolder(const std::filesystem::path& folder, Callback fn) {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return 0;
+    // Entries made, removed or renamed (files are written by renaming over them) and the folder's
+    // own move or deletion; writes into a file are not the folder's change.
+    constexpr std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                   IN_MOVE_SELF | IN_ONLYDIR;
+    if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
+        ::close(fd);
+        return 0;
+    }
+    Source source;
+    source.kind = Kind::folder;
+    source.fd = fd;
+    source.fn = std::move(fn);
+    return add(std::move(source));
+}
+
+GuardPlatform::ExitWatch LinuxGuardPlatform::watchExit(std::int32_t pid, Callback fn) {
+    if (pid <= 0) return ExitWatch{0, true};
+    if (options_.usePidfd) {
+        const int fd = pidfdOpen(pid);
+        if (fd >= 0) {
+            Source source;
+            source.kind = Kind::exit;
+            source.fd = fd;
+            source.pid = pid;
+            source.fn = std::move(fn);
+            const Token token = add(std::move(source));
+            if (token != 0) return ExitWatch{token, false};
+        } else if (errno == ESRCH) {
+            return ExitWatch{0, true};
+        }
+    }
+    if (hasEnded(pid)) return ExitWatch{0, true};
+    Source source;
+    source.kind = Kind::exitPoll;
+    source.pid = pid;
+    source.fn = std::move(fn);
+    const Token token = add(std::move(source));
+    pollExit(token);
+    return ExitWatch{token, false};
+}
+
+void LinuxGuardPlatform::pollExit(Token watch) {
+    const auto it = sources_.find(watch);
+    if (it == sources_.end()) return;
+    it->second.poll = addTimer(options_.exitPollInterval, [this, watch] {
+        const auto w = sources_.find(watch);
+        if (w == sources_.end()) return;
+        w->second.poll = 0;
+        if (!hasEnded(w->second.pid)) {
+            pollExit(watch);
+            return;
+        }
+        Callback fn = std::move(w->second.fn);
+        sources_.erase(w);
+        fn();
+    });
+}
+
+void LinuxGuardPlatform::reapUnwatched() {
+    for (auto it = unwatchedChildren_.begin(); it != unwatchedChildren_.end();) {
+        if (::waitpid(*it, nullptr, WNOHANG) != 0) {
+            it = unwatchedChildren_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool LinuxGuardPlatform::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+    std::vector<std::string> args;
+    args.reserve(arguments.size() + 1);
+    args.push_back(executable.string());
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // The application starts as the system would start it: its own session, no blocked or
+    // ignored signals inherited from the agent.
+    posix_spawnattr_t attr;
+    if (::posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &all);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (error != 0) return false;
+
+    // Reaped when its pidfd says it ended; without one, at every turn of the loop.
+    const int fd = options_.usePidfd ? pidfdOpen(pid) : -1;
+    if (fd >= 0) {
+        Source source;
+        source.kind = Kind::child;
+        source.fd = fd;
+        source.pid = pid;
+        if (const Token token = add(std::move(source)); token != 0) {
+            children_[pid] = token;
+            return true;
+        }
+    }
+    unwatchedChildren_.insert(pid);
+    return true;
+}
+
+std::string LinuxGuardPlatform::ownExecutablePath(std::string_view fallback) {
+    if (auto path = readLink("/proc/self/exe")) return *path;
+    if (fallback.empty()) return {};
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(fallback), ec);
+    return ec ? std::string(fallback) : absolute.string();
+}
+
+bool LinuxGuardPlatform::fileExists(const std::filesystem::path& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> LinuxGuardPlatform::readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        content.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+void LinuxGuardPlatform::createFolders(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
+
+std::filesystem::path LinuxGuardPlatform::resolvingSymlinks(const std::filesystem::path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::filesystem::path result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+int LinuxGuardPlatform::signalZero(std::int32_t pid) { return ::kill(pid, 0) == 0 ? 0 : errno; }
+
+std::optional<std::string> LinuxGuardPlatform::executablePath(std::int32_t pid) {
+    return readLink(("/proc/" + std::to_string(pid) + "/exe").c_str());
+}
+
+std::optional<std::vector<std::int32_t>> LinuxGuardPlatform::listProcesses() {
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return std::nullopt;
+    std::vector<std::int32_t> pids;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (*name < '1' || *name > '9') continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name, &end, 10);
+        if (*end == '\0' && pid > 0 && pid <= INT32_MAX) pids.push_back(static_cast<std::int32_t>(pid));
+    }
+    ::closedir(dir);
+    return pids;
+}
+
+double LinuxGuardPlatform::monotonicNow() { return ClockReading::monotonicNow(); }
+
+ClockReading LinuxGuardPlatform::clockReading() { return ClockReading::current(); }
+
+void LinuxGuardPlatform::log(std::string_view line) {
+    std::string bytes(line);
+    bytes += '\n';
+    // One write, so that lines of several writers never interleave; only a cut-short write goes on.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void LinuxGuardPlatform::exitProcess(int status) { std::exit(status); }
+
+} // namespace corve

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CorveGuard/GuardPlatform.hpp"
+
+#include <deque>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace corve {
+
+// The watchdog's operating system on Linux: /proc for processes, posix_spawn for starting the
+// application, CLOCK_BOOTTIME for time, and one epoll loop on the calling thread over a timerfd,
+// an inotify descriptor and pidfds for process exits. Nothing wakes the loop but those events.
+class LinuxGuardPlatform final : public GuardPlatform {
+public:
+    struct Options {
+        // Without pidfds (kernels before 5.3, or when told so) process exits are found by looking
+        // at the process every `exitPollInterval` seconds.
+        bool usePidfd = true;
+        double exitPollInterval = 2.0;
+    };
+
+    LinuxGuardPlatform();
+    explicit LinuxGuardPlatform(Options options);
+    ~LinuxGuardPlatform() override;
+    LinuxGuardPlatform(const LinuxGuardPlatform&) = delete;
+    LinuxGuardPlatform& operator=(const LinuxGuardPlatform&) = delete;
+
+    // Runs the loop until stop() (the program: forever).
+    void run();
+    void stop() { stopped_ = true; }
+    // Runs the loop until `done` holds or `timeout` seconds have passed; returns `done()`.
+    bool runUntil(const std::function<bool()>& done, double timeout);
+    // Children started and not yet reaped.
+    std::size_t unreapedChildren() const { return children_.size() + unwatchedChildren_.size(); }
+
+    std::string ownExecutablePath(std::string_view fallback) override;
+    bool fileExists(const std::filesystem::path& path) override;
+    std::optional<std::string> readFile(const std::filesystem::path& path) override;
+    void createFolders(const std::filesystem::path& path) override;
+    std::filesystem::path resolvingSymlinks(const std::filesystem::path& path) override;
+    int signalZero(std::int32_t pid) override;
+    std::optional<std::string> executablePath(std::int32_t pid) override;
+    std::optional<std::vector<std::int32_t>> listProcesses() override;
+    bool spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) override;
+    double monotonicNow() override;
+    ClockReading clockReading() override;
+    Token schedule(double seconds, double leeway, Callback fn) override;
+    void cancel(Token token) override;
+    Token watchFolder(const std::filesystem::path& folder, Callback fn) override;
+    ExitWatch watchExit(std::int32_t pid, Callback fn) override;
+    void log(std::string_view line) override;
+    void exitProcess(int status) override;
+
+private:
+    enum class Kind { timer, folder, exit, exitPoll, child };
+    struct Source {
+        Kind kind = Kind::timer;
+        int fd = -1;
+        Callback fn;
+        std::int32_t pid = 0;
+        double deadline = 0;  // timers
+        std::uint64_t order = 0;
+        Token poll = 0;       // exit polls: their timer
+    };
+
+    // One turn: runs what is ready, waits at most `timeoutMs` (-1: forever) for events and
+    // handles them.
+    void turn(int timeoutMs);
+    void dispatch(Token token);
+    void fireDueTimers();
+    void rearm();
+    Token add(Source source);
+    void remove(Token token);
+    Token addTimer(double seconds, Callback fn);
+    void pollExit(Token watch);
+    void reapUnwatched();
+
+    Options options_;
+    int epoll_ = -1;
+    int timerFd_ = -1;
+    bool stopped_ = false;
+    Token nextToken_ = 2;  // 1 is the timerfd's
+    std::uint64_t order_ = 0;
+    std::map<Token, Source> sources_;
+    std::set<std::tuple<double, std::uint64_t, Token>> timers_;  // deadline, order, token
+    double armedFor_ = -1;
+    std::deque<Token> ready_;  // timers due on the next turn
+    std::map<std::int32_t, Token> children_;
+    std::set<std::int32_t> unwatchedChildren_;  // children without a pidfd, reaped at every turn
+};
+
+} // namespace corve

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "CorveGuard/GuardPlatform.hpp"
+
+#include <map>
+#include <set>
+
+namespace corve {
+
+// A deterministic stand-in for the operating system: virtual time that moves only in advance(),
+// an in-memory file system and process table, and records of everything the watchdog did.
+class SimGuardPlatform final : public GuardPlatform {
+public:
+    struct Process {
+        std::string exe;         // as the system would report it
+        bool alive = true;
+        bool foreign = false;    // another user's: signal 0 fails with EPERM
+        bool exeReadable = true;
+        bool diesBeforeWatch = false;  // ends in the moment between a check and its exit watch
+    };
+    struct Spawn {
+        double at = 0;
+        std::filesystem::path executable;
+        std::vector<std::string> arguments;
+        bool started = false;
+    };
+    struct Line {
+        double at = 0;
+        std::string text;
+    };
+    struct Timer {
+        double armedAt = 0;
+        double seconds = 0;
+        double leeway = 0;
+    };
+
+    // Virtual seconds since the simulation began.
+    double now() const { return now_; }
+    // Runs everything due up to now + seconds, in time order (first scheduled first on ties).
+    void advance(double seconds);
+    // Runs what is due now.
+    void settle() { advance(0); }
+
+    // Clocks: the monotonic clock and the wall clock both start at these values and move with
+    // advance().
+    double uptimeBase = 1000.0;
+    Date wallBase = Date{800'000'000.0};
+    std::string boot = "sim-boot";
+    Date wallNow() const { return wallBase.adding(now_); }
+    double uptimeNow() const { return uptimeBase + now_; }
+
+    // Files. Writes and removals inside a watched folder raise a folder event.
+    void addFolder(const std::filesystem::path& folder);
+    void writeFile(const std::filesystem::path& path, std::string content);
+    void removeFile(const std::filesystem::path& path);
+    // Removes the folder with its files; its watch fires once and then ends.
+    void removeFolder(const std::filesystem::path& folder);
+    void addSymlink(const std::filesystem::path& link, const std::filesystem::path& target);
+    // Reads of the file so far.
+    int reads(const std::filesystem::path& path) const;
+
+    // Processes.
+    std::int32_t startProcess(Process process);
+    std::int32_t startProcess(std::string exe) { return startProcess(Process{std::move(exe)}); }
+    // Ends the process; its exit watches fire on the next turn.
+    void endProcess(std::int32_t pid);
+    const Process* process(std::int32_t pid) const;
+    bool listingFails = false;
+    int listings = 0;
+    // Runs after each spawn; the test decides whether the program comes up.
+    std::function<void(const Spawn&)> onSpawn;
+    bool spawnFails = false;
+
+    // Records.
+    std::vector<Spawn> spawns;
+    std::vector<Line> lines;
+    std::vector<Timer> timers;  // every schedule() call, in order
+    std::optional<int> exitStatus;
+    std::size_t exitWatchesMade = 0;
+    // Pending timers and watches.
+    std::size_t pendingTimers() const { return timers_.size(); }
+    // Seconds until the earliest pending timer; none without one.
+    std::optional<double> nextDue() const;
+    bool folderWatchFails = false;
+    bool watchingFolder() const { return folderWatch_.has_value(); }
+
+    // GuardPlatform
+    std::string ownExecutablePath(std::string_view fallback) override;
+    bool fileExists(const std::filesystem::path& path) override;
+    std::optional<std::string> readFile(const std::filesystem::path& path) override;
+    void createFolders(const std::filesystem::path& path) override;
+    std::filesystem::path resolvingSymlinks(const std::filesystem::path& path) override;
+    int signalZero(std::int32_t pid) override;
+    std::optional<std::string> executablePath(std::int32_t pid) override;
+    std::optional<std::vector<std::int32_t>> listProcesses() override;
+    bool spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) override;
+    double monotonicNow() override { return uptimeNow(); }
+    ClockReading clockReading() override { return ClockReading(wallNow(), uptimeNow(), boot); }
+    Token schedule(double seconds, double leeway, Callback fn) override;
+    void cancel(Token token) override;
+    Token watchFolder(const std::filesystem::path& folder, Callback fn) override;
+    ExitWatch watchExit(std::int32_t pid, Callback fn) override;
+    void log(std::string_view line) override;
+    void exitProcess(int status) override;
+
+    std::string ownPath = "/Applications/Corve.app/Contents/MacOS/CorveGuard";
+
+private:
+    struct Item {
+        double due = 0;
+        std::uint64_t order = 0;
+        Token token = 0;
+        Callback fn;
+        bool isTimer = false;
+    };
+    struct FolderWatch {
+        Token token = 0;
+        std::filesystem::path folder;
+        Callback fn;
+    };
+
+    Token post(double due, Callback fn, bool isTimer = false);
+    void folderChanged(const std::filesystem::path& path);
+
+    double now_ = 0;
+    std::uint64_t order_ = 0;
+    Token nextToken_ = 1;
+    std::map<Token, Item> timers_;
+    std::optional<FolderWatch> folderWatch_;
+    bool folderEventPending_ = false;
+    std::map<Token, std::pair<std::int32_t, Callback>> exitWatches_;
+    std::set<std::filesystem::path> folders_;
+    std::map<std::filesystem::path, std::string> files_;
+    std::map<std::filesystem::path, std::filesystem::path> links_;
+    std::map<std::filesystem::path, int> reads_;
+    std::map<std::int32_t, Process> processes_;
+    std::int32_t nextPid_ = 500;
+};
+
+} // namespace corve

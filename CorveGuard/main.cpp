@@ -1,0 +1,24 @@
+// CorveGuard: keeps the application running while a block holds or once a scheduled block is due.
+// Started for the logged-in user by the service manager, stopped with SIGTERM.
+
+#include "CorveGuard/GuardPaths.hpp"
+#include "CorveGuard/LinuxGuardPlatform.hpp"
+#include "CorveGuard/Watchdog.hpp"
+#include "kit/model/Store.hpp"
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    static corve::LinuxGuardPlatform platform;
+    std::string own = platform.ownExecutablePath(argc > 0 && argv[0] ? argv[0] : "");
+    // Store::shared() also creates the state folder, so that it can be watched.
+    const corve::GuardPaths paths = corve::GuardPaths::make(platform, std::move(own), corve::Store::shared().url);
+
+    // Stopping the agent ends it at once; it holds nothing that needs saving.
+    std::signal(SIGTERM, SIG_DFL);
+
+    static corve::Watchdog watchdog(platform, paths);
+    watchdog.start();
+    platform.run();
+    return 0;
+}

@@ -1,0 +1,25 @@
+// A stand-in for the application in the watchdog's tests: it notes its process id and arguments
+// in the file named by CORVE_STANDIN_RECORD, one line per start, and then waits to be killed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (const char* record = std::getenv("CORVE_STANDIN_RECORD"); record && *record) {
+        std::string line = std::to_string(::getpid());
+        for (int i = 1; i < argc; ++i) {
+            line += ' ';
+            line += argv[i];
+        }
+        line += '\n';
+        const int fd = ::open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            (void)!::write(fd, line.data(), line.size());
+            ::close(fd);
+        }
+    }
+    for (;;) ::pause();
+}
