@@ -1,0 +1,106 @@
+#include "ui/Accessibility.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using T = AccessibilityTraits;
+
+namespace {
+
+AccessibilityNode text(std::string s) {
+    AccessibilityNode n;
+    n.label = std::move(s);
+    n.traits = T::staticText;
+    n.isElement = true;
+    return n;
+}
+
+AccessibilityNode group(std::vector<AccessibilityNode> nodes) {
+    AccessibilityNode n;
+    n.nodes = std::move(nodes);
+    return n;
+}
+
+TEST(AccessibilityTree, CombineIgnoreHiddenAndPlainContainers) {
+    bool on = false;
+    int holds = 0;
+
+    AccessibilityNode toggle;
+    toggle.children = AccessibilityChildren::combine;
+    toggle.traits = T::toggle;
+    toggle.value = "Off";
+    toggle.actions.push_back({std::string(AccessibilityAction::defaultName), [&] { on = !on; }});
+    toggle.nodes = {text("Sounds"), group({text("Play a chime")})};
+
+    AccessibilityNode hold;
+    hold.children = AccessibilityChildren::ignore;
+    hold.traits = T::button;
+    hold.label = "Press and hold to close the door";
+    hold.actions.push_back({std::string(AccessibilityAction::defaultName), [&] { ++holds; }});
+    hold.nodes = {text("ring"), text("mark")};
+
+    AccessibilityNode hidden = text("decoration");
+    hidden.hidden = true;
+
+    AccessibilityNode picker;
+    picker.children = AccessibilityChildren::contain;
+    AccessibilityNode week = text("Week");
+    week.traits = T::button | T::selected;
+    picker.nodes = {text("Day"), week, text("Month")};
+
+    AccessibilityNode hiddenBranch = group({text("secret")});
+    hiddenBranch.hidden = true;
+
+    const auto tree = buildAccessibilityTree(group({group({text("Settings"), hidden}), toggle, hold, picker, hiddenBranch}));
+    ASSERT_TRUE(tree.isContainer);
+    std::vector<std::string> labels;
+    for (const auto& c : tree.children) labels.push_back(c.label);
+    // The plain group passed its text up; the hidden ones left nothing; the picker stays a group.
+    EXPECT_EQ(labels, (std::vector<std::string>{"Settings", "Sounds, Play a chime", "Press and hold to close the door", ""}));
+
+    const auto* sw = tree.find("Sounds, Play a chime");
+    ASSERT_TRUE(sw);
+    EXPECT_TRUE(sw->traits.has(T::toggle));
+    EXPECT_TRUE(sw->traits.has(T::staticText));
+    EXPECT_EQ(sw->value, "Off");
+    EXPECT_TRUE(sw->children.empty());
+    EXPECT_TRUE(sw->perform());
+    EXPECT_TRUE(on);
+    EXPECT_FALSE(sw->perform("escape"));
+
+    const auto* door = tree.find("Press and hold to close the door");
+    ASSERT_TRUE(door);
+    EXPECT_TRUE(door->children.empty());
+    EXPECT_EQ(door->traits, AccessibilityTraits(T::button));  // the ignored children add nothing
+    door->perform();
+    EXPECT_EQ(holds, 1);
+    EXPECT_FALSE(tree.find("ring"));
+    EXPECT_FALSE(tree.find("decoration"));
+    EXPECT_FALSE(tree.find("secret"));
+
+    const auto& pick = tree.children.back();
+    ASSERT_TRUE(pick.isContainer);
+    ASSERT_EQ(pick.children.size(), 3u);
+    EXPECT_TRUE(pick.children[1].traits.has(T::selected));
+    EXPECT_FALSE(pick.children[0].traits.has(T::selected));
+}
+
+TEST(AccessibilityTree, ElementsAbsorbTheirContentAndOwnLabelsWin) {
+    AccessibilityNode button;
+    button.isElement = true;
+    button.traits = T::button;
+    button.nodes = {text("Open"), text("Stillwend")};
+    AccessibilityNode labelled = button;
+    labelled.label = "Open the main window";
+
+    const auto tree = buildAccessibilityTree(group({button, labelled}));
+    ASSERT_EQ(tree.children.size(), 2u);
+    EXPECT_EQ(tree.children[0].label, "Open, Stillwend");
+    EXPECT_EQ(tree.children[1].label, "Open the main window");
+
+    AccessibilityNode gone = group({text("x")});
+    gone.hidden = true;
+    EXPECT_TRUE(buildAccessibilityTree(gone).children.empty());
+}
+
+}  // namespace
