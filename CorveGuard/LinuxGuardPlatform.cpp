@@ -122,6 +122,7 @@ void LinuxGuardPlatform::turn(int timeoutMs) {
     std::array<epoll_event, 16> events{};
     const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), ready_.empty() ? timeoutMs : 0);
     for (int i = 0; i < n && !stopped_; ++i) dispatch(events[static_cast<std::size_t>(i)].data.u64);
+    reapUnwatched();
 }
 
 void LinuxGuardPlatform::dispatch(Token token) {
