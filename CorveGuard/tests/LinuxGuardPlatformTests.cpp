@@ -12,13 +12,13 @@ using namespace corve::testing;
 TEST(LinuxGuardPlatform, TimersRunInDeadlineOrderOnLaterTurns) {
     LinuxGuardPlatform p;
     std::vector<int> order;
+    const double start = p.monotonicNow();
     p.schedule(0.06, 0.1, [&] { order.push_back(3); });
     const auto cancelled = p.schedule(0.03, 0.1, [&] { order.push_back(99); });
     p.schedule(0.02, 0.1, [&] { order.push_back(2); });
     p.schedule(0, 0.1, [&] { order.push_back(1); });
     EXPECT_TRUE(order.empty());  // never inside the call
     p.cancel(cancelled);
-    const double start = p.monotonicNow();
     ASSERT_TRUE(p.runUntil([&] { return order.size() == 3; }, 5));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_GE(p.monotonicNow() - start, 0.06);
