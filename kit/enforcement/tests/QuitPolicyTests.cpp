@@ -28,16 +28,16 @@ UUID idOf(int n) {
 enum class Situation { holding, holdingOnBreak, off, paused, suspended, limitBlocking };
 
 // A rule numbered n of the difficulty, in the situation, with `breaks` breaks taken today.
-struct Spec {
+struct RuleSketch {
     int n;
     Difficulty difficulty;
     Situation situation = Situation::holding;
     std::int64_t breaks = 0;
 };
 
-AppState stateOf(const std::vector<Spec>& specs) {
+AppState stateOf(const std::vector<RuleSketch>& sketches) {
     AppState state;
-    for (const Spec& s : specs) {
+    for (const RuleSketch& s : sketches) {
         Rule r;
         r.id = idOf(s.n);
         r.difficulty = s.difficulty;
@@ -86,7 +86,7 @@ TEST(QuitPolicy, DecisionByTheHoldingBlocks) {
     using S = Situation;
     struct Case {
         const char* name;
-        std::vector<Spec> rules;
+        std::vector<RuleSketch> rules;
         bool systemQuit;
         QuitDecision expected;
     };
