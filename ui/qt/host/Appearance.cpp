@@ -1,0 +1,134 @@
+#include "ui/qt/host/Appearance.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QObject>
+
+namespace ui::qt {
+
+DesktopAppearance resolveAppearance(const PortalSettings& p, const DesktopAppearance& fallback) {
+    DesktopAppearance out = fallback;
+    // "No preference" (0) leaves the colour scheme to the app's own setting.
+    if (p.colorScheme == 1u) out.appearance = Appearance::dark;
+    if (p.colorScheme == 2u) out.appearance = Appearance::light;
+    if (p.reducedMotion)
+        out.reduceMotion = *p.reducedMotion == 1u;
+    else if (p.enableAnimations)
+        out.reduceMotion = !*p.enableAnimations;
+    return out;
+}
+
+namespace {
+
+constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
+
+// Portal values arrive wrapped in one or two variants.
+QVariant unwrap(QVariant v) {
+    for (int i = 0; i < 3 && v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>(); ++i)
+        v = v.value<QDBusVariant>().variant();
+    return v;
+}
+
+std::optional<std::uint32_t> asNumber(const QVariant& v) {
+    bool ok = false;
+    const uint n = v.toUInt(&ok);
+    if (ok && (v.userType() == QMetaType::UInt || v.userType() == QMetaType::Int)) return n;
+    return std::nullopt;
+}
+
+std::optional<bool> asFlag(const QVariant& v) {
+    if (v.userType() == QMetaType::Bool) return v.toBool();
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Receives the portal's change signal (a D-Bus signal needs a slot).
+class PortalListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalListener(AppearanceMonitor* monitor) : monitor_(monitor) {}
+public slots:
+    void settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
+        const QVariant v = unwrap(value.variant());
+        monitor_->apply(space.toStdString(), key.toStdString(), asNumber(v), asFlag(v));
+    }
+
+private:
+    AppearanceMonitor* monitor_;
+};
+
+struct AppearanceMonitor::Impl {
+    DesktopAppearance fallback;
+    PortalSettings portal;
+    DesktopAppearance current;
+    std::function<void(const DesktopAppearance&)> onChange;
+    std::unique_ptr<PortalListener> listener;
+
+    void recompute() {
+        const DesktopAppearance next = resolveAppearance(portal, fallback);
+        if (next == current) return;
+        current = next;
+        if (onChange) onChange(current);
+    }
+};
+
+AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::make_unique<Impl>()) {
+    impl_->fallback = fallback;
+    impl_->current = fallback;
+    impl_->listener = std::make_unique<PortalListener>(this);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(portalService, portalPath, portalInterface, "SettingChanged", impl_->listener.get(),
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    const std::pair<const char*, const char*> wanted[] = {
+        {"org.freedesktop.appearance", "color-scheme"},
+        {"org.freedesktop.appearance", "reduced-motion"},
+        {"org.gnome.desktop.interface", "enable-animations"},
+    };
+    for (const auto& [space, key] : wanted) {
+        // Read (version 1) answers on every portal; ReadOne is newer.
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+        call << QString(space) << QString(key);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), impl_->listener.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, impl_->listener.get(),
+                         [this, s = std::string(space), k = std::string(key)](QDBusPendingCallWatcher* w) {
+                             QDBusPendingReply<QDBusVariant> reply = *w;
+                             w->deleteLater();
+                             if (reply.isError()) return;
+                             const QVariant v = unwrap(reply.argumentAt<0>().variant());
+                             apply(s, k, asNumber(v), asFlag(v));
+                         });
+    }
+}
+
+AppearanceMonitor::~AppearanceMonitor() = default;
+
+DesktopAppearance AppearanceMonitor::current() const { return impl_->current; }
+const PortalSettings& AppearanceMonitor::portal() const { return impl_->portal; }
+
+void AppearanceMonitor::setFallback(DesktopAppearance fallback) {
+    impl_->fallback = fallback;
+    impl_->recompute();
+}
+
+void AppearanceMonitor::setOnChange(std::function<void(const DesktopAppearance&)> cb) { impl_->onChange = std::move(cb); }
+
+void AppearanceMonitor::apply(const std::string& space, const std::string& key, std::optional<std::uint32_t> number,
+                              std::optional<bool> flag) {
+    auto& p = impl_->portal;
+    if (space == "org.freedesktop.appearance" && key == "color-scheme") p.colorScheme = number;
+    else if (space == "org.freedesktop.appearance" && key == "reduced-motion") p.reducedMotion = number;
+    else if (space == "org.gnome.desktop.interface" && key == "enable-animations") p.enableAnimations = flag;
+    else return;
+    impl_->recompute();
+}
+
+}  // namespace ui::qt
+
+#include "Appearance.moc"

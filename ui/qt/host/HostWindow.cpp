@@ -1,0 +1,393 @@
+#include "ui/qt/host/HostWindow.hpp"
+
+#include "ui/qt/QtRaster.hpp"
+
+#include <QBackingStore>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace ui::qt {
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Modifiers modifiersFrom(Qt::KeyboardModifiers m) {
+    Modifiers out;
+    if (m & Qt::ShiftModifier) out = out | Modifiers::shift;
+    if (m & Qt::ControlModifier) out = out | Modifiers::command;  // the shortcut key on Linux desktops
+    if (m & Qt::AltModifier) out = out | Modifiers::option;
+    if (m & Qt::MetaModifier) out = out | Modifiers::control;
+    return out;
+}
+
+// How close to a main window's edge a press resizes it instead of reaching the content.
+constexpr double resizeBorder = 5;
+
+}  // namespace
+
+KeyEvent keyEventFrom(const QKeyEvent& e) {
+    KeyEvent k;
+    k.modifiers = modifiersFrom(e.modifiers());
+    k.phase = e.type() == QEvent::KeyRelease ? KeyEvent::Phase::up : KeyEvent::Phase::down;
+    k.isRepeat = e.isAutoRepeat();
+    const int code = e.key();
+    switch (code) {
+    case Qt::Key_Return: k.key = Key::returnKey; return k;
+    case Qt::Key_Enter: k.key = Key::keypadEnter; return k;
+    case Qt::Key_Escape: k.key = Key::escape; return k;
+    case Qt::Key_Space: k.key = Key::space; k.text = " "; return k;
+    case Qt::Key_Tab: k.key = Key::tab; return k;
+    case Qt::Key_Backtab: k.key = Key::tab; k.modifiers = k.modifiers | Modifiers::shift; return k;
+    case Qt::Key_Backspace: k.key = Key::backspace; return k;
+    case Qt::Key_Delete: k.key = Key::deleteForward; return k;
+    case Qt::Key_Left: k.key = Key::left; return k;
+    case Qt::Key_Right: k.key = Key::right; return k;
+    case Qt::Key_Up: k.key = Key::up; return k;
+    case Qt::Key_Down: k.key = Key::down; return k;
+    case Qt::Key_Home: k.key = Key::home; return k;
+    case Qt::Key_End: k.key = Key::end; return k;
+    case Qt::Key_PageUp: k.key = Key::pageUp; return k;
+    case Qt::Key_PageDown: k.key = Key::pageDown; return k;
+    default: break;
+    }
+    // With Control held the event's text is a control character; shortcuts want the letter.
+    if ((e.modifiers() & Qt::ControlModifier) && code >= Qt::Key_A && code <= Qt::Key_Z) {
+        k.key = Key::character;
+        k.text = std::string(1, static_cast<char>('a' + (code - Qt::Key_A)));
+        return k;
+    }
+    const QString text = e.text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F) {
+        k.key = Key::character;
+        const QByteArray bytes = text.toUtf8();
+        k.text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        return k;
+    }
+    k.key = Key::other;
+    return k;
+}
+
+PointerEvent pointerEventFrom(const QMouseEvent& e, PointerEvent::Kind kind) {
+    PointerEvent p;
+    p.kind = kind;
+    p.location = {e.position().x(), e.position().y()};
+    p.button = e.button() == Qt::RightButton ? PointerButton::secondary
+               : e.button() == Qt::MiddleButton ? PointerButton::middle
+                                                : PointerButton::primary;
+    p.modifiers = modifiersFrom(e.modifiers());
+    p.time = static_cast<double>(e.timestamp()) / 1000.0;
+    return p;
+}
+
+class Surface;
+
+struct HostWindow::Impl {
+    Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
+        : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
+
+    void render(double time);
+    void frame(double time);
+    void updateEnvironment();
+    bool handle(QEvent* event);
+
+    WindowOptions options;
+    std::shared_ptr<WindowContent> content;
+    FrameClock clock;
+    platform::Subscription frameSubscription;
+    std::unique_ptr<Surface> window;
+    std::unique_ptr<QBackingStore> store;
+    RasterRenderer renderer;
+    QImage frameImage;
+    mutable Bitmap lastFrame;
+    mutable bool lastFrameStale = true;
+    std::function<bool(const KeyEvent&)> keyMonitor;
+    std::function<void(const WindowEnvironment&)> onEnvironment;
+    std::function<void()> onHide;
+    WindowEnvironment environment;
+    AnimatedValue<double> opacity{1};
+    bool fading = false;
+    std::function<void()> fadeDone;
+};
+
+class Surface final : public QWindow {
+public:
+    explicit Surface(std::function<bool(QEvent*)> handler) : handler_(std::move(handler)) {}
+
+protected:
+    bool event(QEvent* e) override { return handler_(e) || QWindow::event(e); }
+
+private:
+    std::function<bool(QEvent*)> handler_;
+};
+
+HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shared_ptr<WindowContent> content)
+    : impl_(std::make_unique<Impl>(loop, std::move(options), std::move(content))) {
+    auto& d = *impl_;
+    d.window = std::make_unique<Surface>([&d](QEvent* e) { return d.handle(e); });
+    d.window->setSurfaceType(QSurface::RasterSurface);
+    Qt::WindowFlags flags;
+    switch (d.options.kind) {
+    case WindowKind::main: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case WindowKind::panel: flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint; break;
+    case WindowKind::popover: flags = Qt::Popup | Qt::FramelessWindowHint; break;
+    }
+    d.window->setFlags(flags);
+    if (d.options.kind != WindowKind::main) {
+        // See-through around rounded content.
+        QSurfaceFormat format = d.window->format();
+        format.setAlphaBufferSize(8);
+        d.window->setFormat(format);
+    }
+    d.window->setTitle(QString::fromStdString(d.options.title));
+    if (d.options.minimumSize.width > 0 || d.options.minimumSize.height > 0)
+        d.window->setMinimumSize(QSize(static_cast<int>(std::ceil(d.options.minimumSize.width)),
+                                       static_cast<int>(std::ceil(d.options.minimumSize.height))));
+    d.store = std::make_unique<QBackingStore>(d.window.get());
+    d.clock.setPaused(true);
+    d.frameSubscription = d.clock.onFrame([&d](double t) { d.frame(t); });
+    d.content->setNeedsDisplay = [&d] { d.clock.requestFrame(); };
+}
+
+HostWindow::~HostWindow() {
+    impl_->content->setNeedsDisplay = [] {};
+    impl_->frameSubscription.reset();
+    impl_->store.reset();
+    impl_->window.reset();
+}
+
+void HostWindow::Impl::frame(double time) {
+    bool more = false;
+    if (fading) {
+        window->setOpacity(opacity.value(time));
+        if (opacity.isAnimating(time)) {
+            more = true;
+        } else {
+            fading = false;
+            if (auto done = std::exchange(fadeDone, nullptr)) done();
+        }
+    }
+    if (!window) return;
+    render(time);
+    if (more || content->isAnimating(time)) clock.requestFrame();
+}
+
+void HostWindow::Impl::render(double time) {
+    if (!window->isExposed()) return;
+    const QSize size = window->size();
+    if (size.isEmpty()) return;
+    const double dpr = window->devicePixelRatio();
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
+    if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frameImage.fill(Qt::transparent);
+    const DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
+    paint(renderer, list, frameImage, dpr);
+    lastFrameStale = true;
+
+    store->resize(size);
+    const QRect rect(QPoint(0, 0), size);
+    store->beginPaint(QRegion(rect));
+    if (auto* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        QImage scaled = frameImage;
+        scaled.setDevicePixelRatio(dpr);
+        painter.drawImage(QPointF(0, 0), scaled);
+    }
+    store->endPaint();
+    store->flush(QRegion(rect));
+}
+
+void HostWindow::Impl::updateEnvironment() {
+    WindowEnvironment next = environment;
+    next.isActive = window->isActive();
+    next.isVisible = window->isVisible() && window->isExposed();
+    if (next == environment) return;
+    environment = next;
+    clock.setPaused(!next.isVisible);
+    content->environmentChanged(environment);
+    if (onEnvironment) onEnvironment(environment);
+}
+
+bool HostWindow::Impl::handle(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Expose:
+        updateEnvironment();
+        if (window->isExposed()) render(steadySeconds());
+        return false;
+    case QEvent::Resize:
+        clock.requestFrame();
+        return false;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::ActivationChange:
+        updateEnvironment();
+        return false;
+    case QEvent::Hide:
+        updateEnvironment();
+        if (onHide) onHide();
+        return false;
+    case QEvent::Show:
+        updateEnvironment();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const Point at{m->position().x(), m->position().y()};
+        if (options.kind == WindowKind::main && m->button() == Qt::LeftButton) {
+            Qt::Edges edges;
+            const QSize s = window->size();
+            if (at.x < resizeBorder) edges |= Qt::LeftEdge;
+            if (at.x > s.width() - resizeBorder) edges |= Qt::RightEdge;
+            if (at.y < resizeBorder) edges |= Qt::TopEdge;
+            if (at.y > s.height() - resizeBorder) edges |= Qt::BottomEdge;
+            if (edges && window->startSystemResize(edges)) return true;
+        }
+        const bool used = content->pointer(pointerEventFrom(*m, PointerEvent::Kind::down));
+        if (!used && options.kind == WindowKind::main && m->button() == Qt::LeftButton && at.y < options.titleBarHeight) {
+            if (e->type() == QEvent::MouseButtonDblClick)
+                window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
+            else
+                window->startSystemMove();
+        }
+        return true;
+    }
+    case QEvent::MouseMove:
+        content->pointer(pointerEventFrom(*static_cast<QMouseEvent*>(e), PointerEvent::Kind::move));
+        return true;
+    case QEvent::MouseButtonRelease:
+        content->pointer(pointerEventFrom(*static_cast<QMouseEvent*>(e), PointerEvent::Kind::up));
+        return true;
+    case QEvent::Leave: {
+        PointerEvent p;
+        p.kind = PointerEvent::Kind::exit;
+        content->pointer(p);
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const KeyEvent k = keyEventFrom(*static_cast<QKeyEvent*>(e));
+        if (keyMonitor && keyMonitor(k)) return true;
+        content->key(k);
+        return true;
+    }
+    case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (!im->commitString().isEmpty()) {
+            content->composing({});
+            const QByteArray bytes = im->commitString().toUtf8();
+            content->commitText(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+        } else {
+            const QByteArray bytes = im->preeditString().toUtf8();
+            content->composing(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+        }
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, true);
+        q->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void HostWindow::show() {
+    impl_->window->show();
+    impl_->clock.requestFrame();
+}
+
+void HostWindow::hide() { impl_->window->hide(); }
+bool HostWindow::isShown() const { return impl_->window->isVisible(); }
+bool HostWindow::isVisible() const { return impl_->environment.isVisible; }
+
+void HostWindow::setFrame(const Rect& f) {
+    impl_->window->setGeometry(QRect(static_cast<int>(std::lround(f.minX())), static_cast<int>(std::lround(f.minY())),
+                                     static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height()))));
+}
+
+Rect HostWindow::frame() const {
+    const QRect g = impl_->window->geometry();
+    return {static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
+            static_cast<double>(g.height())};
+}
+
+void HostWindow::makeKey() {
+    impl_->window->raise();
+    impl_->window->requestActivate();
+}
+
+bool HostWindow::isKey() const { return impl_->window->isActive(); }
+
+void HostWindow::setOpacity(double value) {
+    impl_->fading = false;
+    impl_->fadeDone = nullptr;
+    impl_->opacity.jump(value);
+    impl_->window->setOpacity(value);
+}
+
+double HostWindow::opacity() const { return impl_->opacity.value(impl_->clock.lastFrameTime()); }
+
+void HostWindow::fade(double to, double duration, std::function<void()> done) {
+    auto& d = *impl_;
+    const double now = steadySeconds();
+    d.opacity.set(to, Animation::linear(duration), now);
+    d.fading = true;
+    d.fadeDone = std::move(done);
+    d.clock.requestFrame();
+    // A hidden window gets no frames: it arrives at once.
+    if (!d.environment.isVisible) d.frame(now + duration);
+}
+
+void HostWindow::setKeyMonitor(std::function<bool(const KeyEvent&)> monitor) { impl_->keyMonitor = std::move(monitor); }
+
+void HostWindow::setEnvironment(Appearance appearance, bool reduceMotion) {
+    auto& d = *impl_;
+    if (d.environment.appearance == appearance && d.environment.reduceMotion == reduceMotion) return;
+    d.environment.appearance = appearance;
+    d.environment.reduceMotion = reduceMotion;
+    d.content->environmentChanged(d.environment);
+    if (d.onEnvironment) d.onEnvironment(d.environment);
+    d.clock.requestFrame();
+}
+
+const WindowEnvironment& HostWindow::environment() const { return impl_->environment; }
+void HostWindow::setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> cb) { impl_->onEnvironment = std::move(cb); }
+void HostWindow::setOnHide(std::function<void()> cb) { impl_->onHide = std::move(cb); }
+FrameClock& HostWindow::frameClock() { return impl_->clock; }
+void HostWindow::setNeedsDisplay() { impl_->clock.requestFrame(); }
+void HostWindow::renderNow() { impl_->render(steadySeconds()); }
+
+const Bitmap& HostWindow::lastFrame() const {
+    auto& d = *impl_;
+    if (d.lastFrameStale && !d.frameImage.isNull()) {
+        const QImage& img = d.frameImage;
+        d.lastFrame = Bitmap(img.width(), img.height());
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
+            std::copy(row, row + img.width(), d.lastFrame.data() + static_cast<size_t>(y) * img.width());
+        }
+        d.lastFrameStale = false;
+    }
+    return d.lastFrame;
+}
+
+QWindow* HostWindow::window() { return impl_->window.get(); }
+
+}  // namespace ui::qt

@@ -1,0 +1,95 @@
+#pragma once
+// A native window on Qt that shows a WindowContent: it paints the content's display list on
+// every frame of its own frame clock, hands over pointer, key and input-method events, and
+// reports whether it is active and visible.
+
+#include "ui/Animatable.hpp"
+#include "ui/FrameClock.hpp"
+#include "ui/RasterRenderer.hpp"
+#include "ui/WindowHosting.hpp"
+
+#include "platform/RunLoop.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWindow;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace ui::qt {
+
+enum class WindowKind : std::uint8_t {
+    // The app's window: no title bar of the system's, content up to the top edge; a press the
+    // content does not use in the top `titleBarHeight` points moves the window, and the edges
+    // resize it.
+    main,
+    // Borderless, above other windows, takes the keyboard when made key.
+    panel,
+    // Borderless and see-through around its rounded content; closes when the user clicks
+    // elsewhere.
+    popover,
+};
+
+struct WindowOptions {
+    WindowKind kind = WindowKind::main;
+    std::string title;
+    Size minimumSize;
+    double titleBarHeight = 28;
+};
+
+class HostWindow {
+public:
+    HostWindow(platform::RunLoop& loop, WindowOptions options, std::shared_ptr<WindowContent> content);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    void show();
+    void hide();
+    bool isShown() const;
+    // Mapped, exposed and not fully covered.
+    bool isVisible() const;
+    // Frame in screen points, top-left origin.
+    void setFrame(const Rect& frame);
+    Rect frame() const;
+
+    // Takes the keyboard; false when the system did not give it at once.
+    void makeKey();
+    bool isKey() const;
+
+    void setOpacity(double opacity);
+    double opacity() const;
+    // Animates the window's opacity on its frame clock; `done` runs when it arrives (not when
+    // another fade replaces this one).
+    void fade(double to, double duration, std::function<void()> done = {});
+
+    // Sees every key event before the content; returning true swallows it.
+    void setKeyMonitor(std::function<bool(const KeyEvent&)> monitor);
+    void setEnvironment(Appearance appearance, bool reduceMotion);
+    const WindowEnvironment& environment() const;
+    // Called when the active or visible state changes.
+    void setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> callback);
+    // Called when the window is hidden by the system (a popover closed by a click elsewhere).
+    void setOnHide(std::function<void()> callback);
+
+    FrameClock& frameClock();
+    void setNeedsDisplay();
+    // Paints now, outside the frame clock (for tests and screenshots).
+    void renderNow();
+    // The last painted frame.
+    const Bitmap& lastFrame() const;
+
+    QWindow* window();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Conversions of Qt's input events into ours.
+KeyEvent keyEventFrom(const QKeyEvent& event);
+PointerEvent pointerEventFrom(const QMouseEvent& event, PointerEvent::Kind kind);
+
+}  // namespace ui::qt

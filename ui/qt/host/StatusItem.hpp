@@ -1,0 +1,42 @@
+#pragma once
+// The app's item in the desktop's status area (the system tray): an icon drawn from a vector
+// path, a tooltip, and the place on screen to anchor a popover to when it is clicked.
+
+#include "ui/Path.hpp"
+#include "ui/WindowHosting.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui::qt {
+
+class StatusItem {
+public:
+    StatusItem();
+    ~StatusItem();
+    StatusItem(const StatusItem&) = delete;
+    StatusItem& operator=(const StatusItem&) = delete;
+
+    // Whether the desktop has a status area to show the item in.
+    static bool isAvailable();
+
+    // The icon: `path` in a square box of `box` units, stroked `strokeWidth` units wide with
+    // round caps, drawn in the colour that reads on the status area of `appearance`.
+    void setIcon(const Path& path, double box, double strokeWidth, Appearance appearance);
+    void setToolTip(const std::string& text);
+    void show();
+    void hide();
+    // Called on a click with the item's place on screen (points), or a small square under the
+    // pointer where the desktop does not tell.
+    void setOnActivate(std::function<void(const Rect& anchor)> callback);
+
+    // The icon image at `pixels` square, for tests and for desktops that take images.
+    static Bitmap drawIcon(const Path& path, double box, double strokeWidth, const Color& color, int pixels);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui::qt

@@ -1,0 +1,177 @@
+#include "ui/qt/host/Appearance.hpp"
+#include "ui/qt/host/HostWindow.hpp"
+#include "ui/qt/host/StatusItem.hpp"
+
+#include "platform/linux/QtRunLoop.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "ui_live_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Left alive to the end: destroying it after Qt's own globals are gone crashes.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+template <class Done>
+bool spinUntil(Done done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+struct Recorder : WindowContent {
+    Color background = Color::rgb(0.2, 0.4, 0.6);
+    std::vector<KeyEvent> keys;
+    std::vector<PointerEvent> pointers;
+    std::vector<WindowEnvironment> environments;
+    DisplayList draw(Size size, double) override {
+        DisplayList list;
+        list.fill(Path::rect({0, 0, size.width, size.height}), background);
+        return list;
+    }
+    bool pointer(const PointerEvent& p) override {
+        pointers.push_back(p);
+        return true;
+    }
+    KeyResult key(const KeyEvent& k) override {
+        keys.push_back(k);
+        return KeyResult::handled;
+    }
+    void environmentChanged(const WindowEnvironment& e) override { environments.push_back(e); }
+};
+
+TEST(QtKeys, QtKeyEventsBecomeOurs) {
+    app();
+    struct Case {
+        QKeyEvent event;
+        KeyEvent expected;
+    };
+    using M = Modifiers;
+    const Case cases[] = {
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier), {Key::returnKey, "", M::shift, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier), {Key::keypadEnter, "", {}, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::AltModifier), {Key::escape, "", M::option, KeyEvent::Phase::up, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true), {Key::space, " ", {}, KeyEvent::Phase::down, true}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier), {Key::tab, "", M::shift, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01"), {Key::character, "a", M::command, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9")),
+         {Key::character, "\xC3\xA9", {}, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier), {Key::deleteForward, "", M::command, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier), {Key::other, "", {}, KeyEvent::Phase::down, false}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(qt::keyEventFrom(cases[i].event), cases[i].expected) << "case " << i;
+}
+
+TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<Recorder>();
+    qt::HostWindow window(loop, {qt::WindowKind::panel, "Test", {}, 28}, content);
+    window.setFrame({10, 20, 120, 80});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    const Bitmap& frame = window.lastFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    const Color c = frame.colorAt(frame.width() / 2, frame.height() / 2);
+    EXPECT_NEAR(c.blue, 0.6, 0.01);
+    EXPECT_FALSE(content->environments.empty());
+    EXPECT_TRUE(content->environments.back().isVisible);
+
+    // The monitor swallows what it handles; the rest reaches the content.
+    int swallowed = 0;
+    window.setKeyMonitor([&](const KeyEvent& k) {
+        if (k.key != Key::escape) return false;
+        ++swallowed;
+        return true;
+    });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(window.window(), &escape);
+    QCoreApplication::sendEvent(window.window(), &letter);
+    EXPECT_EQ(swallowed, 1);
+    ASSERT_EQ(content->keys.size(), 1u);
+    EXPECT_EQ(content->keys[0].text, "x");
+
+    // A redraw after the content changes, on the window's frame clock.
+    content->background = Color::rgb(1, 0, 0);
+    content->setNeedsDisplay();
+    ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(5, 5).red > 0.99; }));
+
+    // A fade arrives and says so; the window's own opacity follows.
+    bool faded = false;
+    window.fade(0, 0.05, [&] { faded = true; });
+    ASSERT_TRUE(spinUntil([&] { return faded; }));
+    EXPECT_NEAR(window.window()->opacity(), 0, 1e-6);
+
+    // Hidden: no longer visible, the frame clock stops.
+    window.hide();
+    ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(window.frameClock().isPaused());
+    EXPECT_FALSE(content->environments.back().isVisible);
+}
+
+TEST(QtStatusItem, IconIsTheStrokedPath) {
+    app();
+    Path arch;  // the whole arch in an 18-unit box
+    arch.moveTo({4, 16});
+    arch.lineTo({4, 8.5});
+    arch.addEllipticalArc(5, 5, {}, false, true, {14, 8.5});
+    arch.lineTo({14, 16});
+    const Bitmap icon = qt::StatusItem::drawIcon(arch, 18, 2, Color::black(), 36);
+    EXPECT_GT(icon.colorAt(8, 26).alpha, 0.9);   // on the left leg (x = 4 units)
+    EXPECT_LT(icon.colorAt(18, 24).alpha, 0.01); // inside the doorway
+    EXPECT_GT(icon.colorAt(18, 7).alpha, 0.5);   // the top of the arch (y = 3.5 units)
+}
+
+TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
+    using A = Appearance;
+    const qt::DesktopAppearance fallback{A::dark, true};
+    struct Case {
+        qt::PortalSettings portal;
+        qt::DesktopAppearance expected;
+    };
+    const Case cases[] = {
+        {{}, fallback},                                 // no portal: the setting
+        {{0u, {}, {}}, {A::dark, true}},                // no preference: the setting
+        {{2u, {}, {}}, {A::light, true}},
+        {{1u, 0u, {}}, {A::dark, false}},               // the portal says motion is fine
+        {{2u, {}, true}, {A::light, false}},            // desktop animations on
+        {{2u, {}, false}, {A::light, true}},
+        {{std::nullopt, 1u, true}, {A::dark, true}},    // the appearance key wins over the desktop's
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(qt::resolveAppearance(cases[i].portal, fallback), cases[i].expected) << "case " << i;
+}
+
+TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
+    app();
+    // No session bus in the test: the monitor starts on the fallback.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    qt::AppearanceMonitor monitor({Appearance::light, false});
+    EXPECT_EQ(monitor.current(), (qt::DesktopAppearance{Appearance::light, false}));
+    std::vector<qt::DesktopAppearance> changes;
+    monitor.setOnChange([&](const qt::DesktopAppearance& a) { changes.push_back(a); });
+    monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt);
+    monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt);  // no change: no call
+    monitor.apply("org.gnome.desktop.interface", "enable-animations", std::nullopt, false);
+    monitor.apply("org.example", "color-scheme", 2u, std::nullopt);  // someone else's setting
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1], (qt::DesktopAppearance{Appearance::dark, true}));
+}
+
+}  // namespace
