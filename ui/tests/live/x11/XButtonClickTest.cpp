@@ -1,0 +1,206 @@
+// One run against a real X server: a window with a button is opened on a private Xvfb, the
+// button is clicked through the XTest extension, the action is seen, and the screen is
+// captured to check that the window's drawing reached the server.
+
+#include "ui/Input.hpp"
+#include "ui/qt/host/HostWindow.hpp"
+
+#include "platform/linux/QtRunLoop.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+// Qt's xcb platform opens a D-Bus connection of its own (accessibility, the desktop theme);
+// libdbus keeps an allocation of that to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// A private X server on a display number it picks itself; stopped when this goes.
+class Xvfb {
+public:
+    bool start(const std::string& program) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The write end goes to the server as fd 3 (not close-on-exec there).
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return false;
+        }
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            char buf[16];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<size_t>(n));
+            if (number.find('\n') != std::string::npos) break;
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        return true;
+    }
+    const std::string& display() const { return display_; }
+    ~Xvfb() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            ::usleep(20000);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A grey button that turns green when clicked.
+struct ButtonContent : ui::WindowContent {
+    ui::Rect button{40, 40, 120, 50};
+    ui::PressTracker press;
+    int actions = 0;
+    ui::DisplayList draw(ui::Size size, double) override {
+        ui::DisplayList list;
+        list.fill(ui::Path::rect({0, 0, size.width, size.height}), ui::Color::white());
+        const ui::Color face = actions > 0 ? ui::Color::rgb(0, 0.8, 0) : press.isPressed() ? ui::Color::rgb(0.3, 0.3, 0.3)
+                                                                                          : ui::Color::rgb(0.6, 0.6, 0.6);
+        list.fill(ui::Path::roundedRect(button, 10), face);
+        return list;
+    }
+    bool pointer(const ui::PointerEvent& e) override {
+        const bool inside = ui::Path::roundedRect(button, 10).contains(e.location);
+        switch (e.kind) {
+        case ui::PointerEvent::Kind::down: press.down(inside); break;
+        case ui::PointerEvent::Kind::move: press.move(inside); break;
+        case ui::PointerEvent::Kind::up:
+            if (press.up(inside)) ++actions;
+            break;
+        default: press.cancel(); break;
+        }
+        setNeedsDisplay();
+        return inside;
+    }
+};
+
+template <class Done>
+bool spinUntil(Done done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+bool xtestClick(const std::string& display, int x, int y) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) return false;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: all sent
+    xcb_disconnect(c);
+    return true;
+}
+
+TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
+    const std::string program = findProgram("Xvfb");
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.start(program)) << "Xvfb did not start";
+
+    // This process's own windows go to the private server, whatever the suite's default is.
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "ui_x11_tests";
+    static char* argv[] = {name, nullptr};
+    auto app = std::make_unique<QApplication>(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+
+    {
+        platform::linux_backend::QtRunLoop loop;
+        auto content = std::make_shared<ButtonContent>();
+        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Button", {}, 28}, content);
+        window.setFrame({100, 100, 240, 160});
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        window.renderNow();
+        QCoreApplication::processEvents();
+
+        // The centre of the button on screen.
+        const int x = 100 + 100, y = 100 + 65;
+        ASSERT_TRUE(xtestClick(server.display(), x, y));
+        ASSERT_TRUE(spinUntil([&] { return content->actions > 0; })) << "the click did not reach the button";
+        EXPECT_EQ(content->actions, 1);
+        ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(100, 65).green > 0.7; }));
+        spinUntil([] { return false; }, 200);  // let the server take the flush
+
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        ASSERT_FALSE(shot.isNull());
+        const auto path = std::filesystem::path(::testing::TempDir()) / "ui_x11_button.png";
+        EXPECT_TRUE(shot.save(QString::fromStdString(path.string())));
+        const QColor onButton = shot.pixelColor(x, y);
+        EXPECT_GT(onButton.greenF(), 0.7) << "screenshot at " << path;
+        EXPECT_LT(onButton.redF(), 0.2);
+        const QColor outside = shot.pixelColor(100 + 10, 100 + 150);
+        EXPECT_GT(outside.redF(), 0.9);  // the window's white background
+        window.hide();
+    }
+    app.reset();  // close the connection before the server goes
+}
+
+}  // namespace
