@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -125,12 +126,20 @@ inline bool processGone(pid_t pid) { return !fs::exists("/proc/" + std::to_strin
 // watchdog started can still be reaped after the watchdog is gone.
 inline void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-// Kills each process and reaps whatever children this process has.
+// Kills each process and waits until each is gone, reaping those that are (or have become) this
+// process's children.
 inline void killAll(const std::vector<pid_t>& pids) {
     for (const pid_t pid : pids) {
         if (pid > 0) ::kill(pid, SIGKILL);
     }
-    waitFor([] { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }, 5);
+    waitFor([&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        for (const pid_t pid : pids) {
+            if (pid > 0 && !processGone(pid)) return false;
+        }
+        return true;
+    }, 5);
 }
 
 } // namespace corve::testing
