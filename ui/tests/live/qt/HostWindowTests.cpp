@@ -1,4 +1,5 @@
 #include "ui/qt/host/Appearance.hpp"
+#include "ui/qt/host/Desktop.hpp"
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/qt/host/StatusItem.hpp"
 
@@ -123,6 +124,24 @@ TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
     ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(window.frameClock().isPaused());
     EXPECT_FALSE(content->environments.back().isVisible);
+}
+
+TEST(QtDesktop, ScreensAndApplicationActivation) {
+    app();
+    const auto all = qt::screens();
+    ASSERT_FALSE(all.empty());
+    EXPECT_FALSE(all[0].frame.isEmpty());
+    EXPECT_EQ(all[0].frame.united(all[0].available), all[0].frame);  // the usable area lies inside
+
+    int activations = 0;
+    {
+        auto sub = qt::onApplicationActivated([&] { ++activations; });
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(activations, 1);
+    }
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // unsubscribed
+    EXPECT_EQ(activations, 1);
 }
 
 TEST(QtStatusItem, IconIsTheStrokedPath) {
