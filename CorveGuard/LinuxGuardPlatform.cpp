@@ -192,7 +192,11 @@ void LinuxGuardPlatform::fireDueTimers() {
 
 void LinuxGuardPlatform::rearm() {
     if (timerFd_ < 0) return;
-    const double next = timers_.empty() ? 0 : std::get<0>(*timers_.begin());
+    double next = 0;
+    for (const auto& [deadline, order, token] : timers_) {
+        const double wake = sources_.at(token).wake;
+        if (next == 0 || wake < next) next = wake;
+    }
     if (next == armedFor_) return;
     itimerspec spec{};
     if (next > 0) {
@@ -237,7 +241,7 @@ void LinuxGuardPlatform::remove(Token token) {
     if (poll != 0) remove(poll);
 }
 
-GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, Callback fn) {
+GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, double leeway, Callback fn) {
     Source source;
     source.kind = Kind::timer;
     source.fn = std::move(fn);
@@ -248,6 +252,9 @@ GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, Callback fn) {
         return token;
     }
     source.deadline = boottime() + seconds;
+    // The wake-up goes to the next multiple of the leeway, so that timers of this and other
+    // programs that allow the same leeway fall due together rather than one after another.
+    source.wake = leeway > 0 ? std::max(source.deadline, std::ceil(source.deadline / leeway) * leeway) : source.deadline;
     const double deadline = source.deadline;
     const std::uint64_t order = source.order;
     const Token token = add(std::move(source));
@@ -256,9 +263,8 @@ GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, Callback fn) {
     return token;
 }
 
-GuardPlatform::Token LinuxGuardPlatform::schedule(double seconds, double /*leeway*/, Callback fn) {
-    // A timerfd has no leeway; the loop wakes at the deadline itself.
-    return addTimer(seconds, std::move(fn));
+GuardPlatform::Token LinuxGuardPlatform::schedule(double seconds, double leeway, Callback fn) {
+    return addTimer(seconds, leeway, std::move(fn));
 }
 
 void LinuxGuardPlatform::cancel(Token token) {
@@ -314,7 +320,7 @@ GuardPlatform::ExitWatch LinuxGuardPlatform::watchExit(std::int32_t pid, Callbac
 void LinuxGuardPlatform::pollExit(Token watch) {
     const auto it = sources_.find(watch);
     if (it == sources_.end()) return;
-    it->second.poll = addTimer(options_.exitPollInterval, [this, watch] {
+    it->second.poll = addTimer(options_.exitPollInterval, 0, [this, watch] {
         const auto w = sources_.find(watch);
         if (w == sources_.end()) return;
         w->second.poll = 0;

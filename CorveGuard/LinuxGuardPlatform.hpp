@@ -61,6 +61,7 @@ private:
         Callback fn;
         std::int32_t pid = 0;
         double deadline = 0;  // timers
+        double wake = 0;      // timers: when the loop wakes for it, within its leeway
         std::uint64_t order = 0;
         Token poll = 0;       // exit polls: their timer
     };
@@ -73,7 +74,7 @@ private:
     void rearm();
     Token add(Source source);
     void remove(Token token);
-    Token addTimer(double seconds, Callback fn);
+    Token addTimer(double seconds, double leeway, Callback fn);
     void pollExit(Token watch);
     void reapUnwatched();
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace corve {
 namespace {
 
@@ -24,6 +26,19 @@ TEST(LinuxGuardPlatform, TimersRunInDeadlineOrderOnLaterTurns) {
     EXPECT_GE(p.monotonicNow() - start, 0.06);
     // Nothing is left to wake the loop.
     EXPECT_FALSE(p.runUntil([&] { return order.size() > 3; }, 0.1));
+}
+
+// A timer with leeway wakes the loop on the next multiple of its leeway, never before its time.
+TEST(LinuxGuardPlatform, LeewayAlignsTheWakeUp) {
+    LinuxGuardPlatform p;
+    const double leeway = 0.25;
+    const double deadline = p.monotonicNow() + 0.1;
+    double firedAt = 0;
+    p.schedule(0.1, leeway, [&] { firedAt = p.monotonicNow(); });
+    ASSERT_TRUE(p.runUntil([&] { return firedAt > 0; }, 5));
+    EXPECT_GE(firedAt, deadline);
+    EXPECT_LT(firedAt - deadline, leeway + 0.05);
+    EXPECT_LT(std::fmod(firedAt, leeway), 0.05);
 }
 
 TEST(LinuxGuardPlatform, FolderWatchSeesEntriesAndTheFoldersEnd) {
