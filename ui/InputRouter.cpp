@@ -10,9 +10,37 @@ const InteractionRegion* InputRouter::find(std::uint64_t identity) const {
     return nullptr;
 }
 
+bool InputRouter::insideModal(const InteractionRegion& region) const {
+    if (!modal_ || region.identity == *modal_) return true;
+    std::uint64_t parent = region.parent;
+    for (int depth = 0; parent && depth < 1000; ++depth) {
+        if (parent == *modal_) return true;
+        std::uint64_t next = 0;
+        for (const auto& g : given_)
+            if (g.identity == parent) {
+                next = g.parent;
+                break;
+            }
+        parent = next;
+    }
+    return false;
+}
+
+void InputRouter::setModal(std::optional<std::uint64_t> identity) {
+    modal_ = identity;
+    applyModal();
+}
+
 void InputRouter::setRegions(std::vector<InteractionRegion> regions) {
+    given_ = std::move(regions);
+    applyModal();
+}
+
+void InputRouter::applyModal() {
     const auto before = chain_.focused();
-    regions_ = std::move(regions);
+    regions_ = given_;
+    for (auto& r : regions_)
+        if (!insideModal(r)) r.enabled = false;
     std::vector<FocusChain::Place> places;
     for (const auto& r : regions_)
         if (r.focusable) places.push_back({r.identity, r.enabled});

@@ -55,6 +55,11 @@ public:
     bool pointer(const PointerEvent& event);
     KeyResult key(const KeyEvent& event);
 
+    // A sheet or alert shown inside the window: only the place `identity` and what lies inside
+    // it take input; everything else behaves as disabled (and still blocks the pointer) until
+    // the barrier is lifted with std::nullopt. Focus outside it is dropped.
+    void setModal(std::optional<std::uint64_t> identity);
+
     std::optional<std::uint64_t> focused() const { return chain_.focused(); }
     bool focus(std::uint64_t identity);
     void clearFocus();
@@ -70,6 +75,11 @@ private:
     void changeFocus(std::optional<std::uint64_t> to);
     void endCapture();
 
+    bool insideModal(const InteractionRegion& region) const;
+    void applyModal();
+
+    std::vector<InteractionRegion> given_;  // as set, before the modal barrier
+    std::optional<std::uint64_t> modal_;
     std::vector<InteractionRegion> regions_;
     FocusChain chain_;
     HoverTracker hover_;

@@ -214,3 +214,45 @@ TEST(InputRouting, ADisabledSubtreeTakesNoInputOfAnyKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputRouting, ASheetTakesTheInputWhileItIsShown) {
+    Screen s;
+    auto regions = s.regions();
+    InteractionRegion sheet;
+    sheet.identity = 50;
+    sheet.shape = Path::rect({100, 50, 200, 100});
+    InteractionRegion ok;
+    ok.identity = 51;
+    ok.parent = 50;
+    ok.shape = Path::rect({120, 110, 60, 30});
+    ok.focusable = true;
+    int oks = 0;
+    ok.onPressAction = [&] { ++oks; };
+    regions.push_back(sheet);
+    regions.push_back(ok);
+
+    InputRouter router;
+    router.setRegions(regions);
+    router.focus(2);
+    router.setModal(50);
+    EXPECT_FALSE(router.focused());  // the key behind the sheet lost focus
+    router.pointer(at(K::down, 50, 40));
+    router.pointer(at(K::up, 50, 40));
+    EXPECT_EQ(s.count["key action"], 0);
+    router.key(KeyEvent::down(Key::tab));
+    EXPECT_EQ(router.focused(), 51u);  // Tab stays inside the sheet
+    router.key(KeyEvent::down(Key::tab));
+    EXPECT_EQ(router.focused(), 51u);
+    router.pointer(at(K::down, 130, 120));
+    router.pointer(at(K::up, 130, 120));
+    EXPECT_EQ(oks, 1);
+
+    router.setModal(std::nullopt);
+    router.pointer(at(K::down, 50, 40));
+    router.pointer(at(K::up, 50, 40));
+    EXPECT_EQ(s.count["key action"], 1);
+}
+
+}  // namespace
