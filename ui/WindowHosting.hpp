@@ -6,7 +6,9 @@
 #include "ui/DisplayList.hpp"
 #include "ui/Input.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -39,6 +41,9 @@ public:
     virtual void composing(const std::string&) {}
     virtual void commitText(const std::string&) {}
     virtual void environmentChanged(const WindowEnvironment&) {}
+    // The size the content wants at `width` (a popover sizes itself by its content); none:
+    // whatever the window is given.
+    virtual std::optional<Size> preferredSize(double /*width*/) { return std::nullopt; }
 
     // Set by the host: asks for a redraw on the next frame.
     std::function<void()> setNeedsDisplay = [] {};

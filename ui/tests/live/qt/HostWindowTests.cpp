@@ -2,6 +2,7 @@
 #include "ui/qt/host/Desktop.hpp"
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/qt/host/StatusItem.hpp"
+#include "ui/qt/host/StatusPopover.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
 
@@ -142,6 +143,23 @@ TEST(QtDesktop, ScreensAndApplicationActivation) {
     }
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // unsubscribed
     EXPECT_EQ(activations, 1);
+}
+
+struct Sized : Recorder {
+    std::optional<Size> preferredSize(double width) override { return Size{width, 180}; }
+};
+
+TEST(QtStatusPopover, OpensUnderTheItemSizedByItsContentAndToggles) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    qt::StatusPopover status(loop, std::make_shared<Sized>(), 320);
+    const Rect usable = qt::screens().front().available;
+    const Rect anchor(usable.midX() - 12, usable.minY(), 24, 24);
+    status.toggle(anchor);
+    ASSERT_TRUE(spinUntil([&] { return status.isOpen(); }));
+    EXPECT_EQ(status.popover().frame(), popoverFrame(anchor, {320, 180}, usable));
+    status.toggle(anchor);
+    EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); }));
 }
 
 TEST(QtStatusItem, IconIsTheStrokedPath) {

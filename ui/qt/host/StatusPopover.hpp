@@ -1,0 +1,35 @@
+#pragma once
+// The status item with its popover: a click on the item opens the popover under it (or
+// closes it when it is open); a click elsewhere closes it.
+
+#include "ui/qt/host/HostWindow.hpp"
+#include "ui/qt/host/StatusItem.hpp"
+
+#include <memory>
+
+namespace ui::qt {
+
+class StatusPopover {
+public:
+    // `width` is the popover's fixed width; its height comes from the content's preferred size
+    // at that width (or `fallbackHeight`).
+    StatusPopover(platform::RunLoop& loop, std::shared_ptr<WindowContent> content, double width,
+                  double fallbackHeight = 300);
+
+    StatusItem& item() { return item_; }
+    HostWindow& popover() { return *window_; }
+
+    // Opens the popover under `anchor` (screen points), or closes it when it is open.
+    void toggle(const Rect& anchor);
+    void close();
+    bool isOpen() const { return window_->isShown(); }
+
+private:
+    StatusItem item_;
+    std::shared_ptr<WindowContent> content_;
+    std::unique_ptr<HostWindow> window_;
+    double width_;
+    double fallbackHeight_;
+};
+
+}  // namespace ui::qt
