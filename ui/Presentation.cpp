@@ -2,6 +2,17 @@
 
 namespace ui {
 
+namespace {
+Presentation*& presentationSlot() {
+    thread_local Presentation* current = nullptr;
+    return current;
+}
+}  // namespace
+
+Presentation* currentPresentation() { return presentationSlot(); }
+PresentationScope::PresentationScope(Presentation* p) : saved_(std::exchange(presentationSlot(), p)) {}
+PresentationScope::~PresentationScope() { presentationSlot() = saved_; }
+
 void Presentation::beginUpdate(double time, Transaction transaction, bool reduceMotion) {
     now_ = time;
     updating_ = true;

@@ -124,6 +124,29 @@ T Presentation::present(std::uint64_t identity, std::uint32_t property, const T&
     return entry->value.value(now_);
 }
 
+// The presentation of the drawing in progress on this thread, if any. A host sets it around
+// drawing; view nodes read their animatable values through presented().
+Presentation* currentPresentation();
+
+class PresentationScope {
+public:
+    explicit PresentationScope(Presentation* presentation);
+    ~PresentationScope();
+    PresentationScope(const PresentationScope&) = delete;
+    PresentationScope& operator=(const PresentationScope&) = delete;
+
+private:
+    Presentation* saved_;
+};
+
+// `value` as shown now for the view `identity`: through the current presentation when there
+// is one, else as it is.
+template <class T>
+T presented(std::uint64_t identity, std::uint32_t property, const T& value) {
+    Presentation* p = currentPresentation();
+    return p ? p->present(identity, property, value) : value;
+}
+
 // Draws `drawing` (laid out at `frame`) with a transition's look.
 DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame, const TransitionEffect& effect);
 // The transform that takes a view laid out at `from` to be shown at `to`.

@@ -146,6 +146,24 @@ TEST(PresentationMatchedGeometry, TheKnobGlidesAndResizesToTheNewCell) {
     EXPECT_EQ(p.presentMatched(2, "knob", knobA, day), day);
 }
 
+TEST(PresentationDrawing, NodesReadThroughTheCurrentPresentation) {
+    EXPECT_EQ(presented(card, Presentation::opacity, 0.3), 0.3);  // none in force: as it is
+    Presentation p;
+    p.beginUpdate(0, {});
+    {
+        PresentationScope scope(&p);
+        presented(card, Presentation::opacity, 0.0);
+    }
+    p.endUpdate();
+    p.beginUpdate(1, animated(Animation::linear(1)));
+    {
+        PresentationScope scope(&p);
+        EXPECT_EQ(presented(card, Presentation::opacity, 1.0), 0.0);
+    }
+    p.endUpdate();
+    EXPECT_EQ(currentPresentation(), nullptr);
+}
+
 TEST(PresentationDrawing, TransitionLookAndMatchedTransform) {
     const Rect frame(10, 20, 100, 50);
     DisplayList d;
