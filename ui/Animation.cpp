@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -75,13 +76,27 @@ double springSettling(const SpringTerms& s) {
     return std::min(maxSettling, last + dt);
 }
 
+// Views build the same few springs on every evaluation; their settling time is worked out once.
+double cachedSettling(double response, double damping) {
+    struct Known {
+        double response, damping, settling;
+    };
+    thread_local std::vector<Known> known;
+    for (const auto& k : known)
+        if (k.response == response && k.damping == damping) return k.settling;
+    const double settling = springSettling(springTerms(response, damping));
+    if (known.size() >= 32) known.erase(known.begin());
+    known.push_back({response, damping, settling});
+    return settling;
+}
+
 }  // namespace
 
 Animation::Animation(Kind kind, double duration, Point c1, Point c2, double damping, double blend)
     : kind_(kind), duration_(std::max(0.0, finiteOr(duration, 0))), c1_(c1), c2_(c2), damping_(damping), blend_(blend) {
     if (kind_ == Kind::spring) {
         damping_ = std::max(0.0, finiteOr(damping_, 1));
-        settling_ = duration_ > 0 ? springSettling(springTerms(duration_, damping_)) : 0;
+        settling_ = duration_ > 0 ? cachedSettling(duration_, damping_) : 0;
     } else {
         settling_ = duration_;
     }
