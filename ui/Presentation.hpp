@@ -33,6 +33,10 @@ public:
 
     void beginUpdate(double time, Transaction transaction, bool reduceMotion = false);
     void endUpdate();
+    // The area views move in from and out to (the window's bounds).
+    void setBounds(const Rect& bounds) { bounds_ = bounds; }
+    const Rect& bounds() const { return bounds_; }
+
     // Time of a redraw between updates (an animation frame).
     void setFrameTime(double time) { now_ = time; }
     double time() const { return now_; }
@@ -100,6 +104,7 @@ private:
     std::optional<Animation> changeAnimation() const;
 
     double now_ = 0;
+    Rect bounds_;
     bool updating_ = false;
     bool hadUpdate_ = false;  // the first tree appears as it is, without transitions
     Transaction transaction_;
