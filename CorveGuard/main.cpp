@@ -4,15 +4,16 @@
 #include "CorveGuard/GuardPaths.hpp"
 #include "CorveGuard/LinuxGuardPlatform.hpp"
 #include "CorveGuard/Watchdog.hpp"
-#include "kit/model/Store.hpp"
+#include "kit/model/StateFolder.hpp"
 
 #include <csignal>
 
 int main(int argc, char** argv) {
     static corve::LinuxGuardPlatform platform;
     std::string own = platform.ownExecutablePath(argc > 0 && argv[0] ? argv[0] : "");
-    // Store::shared() also creates the state folder, so that it can be watched.
-    const corve::GuardPaths paths = corve::GuardPaths::make(platform, std::move(own), corve::Store::shared().url);
+    // stateFolder() also creates the folder, so that it can be watched.
+    const corve::GuardPaths paths =
+        corve::GuardPaths::make(platform, std::move(own), corve::stateFolder() / "state.json");
 
     // Stopping the agent ends it at once; it holds nothing that needs saving.
     std::signal(SIGTERM, SIG_DFL);

@@ -1,4 +1,5 @@
 #include "kit/model/Store.hpp"
+#include "kit/model/StateFolder.hpp"
 
 #include "kit/foundation/Json.hpp"
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,44 +176,13 @@ bool quarantine(const fs::path& path) noexcept {
     }
 }
 
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return fs::path(".");
-}
-
-// mkdir -p with the private mode that per-user data folders get; failures are left to later calls.
-void createFolders(const fs::path& folder) {
-    fs::path partial;
-    for (const fs::path& part : folder) {
-        partial /= part;
-        if (part == "/" || part.empty()) continue;
-        ::mkdir(partial.c_str(), 0700);
-    }
-}
-
 } // namespace
 
 void Store::setWritePointObserver(WritePointObserver observer) {
     writePointObserver().store(observer, std::memory_order_release);
 }
 
-Store Store::shared() {
-    fs::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        base = data;
-    } else {
-        base = homeFolder() / ".local" / "share";
-    }
-    const fs::path folder = base / "Corve";
-    createFolders(folder);
-    return Store(folder / "state.json");
-}
+Store Store::shared() { return Store(stateFolder() / "state.json"); }
 
 fs::path Store::backupURL() const {
     return folderOf(url) / (url.stem().string() + ".good.json");

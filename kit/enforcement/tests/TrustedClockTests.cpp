@@ -70,6 +70,9 @@ TEST(ClockReading, BootSessionFromFile) {
         {"starts with NUL", std::string("\0abc", 4), ""},
         {"empty", "", ""},
         {"invalid UTF-8", "a\xff" "b", "a\xef\xbf\xbd" "b"},
+        {"valid multi-byte kept", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"truncated sequence is one replacement", "\xe2\x82" "x", "\xef\xbf\xbd" "x"},
+        {"surrogate and overlong bytes", "\xed\xa0\x80\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {
         const auto file = dir / "boot_id";
