@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace ui {
+
+class FontFace;
 
 enum class BlendMode : std::uint8_t { normal, multiply, overlay, softLight, destinationOut };
 
@@ -33,8 +37,9 @@ struct StrokePath {
     friend bool operator==(const StrokePath&, const StrokePath&) = default;
 };
 
-// A line of laid-out text. Until glyphs are shaped, a renderer draws it as a rounded bar
-// covering the run's x-height band, so layouts can be seen and compared.
+// A line of laid-out text. With shaped glyphs (`face`, `glyphs`, `glyphX`) it is drawn from
+// the face's outlines; without them a renderer draws a rounded bar over the run's x-height
+// band, so layouts can still be seen and compared.
 struct TextRun {
     std::string text;
     Point origin;  // left end of the baseline
@@ -44,6 +49,9 @@ struct TextRun {
     std::string fontName;
     double fontSize = 0;
     Color color = Color::black();
+    std::shared_ptr<const FontFace> face;
+    std::vector<std::uint32_t> glyphs;
+    std::vector<double> glyphX;  // pen position of each glyph along the baseline, from `origin`
     friend bool operator==(const TextRun&, const TextRun&) = default;
     Rect bounds() const { return {origin.x, origin.y - ascent, width, ascent + descent}; }
 };

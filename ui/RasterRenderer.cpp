@@ -1,6 +1,7 @@
 #include "ui/RasterRenderer.hpp"
 
 #include "ui/Blur.hpp"
+#include "ui/qt/GlyphPainter.hpp"
 #include "ui/qt/QtBridge.hpp"
 
 #include <QPainter>
@@ -620,6 +621,10 @@ void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const Af
 }
 
 void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineTransform& m) {
+    if (t.face && !t.glyphs.empty()) {
+        qt::drawGlyphs(p, t, m);
+        return;
+    }
     if (!(t.width > 0)) return;
     double em = t.fontSize > 0 ? t.fontSize : t.ascent;
     double height = std::max(1.0, em * 0.5);
