@@ -1,0 +1,56 @@
+#include "ui/ViewWindowContent.hpp"
+
+#include "ui/Interaction.hpp"
+
+namespace ui {
+
+ViewWindowContent::ViewWindowContent(View root, Environment environment)
+    : host_(std::move(root), environment), environment_(std::move(environment)) {
+    host_.setOnInvalidate([this] {
+        // A change made inside withAnimation carries that transaction to the next update.
+        const Transaction& now = currentTransaction();
+        if (!hasPending_ || now.animation || now.disablesAnimations) pending_ = now;
+        hasPending_ = true;
+        setNeedsDisplay();
+    });
+}
+
+DisplayList ViewWindowContent::draw(Size size, double time) {
+    host_.setSize(size);
+    presentation_.setBounds({0, 0, size.width, size.height});
+    const bool rebuild = host_.needsUpdate();
+    if (rebuild) {
+        presentation_.beginUpdate(time, hasPending_ ? pending_ : Transaction{}, environment_.reduceMotion);
+        pending_ = {};
+        hasPending_ = false;
+        host_.update();
+    } else {
+        presentation_.setFrameTime(time);
+    }
+    DisplayList list;
+    {
+        PresentationScope scope(&presentation_);
+        list = host_.displayList();
+    }
+    if (rebuild) presentation_.endUpdate();
+    for (const auto& ghost : presentation_.ghosts()) list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
+    if (const Element* root = host_.root()) router_.setRegions(interactionRegions(*root));
+    return list;
+}
+
+bool ViewWindowContent::pointer(const PointerEvent& event) { return router_.pointer(event); }
+KeyResult ViewWindowContent::key(const KeyEvent& event) { return router_.key(event); }
+
+void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
+    environment_.colorScheme = w.appearance == Appearance::dark ? ColorScheme::dark : ColorScheme::light;
+    environment_.reduceMotion = w.reduceMotion;
+    environment_.isActive = w.isActive;
+    host_.setEnvironment(environment_);
+}
+
+AccessibilityElement ViewWindowContent::accessibility() const {
+    if (const Element* root = host_.root()) return buildAccessibilityTree(accessibilityNodes(*root));
+    return {};
+}
+
+}  // namespace ui

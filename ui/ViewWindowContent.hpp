@@ -1,0 +1,39 @@
+#pragma once
+// A view tree as a window's content: the tree is rebuilt when its state changes, drawn through
+// a presentation so that changes animate, and its interactive places take the window's input.
+
+#include "ui/Accessibility.hpp"
+#include "ui/InputRouter.hpp"
+#include "ui/Presentation.hpp"
+#include "ui/ViewHost.hpp"
+#include "ui/WindowHosting.hpp"
+
+namespace ui {
+
+class ViewWindowContent : public WindowContent {
+public:
+    explicit ViewWindowContent(View root, Environment environment = {});
+
+    ViewHost& host() { return host_; }
+    InputRouter& router() { return router_; }
+    Presentation& presentation() { return presentation_; }
+
+    DisplayList draw(Size size, double time) override;
+    bool isAnimating(double time) const override { return presentation_.isAnimating(time); }
+    bool pointer(const PointerEvent& event) override;
+    KeyResult key(const KeyEvent& event) override;
+    void environmentChanged(const WindowEnvironment& environment) override;
+
+    // What a screen reader finds in the latest drawing.
+    AccessibilityElement accessibility() const;
+
+private:
+    ViewHost host_;
+    Environment environment_;
+    InputRouter router_;
+    Presentation presentation_;
+    Transaction pending_;
+    bool hasPending_ = false;
+};
+
+}  // namespace ui
