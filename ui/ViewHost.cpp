@@ -45,7 +45,7 @@ struct ViewHost::Impl final : detail::Resolver {
         Context ctx(*this, id, *scope.environment);
         View v = body(ctx);
         detail::Scope inner = scope;
-        inner.identity = id;
+        inner.identity = detail::mixIdentity(id, 1);  // the body's own, apart from the state's
         resolveView(v, inner, out);
     }
     std::shared_ptr<const void> exchangeChangeValue(std::uint64_t id, std::shared_ptr<const void> value) override {

@@ -1119,6 +1119,7 @@ std::string Element::text() const {
 }
 
 std::optional<Color> Element::color() const {
+    if (kind == ViewKind::modifier && !children.empty()) return children.front()->color();
     if (kind == ViewKind::text && data) {
         auto& t = *std::static_pointer_cast<detail::TextData>(data);
         if (!t.runs.empty()) return t.runs.front().color;
