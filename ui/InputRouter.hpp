@@ -39,6 +39,7 @@ struct InteractionRegion {
     std::function<void(bool focused)> onFocusChange;
     std::function<KeyResult(const KeyEvent&)> onKey;
     std::function<void()> onSubmit;  // Return or Enter while it or a place inside it has focus
+    std::function<bool()> focusRequested;  // focus bound to a flag: whether the owner wants it here
 
     bool wantsPointer() const {
         return onTap || onHover || onPressedChange || onPressAction || dragMinimumDistance || focusOnPress;

@@ -6,6 +6,16 @@ namespace ui {
 
 namespace detail {
 
+namespace {
+std::optional<std::uint64_t>& focusedSlot() {
+    thread_local std::optional<std::uint64_t> focused;
+    return focused;
+}
+}  // namespace
+
+FocusedScope::FocusedScope(std::optional<std::uint64_t> identity) : saved_(std::exchange(focusedSlot(), identity)) {}
+FocusedScope::~FocusedScope() { focusedSlot() = saved_; }
+
 std::unique_ptr<Element> resolveModifier(Resolver& r, const Scope& scope, const View& child,
                                          const std::shared_ptr<const Node>& self) {
     Elements out;
@@ -75,6 +85,18 @@ class InputNode final : public detail::PassNode {
 public:
     InputNode(View child, InteractionRegion handlers, std::optional<Shape> shape = {}, std::optional<bool> hitTesting = {})
         : PassNode(std::move(child)), handlers(std::move(handlers)), shape(shape), hitTesting(hitTesting) {}
+    void resolve(detail::Resolver& r, const detail::Scope& scope, detail::Elements& out,
+                 const std::shared_ptr<const Node>& self) const override {
+        // The focused place tells everything inside it (button looks, wells) that it has focus.
+        if (detail::focusedSlot() == scope.identity && scope.environment && !scope.environment->isFocused) {
+            detail::Scope inner = scope;
+            auto env = std::make_shared<Environment>(*scope.environment);
+            env->isFocused = true;
+            inner.environment = std::move(env);
+            return PassNode::resolve(r, inner, out, self);
+        }
+        PassNode::resolve(r, scope, out, self);
+    }
     InteractionRegion handlers;
     std::optional<Shape> shape;
     std::optional<bool> hitTesting;
@@ -141,6 +163,7 @@ void merge(InteractionRegion& into, const InteractionRegion& from) {
     if (!into.onFocusChange) into.onFocusChange = from.onFocusChange;
     if (!into.onKey) into.onKey = from.onKey;
     if (!into.onSubmit) into.onSubmit = from.onSubmit;
+    if (!into.focusRequested) into.focusRequested = from.focusRequested;
 }
 
 bool hasHandlers(const InteractionRegion& r) {
@@ -243,6 +266,33 @@ View focusable(View view, std::function<void(bool)> focusChange, bool focusOnPre
     r.focusOnPress = focusOnPress;
     r.onFocusChange = std::move(focusChange);
     return input(std::move(view), std::move(r));
+}
+
+View focused(View view, Binding<bool> isFocused) {
+    InteractionRegion r;
+    r.focusable = true;
+    r.onFocusChange = [isFocused](bool f) {
+        if (isFocused.get() != f) isFocused.set(f);
+    };
+    r.focusRequested = [isFocused] { return isFocused.get(); };
+    return input(std::move(view), std::move(r));
+}
+
+namespace {
+struct ButtonView {
+    View label;
+    std::function<void()> action;
+    ButtonStyle style;
+    View body(Context& ctx) const {
+        auto pressed = ctx.state<bool>(false);
+        View drawn = style ? style(ButtonConfiguration{label, *pressed}) : label;
+        return focusable(onPress(std::move(drawn), [pressed](bool p) { pressed.set(p); }, action));
+    }
+};
+}  // namespace
+
+View Button(View label, std::function<void()> action, ButtonStyle style) {
+    return View(ButtonView{std::move(label), std::move(action), std::move(style)});
 }
 
 View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler) {

@@ -29,8 +29,28 @@ View allowsHitTesting(View view, bool allowed);
 
 // Keyboard.
 View focusable(View view, std::function<void(bool focused)> focusChange = {}, bool focusOnPress = false);
+// Focus bound to a flag: true moves focus here, and focus arriving or leaving writes it.
+View focused(View view, Binding<bool> isFocused);
+// Focus bound to an optional value: focused while the binding holds `value`.
+template <class T>
+View focused(View view, Binding<std::optional<T>> binding, T value) {
+    return focused(std::move(view), Binding<bool>([binding, value] { return binding.get() == value; },
+                                                  [binding, value](bool on) {
+                                                      if (on) binding.set(value);
+                                                      else if (binding.get() == value) binding.set(std::nullopt);
+                                                  }));
+}
 View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler);
 View onSubmit(View view, std::function<void()> action);
+
+// A push button: `style` draws the label for the pressed state (the label as it is when no
+// style is given). It takes focus by Tab, Space presses it, and it reads as a button.
+struct ButtonConfiguration {
+    View label;
+    bool isPressed = false;
+};
+using ButtonStyle = std::function<View(const ButtonConfiguration&)>;
+View Button(View label, std::function<void()> action, ButtonStyle style = {});
 
 // Animation. Changes of `value` animate the view's drawing with `animation` (none: they show
 // at once, unless a transaction animates them).
@@ -56,6 +76,18 @@ std::vector<InteractionRegion> interactionRegions(const Element& root);
 AccessibilityNode accessibilityNodes(const Element& root);
 
 namespace detail {
+// The place that has keyboard focus, while a tree is resolved (its views read isFocused).
+class FocusedScope {
+public:
+    explicit FocusedScope(std::optional<std::uint64_t> identity);
+    ~FocusedScope();
+    FocusedScope(const FocusedScope&) = delete;
+    FocusedScope& operator=(const FocusedScope&) = delete;
+
+private:
+    std::optional<std::uint64_t> saved_;
+};
+
 // Resolves a modifier's child under its own identity and wraps it in one element.
 std::unique_ptr<Element> resolveModifier(Resolver& r, const Scope& scope, const View& child,
                                          const std::shared_ptr<const Node>& self);

@@ -23,6 +23,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         presentation_.beginUpdate(time, hasPending_ ? pending_ : Transaction{}, environment_.reduceMotion);
         pending_ = {};
         hasPending_ = false;
+        detail::FocusedScope focus(router_.focused());
         host_.update();
     } else {
         presentation_.setFrameTime(time);
@@ -34,7 +35,25 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     }
     if (rebuild) presentation_.endUpdate();
     for (const auto& ghost : presentation_.ghosts()) list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
-    if (const Element* root = host_.root()) router_.setRegions(interactionRegions(*root));
+    if (const Element* root = host_.root()) {
+        auto regions = interactionRegions(*root);
+        for (auto& r : regions) {
+            // A focus change redraws the tree: views inside read isFocused.
+            r.onFocusChange = [this, inner = std::move(r.onFocusChange)](bool f) {
+                if (inner) inner(f);
+                host_.invalidate();
+            };
+        }
+        router_.setRegions(regions);
+        // Focus bound to flags: follow what the owners ask for.
+        const auto focused = router_.focused();
+        for (const auto& r : regions) {
+            if (!r.focusRequested) continue;
+            const bool wanted = r.focusRequested();
+            if (wanted && focused != r.identity) router_.focus(r.identity);
+            if (!wanted && focused == r.identity) router_.clearFocus();
+        }
+    }
     return list;
 }
 

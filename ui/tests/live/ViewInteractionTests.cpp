@@ -105,3 +105,80 @@ TEST(ViewAnimation, AStateChangeInsideWithAnimationAnimatesTheDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shows whether the place around it has focus.
+struct FocusProbe {
+    std::string name;
+    View body(Context& ctx) const { return Text(name + (ctx.environment().isFocused ? " focused" : " idle")); }
+};
+
+struct Form {
+    std::shared_ptr<int> actions;
+    std::shared_ptr<std::optional<int>> field;  // which field the owner wants focused
+    View body(Context&) const {
+        auto a = actions;
+        auto f = field;
+        Binding<std::optional<int>> binding([f] { return *f; }, [f](std::optional<int> v) { *f = v; });
+        ButtonStyle style = [](const ButtonConfiguration& c) {
+            return VStack({c.label, Text(std::string(c.isPressed ? "down" : "up"))});
+        };
+        return VStack({
+            Button(View(FocusProbe{"ok"}), [a] { ++*a; }, style).frame(120, 60),
+            focused(View(FocusProbe{"first"}).frame(120, 30), binding, 1),
+            focused(View(FocusProbe{"second"}).frame(120, 30), binding, 2),
+        });
+    }
+};
+
+bool shows(ViewWindowContent& w, const std::string& text) {
+    return w.host().root()->find([&](const Element& e) { return e.kind == ViewKind::text && e.text() == text; }) != nullptr;
+}
+
+TEST(ViewButtons, PressedLookActionFocusAndSpace) {
+    auto actions = std::make_shared<int>(0);
+    auto field = std::make_shared<std::optional<int>>();
+    ViewWindowContent content(Form{actions, field});
+    content.draw({300, 300}, 0);
+    const Point button = interactionRegions(*content.host().root())[0].shape.bounds().center();
+
+    content.pointer(at(PointerEvent::Kind::down, button));
+    content.draw({300, 300}, 0.1);
+    EXPECT_TRUE(shows(content, "down"));
+    content.pointer(at(PointerEvent::Kind::up, button));
+    content.draw({300, 300}, 0.2);
+    EXPECT_TRUE(shows(content, "up"));
+    EXPECT_EQ(*actions, 1);
+
+    // Tab focuses the button; the views inside it see isFocused; Space presses it.
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 300}, 0.3);
+    EXPECT_TRUE(shows(content, "ok focused"));
+    EXPECT_TRUE(shows(content, "first idle"));
+    content.key(KeyEvent::down(Key::space));
+    EXPECT_EQ(*actions, 2);
+
+    // Tab on to the field bound to the value 1: the owner's binding follows.
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 300}, 0.4);
+    EXPECT_EQ(*field, 1);
+    EXPECT_TRUE(shows(content, "ok idle"));
+    EXPECT_TRUE(shows(content, "first focused"));
+
+    // The owner asks for the second field.
+    *field = 2;
+    content.host().invalidate();
+    content.draw({300, 300}, 0.5);
+    content.draw({300, 300}, 0.6);
+    EXPECT_TRUE(shows(content, "second focused"));
+    EXPECT_TRUE(shows(content, "first idle"));
+    // Asked for none: focus goes.
+    *field = std::nullopt;
+    content.host().invalidate();
+    content.draw({300, 300}, 0.7);
+    content.draw({300, 300}, 0.8);
+    EXPECT_FALSE(content.router().focused());
+}
+
+}  // namespace
