@@ -1,0 +1,226 @@
+// Setting text: faces by name, tracking, line height, shrinking then truncation, mixed runs,
+// equal-width digits, the text-scale factor, localisation, and drawn glyphs.
+#include "ViewTestSupport.hpp"
+
+#include <filesystem>
+
+using namespace ui;
+using ui::testing::runsOf;
+using ui::testing::topLeading;
+
+namespace {
+
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::testing::registerTestFonts(); }
+
+    // The natural (unconstrained) width of a text.
+    static double naturalWidth(const View& text) {
+        ViewHarness h(topLeading(text.fixedSize().id("t")), {2000, 200});
+        return h.frameOfId("t").width();
+    }
+};
+
+TEST_F(TextTest, facesAreFoundByPostScriptNameOrByFamilyAndWeight) {
+    auto& registry = FontRegistry::shared();
+    auto bold = registry.face("DejaVuSans-Bold");
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->familyName(), "DejaVu Sans");
+    EXPECT_EQ(registry.face("DejaVu Sans", FontWeight::semibold), bold);
+    EXPECT_EQ(registry.face("DejaVu Sans", FontWeight::regular)->postScriptName(), "DejaVuSans");
+    EXPECT_EQ(registry.face("NoSuchFace-Bold"), nullptr);
+    // An unknown name falls back to the system family instead of failing.
+    EXPECT_EQ(Font::custom("NoSuchFace-Bold", 12).resolve()->postScriptName(), "DejaVuSans");
+    EXPECT_FALSE(registry.registerFile("/nonexistent/font.ttf"));
+    EXPECT_TRUE(registry.registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));  // again: fine
+
+    ViewHarness h(Text("Bold").font(Font::system(20, FontWeight::bold)), {200, 100});
+    auto runs = runsOf(h.displayList());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].fontName, "DejaVuSans-Bold");
+    EXPECT_EQ(runs[0].fontSize, 20);
+    EXPECT_EQ(runs[0].glyphs.size(), 4u);
+}
+
+TEST_F(TextTest, trackingAddsToEveryCharacterAndMayBeNegative) {
+    double plain = naturalWidth(Text("abcd"));
+    EXPECT_NEAR(naturalWidth(Text("abcd").tracking(2)), plain + 8, 0.01);
+    EXPECT_NEAR(naturalWidth(Text("abcd").tracking(-0.5)), plain - 2, 0.01);
+}
+
+TEST_F(TextTest, lineHeightGivesEveryLineItsBoxWithTheBaselineCentred) {
+    ViewHarness h(topLeading(Text("one\ntwo").font(Font::system(20)).lineHeight(30).id("t")), {400, 200});
+    EXPECT_NEAR(h.frameOfId("t").height(), 60, 0.01);
+    auto runs = runsOf(h.displayList());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(runs[1].origin.y - runs[0].origin.y, 30, 0.01);
+    // Ascent and descent sit evenly inside the 30-point box.
+    double above = runs[0].origin.y - runs[0].ascent, below = 30 - (runs[0].origin.y + runs[0].descent);
+    EXPECT_NEAR(above, below, 0.01);
+
+    ViewHarness spaced(topLeading(Text("one\ntwo").font(Font::system(20)).lineHeight(30).lineSpacing(6).id("t")),
+                       {400, 200});
+    EXPECT_NEAR(spaced.frameOfId("t").height(), 66, 0.01);
+}
+
+TEST_F(TextTest, shrinksToTheMinimumScaleThenTruncates) {
+    const std::string words = "A greeting that is far too long";
+    const double natural = naturalWidth(Text(words).font(Font::system(20)));
+    struct Case {
+        double widthFraction;
+        double fontSize;
+        bool truncated;
+    };
+    for (Case c : {Case{1.1, 20, false}, Case{0.8, 16, false}, Case{0.3, 10, true}}) {
+        double width = natural * c.widthFraction;
+        auto text = Text(words).font(Font::system(20)).lineLimit(1).minimumScaleFactor(0.5).id("t");
+        ViewHarness h(topLeading(text.frame(width, std::nullopt, Alignment::topLeading())), {1000, 200});
+        const Element* e = h.findId("t");
+        ASSERT_NE(e, nullptr);
+        auto runs = runsOf(h.displayList());
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_NEAR(runs[0].fontSize, c.fontSize, 0.02) << c.widthFraction;
+        EXPECT_LE(runs[0].width, width + 0.01);
+        bool ellipsis = e->text().size() >= 3 && e->text().substr(e->text().size() - 3) == "\xE2\x80\xA6";
+        EXPECT_EQ(ellipsis, c.truncated) << e->text();
+        EXPECT_EQ(e->text() == words, !c.truncated);
+    }
+}
+
+TEST_F(TextTest, wrapsAtWordsAndTruncatesTheLastAllowedLine) {
+    auto text = Text("alpha beta gamma delta epsilon zeta eta theta").lineLimit(2).id("t");
+    double width = naturalWidth(Text("alpha beta gamma"));
+    ViewHarness h(topLeading(text.frame(width, std::nullopt, Alignment::topLeading())), {1000, 200});
+    auto runs = runsOf(h.displayList());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "alpha beta gamma ");
+    EXPECT_EQ(runs[1].text.substr(runs[1].text.size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(runs[1].width, width + 0.01);
+
+    // Without a limit every word is shown.
+    ViewHarness all(topLeading(Text("alpha beta gamma delta epsilon zeta eta theta").id("t").frame(width, std::nullopt)),
+                    {1000, 400});
+    EXPECT_EQ(runsOf(all.displayList()).size(), 3u);
+}
+
+TEST_F(TextTest, headAndMiddleTruncationKeepTheOtherEnds) {
+    const std::string s = "0123456789abcdefghij";
+    double width = naturalWidth(Text(s)) / 2;
+    struct Case {
+        TruncationMode mode;
+        bool keepsStart, keepsEnd;
+    };
+    for (Case c : {Case{TruncationMode::head, false, true}, Case{TruncationMode::middle, true, true},
+                   Case{TruncationMode::tail, true, false}}) {
+        auto text = Text(s).lineLimit(1).truncationMode(c.mode).id("t");
+        ViewHarness h(topLeading(text.frame(width, std::nullopt, Alignment::topLeading())), {1000, 200});
+        std::string shown = h.findId("t")->text();
+        EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
+        EXPECT_EQ(shown.front() == '0', c.keepsStart) << shown;
+        EXPECT_EQ(shown.back() == 'j', c.keepsEnd) << shown;
+    }
+}
+
+TEST_F(TextTest, runsOfMixedFontsAndColoursShareOneBaseline) {
+    Color tint = Color::rgb(0.2, 0.6, 0.4), muted = Color::rgb(0.5, 0.5, 0.5);
+    auto text = Text({Span::verbatim("2").withFont(Font::system(40, FontWeight::bold)).withColor(tint),
+                      Span::verbatim(" h").withFont(Font::system(14)).withColor(muted)});
+    ViewHarness h(topLeading(text.id("t")), {400, 200});
+    auto runs = runsOf(h.displayList());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].fontName, "DejaVuSans-Bold");
+    EXPECT_EQ(runs[1].fontName, "DejaVuSans");
+    EXPECT_EQ(runs[0].color, tint);
+    EXPECT_EQ(runs[1].color, muted);
+    EXPECT_EQ(runs[0].origin.y, runs[1].origin.y);
+    EXPECT_NEAR(runs[1].origin.x, runs[0].origin.x + runs[0].width, 0.01);
+    EXPECT_EQ(h.findId("t")->text(), "2 h");
+}
+
+TEST_F(TextTest, monospacedDigitsGiveEveryDigitTheSameCell) {
+    // DejaVu's figures carry equal advances already: the setting must keep them so, and the
+    // pen must step by whole cells.
+    double ones = naturalWidth(Text("111").monospacedDigit());
+    double eights = naturalWidth(Text("888").monospacedDigit());
+    EXPECT_NEAR(ones, eights, 0.01);
+    auto runs = [&](const char* s) {
+        ViewHarness h(topLeading(Text(std::string(s)).monospacedDigit()), {400, 100});
+        return runsOf(h.displayList());
+    };
+    auto r = runs("10");
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].glyphX.size(), 2u);
+    EXPECT_NEAR(r[0].glyphX[1] * 2, r[0].width, 0.01);
+}
+
+TEST_F(TextTest, textScaleFactorScalesSizesTrackingAndLineHeight) {
+    Environment large;
+    large.textScale = 1.5;
+    auto view = topLeading(Text("ab\ncd").font(Font::system(20)).tracking(2).lineHeight(30).id("t"));
+    ViewHarness normal(view, {800, 400});
+    ViewHarness scaled(view, {800, 400}, large);
+    auto a = runsOf(normal.displayList()), b = runsOf(scaled.displayList());
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].fontSize, 30);
+    EXPECT_NEAR(b[0].width, a[0].width * 1.5, 0.01);
+    EXPECT_NEAR(scaled.frameOfId("t").height(), 90, 0.01);
+}
+
+TEST_F(TextTest, localisedKeysAreTranslatedAndOnlyIntegersFormattedIntoThem) {
+    Environment german;
+    german.localization = std::make_shared<Localization>(std::unordered_map<std::string, std::string>{
+        {"Start a session", "Sitzung starten"}, {"%lld minutes", "%lld Minuten"}});
+    std::string data = "Start a session";  // a rule's name, say: shown as it is
+    auto view = VStack({Text("Start a session").id("key"), Text(L("%lld minutes", 25)).id("count"),
+                        Text(data).id("data"), Text(std::string("100% <b>%lld</b>")).id("raw")});
+    ViewHarness h(view, {400, 300}, german);
+    EXPECT_EQ(h.findId("key")->text(), "Sitzung starten");
+    EXPECT_EQ(h.findId("count")->text(), "25 Minuten");
+    EXPECT_EQ(h.findId("data")->text(), "Start a session");
+    EXPECT_EQ(h.findId("raw")->text(), "100% <b>%lld</b>");
+
+    // Without a table the key is its own text.
+    ViewHarness plain(Text(L("%lld minutes", 3)), {400, 100});
+    EXPECT_NE(plain.find("3 minutes"), nullptr);
+}
+
+TEST_F(TextTest, integerPlaceholders) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::int64_t> args;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"%d of %d", {1, 2}, "1 of 2"},
+             {"%2$lld before %1$lld", {1, 2}, "2 before 1"},
+             {"100%% done", {}, "100% done"},
+             {"%lld and %lld", {7}, "7 and %lld"},
+             {"%@ stays", {1}, "%@ stays"},
+             {"-%ld", {-4}, "--4"},
+         })
+        EXPECT_EQ(formatIntegers(c.pattern, c.args), c.expected) << c.pattern;
+}
+
+TEST_F(TextTest, glyphsArePaintedInsideTheTextFrame) {
+    auto view = topLeading(Text("Hello").font(Font::system(24)).foregroundStyle(Color::black()).id("t").padding(10));
+    ViewHarness h(view, {120, 60});
+    Rect frame = h.frameOfId("t");
+    Bitmap pixels = h.render();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            bool dark = pixels.colorAt(x, y).red < 0.5;
+            bool in = frame.insetBy(-1).contains({x + 0.5, y + 0.5});
+            (in ? inside : outside) += dark;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+
+    auto path = (std::filesystem::path(::testing::TempDir()) / "text.png").string();
+    ASSERT_TRUE(h.writePng(path, 2));
+    auto back = Bitmap::loadPng(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width(), 240);
+}
+
+}  // namespace
