@@ -1,6 +1,7 @@
 #include "ui/ViewWindowContent.hpp"
 
 #include "ui/Interaction.hpp"
+#include "ui/ViewInternals.hpp"
 
 namespace ui {
 
@@ -13,6 +14,36 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
         hasPending_ = true;
         setNeedsDisplay();
     });
+}
+
+namespace {
+template <class Visit>
+void walk(Element& e, std::unordered_map<std::uint64_t, int>& seen, Visit& visit) {
+    // Identities are meant to be unique; should two meet, their order tells them apart.
+    const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
+    visit(e, key);
+    for (auto& c : e.children) walk(*c, seen, visit);
+}
+}  // namespace
+
+// Every view's frame goes through the presentation, so that views move and resize by identity
+// between the old tree and the new one.
+void ViewWindowContent::presentFrames(bool rebuilt) {
+    // The host owns the tree; its frames are rewritten here, between layout and drawing.
+    auto* root = const_cast<Element*>(host_.root());
+    if (!root) return;
+    std::unordered_map<std::uint64_t, int> seen;
+    if (rebuilt) {
+        targets_.clear();
+        auto record = [this](Element& e, std::uint64_t key) { targets_[key] = e.frame; };
+        walk(*root, seen, record);
+        seen.clear();
+    }
+    auto show = [this](Element& e, std::uint64_t key) {
+        auto it = targets_.find(key);
+        if (it != targets_.end()) e.frame = presentation_.present(key, Presentation::frame, it->second);
+    };
+    walk(*root, seen, show);
 }
 
 DisplayList ViewWindowContent::draw(Size size, double time) {
@@ -28,6 +59,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     } else {
         presentation_.setFrameTime(time);
     }
+    presentFrames(rebuild);
     DisplayList list;
     {
         PresentationScope scope(&presentation_);

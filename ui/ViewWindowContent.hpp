@@ -8,6 +8,8 @@
 #include "ui/ViewHost.hpp"
 #include "ui/WindowHosting.hpp"
 
+#include <unordered_map>
+
 namespace ui {
 
 class ViewWindowContent : public WindowContent {
@@ -28,7 +30,10 @@ public:
     AccessibilityElement accessibility() const;
 
 private:
+    void presentFrames(bool rebuilt);
+
     ViewHost host_;
+    std::unordered_map<std::uint64_t, Rect> targets_;  // laid-out frames of the latest rebuild
     Environment environment_;
     InputRouter router_;
     Presentation presentation_;

@@ -182,3 +182,46 @@ TEST(ViewButtons, PressedLookActionFocusAndSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Track {
+    std::shared_ptr<std::function<void()>> flip;
+    View body(Context& ctx) const {
+        auto on = ctx.state<bool>(false);
+        *flip = [on] { withAnimation(Animation::linear(1), [&] { on.set(!on.get()); }); };
+        return ZStack(*on ? Alignment::trailing() : Alignment::leading(),
+                      {Rectangle().frame(40, 24), Rectangle().frame(24, 24).id("knob")})
+            .frame(40, 24);
+    }
+};
+
+TEST(ViewAnimation, PositionsMoveByIdentityBetweenTheOldTreeAndTheNew) {
+    auto flip = std::make_shared<std::function<void()>>();
+    ViewWindowContent content(Track{flip});
+    auto knobX = [&] {
+        const Element* e = content.host().root()->find([](const Element& x) { return x.explicitId == Identity("knob"); });
+        return e ? e->frame.minX() : -1.0;
+    };
+    content.draw({40, 24}, 0);
+    EXPECT_EQ(knobX(), 0);
+    (*flip)();
+    content.draw({40, 24}, 5);
+    EXPECT_EQ(knobX(), 0);  // starts where it was
+    const DisplayList mid = content.draw({40, 24}, 5.5);
+    EXPECT_DOUBLE_EQ(knobX(), 8);  // half of the 16-point travel
+    bool drawnThere = false;
+    for (const auto& c : mid.commands)
+        if (const auto* f = std::get_if<FillPath>(&c.variant()))
+            drawnThere = drawnThere || (f->path.bounds().width() == 24 && f->path.bounds().minX() == 8);
+    EXPECT_TRUE(drawnThere);
+    EXPECT_TRUE(content.isAnimating(5.5));
+    content.draw({40, 24}, 6.1);
+    EXPECT_EQ(knobX(), 16);
+    // A change without animation moves it at once.
+    content.host().invalidate();
+    content.draw({40, 24}, 7);
+    EXPECT_EQ(knobX(), 16);
+}
+
+}  // namespace
