@@ -2,7 +2,9 @@
 // button is clicked through the XTest extension, the action is seen, and the screen is
 // captured to check that the window's drawing reached the server.
 
-#include "ui/Input.hpp"
+#include "ui/Interaction.hpp"
+#include "ui/ViewWindowContent.hpp"
+#include "ui/Views.hpp"
 #include "ui/qt/host/HostWindow.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
@@ -35,6 +37,8 @@ extern char** environ;
 // Qt's xcb platform opens a D-Bus connection of its own (accessibility, the desktop theme);
 // libdbus keeps an allocation of that to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+using namespace ui;
 
 namespace {
 
@@ -107,31 +111,21 @@ private:
     std::string display_;
 };
 
-// A grey button that turns green when clicked.
-struct ButtonContent : ui::WindowContent {
-    ui::Rect button{40, 40, 120, 50};
-    ui::PressTracker press;
-    int actions = 0;
-    ui::DisplayList draw(ui::Size size, double) override {
-        ui::DisplayList list;
-        list.fill(ui::Path::rect({0, 0, size.width, size.height}), ui::Color::white());
-        const ui::Color face = actions > 0 ? ui::Color::rgb(0, 0.8, 0) : press.isPressed() ? ui::Color::rgb(0.3, 0.3, 0.3)
-                                                                                          : ui::Color::rgb(0.6, 0.6, 0.6);
-        list.fill(ui::Path::roundedRect(button, 10), face);
-        return list;
-    }
-    bool pointer(const ui::PointerEvent& e) override {
-        const bool inside = ui::Path::roundedRect(button, 10).contains(e.location);
-        switch (e.kind) {
-        case ui::PointerEvent::Kind::down: press.down(inside); break;
-        case ui::PointerEvent::Kind::move: press.move(inside); break;
-        case ui::PointerEvent::Kind::up:
-            if (press.up(inside)) ++actions;
-            break;
-        default: press.cancel(); break;
-        }
-        setNeedsDisplay();
-        return inside;
+// A window of views: a grey push button that turns green once its action has run.
+struct ButtonScreen {
+    std::shared_ptr<int> actions;
+    View body(Context& ctx) const {
+        auto done = ctx.state<bool>(false);
+        auto count = actions;
+        ButtonStyle style = [done](const ButtonConfiguration& c) {
+            const Color face = *done ? Color::rgb(0, 0.8, 0) : c.isPressed ? Color::rgb(0.3, 0.3, 0.3) : Color::rgb(0.6, 0.6, 0.6);
+            return RoundedRectangle(10).fill(face).frame(120, 50);
+        };
+        View button = Button(EmptyView(), [done, count] {
+            ++*count;
+            done.set(true);
+        }, style);
+        return ZStack(Alignment::topLeading(), {Rectangle().fill(Color::white()), button.padding(40)});
     }
 };
 
@@ -173,7 +167,8 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
 
     {
         platform::linux_backend::QtRunLoop loop;
-        auto content = std::make_shared<ButtonContent>();
+        auto actions = std::make_shared<int>(0);
+        auto content = std::make_shared<ViewWindowContent>(ButtonScreen{actions});
         ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Button", {}, 28}, content);
         window.setFrame({100, 100, 240, 160});
         window.show();
@@ -184,8 +179,8 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
         // The centre of the button on screen.
         const int x = 100 + 100, y = 100 + 65;
         ASSERT_TRUE(xtestClick(server.display(), x, y));
-        ASSERT_TRUE(spinUntil([&] { return content->actions > 0; })) << "the click did not reach the button";
-        EXPECT_EQ(content->actions, 1);
+        ASSERT_TRUE(spinUntil([&] { return *actions > 0; })) << "the click did not reach the button";
+        EXPECT_EQ(*actions, 1);
         ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(100, 65).green > 0.7; }));
         spinUntil([] { return false; }, 200);  // let the server take the flush
 
