@@ -3,6 +3,7 @@
 // must end in DecodingError, never in a crash or a sanitizer report; a record that decodes must
 // write and read back to an equal one (or refuse to encode), and every decision over it must hold
 // its promises.
+#include "fuzz/RoundTrip.hpp"
 #include "kit/enforcement/ClockReading.hpp"
 #include "kit/enforcement/CrashLedger.hpp"
 #include "kit/enforcement/GuardPolicy.hpp"
@@ -25,21 +26,7 @@ const ClockReading readings[] = {
     ClockReading(Date{800'000'000}, 20, "boot-B"),
 };
 
-template <class T>
-std::optional<T> decodeAndRoundTrip(std::string_view text) {
-    T value;
-    try {
-        value = json::decodeText<T>(text);
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    }
-    try {
-        if (!(json::decodeText<T>(json::encodeText(value)) == value)) std::abort();
-    } catch (const EncodingError&) {
-        // A number the reader accepted but the writer refuses: the file is left as it was.
-    }
-    return value;
-}
+using fuzz::decodeAndRoundTrip;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // and limit-alerts.json. Bad input must end in DecodingError, never in a crash, a hang or a
 // sanitizer report; a record that decodes must write and read back to an equal one (or refuse to
 // encode), and every question the dashboard asks of it must return, whatever day keys it holds.
+#include "fuzz/RoundTrip.hpp"
 #include "kit/engine/History.hpp"
 #include "kit/engine/Milestones.hpp"
 #include "kit/engine/Usage.hpp"
@@ -21,21 +22,7 @@ namespace {
 
 using namespace corve;
 
-template <class T>
-std::optional<T> decodeAndRoundTrip(std::string_view text) {
-    T value;
-    try {
-        value = json::decodeText<T>(text);
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    }
-    try {
-        if (!(json::decodeText<T>(json::encodeText(value)) == value)) std::abort();
-    } catch (const EncodingError&) {
-        // A number the reader accepted but the writer refuses: the file is left as it was.
-    }
-    return value;
-}
+using fuzz::decodeAndRoundTrip;
 
 const Calendar& calendar() {
     static const Calendar berlin("Europe/Berlin", "en_US");
