@@ -211,3 +211,25 @@ KeyResult InputRouter::key(const KeyEvent& e) {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+bool InputRouter::composing(const std::string& text) {
+    const auto id = chain_.focused();
+    const auto* r = id ? find(*id) : nullptr;
+    if (!r || !r->enabled || !r->onComposing) return false;
+    auto handler = r->onComposing;
+    handler(text);
+    return true;
+}
+
+bool InputRouter::commitText(const std::string& text) {
+    const auto id = chain_.focused();
+    const auto* r = id ? find(*id) : nullptr;
+    if (!r || !r->enabled || !r->onCommitText) return false;
+    auto handler = r->onCommitText;
+    handler(text);
+    return true;
+}
+
+}  // namespace ui

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -40,6 +41,9 @@ struct InteractionRegion {
     std::function<KeyResult(const KeyEvent&)> onKey;
     std::function<void()> onSubmit;  // Return or Enter while it or a place inside it has focus
     std::function<bool()> focusRequested;  // focus bound to a flag: whether the owner wants it here
+    // Input-method text while it has focus: the composing text (empty when done) and commits.
+    std::function<void(const std::string&)> onComposing;
+    std::function<void(const std::string&)> onCommitText;
 
     bool wantsPointer() const {
         return onTap || onHover || onPressedChange || onPressAction || dragMinimumDistance || focusOnPress;
@@ -55,6 +59,9 @@ public:
     // Returns whether a place took the event.
     bool pointer(const PointerEvent& event);
     KeyResult key(const KeyEvent& event);
+    // Input-method text for the focused place; false when no enabled place takes it.
+    bool composing(const std::string& text);
+    bool commitText(const std::string& text);
 
     // A sheet or alert shown inside the window: only the place `identity` and what lies inside
     // it take input; everything else behaves as disabled (and still blocks the pointer) until

@@ -164,10 +164,12 @@ void merge(InteractionRegion& into, const InteractionRegion& from) {
     if (!into.onKey) into.onKey = from.onKey;
     if (!into.onSubmit) into.onSubmit = from.onSubmit;
     if (!into.focusRequested) into.focusRequested = from.focusRequested;
+    if (!into.onComposing) into.onComposing = from.onComposing;
+    if (!into.onCommitText) into.onCommitText = from.onCommitText;
 }
 
 bool hasHandlers(const InteractionRegion& r) {
-    return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit;
+    return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit || r.onComposing || r.onCommitText;
 }
 
 void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vector<InteractionRegion>& out) {
@@ -304,6 +306,14 @@ View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler) {
 View onSubmit(View view, std::function<void()> action) {
     InteractionRegion r;
     r.onSubmit = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View onComposingText(View view, std::function<void(const std::string&)> composing,
+                     std::function<void(const std::string&)> commit) {
+    InteractionRegion r;
+    r.onComposing = std::move(composing);
+    r.onCommitText = std::move(commit);
     return input(std::move(view), std::move(r));
 }
 

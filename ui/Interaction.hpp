@@ -42,6 +42,9 @@ View focused(View view, Binding<std::optional<T>> binding, T value) {
 }
 View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler);
 View onSubmit(View view, std::function<void()> action);
+// Input-method text while the place has focus: what is being composed, and what is committed.
+View onComposingText(View view, std::function<void(const std::string&)> composing,
+                     std::function<void(const std::string&)> commit);
 
 // A push button: `style` draws the label for the pressed state (the label as it is when no
 // style is given). It takes focus by Tab, Space presses it, and it reads as a button.

@@ -25,6 +25,8 @@ public:
     bool pointer(const PointerEvent& event) override;
     KeyResult key(const KeyEvent& event) override;
     void environmentChanged(const WindowEnvironment& environment) override;
+    void composing(const std::string& text) override { router_.composing(text); }
+    void commitText(const std::string& text) override { router_.commitText(text); }
 
     // What a screen reader finds in the latest drawing.
     AccessibilityElement accessibility() const;

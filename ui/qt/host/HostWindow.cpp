@@ -1,6 +1,9 @@
 #include "ui/qt/host/HostWindow.hpp"
 
+#include "ui/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
+
+#include <QClipboard>
 
 #include <QBackingStore>
 #include <QExposeEvent>
@@ -31,6 +34,20 @@ Modifiers modifiersFrom(Qt::KeyboardModifiers m) {
     if (m & Qt::AltModifier) out = out | Modifiers::option;
     if (m & Qt::MetaModifier) out = out | Modifiers::control;
     return out;
+}
+
+// Views copy to and paste from the desktop's clipboard once a window is up.
+void useDesktopClipboard() {
+    static const bool done = [] {
+        Clipboard::shared() = Clipboard{
+            [] {
+                const QByteArray bytes = QGuiApplication::clipboard()->text().toUtf8();
+                return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+            },
+            [](const std::string& s) { QGuiApplication::clipboard()->setText(QString::fromStdString(s)); }};
+        return true;
+    }();
+    (void)done;
 }
 
 // How close to a main window's edge a press resizes it instead of reaching the content.
@@ -135,6 +152,7 @@ private:
 
 HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shared_ptr<WindowContent> content)
     : impl_(std::make_unique<Impl>(loop, std::move(options), std::move(content))) {
+    useDesktopClipboard();
     auto& d = *impl_;
     d.window = std::make_unique<Surface>([&d](QEvent* e) { return d.handle(e); });
     d.window->setSurfaceType(QSurface::RasterSurface);
