@@ -87,8 +87,8 @@ struct ProposedSize {
 struct Identity {
     std::variant<std::int64_t, std::string> value;
     friend bool operator==(const Identity&, const Identity&) = default;
-    Identity(std::int64_t v) : value(v) {}
-    Identity(int v) : value(static_cast<std::int64_t>(v)) {}
+    template <std::integral I>
+    Identity(I v) : value(static_cast<std::int64_t>(v)) {}
     Identity(std::string v) : value(std::move(v)) {}
     Identity(const char* v) : value(std::string(v)) {}
     std::uint64_t hash() const;
@@ -346,9 +346,10 @@ struct Element {
         if (node) node->draw(*this, list);
     }
 
-    // For tests: the text shown (texts only), and the main colour (a text's first run, a
+    // For tests: the text shown (texts only; truncation included), and the main colour (a text's first run, a
     // shape's fill or else stroke).
     std::string text() const;
+    std::string textAsSet() const;  // before truncation
     std::optional<Color> color() const;
     // Depth-first search, this element included.
     const Element* find(const std::function<bool(const Element&)>& match) const;

@@ -25,7 +25,7 @@ const Element* ViewHarness::find(std::string_view text) const {
     if (!host_.root()) return nullptr;
     return host_.root()->find([&](const Element& e) {
         if (e.kind != ViewKind::text) return false;
-        return e.text() == text;
+        return e.text() == text || e.textAsSet() == text;
     });
 }
 

@@ -1118,6 +1118,11 @@ std::string Element::text() const {
     return t.placed ? t.placed->displayed : t.content;
 }
 
+std::string Element::textAsSet() const {
+    if (kind != ViewKind::text || !data) return {};
+    return std::static_pointer_cast<detail::TextData>(data)->content;
+}
+
 std::optional<Color> Element::color() const {
     if (kind == ViewKind::modifier && !children.empty()) return children.front()->color();
     if (kind == ViewKind::text && data) {

@@ -161,6 +161,16 @@ TEST(Layout, rootIsCentredInTheHost) {
     EXPECT_TRUE(near(h.frameOfId("a"), {30, 40, 40, 20}));
 }
 
+TEST(Layout, forEachGivesEachItemItsIdentityInOrder) {
+    std::vector<size_t> items{3, 1, 2};
+    auto list = ForEach(items, [](size_t i) { return i; },
+                        [](size_t i) { return Rectangle().frame(10, 10.0 * static_cast<double>(i)); });
+    ViewHarness h(topLeading(VStack(HorizontalAlignment::leading, 0, {list})), {100, 100});
+    EXPECT_TRUE(near(h.frameOfId(3), {0, 0, 10, 30}));
+    EXPECT_TRUE(near(h.frameOfId(1), {0, 30, 10, 10}));
+    EXPECT_TRUE(near(h.frameOfId(2), {0, 40, 10, 20}));
+}
+
 TEST(Layout, hiddenViewDrawsNothing) {
     ViewHarness shown(box(10, 10, "a"), {50, 50});
     ViewHarness hidden(box(10, 10, "a").hidden(), {50, 50});
