@@ -1161,7 +1161,10 @@ std::string Identity::text() const {
 
 // ---- Factories ------------------------------------------------------------------------------
 
-View::View() : node_(std::make_shared<EmptyNode>()) {}
+View::View() {
+    static const auto empty = std::make_shared<const EmptyNode>();  // every empty view shares one node
+    node_ = empty;
+}
 
 View EmptyView() { return View(); }
 View Group(std::vector<View> children) { return wrap<GroupNode>(std::move(children)); }
