@@ -36,6 +36,12 @@ void InputRouter::setRegions(std::vector<InteractionRegion> regions) {
     applyModal();
 }
 
+void InputRouter::setRegions(std::vector<InteractionRegion> regions, std::optional<std::uint64_t> modal) {
+    given_ = std::move(regions);
+    modal_ = modal;
+    applyModal();
+}
+
 void InputRouter::applyModal() {
     const auto before = chain_.focused();
     regions_ = given_;
@@ -175,10 +181,18 @@ void InputRouter::clearFocus() { changeFocus(std::nullopt); }
 KeyResult InputRouter::key(const KeyEvent& e) {
     const auto focusedId = chain_.focused();
     // The focused place, then the places around it.
+    bool modalAsked = false;
     for (const InteractionRegion* r = focusedId ? find(*focusedId) : nullptr; r; r = r->parent ? find(r->parent) : nullptr) {
         if (!r->enabled) return KeyResult::ignored;  // never into a disabled subtree
+        modalAsked = modalAsked || (modal_ && r->identity == *modal_);
         if (r->onKey && r->onKey(e) == KeyResult::handled) return KeyResult::handled;
     }
+    // A sheet hears the keys nothing inside it used, also with nothing focused.
+    if (modal_ && !modalAsked)
+        if (const auto* m = find(*modal_); m && m->enabled && m->onKey) {
+            auto handler = m->onKey;
+            if (handler(e) == KeyResult::handled) return KeyResult::handled;
+        }
     if (e.phase != KeyEvent::Phase::down) return KeyResult::ignored;
     if (e.key == Key::tab && !e.modifiers.anyExcept(Modifiers::shift)) {
         const auto before = chain_.focused();

@@ -40,6 +40,7 @@ struct InteractionRegion {
     std::function<void(bool focused)> onFocusChange;
     std::function<KeyResult(const KeyEvent&)> onKey;
     std::function<void()> onSubmit;  // Return or Enter while it or a place inside it has focus
+    bool isModal = false;  // holds the window's input while shown (see InputRouter::setModal)
     std::function<bool()> focusRequested;  // focus bound to a flag: whether the owner wants it here
     // Input-method text while it has focus: the composing text (empty when done) and commits.
     std::function<void(const std::string&)> onComposing;
@@ -55,6 +56,8 @@ public:
     // The places of the latest drawing, in drawing order (later ones on top). Focus, a press
     // in progress and hover carry over by identity.
     void setRegions(std::vector<InteractionRegion> regions);
+    // Both at once, so that focus is judged against the new barrier.
+    void setRegions(std::vector<InteractionRegion> regions, std::optional<std::uint64_t> modal);
 
     // Returns whether a place took the event.
     bool pointer(const PointerEvent& event);

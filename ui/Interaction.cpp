@@ -161,15 +161,23 @@ void merge(InteractionRegion& into, const InteractionRegion& from) {
     into.focusable = into.focusable || from.focusable;
     into.focusOnPress = into.focusOnPress || from.focusOnPress;
     if (!into.onFocusChange) into.onFocusChange = from.onFocusChange;
-    if (!into.onKey) into.onKey = from.onKey;
+    // Several key handlers on one view: the inner one (nearer the content) tries first.
+    if (into.onKey && from.onKey) {
+        into.onKey = [outer = into.onKey, inner = from.onKey](const KeyEvent& k) {
+            return inner(k) == KeyResult::handled ? KeyResult::handled : outer(k);
+        };
+    } else if (!into.onKey) {
+        into.onKey = from.onKey;
+    }
     if (!into.onSubmit) into.onSubmit = from.onSubmit;
     if (!into.focusRequested) into.focusRequested = from.focusRequested;
+    into.isModal = into.isModal || from.isModal;
     if (!into.onComposing) into.onComposing = from.onComposing;
     if (!into.onCommitText) into.onCommitText = from.onCommitText;
 }
 
 bool hasHandlers(const InteractionRegion& r) {
-    return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit || r.onComposing || r.onCommitText;
+    return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit || r.onComposing || r.onCommitText || r.isModal;
 }
 
 void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vector<InteractionRegion>& out) {
@@ -306,6 +314,13 @@ View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler) {
 View onSubmit(View view, std::function<void()> action) {
     InteractionRegion r;
     r.onSubmit = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View modal(View view, std::function<KeyResult(const KeyEvent&)> onKey) {
+    InteractionRegion r;
+    r.isModal = true;
+    r.onKey = std::move(onKey);
     return input(std::move(view), std::move(r));
 }
 

@@ -46,6 +46,10 @@ View onSubmit(View view, std::function<void()> action);
 View onComposingText(View view, std::function<void(const std::string&)> composing,
                      std::function<void(const std::string&)> commit);
 
+// A place that holds the window's input while it is shown (a sheet, an alert): nothing
+// outside it takes a click, a key or focus. `onKey` sees keys that nothing inside it used.
+View modal(View view, std::function<KeyResult(const KeyEvent&)> onKey = {});
+
 // A push button: `style` draws the label for the pressed state (the label as it is when no
 // style is given). It takes focus by Tab, Space presses it, and it reads as a button.
 struct ButtonConfiguration {

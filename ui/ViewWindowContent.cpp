@@ -76,7 +76,11 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
                 host_.invalidate();
             };
         }
-        router_.setRegions(regions);
+        // The topmost sheet or alert holds the input.
+        std::optional<std::uint64_t> modal;
+        for (const auto& r : regions)
+            if (r.isModal) modal = r.identity;
+        router_.setRegions(regions, modal);
         // Focus bound to flags: follow what the owners ask for.
         const auto focused = router_.focused();
         for (const auto& r : regions) {
