@@ -83,7 +83,7 @@ struct Dashboard {
                                   Text("Nothing is blocked right now.").font(Font::system(17)).foregroundStyle(kMuted)}),
                           HStack(VerticalAlignment::top, 16, cards),
                           HStack(VerticalAlignment::top, 48,
-                                 {VStack(HorizontalAlignment::leading, 10, rows).layoutPriority(1),
+                                 {VStack(HorizontalAlignment::leading, 10, rows),
                                   VStack(HorizontalAlignment::leading, 10, used)}),
                       })
             .padding(EdgeInsets{14, 48, 40, 48})

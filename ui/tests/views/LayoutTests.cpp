@@ -130,6 +130,17 @@ const std::vector<LayoutCase>& cases() {
          },
          {300, 300},
          {{"a", {0, 0, 10, 10}}, {"b", {35, 0, 40, 10}}, {"c", {0, 15, 30, 20}}, {"d", {35, 15, 20, 5}}}},
+        {"grid gives extra width to flexible columns",
+         [] {
+             return topLeading(Grid({{box(10, 10, "a"), Rectangle().frame(std::nullopt, 10).id("f")}}, Alignment::topLeading(), 0, 0)
+                                   .frame(100, std::nullopt, Alignment::topLeading()));
+         },
+         {300, 300},
+         {{"a", {0, 0, 10, 10}}, {"f", {10, 0, 90, 10}}}},
+        {"horizontal scroll view lays its content out at its ideal width",
+         [] { return topLeading(ScrollView(HStack(VerticalAlignment::top, 0, {box(150, 10, "w"), box(150, 10, "x")}), Axis::horizontal).frame(100, 10).id("s")); },
+         {300, 300},
+         {{"s", {0, 0, 100, 10}}, {"x", {150, 0, 150, 10}}}},
         {"geometry reader builds for its size",
          [] {
              return topLeading(GeometryReader([](const GeometryProxy& g) {
