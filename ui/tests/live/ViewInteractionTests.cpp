@@ -225,3 +225,89 @@ TEST(ViewAnimation, PositionsMoveByIdentityBetweenTheOldTreeAndTheNew) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewInput, ContentShapeAndPassThrough) {
+    auto taps = std::make_shared<int>(0);
+    struct Screen {
+        std::shared_ptr<int> taps;
+        View body(Context&) const {
+            auto t = taps;
+            View round = onTapGesture(contentShape(Rectangle().frame(100, 100), Shape::ellipse()), [t] { ++*t; });
+            // A decoration over it that must not take the click.
+            View glass = allowsHitTesting(onTapGesture(Rectangle().frame(100, 100), [t] { *t += 100; }), false);
+            return ZStack({round, glass});
+        }
+    };
+    ViewWindowContent content(Screen{taps});
+    content.draw({100, 100}, 0);
+    auto click = [&](Point p) {
+        content.pointer(at(PointerEvent::Kind::down, p));
+        content.pointer(at(PointerEvent::Kind::up, p));
+    };
+    click({5, 5});  // inside the frame, outside the circle
+    EXPECT_EQ(*taps, 0);
+    click({50, 50});
+    EXPECT_EQ(*taps, 1);
+}
+
+struct Picker {
+    std::shared_ptr<std::function<void(int)>> choose;
+    View body(Context& ctx) const {
+        auto selected = ctx.state<int>(0);
+        *choose = [selected](int i) { withAnimation(Animation::linear(1), [&] { selected.set(i); }); };
+        std::vector<View> cells;
+        for (int i = 0; i < 3; ++i) {
+            View knob = *selected == i ? matchedGeometryEffect(Rectangle().frame(60, 20), "knob", 7) : EmptyView();
+            cells.push_back(ZStack({knob}).frame(60, 20).id(i));
+        }
+        return HStack(VerticalAlignment::center, 0.0, std::move(cells));
+    }
+};
+
+TEST(ViewAnimation, MatchedGeometryGlidesTheKnobBetweenCells) {
+    auto choose = std::make_shared<std::function<void(int)>>();
+    ViewWindowContent content(Picker{choose});
+    auto knobX = [](const DisplayList& list) {
+        // The knob is drawn moved by a layer while it glides, in place otherwise.
+        for (const auto& c : list.commands) {
+            if (const auto* l = std::get_if<Layer>(&c.variant())) return l->transform.apply(Point{0, 0}).x + 60 * 2;
+            if (const auto* f = std::get_if<FillPath>(&c.variant())) return f->path.bounds().minX();
+        }
+        return -1.0;
+    };
+    EXPECT_EQ(knobX(content.draw({180, 20}, 0)), 0);
+    (*choose)(2);
+    content.draw({180, 20}, 1);
+    EXPECT_NEAR(knobX(content.draw({180, 20}, 1.5)), 60, 1e-9);  // half way from the first cell to the third
+    EXPECT_EQ(knobX(content.draw({180, 20}, 2.1)), 120);
+}
+
+struct Badge {
+    std::shared_ptr<std::function<void()>> show;
+    View body(Context& ctx) const {
+        auto on = ctx.state<bool>(false);
+        *show = [on] { withAnimation(Animation::spring(0.9, 1), [&] { on.set(true); }); };
+        return ZStack({*on ? transition(Rectangle().frame(20, 20), Transition::move(MoveEdge::bottom)) : EmptyView()});
+    }
+};
+
+TEST(ViewAnimation, UnderReduceMotionAnInsertionIsAShortCrossFade) {
+    auto show = std::make_shared<std::function<void()>>();
+    ViewWindowContent content(Badge{show});
+    WindowEnvironment env;
+    env.reduceMotion = true;
+    content.environmentChanged(env);
+    content.draw({100, 100}, 0);
+    (*show)();
+    const DisplayList start = content.draw({100, 100}, 1);
+    ASSERT_EQ(start.size(), 1u);
+    const auto& layer = std::get<Layer>(start.commands[0].variant());
+    EXPECT_EQ(layer.opacity, 0);
+    EXPECT_TRUE(layer.transform.isIdentity() || layer.transform.apply(Point{0, 0}) == (Point{0, 0}));  // no move
+    EXPECT_TRUE(content.isAnimating(1.14));
+    EXPECT_FALSE(content.isAnimating(1.16));
+}
+
+}  // namespace
