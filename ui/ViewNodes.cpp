@@ -124,6 +124,22 @@ private:
     std::optional<double> minLength_;
 };
 
+// A hairline across its stack: horizontal in a column, vertical in a row.
+class DividerNode final : public Node {
+public:
+    void resolve(Resolver&, const Scope& scope, Elements& out, const NodePtr& self) const override {
+        out.push_back(detail::makeElement(ViewKind::shape, scope, self));
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        if (e.stackAxis == Axis::horizontal) return {1, p.height.value_or(1)};
+        return {p.width.value_or(1), 1};
+    }
+    void draw(const Element& e, DisplayList& list) const override {
+        bool dark = e.environment->colorScheme == ColorScheme::dark;
+        list.fill(Path::rect(e.frame), dark ? Color::rgb(1, 1, 1, 0.1) : Color::rgb(0, 0, 0, 0.1));
+    }
+};
+
 // Stacks share their length by priority, then by flexibility: the least flexible child is
 // offered its share first, and what it does not take goes to the others.
 class StackNode final : public Node {
@@ -1129,8 +1145,7 @@ std::optional<Color> Element::color() const {
         auto& t = *std::static_pointer_cast<detail::TextData>(data);
         if (!t.runs.empty()) return t.runs.front().color;
     }
-    if (kind == ViewKind::shape) {
-        auto* s = static_cast<const ShapeNode*>(node);
+    if (auto* s = kind == ViewKind::shape ? dynamic_cast<const ShapeNode*>(node) : nullptr) {
         if (s->fill || !s->stroke) return (s->fill ? *s->fill : environment->foregroundStyle()).color(environment->colorScheme);
         return s->stroke->color(environment->colorScheme);
     }
@@ -1189,6 +1204,7 @@ View Grid(std::vector<std::vector<View>> rows, Alignment alignment, std::optiona
 }
 
 View Spacer(std::optional<double> minLength) { return wrap<SpacerNode>(minLength); }
+View Divider() { return wrap<DividerNode>(); }
 
 View Text(LocalizedString key) { return wrap<TextNode>(std::vector<Span>{Span::localized(std::move(key))}); }
 View Text(std::string verbatim) { return wrap<TextNode>(std::vector<Span>{Span::verbatim(std::move(verbatim))}); }

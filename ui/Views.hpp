@@ -32,6 +32,9 @@ View Grid(std::vector<std::vector<View>> rows, Alignment alignment = Alignment::
 // Flexible space along its stack's axis; `minLength` defaults to the stack spacing (8).
 View Spacer(std::optional<double> minLength = {});
 
+// A one-point separator line across the stack it sits in.
+View Divider();
+
 // One run of a text: a localised key or verbatim characters, with optional styling that
 // overrides the environment for this run.
 struct Span {

@@ -141,6 +141,15 @@ const std::vector<LayoutCase>& cases() {
          [] { return topLeading(ScrollView(HStack(VerticalAlignment::top, 0, {box(150, 10, "w"), box(150, 10, "x")}), Axis::horizontal).frame(100, 10).id("s")); },
          {300, 300},
          {{"s", {0, 0, 100, 10}}, {"x", {150, 0, 150, 10}}}},
+        {"dividers run across their stack",
+         [] {
+             return topLeading(HStack(VerticalAlignment::top, 0,
+                                      {VStack(HorizontalAlignment::leading, 0, {box(40, 10, "a"), Divider().id("h")}),
+                                       Divider().id("v"), box(10, 30, "b")})
+                                   .frame(51, 30, Alignment::topLeading()));
+         },
+         {300, 300},
+         {{"h", {0, 10, 40, 1}}, {"v", {40, 0, 1, 30}}, {"b", {41, 0, 10, 30}}}},
         {"geometry reader builds for its size",
          [] {
              return topLeading(GeometryReader([](const GeometryProxy& g) {
