@@ -66,7 +66,12 @@ struct ViewHost::Impl final : detail::Resolver {
     void rebuild() {
         ++pass;
         scheduled.clear();
-        detail::setActiveResolver(this);
+        // Another host may be mid-update (a body that drives a nested host): restore it after.
+        struct Active {
+            detail::Resolver* previous = detail::activeResolver();
+            explicit Active(detail::Resolver* r) { detail::setActiveResolver(r); }
+            ~Active() { detail::setActiveResolver(previous); }
+        } active(this);
         detail::Scope scope{kRootIdentity, environment, std::nullopt};
         detail::Elements out;
         resolveView(rootView, scope, out);
@@ -75,7 +80,6 @@ struct ViewHost::Impl final : detail::Resolver {
             Size s = root->measure(size);
             root->place(Rect((size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height), size);
         }
-        detail::setActiveResolver(nullptr);
         // Identities not met in this pass have gone: their state goes with them.
         std::vector<std::function<void()>> gone;
         for (auto it = records.begin(); it != records.end();) {
