@@ -133,6 +133,7 @@ struct HostWindow::Impl {
     std::function<bool(const KeyEvent&)> keyMonitor;
     std::function<void(const WindowEnvironment&)> onEnvironment;
     std::function<void()> onHide;
+    std::function<bool()> onCloseRequest;
     WindowEnvironment environment;
     AnimatedValue<double> opacity{1};
     bool fading = false;
@@ -210,7 +211,19 @@ void HostWindow::Impl::render(double time) {
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
     if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frameImage.fill(Qt::transparent);
-    const DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
+    DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
+    if (options.kind == WindowKind::main && options.windowControls) {
+        // The three buttons of the hidden title bar; grey while the window is in the background.
+        const bool active = environment.isActive;
+        const Color colours[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
+        const Rect places[] = {WindowControls::close(), WindowControls::minimize(), WindowControls::zoom()};
+        StrokeStyle rim;
+        rim.width = 0.5;
+        for (int i = 0; i < 3; ++i) {
+            list.fill(Path::ellipse(places[i]), active ? colours[i] : Color::rgb(0.5, 0.5, 0.5, 0.35));
+            list.stroke(Path::ellipse(places[i].insetBy(0.25)), Color::rgb(0, 0, 0, 0.12), rim);
+        }
+    }
     paint(renderer, list, frameImage, dpr);
     lastFrameStale = true;
 
@@ -255,6 +268,15 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::ActivationChange:
         updateEnvironment();
         return false;
+    case QEvent::Close:
+        // The window stays alive (it is ours, not Qt's); closing hides it unless refused.
+        if (onCloseRequest && !onCloseRequest()) {
+            e->ignore();
+            return true;
+        }
+        e->ignore();
+        window->hide();
+        return true;
     case QEvent::Hide:
         updateEnvironment();
         if (onHide) onHide();
@@ -274,6 +296,21 @@ bool HostWindow::Impl::handle(QEvent* e) {
             if (at.y < resizeBorder) edges |= Qt::TopEdge;
             if (at.y > s.height() - resizeBorder) edges |= Qt::BottomEdge;
             if (edges && window->startSystemResize(edges)) return true;
+        }
+        if (options.kind == WindowKind::main && options.windowControls && m->button() == Qt::LeftButton) {
+            auto hit = [&](const Rect& r) { return Path::ellipse(r.insetBy(-2)).contains(at); };
+            if (hit(WindowControls::close())) {
+                window->close();
+                return true;
+            }
+            if (hit(WindowControls::minimize())) {
+                window->showMinimized();
+                return true;
+            }
+            if (hit(WindowControls::zoom())) {
+                window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
+                return true;
+            }
         }
         const bool used = content->pointer(pointerEventFrom(*m, PointerEvent::Kind::down));
         if (!used && options.kind == WindowKind::main && m->button() == Qt::LeftButton && at.y < options.titleBarHeight) {
@@ -387,6 +424,7 @@ void HostWindow::setEnvironment(Appearance appearance, bool reduceMotion) {
 
 const WindowEnvironment& HostWindow::environment() const { return impl_->environment; }
 void HostWindow::setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> cb) { impl_->onEnvironment = std::move(cb); }
+void HostWindow::setOnCloseRequest(std::function<bool()> cb) { impl_->onCloseRequest = std::move(cb); }
 void HostWindow::setOnHide(std::function<void()> cb) { impl_->onHide = std::move(cb); }
 FrameClock& HostWindow::frameClock() { return impl_->clock; }
 void HostWindow::setNeedsDisplay() { impl_->clock.requestFrame(); }

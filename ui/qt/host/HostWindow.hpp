@@ -37,6 +37,17 @@ struct WindowOptions {
     std::string title;
     Size minimumSize;
     double titleBarHeight = 28;
+    // A main window draws its own close, minimise and zoom buttons at the top leading corner,
+    // over the content, since the system's title bar is hidden.
+    bool windowControls = true;
+};
+
+// Where a main window's own buttons sit, in window points.
+struct WindowControls {
+    static constexpr double diameter = 12;
+    static Rect close() { return {20, 8, diameter, diameter}; }
+    static Rect minimize() { return {40, 8, diameter, diameter}; }
+    static Rect zoom() { return {60, 8, diameter, diameter}; }
 };
 
 class HostWindow {
@@ -71,6 +82,9 @@ public:
     const WindowEnvironment& environment() const;
     // Called when the active or visible state changes.
     void setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> callback);
+    // Asked when the user closes the window (its close button, the window manager); returning
+    // false keeps it open. Without a callback the window hides.
+    void setOnCloseRequest(std::function<bool()> callback);
     // Called when the window is hidden by the system (a popover closed by a click elsewhere).
     void setOnHide(std::function<void()> callback);
 

@@ -162,6 +162,39 @@ TEST(QtStatusPopover, OpensUnderTheItemSizedByItsContentAndToggles) {
     EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); }));
 }
 
+TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<Recorder>();
+    qt::HostWindow window(loop, {qt::WindowKind::main, "Main", {}, 28}, content);
+    window.setFrame({0, 0, 300, 200});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    // The close button is drawn over the content.
+    const Point c = qt::WindowControls::close().center();
+    EXPECT_GT(window.lastFrame().colorAt(int(c.x), int(c.y)).red, 0.45);
+
+    auto press = [&](Point p) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(p.x, p.y), QPointF(p.x, p.y), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window.window(), &down);
+    };
+    int asked = 0;
+    window.setOnCloseRequest([&] {
+        ++asked;
+        return false;  // refused: stays open
+    });
+    press(c);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isShown());
+    EXPECT_TRUE(content->pointers.empty());  // the button took it, not the content
+
+    window.setOnCloseRequest([&] { return true; });
+    press(c);
+    EXPECT_TRUE(spinUntil([&] { return !window.isShown(); }));
+}
+
 TEST(QtStatusItem, IconIsTheStrokedPath) {
     app();
     Path arch;  // the whole arch in an 18-unit box
