@@ -369,6 +369,7 @@ void HostWindow::show() {
 }
 
 void HostWindow::hide() { impl_->window->hide(); }
+void HostWindow::setTitle(const std::string& title) { impl_->window->setTitle(QString::fromStdString(title)); }
 bool HostWindow::isShown() const { return impl_->window->isVisible(); }
 bool HostWindow::isVisible() const { return impl_->environment.isVisible; }
 

@@ -59,6 +59,8 @@ public:
 
     void show();
     void hide();
+    // The window's title, which assistive technology reads as its name.
+    void setTitle(const std::string& title);
     bool isShown() const;
     // Mapped, exposed and not fully covered.
     bool isVisible() const;

@@ -84,6 +84,8 @@ TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
     auto content = std::make_shared<Recorder>();
     qt::HostWindow window(loop, {qt::WindowKind::panel, "Test", {}, 28}, content);
     window.setFrame({10, 20, 120, 80});
+    window.setTitle("Stillwend: Example is blocked");
+    EXPECT_EQ(window.window()->title(), "Stillwend: Example is blocked");
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
     window.renderNow();
