@@ -85,8 +85,15 @@ struct FieldView {
             editor->setComposing(s);
             publish(false);
         }, [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
-        return focusable(std::move(keyed), [bump](bool) { bump(); }, true)
-            .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
+        View field = focusable(std::move(keyed), [bump](bool) { bump(); }, true)
+                         .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
+        // Read as one text field: the prompt names it, the text is its value.
+        AccessibilityInfo info;
+        info.label = prompt;
+        info.value = editor->text();
+        info.addTraits = AccessibilityTraits::textField;
+        info.children = AccessibilityChildren::ignore;
+        return accessibility(std::move(field), std::move(info));
     }
 };
 

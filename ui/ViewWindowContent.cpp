@@ -93,6 +93,17 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     return list;
 }
 
+std::optional<Size> ViewWindowContent::preferredSize(double width) {
+    if (!host_.root() || host_.needsUpdate()) {
+        if (host_.size().width != width) host_.setSize({width, host_.size().height > 0 ? host_.size().height : 1});
+        detail::FocusedScope focus(router_.focused());
+        host_.update();
+    }
+    auto* root = const_cast<Element*>(host_.root());
+    if (!root) return std::nullopt;
+    return root->measure(ProposedSize{width, std::nullopt});
+}
+
 bool ViewWindowContent::pointer(const PointerEvent& event) { return router_.pointer(event); }
 KeyResult ViewWindowContent::key(const KeyEvent& event) { return router_.key(event); }
 

@@ -25,6 +25,7 @@ public:
     bool pointer(const PointerEvent& event) override;
     KeyResult key(const KeyEvent& event) override;
     void environmentChanged(const WindowEnvironment& environment) override;
+    std::optional<Size> preferredSize(double width) override;
     void composing(const std::string& text) override { router_.composing(text); }
     void commitText(const std::string& text) override { router_.commitText(text); }
 

@@ -75,6 +75,14 @@ TEST(TextFieldView, PromptFocusTypingPasteCompositionAndSubmit) {
     EXPECT_EQ(content.key(KeyEvent::down(Key::returnKey)), KeyResult::handled);
     EXPECT_EQ(*submits, 1);
 
+    frame();
+    const auto tree = content.accessibility();
+    const auto* read = tree.find("Confirmation code");
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->traits.has(AccessibilityTraits::textField));
+    EXPECT_EQ(read->value, "427 8\xE4\xBD\xA0");
+    EXPECT_TRUE(read->children.empty());
+
     // A new value from the owner shows at once.
     *code = "";
     content.host().invalidate();

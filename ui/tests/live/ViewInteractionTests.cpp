@@ -311,3 +311,18 @@ TEST(ViewAnimation, UnderReduceMotionAnInsertionIsAShortCrossFade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewWindowContents, PreferredHeightAtAWidth) {
+    struct Popover {
+        View body(Context&) const { return VStack(HorizontalAlignment::center, 0.0, {Rectangle().frame(std::nullopt, 120), Rectangle().frame(std::nullopt, 60)}); }
+    };
+    ViewWindowContent content{View(Popover{})};
+    const auto size = content.preferredSize(320);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->height, 180);
+    EXPECT_EQ(size->width, 320);
+}
+
+}  // namespace
