@@ -24,6 +24,15 @@ namespace ui {
 
 using AnimatableData = std::vector<double>;
 
+namespace detail {
+// One by one: inserting an initializer list into an empty vector trips a false overflow warning
+// in g++ 12 at -O3.
+template <class... D>
+void push(AnimatableData& out, D... values) {
+    (out.push_back(static_cast<double>(values)), ...);
+}
+}  // namespace detail
+
 template <class T>
 struct Animatable;  // write(value, out), read(like, pos), optional align(a, b), optional faded(value)
 
@@ -47,20 +56,20 @@ struct Animatable<double> {
 
 template <>
 struct Animatable<Point> {
-    static void write(Point v, AnimatableData& out) { out.insert(out.end(), {v.x, v.y}); }
+    static void write(Point v, AnimatableData& out) { detail::push(out, v.x, v.y); }
     static Point read(Point, const double*& p) { Point r{p[0], p[1]}; p += 2; return r; }
 };
 
 template <>
 struct Animatable<Size> {
-    static void write(Size v, AnimatableData& out) { out.insert(out.end(), {v.width, v.height}); }
+    static void write(Size v, AnimatableData& out) { detail::push(out, v.width, v.height); }
     static Size read(Size, const double*& p) { Size r{p[0], p[1]}; p += 2; return r; }
 };
 
 template <>
 struct Animatable<Rect> {
     static void write(const Rect& v, AnimatableData& out) {
-        out.insert(out.end(), {v.origin.x, v.origin.y, v.size.width, v.size.height});
+        detail::push(out, v.origin.x, v.origin.y, v.size.width, v.size.height);
     }
     static Rect read(const Rect&, const double*& p) { Rect r{p[0], p[1], p[2], p[3]}; p += 4; return r; }
 };
@@ -68,7 +77,7 @@ struct Animatable<Rect> {
 template <>
 struct Animatable<EdgeInsets> {
     static void write(const EdgeInsets& v, AnimatableData& out) {
-        out.insert(out.end(), {v.top, v.leading, v.bottom, v.trailing});
+        detail::push(out, v.top, v.leading, v.bottom, v.trailing);
     }
     static EdgeInsets read(const EdgeInsets&, const double*& p) { EdgeInsets r{p[0], p[1], p[2], p[3]}; p += 4; return r; }
 };
@@ -84,7 +93,7 @@ struct Animatable<Angle> {
 template <>
 struct Animatable<Color> {
     static void write(const Color& c, AnimatableData& out) {
-        out.insert(out.end(), {c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, c.alpha});
+        detail::push(out, c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, c.alpha);
     }
     static Color read(const Color& like, const double*& p) {
         const double a = p[3];

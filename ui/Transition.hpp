@@ -22,7 +22,7 @@ struct TransitionEffect {
 template <>
 struct Animatable<TransitionEffect> {
     static void write(const TransitionEffect& e, AnimatableData& out) {
-        out.insert(out.end(), {e.opacity, e.scale, e.offset.x, e.offset.y});
+        detail::push(out, e.opacity, e.scale, e.offset.x, e.offset.y);
     }
     static TransitionEffect read(const TransitionEffect& like, const double*& p) {
         TransitionEffect e = like;

@@ -65,7 +65,7 @@ KeyEvent keyEventFrom(const QKeyEvent& e) {
     case Qt::Key_Return: k.key = Key::returnKey; return k;
     case Qt::Key_Enter: k.key = Key::keypadEnter; return k;
     case Qt::Key_Escape: k.key = Key::escape; return k;
-    case Qt::Key_Space: k.key = Key::space; k.text = " "; return k;
+    case Qt::Key_Space: k.key = Key::space; k.text.assign(1, ' '); return k;
     case Qt::Key_Tab: k.key = Key::tab; return k;
     case Qt::Key_Backtab: k.key = Key::tab; k.modifiers = k.modifiers | Modifiers::shift; return k;
     case Qt::Key_Backspace: k.key = Key::backspace; return k;
