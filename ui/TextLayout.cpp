@@ -189,7 +189,7 @@ std::vector<Span> breakLines(const std::vector<Cluster>& cs, double maxWidth) {
 void clearTextCache() { runCache().clear(); }
 
 TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::optional<double> width,
-                            std::optional<double> height, const TextOptions& options) {
+                            std::optional<double> height, const TextOptions& options, bool buildRuns) {
     TextLayoutResult result;
     // All runs as one cluster sequence.
     std::vector<Cluster> cs;
@@ -334,7 +334,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         double x = options.alignment == TextAlignment::leading ? 0
                    : options.alignment == TextAlignment::center ? (textWidth - line.width) / 2
                                                                 : textWidth - line.width;
-        size_t k = l.begin;
+        size_t k = buildRuns ? l.begin : l.end;
         while (k < l.end) {
             std::uint32_t runIndex = cs[k].run;
             const auto& a = runs[runIndex];
@@ -364,7 +364,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
             result.displayed += run.text;
             line.runs.push_back(std::move(run));
         }
-        if (li + 1 < lines.size()) result.displayed += '\n';
+        if (buildRuns && li + 1 < lines.size()) result.displayed += '\n';
         result.lines.push_back(std::move(line));
         y += box + options.lineSpacing * scale;
     }

@@ -55,8 +55,10 @@ struct TextLayoutResult {
 
 // Lays out the runs for a width and height; an absent dimension is unlimited. Runs without
 // a face (no font registered) are measured at half an em per character and drawn as bars.
+// Without `buildRuns` only the geometry is computed (lines without runs, nothing displayed),
+// which is all that measuring needs.
 TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::optional<double> width,
-                            std::optional<double> height, const TextOptions& options);
+                            std::optional<double> height, const TextOptions& options, bool buildRuns = true);
 
 // Drops the cache of measured runs (the engine keeps recent ones between frames).
 void clearTextCache();

@@ -22,11 +22,14 @@ struct TextData {
     std::string content;  // the whole text as set, before truncation
     struct Entry {
         std::optional<double> width, height;
+        bool withRuns = false;
         std::shared_ptr<TextLayoutResult> result;
     };
     std::vector<Entry> layouts;  // recent layouts by proposal
     std::shared_ptr<TextLayoutResult> placed;
-    const TextLayoutResult& layout(std::optional<double> width, std::optional<double> height);
+    // Measuring needs only the geometry; placing needs the runs to draw.
+    const std::shared_ptr<TextLayoutResult>& layout(std::optional<double> width, std::optional<double> height,
+                                                    bool withRuns = false);
 };
 
 }  // namespace ui::detail

@@ -481,20 +481,18 @@ public:
 
     static detail::TextData& text(const Element& e) { return *std::static_pointer_cast<detail::TextData>(e.data); }
 
-    Size sizeThatFits(Element& e, ProposedSize p) const override { return text(e).layout(p.width, p.height).size; }
+    Size sizeThatFits(Element& e, ProposedSize p) const override { return text(e).layout(p.width, p.height)->size; }
     void place(Element& e, const Rect&, ProposedSize p) const override {
         auto& t = text(e);
-        t.layout(p.width, p.height);
-        for (auto& entry : t.layouts)
-            if (entry.width == p.width && entry.height == p.height) t.placed = entry.result;
+        t.placed = t.layout(p.width, p.height, true);
     }
     std::optional<double> firstBaseline(Element& e, Size size) const override {
-        const auto& l = text(e).layout(size.width, size.height);
+        const auto& l = *text(e).layout(size.width, size.height);
         if (l.lines.empty()) return std::nullopt;
         return l.firstBaseline;
     }
     std::optional<double> lastBaseline(Element& e, Size size) const override {
-        const auto& l = text(e).layout(size.width, size.height);
+        const auto& l = *text(e).layout(size.width, size.height);
         if (l.lines.empty()) return std::nullopt;
         return l.lastBaseline;
     }
@@ -1094,12 +1092,14 @@ Resolver* gActive = nullptr;
 Resolver* activeResolver() { return gActive; }
 void setActiveResolver(Resolver* r) { gActive = r; }
 
-const TextLayoutResult& TextData::layout(std::optional<double> width, std::optional<double> height) {
+const std::shared_ptr<TextLayoutResult>& TextData::layout(std::optional<double> width, std::optional<double> height,
+                                                          bool withRuns) {
     for (auto& entry : layouts)
-        if (entry.width == width && entry.height == height) return *entry.result;
+        if (entry.width == width && entry.height == height && (entry.withRuns || !withRuns)) return entry.result;
     if (layouts.size() >= 8) layouts.erase(layouts.begin());
-    layouts.push_back({width, height, std::make_shared<TextLayoutResult>(layoutText(runs, width, height, options))});
-    return *layouts.back().result;
+    layouts.push_back({width, height, withRuns,
+                       std::make_shared<TextLayoutResult>(layoutText(runs, width, height, options, withRuns))});
+    return layouts.back().result;
 }
 
 }  // namespace detail
