@@ -47,6 +47,8 @@ void InputRouter::applyModal() {
     regions_ = given_;
     for (auto& r : regions_)
         if (!insideModal(r)) r.enabled = false;
+    bounds_.clear();
+    for (const auto& r : regions_) bounds_.push_back(r.shape.bounds());
     std::vector<FocusChain::Place> places;
     for (const auto& r : regions_)
         if (r.focusable) places.push_back({r.identity, r.enabled});
@@ -69,8 +71,13 @@ void InputRouter::applyModal() {
 }
 
 const InteractionRegion* InputRouter::hitTest(Point at) const {
-    for (auto it = regions_.rbegin(); it != regions_.rend(); ++it)
-        if (it->hitTesting && it->wantsPointer() && it->shape.contains(at)) return &*it;
+    for (size_t i = regions_.size(); i-- > 0;) {
+        const auto& r = regions_[i];
+        const Rect& b = bounds_[i];
+        // Bounds first: the exact shape test flattens curves.
+        if (at.x < b.minX() || at.x > b.maxX() || at.y < b.minY() || at.y > b.maxY()) continue;
+        if (r.hitTesting && r.wantsPointer() && r.shape.contains(at)) return &r;
+    }
     return nullptr;
 }
 

@@ -92,6 +92,7 @@ private:
     std::vector<InteractionRegion> given_;  // as set, before the modal barrier
     std::optional<std::uint64_t> modal_;
     std::vector<InteractionRegion> regions_;
+    std::vector<Rect> bounds_;  // of each place's shape, to pass over most places cheaply
     FocusChain chain_;
     HoverTracker hover_;
     std::optional<std::uint64_t> captured_;
