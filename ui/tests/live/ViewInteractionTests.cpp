@@ -326,3 +326,40 @@ TEST(ViewWindowContents, PreferredHeightAtAWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewAccessibility, CombinedSwitchHiddenDecorationAndTexts) {
+    struct Row {
+        std::shared_ptr<bool> on;
+        View body(Context&) const {
+            auto flag = on;
+            AccessibilityInfo sw;
+            sw.value = *on ? "On" : "Off";
+            sw.addTraits = AccessibilityTraits::toggle;
+            sw.children = AccessibilityChildren::combine;
+            sw.actions.push_back({std::string(AccessibilityAction::defaultName), [flag] { *flag = !*flag; }});
+            AccessibilityInfo hidden;
+            hidden.hidden = true;
+            return VStack({Text(std::string("Settings")),
+                           accessibility(HStack({Text(std::string("Sounds")), Rectangle().frame(40, 24)}), sw),
+                           accessibility(Text(std::string("decoration")), hidden)});
+        }
+    };
+    auto on = std::make_shared<bool>(false);
+    ViewWindowContent content(Row{on});
+    content.draw({300, 200}, 0);
+    const auto tree = content.accessibility();
+    std::vector<std::string> labels;
+    for (const auto* e : tree.all())
+        if (!e->isContainer) labels.push_back(e->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Settings", "Sounds"}));
+    const auto* sw = tree.find("Sounds");
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->value, "Off");
+    EXPECT_TRUE(sw->traits.has(AccessibilityTraits::toggle));
+    EXPECT_TRUE(sw->perform());
+    EXPECT_TRUE(*on);
+}
+
+}  // namespace
