@@ -74,8 +74,15 @@ AppState stateOf(const std::vector<RuleSketch>& sketches) {
 std::string describe(const QuitDecision& d) {
     static const char* names[] = {"confirm", "waitingRoom", "quit", "refuse"};
     std::string out = names[static_cast<int>(d.kind)];
-    for (const UUID& id : d.ruleIds) out += " " + std::to_string(id.bytes[15]);
-    if (d.kind == QuitDecision::Kind::waitingRoom) out += " " + std::to_string(d.seconds) + "s";
+    for (const UUID& id : d.ruleIds) {
+        out += ' ';
+        out += std::to_string(id.bytes[15]);
+    }
+    if (d.kind == QuitDecision::Kind::waitingRoom) {
+        out += ' ';
+        out += std::to_string(d.seconds);
+        out += 's';
+    }
     return out;
 }
 
