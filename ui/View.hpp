@@ -24,6 +24,14 @@ namespace ui {
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// One layer of a view's shadow: its colour, blur radius and offset.
+struct Shadow {
+    Color color;
+    double radius = 0;
+    double x = 0, y = 0;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
 enum class Axis : std::uint8_t { horizontal, vertical };
 enum class HorizontalAlignment : std::uint8_t { leading, center, trailing };
 enum class VerticalAlignment : std::uint8_t { top, center, bottom, firstTextBaseline, lastTextBaseline };
@@ -176,6 +184,9 @@ public:
     View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
     // A shadow of the view's drawn shape, blurred by half `radius` (as a box-shadow blur).
     View shadow(Color color, double radius, double x = 0, double y = 0) const;
+    // Several shadow layers under the view, the first drawn lowest. When the list changes
+    // under an animation, layers move by position and surplus layers fade in or out.
+    View shadows(std::vector<Shadow> layers) const;
     View blur(double radius) const;
     View blendMode(BlendMode mode) const;
     View compositingGroup() const;

@@ -1,4 +1,5 @@
 // The built-in views and modifiers: how each resolves, measures, places and draws.
+#include "ui/Presentation.hpp"
 #include "ui/ViewInternals.hpp"
 
 #include <algorithm>
@@ -6,6 +7,28 @@
 #include <numeric>
 
 namespace ui {
+
+// Shadow layers animate channel by channel; a layer on one side only fades from or to clear.
+template <>
+struct Animatable<Shadow> {
+    static void write(const Shadow& s, AnimatableData& out) {
+        Animatable<Color>::write(s.color, out);
+        detail::push(out, s.radius, s.x, s.y);
+    }
+    static Shadow read(const Shadow& like, const double*& p) {
+        Shadow s;
+        s.color = Animatable<Color>::read(like.color, p);
+        s.radius = p[0];
+        s.x = p[1];
+        s.y = p[2];
+        p += 3;
+        return s;
+    }
+    static Shadow faded(Shadow s) {
+        s.color = s.color.withAlpha(0);
+        return s;
+    }
+};
 
 namespace {
 
@@ -516,6 +539,8 @@ private:
 class ShapeNode final : public Node {
 public:
     std::function<Path(const Rect&)> path;
+    std::function<Path(const Rect&, const AnimatableData&)> dataPath;
+    AnimatableData data;
     std::optional<Shape> shape;
     bool circle = false;
     std::optional<Style> fill;
@@ -528,20 +553,46 @@ public:
     }
     Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified(10); }
 
-    Path pathIn(const Rect& r) const {
+    // `shown` is the shape's animatable data as on screen (corner radius and inset of a
+    // built-in shape, or a custom shape's own numbers).
+    Path pathIn(const Rect& r, const AnimatableData& shown) const {
         if (circle) {
             double d = std::min(r.width(), r.height());
             return Path::ellipse(Rect(r.midX() - d / 2, r.midY() - d / 2, d, d));
         }
-        if (shape) return shape->path(r);
+        if (shape) {
+            Shape s = *shape;
+            if (shown.size() >= 2) {
+                s.cornerRadius = std::max(0.0, shown[0]);
+                s.insetAmount = shown[1];
+            }
+            return s.path(r);
+        }
+        if (dataPath) return dataPath(r, shown);
         return path ? path(r) : Path();
+    }
+    AnimatableData ownData() const {
+        if (shape) return {shape->cornerRadius, shape->insetAmount};
+        return data;
+    }
+    // Solid colours move through the presentation; other paints change at once.
+    static Paint shownPaint(std::uint64_t identity, std::uint32_t property, Paint paint) {
+        if (const auto* c = std::get_if<Color>(&paint)) return presented(identity, property, *c);
+        return paint;
     }
     void draw(const Element& e, DisplayList& list) const override {
         const Environment& env = *e.environment;
-        if (fill || !stroke) list.fill(pathIn(e.frame), (fill ? *fill : env.foregroundStyle()).resolve(env.colorScheme, e.frame));
+        AnimatableData shown = ownData();
+        if (!shown.empty()) shown = presented(e.identity, Presentation::shapeData, shown);
+        if (fill || !stroke)
+            list.fill(pathIn(e.frame, shown),
+                      shownPaint(e.identity, Presentation::fill,
+                                 (fill ? *fill : env.foregroundStyle()).resolve(env.colorScheme, e.frame)));
         if (stroke) {
             Rect r = strokeInside ? e.frame.insetBy(strokeStyle.width / 2) : e.frame;
-            list.stroke(pathIn(r), stroke->resolve(env.colorScheme, e.frame), strokeStyle);
+            list.stroke(pathIn(r, shown),
+                        shownPaint(e.identity, Presentation::stroke, stroke->resolve(env.colorScheme, e.frame)),
+                        strokeStyle);
         }
     }
 };
@@ -941,14 +992,27 @@ class EffectNode final : public ModifierNode {
 public:
     enum class Kind : std::uint8_t { hidden, opacity, scale, rotation, shadow, blur, blend, group };
     Kind kind;
-    double a = 0, b = 0, c = 0, d = 0;
+    double a = 0, b = 0;
     UnitPoint anchor;
-    Color color;
+    std::vector<Shadow> shadows;
     BlendMode mode = BlendMode::normal;
     EffectNode(View child, Kind k) : ModifierNode(std::move(child)), kind(k) {}
 
     void draw(const Element& e, DisplayList& list) const override {
         if (kind == Kind::hidden) return;
+        // Animatable amounts are read before anything is skipped, so the presentation keeps
+        // them while the content is momentarily empty.
+        double opacity = 1;
+        Size scale{1, 1};
+        Angle rotation;
+        std::vector<Shadow> shownShadows;
+        switch (kind) {
+        case Kind::opacity: opacity = presented(e.identity, Presentation::opacity, a); break;
+        case Kind::scale: scale = presented(e.identity, Presentation::scale, Size{a, b}); break;
+        case Kind::rotation: rotation = presented(e.identity, Presentation::rotation, Angle::fromRadians(a)); break;
+        case Kind::shadow: shownShadows = presented(e.identity, Presentation::shadows, shadows); break;
+        default: break;
+        }
         Layer layer;
         e.children[0]->draw(layer.content);
         if (layer.content.empty()) return;
@@ -960,23 +1024,26 @@ public:
         };
         switch (kind) {
         case Kind::hidden: return;
-        case Kind::opacity: layer.opacity = std::clamp(a, 0.0, 1.0); break;
-        case Kind::scale: layer.transform = about(AffineTransform::scale(a, b)); break;
-        case Kind::rotation: layer.transform = about(AffineTransform::rotation(Angle::fromRadians(a))); break;
+        case Kind::opacity: layer.opacity = std::clamp(opacity, 0.0, 1.0); break;
+        case Kind::scale: layer.transform = about(AffineTransform::scale(scale.width, scale.height)); break;
+        case Kind::rotation: layer.transform = about(AffineTransform::rotation(rotation)); break;
         case Kind::blur: layer.blurRadius = std::max(0.0, a / 2); break;
         case Kind::blend: layer.blendMode = mode; break;
         case Kind::group: layer.compositingGroup = true; break;
         case Kind::shadow: {
-            // The content's own shape, filled with the shadow colour, blurred and moved.
-            Layer tint;
-            tint.mask = layer.content;
-            Rect covered = drawnBounds(layer.content);
-            tint.content.fill(Path::rect(covered.insetBy(-1)), color);
-            Layer shadow;
-            shadow.transform = AffineTransform::translation(b, c);
-            shadow.blurRadius = std::max(0.0, a / 2);
-            shadow.content.add(std::move(tint));
-            list.add(std::move(shadow));
+            for (const auto& s : shownShadows) {
+                if (!(s.color.alpha > 0)) continue;  // a layer faded out entirely
+                // The content's own shape, filled with the shadow colour, blurred and moved.
+                Layer tint;
+                tint.mask = layer.content;
+                Rect covered = drawnBounds(layer.content);
+                tint.content.fill(Path::rect(covered.insetBy(-1)), s.color);
+                Layer shadow;
+                shadow.transform = AffineTransform::translation(s.x, s.y);
+                shadow.blurRadius = std::max(0.0, s.radius / 2);
+                shadow.content.add(std::move(tint));
+                list.add(std::move(shadow));
+            }
             list.append(layer.content);
             return;
         }
@@ -1039,11 +1106,10 @@ View wrap(A&&... args) {
     return View(std::make_shared<N>(std::forward<A>(args)...));
 }
 
-View effect(const View& v, EffectNode::Kind k, double a, double b = 0, double c = 0, UnitPoint anchor = {}) {
+View effect(const View& v, EffectNode::Kind k, double a, double b = 0, UnitPoint anchor = {}) {
     auto n = std::make_shared<EffectNode>(v, k);
     n->a = a;
     n->b = b;
-    n->c = c;
     n->anchor = anchor;
     return View(n);
 }
@@ -1229,6 +1295,12 @@ View PathShape(std::function<Path(const Rect&)> path) {
     n->path = std::move(path);
     return View(n);
 }
+View PathShape(std::vector<double> data, std::function<Path(const Rect&, const std::vector<double>&)> path) {
+    auto n = std::make_shared<ShapeNode>();
+    n->data = std::move(data);
+    n->dataPath = std::move(path);
+    return View(n);
+}
 
 View ImageView(Image image) {
     auto n = std::make_shared<ImageNode>();
@@ -1290,17 +1362,17 @@ View View::clipShape(std::function<Path(const Rect&)> shape) const { return wrap
 View View::hidden(bool isHidden) const { return isHidden ? effect(*this, EffectNode::Kind::hidden, 0) : *this; }
 View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opacity, v); }
 View View::scaleEffect(double x, double y, UnitPoint anchor) const {
-    return effect(*this, EffectNode::Kind::scale, x, y, 0, anchor);
+    return effect(*this, EffectNode::Kind::scale, x, y, anchor);
 }
 View View::rotationEffect(Angle angle, UnitPoint anchor) const {
-    return effect(*this, EffectNode::Kind::rotation, angle.radians, 0, 0, anchor);
+    return effect(*this, EffectNode::Kind::rotation, angle.radians, 0, anchor);
 }
 View View::shadow(Color color, double radius, double x, double y) const {
+    return shadows({Shadow{color, radius, x, y}});
+}
+View View::shadows(std::vector<Shadow> layers) const {
     auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::shadow);
-    n->a = radius;
-    n->b = x;
-    n->c = y;
-    n->color = color;
+    n->shadows = std::move(layers);
     return View(n);
 }
 View View::blur(double radius) const { return effect(*this, EffectNode::Kind::blur, radius); }

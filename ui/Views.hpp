@@ -75,6 +75,9 @@ View Capsule();
 View Ellipse();
 View Circle();  // the largest circle centred in the frame
 View PathShape(std::function<Path(const Rect&)> path);
+// A shape drawn from numbers that animate: when `data` changes under an animation, the path
+// is drawn from the in-between numbers (a progress ring's sweep, a wave's phase).
+View PathShape(std::vector<double> data, std::function<Path(const Rect&, const std::vector<double>&)> path);
 
 // An image at one point per pixel, or stretched when made resizable.
 View ImageView(Image image);
