@@ -134,6 +134,7 @@ void ViewHost::invalidate() { impl_->inval->invalidate(); }
 bool ViewHost::needsUpdate() const { return impl_->inval->dirty; }
 void ViewHost::setOnInvalidate(std::function<void()> callback) { impl_->inval->onInvalidate = std::move(callback); }
 const Element* ViewHost::root() const { return impl_->root.get(); }
+Element* ViewHost::root() { return impl_->root.get(); }
 
 DisplayList ViewHost::displayList() const {
     DisplayList list;

@@ -34,6 +34,9 @@ public:
     void setOnInvalidate(std::function<void()> callback);
 
     const Element* root() const;
+    // The laid-out tree, for a host that shows it differently from its layout (frames moved
+    // by an animation) between update() and drawing. The next update replaces it.
+    Element* root();
     DisplayList displayList() const;
 
     // Scroll offset of a scroll view kept by the host (one without its own binding).

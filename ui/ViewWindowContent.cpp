@@ -30,7 +30,7 @@ void walk(Element& e, std::unordered_map<std::uint64_t, int>& seen, Visit& visit
 // between the old tree and the new one.
 void ViewWindowContent::presentFrames(bool rebuilt) {
     // The host owns the tree; its frames are rewritten here, between layout and drawing.
-    auto* root = const_cast<Element*>(host_.root());
+    Element* root = host_.root();
     if (!root) return;
     std::unordered_map<std::uint64_t, int> seen;
     if (rebuilt) {
@@ -99,7 +99,7 @@ std::optional<Size> ViewWindowContent::preferredSize(double width) {
         detail::FocusedScope focus(router_.focused());
         host_.update();
     }
-    auto* root = const_cast<Element*>(host_.root());
+    Element* root = host_.root();
     if (!root) return std::nullopt;
     return root->measure(ProposedSize{width, std::nullopt});
 }
