@@ -350,4 +350,35 @@ std::vector<InteractionRegion> interactionRegions(const Element& root) {
 
 AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
 
+// The modifier forms of the functions above.
+View View::onTapGesture(std::function<void()> action) const { return ui::onTapGesture(*this, std::move(action)); }
+View View::onHover(std::function<void(bool)> action) const { return ui::onHover(*this, std::move(action)); }
+View View::onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
+                  std::function<void(const DragValue&)> ended) const {
+    return ui::onDrag(*this, minimumDistance, std::move(changed), std::move(ended));
+}
+View View::onPress(std::function<void(bool)> pressedChange, std::function<void()> action) const {
+    return ui::onPress(*this, std::move(pressedChange), std::move(action));
+}
+View View::contentShape(Shape shape) const { return ui::contentShape(*this, shape); }
+View View::allowsHitTesting(bool allowed) const { return ui::allowsHitTesting(*this, allowed); }
+View View::focusable(std::function<void(bool)> focusChange, bool focusOnPress) const {
+    return ui::focusable(*this, std::move(focusChange), focusOnPress);
+}
+View View::focused(Binding<bool> isFocused) const { return ui::focused(*this, std::move(isFocused)); }
+View View::onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const {
+    return ui::onKeyPress(*this, std::move(handler));
+}
+View View::onSubmit(std::function<void()> action) const { return ui::onSubmit(*this, std::move(action)); }
+View View::onComposingText(std::function<void(const std::string&)> composing,
+                           std::function<void(const std::string&)> commit) const {
+    return ui::onComposingText(*this, std::move(composing), std::move(commit));
+}
+View View::modal(std::function<KeyResult(const KeyEvent&)> onKey) const { return ui::modal(*this, std::move(onKey)); }
+View View::transition(Transition transition) const { return ui::transition(*this, std::move(transition)); }
+View View::matchedGeometryEffect(std::string id, std::uint64_t space) const {
+    return ui::matchedGeometryEffect(*this, std::move(id), space);
+}
+View View::accessibility(AccessibilityInfo info) const { return ui::accessibility(*this, std::move(info)); }
+
 }  // namespace ui

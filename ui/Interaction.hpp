@@ -137,4 +137,13 @@ View animation(View view, std::optional<Animation> animation, T value) {
     return View(std::make_shared<detail::ValueAnimationNode<T>>(std::move(view), std::move(animation), std::move(value)));
 }
 
+template <class T>
+View View::focused(Binding<std::optional<T>> binding, T value) const {
+    return ui::focused(*this, std::move(binding), std::move(value));
+}
+template <std::equality_comparable T>
+View View::animation(std::optional<Animation> curve, T value) const {
+    return ui::animation(*this, std::move(curve), std::move(value));
+}
+
 }  // namespace ui

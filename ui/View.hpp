@@ -7,7 +7,9 @@
 
 #include "ui/DisplayList.hpp"
 #include "ui/Environment.hpp"
+#include "ui/Input.hpp"
 #include "ui/State.hpp"
+#include "ui/Transition.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -104,6 +106,7 @@ struct Identity {
 };
 
 class View;
+struct AccessibilityInfo;
 class Context;
 struct Element;
 
@@ -227,6 +230,30 @@ public:
     // never on the first.
     template <std::equality_comparable T>
     View onChange(T value, std::function<void(const T&, const T&)> action) const;
+
+    // Input, animation and accessibility: the same as the free functions of ui/Interaction.hpp
+    // (which defines these; include it to use them), written as modifiers.
+    View onTapGesture(std::function<void()> action) const;
+    View onHover(std::function<void(bool inside)> action) const;
+    View onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
+                std::function<void(const DragValue&)> ended = {}) const;
+    View onPress(std::function<void(bool pressed)> pressedChange, std::function<void()> action) const;
+    View contentShape(Shape shape) const;
+    View allowsHitTesting(bool allowed) const;
+    View focusable(std::function<void(bool focused)> focusChange = {}, bool focusOnPress = false) const;
+    View focused(Binding<bool> isFocused) const;
+    template <class T>
+    View focused(Binding<std::optional<T>> binding, T value) const;
+    View onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const;
+    View onSubmit(std::function<void()> action) const;
+    View onComposingText(std::function<void(const std::string&)> composing,
+                         std::function<void(const std::string&)> commit) const;
+    View modal(std::function<KeyResult(const KeyEvent&)> onKey = {}) const;
+    template <std::equality_comparable T>
+    View animation(std::optional<Animation> curve, T value) const;
+    View transition(Transition transition) const;
+    View matchedGeometryEffect(std::string id, std::uint64_t space) const;
+    View accessibility(AccessibilityInfo info) const;
 
 private:
     std::shared_ptr<const Node> node_;

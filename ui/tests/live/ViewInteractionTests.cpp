@@ -252,6 +252,36 @@ TEST(ViewInput, ContentShapeAndPassThrough) {
     EXPECT_EQ(*taps, 1);
 }
 
+TEST(ViewInput, ModifierFormsChainLikeTheFunctions) {
+    auto taps = std::make_shared<int>(0);
+    struct Screen {
+        std::shared_ptr<int> taps;
+        View body(Context&) const {
+            auto t = taps;
+            AccessibilityInfo dial;
+            dial.label = "Dial";
+            View round = Rectangle()
+                             .frame(100, 100)
+                             .contentShape(Shape::ellipse())
+                             .onTapGesture([t] { ++*t; })
+                             .accessibility(dial);
+            View glass = Rectangle().frame(100, 100).onTapGesture([t] { *t += 100; }).allowsHitTesting(false);
+            return ZStack({round, glass});
+        }
+    };
+    ViewWindowContent content(Screen{taps});
+    content.draw({100, 100}, 0);
+    auto click = [&](Point p) {
+        content.pointer(at(PointerEvent::Kind::down, p));
+        content.pointer(at(PointerEvent::Kind::up, p));
+    };
+    click({5, 5});
+    EXPECT_EQ(*taps, 0);
+    click({50, 50});
+    EXPECT_EQ(*taps, 1);
+    EXPECT_NE(content.accessibility().find("Dial"), nullptr);
+}
+
 struct Picker {
     std::shared_ptr<std::function<void(int)>> choose;
     View body(Context& ctx) const {
