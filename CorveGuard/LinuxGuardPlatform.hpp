@@ -53,6 +53,10 @@ public:
     void log(std::string_view line) override;
     void exitProcess(int status) override;
 
+    // When the timer is armed to wake the loop (boot-time seconds), or a negative value when no
+    // timer is waiting. Lets tests check the alignment without depending on scheduling latency.
+    double armedWake() const { return armedFor_; }
+
 private:
     enum class Kind { timer, folder, exit, exitPoll, child };
     struct Source {

@@ -35,10 +35,14 @@ TEST(LinuxGuardPlatform, LeewayAlignsTheWakeUp) {
     const double deadline = p.monotonicNow() + 0.1;
     double firedAt = 0;
     p.schedule(0.1, leeway, [&] { firedAt = p.monotonicNow(); });
+    // The wake-up is armed on a multiple of the leeway, no earlier than the deadline and within
+    // one leeway of it. (When the callback then runs depends on how busy the machine is.)
+    const double wake = p.armedWake();
+    EXPECT_GE(wake, deadline);
+    EXPECT_LE(wake - deadline, leeway + 0.01);
+    EXPECT_NEAR(std::remainder(wake, leeway), 0.0, 1e-9);
     ASSERT_TRUE(p.runUntil([&] { return firedAt > 0; }, 5));
-    EXPECT_GE(firedAt, deadline);
-    EXPECT_LT(firedAt - deadline, leeway + 0.05);
-    EXPECT_LT(std::fmod(firedAt, leeway), 0.05);
+    EXPECT_GE(firedAt, wake);
 }
 
 TEST(LinuxGuardPlatform, FolderWatchSeesEntriesAndTheFoldersEnd) {
