@@ -2,8 +2,8 @@
 // rendered the way the output pulls it: 512-frame buffers at 48 kHz.
 //   MixSlot/<slot>        one soundscape at full level (shows which are the heaviest)
 //   MixWorstCase/<slot>   cafe and another heavy one crossfading back and forth, chime ringing
-#include "Corve/sound/Mix.hpp"
-#include "Corve/sound/RenderControls.hpp"
+#include "Corve/sound/scapes/Mix.hpp"
+#include "Corve/sound/scapes/RenderControls.hpp"
 
 #include <benchmark/benchmark.h>
 

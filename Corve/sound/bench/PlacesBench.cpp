@@ -1,9 +1,9 @@
 // Render cost of the forest, fireplace and cafe soundscapes, in 10 ms blocks (480 frames) as an
 // audio device asks for them. "core %" is the share of one core that one second of audio costs.
-#include "Corve/sound/Cafe.hpp"
-#include "Corve/sound/Fireplace.hpp"
-#include "Corve/sound/Forest.hpp"
-#include "Corve/sound/Generator.hpp"
+#include "Corve/sound/scapes/Cafe.hpp"
+#include "Corve/sound/scapes/Fireplace.hpp"
+#include "Corve/sound/scapes/Forest.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Render cost of the onboarding score, in 10 ms blocks (480 frames) as an audio device asks for
 // them. "core %" is the share of one core that one second of audio costs.
-#include "Corve/sound/AudioRenderer.hpp"
-#include "Corve/sound/ScoreRenderer.hpp"
+#include "Corve/sound/dsp/AudioRenderer.hpp"
+#include "Corve/sound/score/ScoreRenderer.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // stereo frames, in 512-frame buffers like the audio thread), so the time per iteration in ms,
 // divided by 10, is the share of one core in percent while it plays. "x realtime" is seconds of
 // audio rendered per second of CPU; the target is at least 100 (at most 1 % of a core).
-#include "Corve/sound/Generator.hpp"
-#include "Corve/sound/Ocean.hpp"
-#include "Corve/sound/Rain.hpp"
-#include "Corve/sound/Stream.hpp"
-#include "Corve/sound/Wind.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
+#include "Corve/sound/scapes/Ocean.hpp"
+#include "Corve/sound/scapes/Rain.hpp"
+#include "Corve/sound/scapes/Stream.hpp"
+#include "Corve/sound/scapes/Wind.hpp"
 
 #include <benchmark/benchmark.h>
 

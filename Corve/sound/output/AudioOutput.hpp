@@ -19,7 +19,7 @@
 // main loop does nothing once it is gone.
 #pragma once
 
-#include "Corve/sound/AudioRenderer.hpp"
+#include "Corve/sound/dsp/AudioRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioSource.hpp"
 #include "platform/Cancellation.hpp"

@@ -9,7 +9,7 @@
 //                                   status. Audio thread; no allocation, lock or log.
 #pragma once
 
-#include "Corve/sound/AudioRenderer.hpp"
+#include "Corve/sound/dsp/AudioRenderer.hpp"
 
 #include <cstddef>
 #include <span>

@@ -24,7 +24,7 @@
 // Main thread only. The render thread sees only the renderer's control words.
 #pragma once
 
-#include "Corve/sound/ScoreRenderer.hpp"
+#include "Corve/sound/score/ScoreRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
 #include "platform/Cancellation.hpp"

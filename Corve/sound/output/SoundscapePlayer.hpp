@@ -23,8 +23,8 @@
 // on the clock that counts sleep; the delayed stop is a main-loop timer.
 #pragma once
 
-#include "Corve/sound/Soundscape.hpp"
-#include "Corve/sound/SoundscapeRenderer.hpp"
+#include "Corve/sound/scapes/Soundscape.hpp"
+#include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
 #include "platform/Cancellation.hpp"

@@ -1,4 +1,4 @@
-#include "Corve/sound/Cafe.hpp"
+#include "Corve/sound/scapes/Cafe.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Corve/sound/Chime.hpp"
+#include "Corve/sound/dsp/Chime.hpp"
 
 #include <gtest/gtest.h>
 

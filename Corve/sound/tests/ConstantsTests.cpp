@@ -1,11 +1,11 @@
 // Every coefficient the sounds were tuned with, checked bit for bit: a change of evaluation order,
 // a fused multiply-add or a platform float function one ulp off shows up here first.
-#include "Corve/sound/Chime.hpp"
-#include "Corve/sound/Filters.hpp"
-#include "Corve/sound/Modulators.hpp"
-#include "Corve/sound/Noise.hpp"
-#include "Corve/sound/Room.hpp"
-#include "Corve/sound/SoundMath.hpp"
+#include "Corve/sound/dsp/Chime.hpp"
+#include "Corve/sound/dsp/Filters.hpp"
+#include "Corve/sound/dsp/Modulators.hpp"
+#include "Corve/sound/dsp/Noise.hpp"
+#include "Corve/sound/dsp/Room.hpp"
+#include "Corve/sound/dsp/SoundMath.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Corve/sound/Fireplace.hpp"
+#include "Corve/sound/scapes/Fireplace.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Corve/sound/Forest.hpp"
+#include "Corve/sound/scapes/Forest.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The soundscape mix: fades to the sample, the master stage, the chime requests, the limiter and
 // the renderer's checks of a buffer list.
-#include "Corve/sound/Limiter.hpp"
-#include "Corve/sound/Mix.hpp"
-#include "Corve/sound/SoundscapeRenderer.hpp"
+#include "Corve/sound/dsp/Limiter.hpp"
+#include "Corve/sound/scapes/Mix.hpp"
+#include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 #include "Corve/sound/tests/SignalStats.hpp"
 

@@ -1,4 +1,4 @@
-#include "Corve/sound/Noise.hpp"
+#include "Corve/sound/dsp/Noise.hpp"
 #include "Corve/sound/tests/SignalStats.hpp"
 
 #include <gtest/gtest.h>

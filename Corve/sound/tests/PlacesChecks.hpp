@@ -2,8 +2,8 @@
 // the heap, and the output stays finite, bounded and audible.
 #pragma once
 
-#include "Corve/sound/Generator.hpp"
-#include "Corve/sound/Random.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
+#include "Corve/sound/dsp/Random.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>

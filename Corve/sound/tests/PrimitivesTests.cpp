@@ -1,7 +1,7 @@
-#include "Corve/sound/DenormalFlush.hpp"
-#include "Corve/sound/Filters.hpp"
-#include "Corve/sound/Modulators.hpp"
-#include "Corve/sound/Random.hpp"
+#include "Corve/sound/dsp/DenormalFlush.hpp"
+#include "Corve/sound/dsp/Filters.hpp"
+#include "Corve/sound/dsp/Modulators.hpp"
+#include "Corve/sound/dsp/Random.hpp"
 
 #include <gtest/gtest.h>
 

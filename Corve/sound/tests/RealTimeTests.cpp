@@ -1,11 +1,11 @@
 // Everything the render thread runs must work without touching the heap.
-#include "Corve/sound/Chime.hpp"
-#include "Corve/sound/DenormalFlush.hpp"
-#include "Corve/sound/Filters.hpp"
-#include "Corve/sound/Modulators.hpp"
-#include "Corve/sound/Noise.hpp"
-#include "Corve/sound/Room.hpp"
-#include "Corve/sound/Voices.hpp"
+#include "Corve/sound/dsp/Chime.hpp"
+#include "Corve/sound/dsp/DenormalFlush.hpp"
+#include "Corve/sound/dsp/Filters.hpp"
+#include "Corve/sound/dsp/Modulators.hpp"
+#include "Corve/sound/dsp/Noise.hpp"
+#include "Corve/sound/dsp/Room.hpp"
+#include "Corve/sound/dsp/Voices.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>

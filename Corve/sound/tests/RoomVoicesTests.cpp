@@ -1,5 +1,5 @@
-#include "Corve/sound/Room.hpp"
-#include "Corve/sound/Voices.hpp"
+#include "Corve/sound/dsp/Room.hpp"
+#include "Corve/sound/dsp/Voices.hpp"
 
 #include <gtest/gtest.h>
 

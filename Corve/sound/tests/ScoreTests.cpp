@@ -1,7 +1,7 @@
 // The onboarding score: moods, chords, bells, fades and the render contract.
-#include "Corve/sound/Score.hpp"
-#include "Corve/sound/ScoreControls.hpp"
-#include "Corve/sound/ScoreRenderer.hpp"
+#include "Corve/sound/score/Score.hpp"
+#include "Corve/sound/score/ScoreControls.hpp"
+#include "Corve/sound/score/ScoreRenderer.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>

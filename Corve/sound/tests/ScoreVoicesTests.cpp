@@ -1,7 +1,7 @@
 // The score's instruments and hall, one at a time.
-#include "Corve/sound/Hall.hpp"
-#include "Corve/sound/Score.hpp"
-#include "Corve/sound/ScoreVoices.hpp"
+#include "Corve/sound/score/Hall.hpp"
+#include "Corve/sound/score/Score.hpp"
+#include "Corve/sound/score/ScoreVoices.hpp"
 
 #include <gtest/gtest.h>
 

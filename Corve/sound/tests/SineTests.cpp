@@ -1,7 +1,7 @@
 // The fast sine gives exactly the float of the double-precision library sine over the chime's
 // whole range of angles. (Every float in the range agrees; this sweep takes a dense sample.)
-#include "Corve/sound/Sine.hpp"
-#include "Corve/sound/SoundMath.hpp"
+#include "Corve/sound/dsp/Sine.hpp"
+#include "Corve/sound/dsp/SoundMath.hpp"
 
 #include <gtest/gtest.h>
 

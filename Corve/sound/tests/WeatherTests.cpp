@@ -1,11 +1,11 @@
 // Rain, storm, wind, ocean and stream: seeded determinism, bounded output, real-time safety, the
 // rates of their random events over a minute, and how the composite sounds are assembled.
-#include "Corve/sound/DenormalFlush.hpp"
-#include "Corve/sound/Generator.hpp"
-#include "Corve/sound/Ocean.hpp"
-#include "Corve/sound/Rain.hpp"
-#include "Corve/sound/Stream.hpp"
-#include "Corve/sound/Wind.hpp"
+#include "Corve/sound/dsp/DenormalFlush.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
+#include "Corve/sound/scapes/Ocean.hpp"
+#include "Corve/sound/scapes/Rain.hpp"
+#include "Corve/sound/scapes/Stream.hpp"
+#include "Corve/sound/scapes/Wind.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>
