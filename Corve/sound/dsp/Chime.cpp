@@ -1,3 +1,4 @@
+// Chime: the two strikes and the detuned partial pairs they ring.
 #include "Corve/sound/dsp/Chime.hpp"
 
 #include "Corve/sound/dsp/Sine.hpp"

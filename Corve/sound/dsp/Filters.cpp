@@ -1,3 +1,4 @@
+// Filters: coefficients of the state-variable filter and the one-pole low-pass.
 #include "Corve/sound/dsp/Filters.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Modulators: the equal-power pan and the wandering control value.
 #include "Corve/sound/dsp/Modulators.hpp"
 
 #include <utility>

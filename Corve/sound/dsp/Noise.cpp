@@ -1,3 +1,4 @@
+// Noise: the gains that give a stereo noise pair its channel correlation.
 #include "Corve/sound/dsp/Noise.hpp"
 
 namespace corve {

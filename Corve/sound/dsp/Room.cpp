@@ -1,3 +1,4 @@
+// Room: the zeroed sample buffer, the reverb line lengths and the small room reverb.
 #include "Corve/sound/dsp/Room.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Voices: how a resonance, a bubble and a clink start.
 #include "Corve/sound/dsp/Voices.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// AudioOutput: starting the backend stream and restarting it when the device changes.
 #include "Corve/sound/output/AudioOutput.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// AudioSource: each pull clamped to the buffers, silenced when the renderer refuses them.
 #include "Corve/sound/output/AudioSource.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// FakeAudioBackend: a backend the test pulls by hand, with failures on demand.
 #include "Corve/sound/output/FakeAudioBackend.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// OnboardingScore: starting, fading, muting and stopping the onboarding music.
 #include "Corve/sound/output/OnboardingScore.hpp"
 
 #include "Corve/sound/output/PortAudioBackend.hpp"

@@ -1,3 +1,4 @@
+// OnboardingSoundtrack: the onboarding cues as words to the score.
 #include "Corve/sound/output/OnboardingSoundtrack.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// PortAudioBackend: the PortAudio callback stream on the default output device.
 #include "Corve/sound/output/PortAudioBackend.hpp"
 
 #include <portaudio.h>

@@ -1,3 +1,4 @@
+// SoundscapePlayer: playing, stopping, the volume and the chime of the soundscapes.
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 
 #include "Corve/sound/output/PortAudioBackend.hpp"

@@ -1,3 +1,4 @@
+// Cafe: the talkers and their syllables, the cups and clinks, and the cafe mix.
 #include "Corve/sound/scapes/Cafe.hpp"
 
 namespace corve {

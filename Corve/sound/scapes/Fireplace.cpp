@@ -1,3 +1,4 @@
+// Fireplace: the roar, the flares and the crackles and pops they set off.
 #include "Corve/sound/scapes/Fireplace.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// Forest: the birds and their calls over the breeze.
 #include "Corve/sound/scapes/Forest.hpp"
 
 namespace corve {

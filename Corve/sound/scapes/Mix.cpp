@@ -1,3 +1,4 @@
+// Mix: every generator behind its fader, the master stage and the chime.
 #include "Corve/sound/scapes/Mix.hpp"
 
 #include "Corve/sound/dsp/DenormalFlush.hpp"

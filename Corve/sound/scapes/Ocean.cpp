@@ -1,3 +1,4 @@
+// Ocean: the wave cycle and its shape, and the two waves over the hush.
 #include "Corve/sound/scapes/Ocean.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// Rain: the drops, plinks and bed of the rain, and the rolls of the thunder.
 #include "Corve/sound/scapes/Rain.hpp"
 
 namespace corve {

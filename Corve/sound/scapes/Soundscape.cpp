@@ -1,3 +1,4 @@
+// Soundscape: the raw values and titles of the eleven sounds.
 #include "Corve/sound/scapes/Soundscape.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// SoundscapeRenderer: one render cycle of the soundscape mix.
 #include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 
 namespace corve {

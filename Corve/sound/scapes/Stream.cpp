@@ -1,3 +1,4 @@
+// Stream: the water's flow, bubbles and gurgles.
 #include "Corve/sound/scapes/Stream.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Wind: the gusts, tone and drift of the wind.
 #include "Corve/sound/scapes/Wind.hpp"
 
 #include <cmath>

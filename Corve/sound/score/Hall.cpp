@@ -1,3 +1,4 @@
+// Hall: the line lengths and construction of the score's large reverb.
 #include "Corve/sound/score/Hall.hpp"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Score: moods, chords, bells and fades of the onboarding music, frame by frame.
 #include "Corve/sound/score/Score.hpp"
 
 #include "Corve/sound/dsp/DenormalFlush.hpp"

@@ -1,3 +1,4 @@
+// ScoreRenderer: one render cycle of the onboarding score.
 #include "Corve/sound/score/ScoreRenderer.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// ScoreVoices: how the pads, drone, tines and the hold voice start, move and end.
 #include "Corve/sound/score/ScoreVoices.hpp"
 
 namespace corve {

@@ -1,3 +1,4 @@
+// AllocationGuard: global allocation functions that count heap use where it is forbidden.
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The cafe soundscape: determinism, real-time safety, talkers, cups and clinks.
 #include "Corve/sound/scapes/Cafe.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 

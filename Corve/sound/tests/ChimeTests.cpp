@@ -1,3 +1,4 @@
+// The session chime: strikes, attack, fade and retrigger.
 #include "Corve/sound/dsp/Chime.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The fireplace soundscape: determinism, real-time safety, flares, crackles and pops.
 #include "Corve/sound/scapes/Fireplace.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 

@@ -1,3 +1,4 @@
+// The forest soundscape: determinism, real-time safety, bird calls and the breeze.
 #include "Corve/sound/scapes/Forest.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 

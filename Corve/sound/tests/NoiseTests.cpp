@@ -1,3 +1,4 @@
+// The noise colours and the correlated stereo pair.
 #include "Corve/sound/dsp/Noise.hpp"
 #include "Corve/sound/tests/SignalStats.hpp"
 

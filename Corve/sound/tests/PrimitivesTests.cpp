@@ -1,3 +1,4 @@
+// The small building blocks: random numbers, filters, smoothers, clocks, pan, wander.
 #include "Corve/sound/dsp/DenormalFlush.hpp"
 #include "Corve/sound/dsp/Filters.hpp"
 #include "Corve/sound/dsp/Modulators.hpp"

@@ -1,3 +1,4 @@
+// The room reverb, its lines and buffers, the voice pool and the three voice kinds.
 #include "Corve/sound/dsp/Room.hpp"
 #include "Corve/sound/dsp/Voices.hpp"
 
