@@ -1,6 +1,6 @@
 // A window-sized frame of raised cards: cold (every shadow blurred) and warm (one card
 // recoloured, shadows from the cache).
-#include "ui/RasterRenderer.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 
 #include <benchmark/benchmark.h>
 

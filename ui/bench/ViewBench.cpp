@@ -1,8 +1,8 @@
 // A dashboard-like screen of about 200 views (stacks, 64 texts, 22 shapes) rebuilt and laid
 // out after a state change, as happens every second while the window shows.
-#include "ui/Font.hpp"
-#include "ui/ViewHost.hpp"
-#include "ui/Views.hpp"
+#include "ui/text/Font.hpp"
+#include "ui/view/ViewHost.hpp"
+#include "ui/view/Views.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "ui/qt/GlyphPainter.hpp"
 
-#include "ui/Font.hpp"
+#include "ui/text/Font.hpp"
 #include "ui/qt/QtBridge.hpp"
 
 #include <map>

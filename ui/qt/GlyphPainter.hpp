@@ -1,7 +1,7 @@
 #pragma once
 // Draws a text run's shaped glyphs from their outlines.
 
-#include "ui/DisplayList.hpp"
+#include "ui/draw/DisplayList.hpp"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between the ui layer's own values and QtGui's, for the Qt-backed parts.
 
-#include "ui/DisplayList.hpp"
+#include "ui/draw/DisplayList.hpp"
 
 #include <QBrush>
 #include <QColor>

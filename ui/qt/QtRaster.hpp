@@ -1,7 +1,7 @@
 #pragma once
 // Painting a display list onto a QImage (an offscreen image or a window's backing store).
 
-#include "ui/RasterRenderer.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 
 #include <QImage>
 

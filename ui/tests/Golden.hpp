@@ -2,7 +2,7 @@
 // Compares rendered images with reference PNGs in tests/golden/. Run the tests with
 // CORVE_UPDATE_GOLDEN=1 to write the references afresh (then look at them before committing).
 
-#include "ui/Paint.hpp"
+#include "ui/draw/Paint.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/Path.hpp"
+#include "ui/draw/Path.hpp"
 
 #include <gtest/gtest.h>
 

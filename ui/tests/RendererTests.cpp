@@ -1,8 +1,8 @@
 #include "Golden.hpp"
 #include "Scenes.hpp"
 
-#include "ui/Blur.hpp"
-#include "ui/RasterRenderer.hpp"
+#include "ui/draw/Blur.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/qt/QtRaster.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Small drawing builders shared by the renderer tests: a raised card as the design system
 // draws one (outer shadows masked off the card, gradient fill, inset shadows, rim).
 
-#include "ui/DisplayList.hpp"
+#include "ui/draw/DisplayList.hpp"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // Per-frame costs of the live layer: a screen of about 200 views moving under an animation,
 // and the input router's hit testing over as many places.
 
-#include "ui/InputRouter.hpp"
-#include "ui/Interaction.hpp"
-#include "ui/ViewWindowContent.hpp"
-#include "ui/Views.hpp"
+#include "ui/input/InputRouter.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // freedesktop settings portal over D-Bus and followed as they change. Where the portal is
 // missing or has no preference, a setting of the app's own stands in.
 
-#include "ui/WindowHosting.hpp"
+#include "ui/view/WindowHosting.hpp"
 
 #include <cstdint>
 #include <functional>

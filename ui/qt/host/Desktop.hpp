@@ -2,7 +2,7 @@
 // What the desktop tells about itself: its screens and whether this application is the
 // active one.
 
-#include "ui/Geometry.hpp"
+#include "ui/draw/Geometry.hpp"
 
 #include "platform/Cancellation.hpp"
 

@@ -1,6 +1,6 @@
 #include "ui/qt/host/HostWindow.hpp"
 
-#include "ui/Clipboard.hpp"
+#include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
 
 #include <QClipboard>

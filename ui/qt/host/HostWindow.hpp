@@ -3,10 +3,10 @@
 // every frame of its own frame clock, hands over pointer, key and input-method events, and
 // reports whether it is active and visible.
 
-#include "ui/Animatable.hpp"
-#include "ui/FrameClock.hpp"
-#include "ui/RasterRenderer.hpp"
-#include "ui/WindowHosting.hpp"
+#include "ui/motion/Animatable.hpp"
+#include "ui/motion/FrameClock.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/view/WindowHosting.hpp"
 
 #include "platform/RunLoop.hpp"
 

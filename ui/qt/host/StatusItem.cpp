@@ -1,7 +1,7 @@
 #include "ui/qt/host/StatusItem.hpp"
 
-#include "ui/DisplayList.hpp"
-#include "ui/RasterRenderer.hpp"
+#include "ui/draw/DisplayList.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/qt/QtBridge.hpp"
 
 #include <QCursor>

@@ -2,8 +2,8 @@
 // The app's item in the desktop's status area (the system tray): an icon drawn from a vector
 // path, a tooltip, and the place on screen to anchor a popover to when it is clicked.
 
-#include "ui/Path.hpp"
-#include "ui/WindowHosting.hpp"
+#include "ui/draw/Path.hpp"
+#include "ui/view/WindowHosting.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ui/Accessibility.hpp"
+#include "ui/access/Accessibility.hpp"
 
 #include <gtest/gtest.h>
 

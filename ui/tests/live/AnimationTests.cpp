@@ -1,7 +1,7 @@
-#include "ui/Animatable.hpp"
-#include "ui/Animation.hpp"
-#include "ui/FrameClock.hpp"
-#include "ui/Transition.hpp"
+#include "ui/motion/Animatable.hpp"
+#include "ui/motion/Animation.hpp"
+#include "ui/motion/FrameClock.hpp"
+#include "ui/motion/Transition.hpp"
 
 #include "platform/sim/SimWorld.hpp"
 

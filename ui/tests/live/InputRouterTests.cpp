@@ -1,4 +1,4 @@
-#include "ui/InputRouter.hpp"
+#include "ui/input/InputRouter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/Input.hpp"
+#include "ui/input/Input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Built-in modifiers drawn through the presentation: sampled at fixed frame times against the
 // curve that drives them.
-#include "ui/Interaction.hpp"
-#include "ui/ViewWindowContent.hpp"
-#include "ui/Views.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/Presentation.hpp"
+#include "ui/motion/Presentation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ui/Interaction.hpp"
-#include "ui/Sheets.hpp"
-#include "ui/ViewWindowContent.hpp"
-#include "ui/Views.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/Sheets.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 

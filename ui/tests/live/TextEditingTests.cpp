@@ -1,4 +1,4 @@
-#include "ui/TextEditing.hpp"
+#include "ui/input/TextEditing.hpp"
 
 #include <gtest/gtest.h>
 

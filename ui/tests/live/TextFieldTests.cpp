@@ -1,8 +1,8 @@
-#include "ui/Clipboard.hpp"
-#include "ui/Interaction.hpp"
-#include "ui/TextField.hpp"
-#include "ui/ViewWindowContent.hpp"
-#include "ui/Views.hpp"
+#include "ui/input/Clipboard.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/TextField.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/Transaction.hpp"
+#include "ui/motion/Transaction.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/WindowHosting.hpp"
+#include "ui/view/WindowHosting.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The faces the view tests set text in (DejaVu, installed with the build packages).
 
-#include "ui/Font.hpp"
+#include "ui/text/Font.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TestFonts.hpp"
-#include "ui/ViewHarness.hpp"
-#include "ui/Views.hpp"
+#include "ui/view/ViewHarness.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 

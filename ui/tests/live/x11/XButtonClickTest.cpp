@@ -2,9 +2,9 @@
 // button is clicked through the XTest extension, the action is seen, and the screen is
 // captured to check that the window's drawing reached the server.
 
-#include "ui/Interaction.hpp"
-#include "ui/ViewWindowContent.hpp"
-#include "ui/Views.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 #include "ui/qt/host/HostWindow.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"

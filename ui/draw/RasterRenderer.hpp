@@ -1,0 +1,45 @@
+#pragma once
+// Paints display lists into pixel buffers. Keeps blurred layers from one frame to the next,
+// keyed by what they contain, so a repaint that changes nothing else does not blur again.
+
+#include "ui/draw/DisplayList.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+
+struct RenderStats {
+    int blursComputed = 0;     // layers blurred in this frame
+    int cacheHits = 0;         // layers taken from the cache
+    int offscreenLayers = 0;   // layers drawn on a surface of their own
+    std::size_t cacheEntries = 0;
+    std::size_t cacheBytes = 0;
+};
+
+class RasterRenderer {
+public:
+    RasterRenderer();
+    ~RasterRenderer();
+    RasterRenderer(const RasterRenderer&) = delete;
+    RasterRenderer& operator=(const RasterRenderer&) = delete;
+
+    // Paints `list` over what the buffer holds; `scale` is pixels per point.
+    void render(const DisplayList& list, Bitmap& target, double scale = 1);
+    // The same onto premultiplied 0xAARRGGBB rows of `strideBytes`.
+    void render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                double scale = 1);
+
+    const RenderStats& lastStats() const;
+    // Cached layers unused for this many frames are dropped, and the oldest ones beyond the
+    // byte limit.
+    void setCacheLimits(std::size_t bytes, int framesUnused);
+    void clearCache();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

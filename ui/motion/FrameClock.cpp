@@ -1,0 +1,72 @@
+#include "ui/motion/FrameClock.hpp"
+
+#include <algorithm>
+
+namespace ui {
+
+FrameClock::FrameClock(platform::RunLoop& loop, std::function<double()> now, double interval)
+    : loop_(&loop), now_(std::move(now)), interval_(interval > 0 ? interval : 1.0 / 60) {}
+
+FrameClock::FrameClock() = default;
+
+FrameClock::~FrameClock() {
+    *alive_ = false;
+    timer_.cancel();
+}
+
+platform::Subscription FrameClock::onFrame(Observer observer) {
+    auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
+    observers_.push_back(entry);
+    std::weak_ptr<bool> alive = alive_;
+    return platform::Subscription([this, alive, weak = std::weak_ptr<Entry>(entry)] {
+        auto e = weak.lock();
+        if (!e) return;
+        e->alive = false;
+        if (alive.lock() && *alive.lock())
+            std::erase_if(observers_, [&](const auto& o) { return o.get() == e.get(); });
+    });
+}
+
+void FrameClock::requestFrame() {
+    requested_ = true;
+    schedule();
+}
+
+void FrameClock::setPaused(bool paused) {
+    paused_ = paused;
+    if (paused) {
+        timer_.cancel();
+        timerRunning_ = false;
+    } else {
+        schedule();
+    }
+}
+
+void FrameClock::schedule() {
+    if (!loop_ || paused_ || !requested_ || timerRunning_) return;
+    timerRunning_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    timer_ = loop_->repeating(interval_, 0, [this, alive] {
+        if (!alive.lock() || !*alive.lock()) return;
+        if (!requested_ || paused_) {
+            // Nothing moves: stop ticking until the next request.
+            timer_.cancel();
+            timerRunning_ = false;
+            return;
+        }
+        tick(now_ ? now_() : lastTime_ + interval_);
+    });
+}
+
+bool FrameClock::tick(double time) {
+    if (!requested_ || paused_) return false;
+    requested_ = false;
+    lastTime_ = time;
+    // Observers may subscribe, unsubscribe or ask for the next frame while being called.
+    const auto current = observers_;
+    for (const auto& e : current)
+        if (e->alive) e->observer(time);
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,384 @@
+#include "ui/view/Interaction.hpp"
+
+#include "ui/view/ViewInternals.hpp"
+
+namespace ui {
+
+namespace detail {
+
+namespace {
+std::optional<std::uint64_t>& focusedSlot() {
+    thread_local std::optional<std::uint64_t> focused;
+    return focused;
+}
+}  // namespace
+
+FocusedScope::FocusedScope(std::optional<std::uint64_t> identity) : saved_(std::exchange(focusedSlot(), identity)) {}
+FocusedScope::~FocusedScope() { focusedSlot() = saved_; }
+
+std::unique_ptr<Element> resolveModifier(Resolver& r, const Scope& scope, const View& child,
+                                         const std::shared_ptr<const Node>& self) {
+    Elements out;
+    Scope inner = scope;
+    inner.identity = mixIdentity(scope.identity, 0x11FE);
+    r.resolveView(child, inner, out);
+    auto only = single(std::move(out), inner, false);
+    if (!only) return nullptr;
+    auto e = makeElement(ViewKind::modifier, scope, self);
+    e->priority = only->priority;
+    e->children.push_back(std::move(only));
+    return e;
+}
+
+namespace {
+// Modifiers that change neither layout nor, by default, drawing.
+class PassNode : public Node {
+public:
+    explicit PassNode(View child) : child_(std::move(child)) {}
+    void resolve(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>& self) const override {
+        if (auto e = resolveModifier(r, scope, child_, self)) out.push_back(std::move(e));
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override { return e.children[0]->measure(p); }
+    void place(Element& e, const Rect& frame, ProposedSize p) const override {
+        e.children[0]->place(frame, p);
+        e.frame = e.children[0]->frame;
+    }
+    void draw(const Element& e, DisplayList& list) const override { e.children[0]->draw(list); }
+    std::optional<double> firstBaseline(Element& e, Size s) const override { return e.children[0]->firstBaseline(s); }
+    std::optional<double> lastBaseline(Element& e, Size s) const override { return e.children[0]->lastBaseline(s); }
+
+private:
+    View child_;
+};
+}  // namespace
+
+Size ImplicitAnimationNode::sizeThatFits(Element& e, ProposedSize p) const { return e.children[0]->measure(p); }
+void ImplicitAnimationNode::place(Element& e, const Rect& frame, ProposedSize p) const {
+    e.children[0]->place(frame, p);
+    e.frame = e.children[0]->frame;
+}
+
+void ImplicitAnimationNode::resolveWith(Resolver& r, const Scope& scope, Elements& out,
+                                        const std::shared_ptr<const Node>& self, bool changed) const {
+    auto e = resolveModifier(r, scope, child_, self);
+    if (!e) return;
+    e->data = std::make_shared<bool>(changed);
+    out.push_back(std::move(e));
+}
+
+void ImplicitAnimationNode::draw(const Element& e, DisplayList& list) const {
+    Presentation* p = currentPresentation();
+    const bool changed = e.data && *std::static_pointer_cast<bool>(e.data);
+    if (p && changed) p->pushImplicitAnimation(animation_);
+    e.children[0]->draw(list);
+    if (p && changed) p->popImplicitAnimation();
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::PassNode;
+
+// One node for every input modifier; a chain of them on one view makes one place.
+class InputNode final : public detail::PassNode {
+public:
+    InputNode(View child, InteractionRegion handlers, std::optional<Shape> shape = {}, std::optional<bool> hitTesting = {})
+        : PassNode(std::move(child)), handlers(std::move(handlers)), shape(shape), hitTesting(hitTesting) {}
+    void resolve(detail::Resolver& r, const detail::Scope& scope, detail::Elements& out,
+                 const std::shared_ptr<const Node>& self) const override {
+        // The focused place tells everything inside it (button looks, wells) that it has focus.
+        if (detail::focusedSlot() == scope.identity && scope.environment && !scope.environment->isFocused) {
+            detail::Scope inner = scope;
+            auto env = std::make_shared<Environment>(*scope.environment);
+            env->isFocused = true;
+            inner.environment = std::move(env);
+            return PassNode::resolve(r, inner, out, self);
+        }
+        PassNode::resolve(r, scope, out, self);
+    }
+    InteractionRegion handlers;
+    std::optional<Shape> shape;
+    std::optional<bool> hitTesting;
+};
+
+class TransitionNode final : public detail::PassNode {
+public:
+    TransitionNode(View child, Transition t) : PassNode(std::move(child)), transition_(std::move(t)) {}
+    void draw(const Element& e, DisplayList& list) const override {
+        DisplayList own;
+        e.children[0]->draw(own);
+        Presentation* p = currentPresentation();
+        if (!p) {
+            list.append(own);
+            return;
+        }
+        const auto effect = p->presentTransition(e.identity, transition_, e.frame, p->bounds(), own);
+        list.append(applyTransitionEffect(own, e.frame, effect));
+    }
+
+private:
+    Transition transition_;
+};
+
+class MatchedNode final : public detail::PassNode {
+public:
+    MatchedNode(View child, std::string id, std::uint64_t space) : PassNode(std::move(child)), id_(std::move(id)), space_(space) {}
+    void draw(const Element& e, DisplayList& list) const override {
+        Presentation* p = currentPresentation();
+        if (!p) return e.children[0]->draw(list);
+        const Rect shown = p->presentMatched(space_, id_, e.identity, e.frame);
+        if (shown == e.frame) return e.children[0]->draw(list);
+        Layer layer;
+        layer.transform = transformBetween(e.frame, shown);
+        e.children[0]->draw(layer.content);
+        list.add(Command(std::move(layer)));
+    }
+
+private:
+    std::string id_;
+    std::uint64_t space_;
+};
+
+class AccessibilityModifierNode final : public detail::PassNode {
+public:
+    AccessibilityModifierNode(View child, AccessibilityInfo info) : PassNode(std::move(child)), info(std::move(info)) {}
+    AccessibilityInfo info;
+};
+
+View input(View view, InteractionRegion handlers, std::optional<Shape> shape = {}, std::optional<bool> hit = {}) {
+    return View(std::make_shared<InputNode>(std::move(view), std::move(handlers), shape, hit));
+}
+
+void merge(InteractionRegion& into, const InteractionRegion& from) {
+    if (!into.onTap) into.onTap = from.onTap;
+    if (!into.onHover) into.onHover = from.onHover;
+    if (!into.onPressedChange) into.onPressedChange = from.onPressedChange;
+    if (!into.onPressAction) into.onPressAction = from.onPressAction;
+    if (!into.dragMinimumDistance) into.dragMinimumDistance = from.dragMinimumDistance;
+    if (!into.onDragChanged) into.onDragChanged = from.onDragChanged;
+    if (!into.onDragEnded) into.onDragEnded = from.onDragEnded;
+    into.focusable = into.focusable || from.focusable;
+    into.focusOnPress = into.focusOnPress || from.focusOnPress;
+    if (!into.onFocusChange) into.onFocusChange = from.onFocusChange;
+    // Several key handlers on one view: the inner one (nearer the content) tries first.
+    if (into.onKey && from.onKey) {
+        into.onKey = [outer = into.onKey, inner = from.onKey](const KeyEvent& k) {
+            return inner(k) == KeyResult::handled ? KeyResult::handled : outer(k);
+        };
+    } else if (!into.onKey) {
+        into.onKey = from.onKey;
+    }
+    if (!into.onSubmit) into.onSubmit = from.onSubmit;
+    if (!into.focusRequested) into.focusRequested = from.focusRequested;
+    into.isModal = into.isModal || from.isModal;
+    if (!into.onComposing) into.onComposing = from.onComposing;
+    if (!into.onCommitText) into.onCommitText = from.onCommitText;
+}
+
+bool hasHandlers(const InteractionRegion& r) {
+    return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit || r.onComposing || r.onCommitText || r.isModal;
+}
+
+void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vector<InteractionRegion>& out) {
+    const Element* at = &e;
+    InteractionRegion region;
+    std::optional<Shape> shape;
+    bool any = false;
+    // A chain of input modifiers on one view is one place.
+    while (at) {
+        const auto* n = dynamic_cast<const InputNode*>(at->node);
+        if (!n) break;
+        any = true;
+        merge(region, n->handlers);
+        if (n->hitTesting) hitTesting = hitTesting && *n->hitTesting;
+        if (n->shape && !shape) shape = n->shape;
+        at = at->children.empty() ? nullptr : at->children[0].get();
+    }
+    if (any && hasHandlers(region)) {
+        region.identity = e.identity;
+        region.parent = parent;
+        region.shape = shape ? shape->path(e.frame) : Path::rect(e.frame);
+        region.enabled = !e.environment || e.environment->isEnabled;
+        region.hitTesting = hitTesting;
+        parent = region.identity;
+        out.push_back(std::move(region));
+    }
+    if (!at) return;
+    if (at != &e) return collect(*at, parent, hitTesting, out);
+    for (const auto& c : e.children) collect(*c, parent, hitTesting, out);
+}
+
+AccessibilityNode buildNode(const Element& e) {
+    AccessibilityNode n;
+    n.frame = e.frame;
+    const bool enabled = !e.environment || e.environment->isEnabled;
+    if (e.kind == ViewKind::text) {
+        n.isElement = true;
+        n.traits = AccessibilityTraits::staticText;
+        n.label = e.text();
+    }
+    if (const auto* in = dynamic_cast<const InputNode*>(e.node); in && in->handlers.onPressAction) {
+        n.isElement = true;
+        n.traits = n.traits | AccessibilityTraits::button;
+        if (enabled) n.actions.push_back({std::string(AccessibilityAction::defaultName), in->handlers.onPressAction});
+    }
+    if (const auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node)) {
+        const auto& info = a->info;
+        if (info.label) n.label = *info.label;
+        if (info.value) n.value = *info.value;
+        if (info.hint) n.hint = *info.hint;
+        n.traits = n.traits | info.addTraits;
+        n.children = info.children;
+        n.hidden = info.hidden;
+        if (enabled) n.actions.insert(n.actions.end(), info.actions.begin(), info.actions.end());
+    }
+    for (const auto& c : e.children) n.nodes.push_back(buildNode(*c));
+    return n;
+}
+
+}  // namespace
+
+View onTapGesture(View view, std::function<void()> action) {
+    InteractionRegion r;
+    r.onTap = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View onHover(View view, std::function<void(bool)> action) {
+    InteractionRegion r;
+    r.onHover = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View onDrag(View view, double minimumDistance, std::function<void(const DragValue&)> changed,
+            std::function<void(const DragValue&)> ended) {
+    InteractionRegion r;
+    r.dragMinimumDistance = minimumDistance;
+    r.onDragChanged = std::move(changed);
+    r.onDragEnded = std::move(ended);
+    return input(std::move(view), std::move(r));
+}
+
+View onPress(View view, std::function<void(bool)> pressedChange, std::function<void()> action) {
+    InteractionRegion r;
+    r.onPressedChange = std::move(pressedChange);
+    r.onPressAction = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View contentShape(View view, Shape shape) { return input(std::move(view), {}, shape); }
+View allowsHitTesting(View view, bool allowed) { return input(std::move(view), {}, std::nullopt, allowed); }
+
+View focusable(View view, std::function<void(bool)> focusChange, bool focusOnPress) {
+    InteractionRegion r;
+    r.focusable = true;
+    r.focusOnPress = focusOnPress;
+    r.onFocusChange = std::move(focusChange);
+    return input(std::move(view), std::move(r));
+}
+
+View focused(View view, Binding<bool> isFocused) {
+    InteractionRegion r;
+    r.focusable = true;
+    r.onFocusChange = [isFocused](bool f) {
+        if (isFocused.get() != f) isFocused.set(f);
+    };
+    r.focusRequested = [isFocused] { return isFocused.get(); };
+    return input(std::move(view), std::move(r));
+}
+
+namespace {
+struct ButtonView {
+    View label;
+    std::function<void()> action;
+    ButtonStyle style;
+    View body(Context& ctx) const {
+        auto pressed = ctx.state<bool>(false);
+        View drawn = style ? style(ButtonConfiguration{label, *pressed}) : label;
+        return focusable(onPress(std::move(drawn), [pressed](bool p) { pressed.set(p); }, action));
+    }
+};
+}  // namespace
+
+View Button(View label, std::function<void()> action, ButtonStyle style) {
+    return View(ButtonView{std::move(label), std::move(action), std::move(style)});
+}
+
+View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler) {
+    InteractionRegion r;
+    r.onKey = std::move(handler);
+    return input(std::move(view), std::move(r));
+}
+
+View onSubmit(View view, std::function<void()> action) {
+    InteractionRegion r;
+    r.onSubmit = std::move(action);
+    return input(std::move(view), std::move(r));
+}
+
+View modal(View view, std::function<KeyResult(const KeyEvent&)> onKey) {
+    InteractionRegion r;
+    r.isModal = true;
+    r.onKey = std::move(onKey);
+    return input(std::move(view), std::move(r));
+}
+
+View onComposingText(View view, std::function<void(const std::string&)> composing,
+                     std::function<void(const std::string&)> commit) {
+    InteractionRegion r;
+    r.onComposing = std::move(composing);
+    r.onCommitText = std::move(commit);
+    return input(std::move(view), std::move(r));
+}
+
+View transition(View view, Transition t) { return View(std::make_shared<TransitionNode>(std::move(view), std::move(t))); }
+
+View matchedGeometryEffect(View view, std::string id, std::uint64_t space) {
+    return View(std::make_shared<MatchedNode>(std::move(view), std::move(id), space));
+}
+
+View accessibility(View view, AccessibilityInfo info) {
+    return View(std::make_shared<AccessibilityModifierNode>(std::move(view), std::move(info)));
+}
+
+std::vector<InteractionRegion> interactionRegions(const Element& root) {
+    std::vector<InteractionRegion> out;
+    collect(root, 0, true, out);
+    return out;
+}
+
+AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
+
+// The modifier forms of the functions above.
+View View::onTapGesture(std::function<void()> action) const { return ui::onTapGesture(*this, std::move(action)); }
+View View::onHover(std::function<void(bool)> action) const { return ui::onHover(*this, std::move(action)); }
+View View::onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
+                  std::function<void(const DragValue&)> ended) const {
+    return ui::onDrag(*this, minimumDistance, std::move(changed), std::move(ended));
+}
+View View::onPress(std::function<void(bool)> pressedChange, std::function<void()> action) const {
+    return ui::onPress(*this, std::move(pressedChange), std::move(action));
+}
+View View::contentShape(Shape shape) const { return ui::contentShape(*this, shape); }
+View View::allowsHitTesting(bool allowed) const { return ui::allowsHitTesting(*this, allowed); }
+View View::focusable(std::function<void(bool)> focusChange, bool focusOnPress) const {
+    return ui::focusable(*this, std::move(focusChange), focusOnPress);
+}
+View View::focused(Binding<bool> isFocused) const { return ui::focused(*this, std::move(isFocused)); }
+View View::onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const {
+    return ui::onKeyPress(*this, std::move(handler));
+}
+View View::onSubmit(std::function<void()> action) const { return ui::onSubmit(*this, std::move(action)); }
+View View::onComposingText(std::function<void(const std::string&)> composing,
+                           std::function<void(const std::string&)> commit) const {
+    return ui::onComposingText(*this, std::move(composing), std::move(commit));
+}
+View View::modal(std::function<KeyResult(const KeyEvent&)> onKey) const { return ui::modal(*this, std::move(onKey)); }
+View View::transition(Transition transition) const { return ui::transition(*this, std::move(transition)); }
+View View::matchedGeometryEffect(std::string id, std::uint64_t space) const {
+    return ui::matchedGeometryEffect(*this, std::move(id), space);
+}
+View View::accessibility(AccessibilityInfo info) const { return ui::accessibility(*this, std::move(info)); }
+
+}  // namespace ui

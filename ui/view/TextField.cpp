@@ -1,0 +1,106 @@
+#include "ui/view/TextField.hpp"
+
+#include "ui/input/Clipboard.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/input/TextEditing.hpp"
+#include "ui/text/TextLayout.hpp"
+#include "ui/view/Views.hpp"
+
+#include <memory>
+
+namespace ui {
+namespace {
+
+double widthOf(const std::string& text, const Environment& env) {
+    if (text.empty()) return 0;
+    TextAttributes run;
+    run.text = text;
+    run.face = env.font.resolve();
+    run.size = env.font.size * env.textScale;
+    run.tracking = env.tracking;
+    return layoutText({run}, std::nullopt, std::nullopt, {}).size.width;
+}
+
+// The drawing of the field; inside the focusable place, so it sees isFocused.
+struct FieldFace {
+    std::shared_ptr<TextEditor> editor;
+    std::string prompt;
+    int revision = 0;  // changes whenever the editor does, so the face is drawn anew
+
+    View body(Context& ctx) const {
+        const Environment& env = ctx.environment();
+        if (editor->showsPrompt() && !env.isFocused)
+            return Text(prompt).opacity(0.5).lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
+        const std::string shown = editor->showsPrompt() ? std::string() : editor->displayText();
+        View text = editor->showsPrompt() ? Text(prompt).opacity(0.5) : Text(shown);
+        text = text.lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
+        if (!env.isFocused) return text;
+        // Caret after the composing text, or at the caret; the selection behind the text.
+        const auto [from, to] = editor->selection();
+        const double x0 = widthOf(editor->text().substr(0, from), env);
+        const double caretX = editor->composing().empty() ? widthOf(editor->text().substr(0, editor->caret()), env)
+                                                          : x0 + widthOf(editor->composing(), env);
+        const double lineHeight = env.font.size * env.textScale * 1.25;
+        std::vector<View> layers;
+        if (editor->hasSelection() && editor->composing().empty()) {
+            const double x1 = widthOf(editor->text().substr(0, to), env);
+            layers.push_back(Rectangle().fill(Color::rgb(0.2, 0.45, 0.9, 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
+        }
+        layers.push_back(text);
+        layers.push_back(Rectangle().frame(1, lineHeight).offset(caretX, 0));
+        return ZStack(Alignment::leading(), std::move(layers));
+    }
+};
+
+struct FieldView {
+    Binding<std::string> text;
+    std::string prompt;
+    std::function<void()> onSubmit;
+
+    View body(Context& ctx) const {
+        auto editorState = ctx.state<std::shared_ptr<TextEditor>>(std::make_shared<TextEditor>(text.get()));
+        auto revision = ctx.state<int>(0);
+        auto editor = *editorState;
+        // A new value from the owner replaces what is shown (not while composing).
+        if (editor->text() != text.get() && editor->composing().empty()) editor->setText(text.get());
+
+        auto binding = text;
+        auto bump = [revision] { revision.set(revision.get() + 1); };
+        auto publish = [editor, binding, bump](bool changed) {
+            if (changed && binding.get() != editor->text()) binding.set(editor->text());
+            bump();
+        };
+        auto submit = onSubmit;
+        View face = View(FieldFace{editor, prompt, *revision});
+        View keyed = onKeyPress(std::move(face), [editor, publish, submit](const KeyEvent& k) {
+            const auto out = editor->handle(k);
+            if (out.copy) Clipboard::shared().write(*out.copy);
+            bool changed = out.changed;
+            if (out.wantsPaste && Clipboard::shared().read) changed = editor->paste(Clipboard::shared().read()) || changed;
+            if (out.result == KeyResult::handled) publish(changed);
+            if (out.submitted && submit) submit();
+            return out.result;
+        });
+        keyed = onComposingText(std::move(keyed), [editor, publish](const std::string& s) {
+            editor->setComposing(s);
+            publish(false);
+        }, [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
+        View field = focusable(std::move(keyed), [bump](bool) { bump(); }, true)
+                         .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
+        // Read as one text field: the prompt names it, the text is its value.
+        AccessibilityInfo info;
+        info.label = prompt;
+        info.value = editor->text();
+        info.addTraits = AccessibilityTraits::textField;
+        info.children = AccessibilityChildren::ignore;
+        return accessibility(std::move(field), std::move(info));
+    }
+};
+
+}  // namespace
+
+View TextField(Binding<std::string> text, std::string prompt, std::function<void()> onSubmit) {
+    return View(FieldView{std::move(text), std::move(prompt), std::move(onSubmit)});
+}
+
+}  // namespace ui

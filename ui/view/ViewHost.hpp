@@ -1,0 +1,52 @@
+#pragma once
+// Keeps a view tree alive: resolves the root view (evaluating components and keeping their
+// state by identity), lays it out at a size, draws it, and runs appear, disappear and change
+// actions. A state change marks the host for an update.
+
+#include "ui/view/View.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class ViewHost {
+public:
+    ViewHost(View root, Environment environment = {});
+    ~ViewHost();
+    ViewHost(const ViewHost&) = delete;
+    ViewHost& operator=(const ViewHost&) = delete;
+
+    void setRoot(View root);
+    void setEnvironment(Environment environment);
+    const Environment& environment() const;
+    void setSize(Size size);
+    Size size() const;
+
+    // Rebuilds when something changed (state, root, environment, size, or invalidate()),
+    // then runs the actions the rebuild caused; those may change state again, which is
+    // rebuilt in turn (a bounded number of rounds). Returns whether anything was rebuilt.
+    bool update();
+    // Marks the tree for rebuild, e.g. when a model it reads has changed.
+    void invalidate();
+    bool needsUpdate() const;
+    // Called whenever the tree becomes dirty (to schedule a frame).
+    void setOnInvalidate(std::function<void()> callback);
+
+    const Element* root() const;
+    // The laid-out tree, for a host that shows it differently from its layout (frames moved
+    // by an animation) between update() and drawing. The next update replaces it.
+    Element* root();
+    DisplayList displayList() const;
+
+    // Scroll offset of a scroll view kept by the host (one without its own binding).
+    void setScrollOffset(const Element& scrollView, double offset);
+    // How many identities hold state or lifecycle records (for tests of dropping state).
+    size_t recordCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

@@ -1,0 +1,122 @@
+#include "ui/view/ViewWindowContent.hpp"
+
+#include "ui/view/Interaction.hpp"
+#include "ui/view/ViewInternals.hpp"
+
+namespace ui {
+
+ViewWindowContent::ViewWindowContent(View root, Environment environment)
+    : host_(std::move(root), environment), environment_(std::move(environment)) {
+    host_.setOnInvalidate([this] {
+        // A change made inside withAnimation carries that transaction to the next update.
+        const Transaction& now = currentTransaction();
+        if (!hasPending_ || now.animation || now.disablesAnimations) pending_ = now;
+        hasPending_ = true;
+        setNeedsDisplay();
+    });
+}
+
+namespace {
+template <class Visit>
+void walk(Element& e, std::unordered_map<std::uint64_t, int>& seen, Visit& visit) {
+    // Identities are meant to be unique; should two meet, their order tells them apart.
+    const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
+    visit(e, key);
+    for (auto& c : e.children) walk(*c, seen, visit);
+}
+}  // namespace
+
+// Every view's frame goes through the presentation, so that views move and resize by identity
+// between the old tree and the new one.
+void ViewWindowContent::presentFrames(bool rebuilt) {
+    // The host owns the tree; its frames are rewritten here, between layout and drawing.
+    Element* root = host_.root();
+    if (!root) return;
+    std::unordered_map<std::uint64_t, int> seen;
+    if (rebuilt) {
+        targets_.clear();
+        auto record = [this](Element& e, std::uint64_t key) { targets_[key] = e.frame; };
+        walk(*root, seen, record);
+        seen.clear();
+    }
+    auto show = [this](Element& e, std::uint64_t key) {
+        auto it = targets_.find(key);
+        if (it != targets_.end()) e.frame = presentation_.present(key, Presentation::frame, it->second);
+    };
+    walk(*root, seen, show);
+}
+
+DisplayList ViewWindowContent::draw(Size size, double time) {
+    host_.setSize(size);
+    presentation_.setBounds({0, 0, size.width, size.height});
+    const bool rebuild = host_.needsUpdate();
+    if (rebuild) {
+        presentation_.beginUpdate(time, hasPending_ ? pending_ : Transaction{}, environment_.reduceMotion);
+        pending_ = {};
+        hasPending_ = false;
+        detail::FocusedScope focus(router_.focused());
+        host_.update();
+    } else {
+        presentation_.setFrameTime(time);
+    }
+    presentFrames(rebuild);
+    DisplayList list;
+    {
+        PresentationScope scope(&presentation_);
+        list = host_.displayList();
+    }
+    if (rebuild) presentation_.endUpdate();
+    for (const auto& ghost : presentation_.ghosts()) list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
+    if (const Element* root = host_.root()) {
+        auto regions = interactionRegions(*root);
+        for (auto& r : regions) {
+            // A focus change redraws the tree: views inside read isFocused.
+            r.onFocusChange = [this, inner = std::move(r.onFocusChange)](bool f) {
+                if (inner) inner(f);
+                host_.invalidate();
+            };
+        }
+        // The topmost sheet or alert holds the input.
+        std::optional<std::uint64_t> modal;
+        for (const auto& r : regions)
+            if (r.isModal) modal = r.identity;
+        router_.setRegions(regions, modal);
+        // Focus bound to flags: follow what the owners ask for.
+        const auto focused = router_.focused();
+        for (const auto& r : regions) {
+            if (!r.focusRequested) continue;
+            const bool wanted = r.focusRequested();
+            if (wanted && focused != r.identity) router_.focus(r.identity);
+            if (!wanted && focused == r.identity) router_.clearFocus();
+        }
+    }
+    return list;
+}
+
+std::optional<Size> ViewWindowContent::preferredSize(double width) {
+    if (!host_.root() || host_.needsUpdate()) {
+        if (host_.size().width != width) host_.setSize({width, host_.size().height > 0 ? host_.size().height : 1});
+        detail::FocusedScope focus(router_.focused());
+        host_.update();
+    }
+    Element* root = host_.root();
+    if (!root) return std::nullopt;
+    return root->measure(ProposedSize{width, std::nullopt});
+}
+
+bool ViewWindowContent::pointer(const PointerEvent& event) { return router_.pointer(event); }
+KeyResult ViewWindowContent::key(const KeyEvent& event) { return router_.key(event); }
+
+void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
+    environment_.colorScheme = w.appearance == Appearance::dark ? ColorScheme::dark : ColorScheme::light;
+    environment_.reduceMotion = w.reduceMotion;
+    environment_.isActive = w.isActive;
+    host_.setEnvironment(environment_);
+}
+
+AccessibilityElement ViewWindowContent::accessibility() const {
+    if (const Element* root = host_.root()) return buildAccessibilityTree(accessibilityNodes(*root));
+    return {};
+}
+
+}  // namespace ui

@@ -1,0 +1,47 @@
+#pragma once
+// A view tree as a window's content: the tree is rebuilt when its state changes, drawn through
+// a presentation so that changes animate, and its interactive places take the window's input.
+
+#include "ui/access/Accessibility.hpp"
+#include "ui/input/InputRouter.hpp"
+#include "ui/motion/Presentation.hpp"
+#include "ui/view/ViewHost.hpp"
+#include "ui/view/WindowHosting.hpp"
+
+#include <unordered_map>
+
+namespace ui {
+
+class ViewWindowContent : public WindowContent {
+public:
+    explicit ViewWindowContent(View root, Environment environment = {});
+
+    ViewHost& host() { return host_; }
+    InputRouter& router() { return router_; }
+    Presentation& presentation() { return presentation_; }
+
+    DisplayList draw(Size size, double time) override;
+    bool isAnimating(double time) const override { return presentation_.isAnimating(time); }
+    bool pointer(const PointerEvent& event) override;
+    KeyResult key(const KeyEvent& event) override;
+    void environmentChanged(const WindowEnvironment& environment) override;
+    std::optional<Size> preferredSize(double width) override;
+    void composing(const std::string& text) override { router_.composing(text); }
+    void commitText(const std::string& text) override { router_.commitText(text); }
+
+    // What a screen reader finds in the latest drawing.
+    AccessibilityElement accessibility() const;
+
+private:
+    void presentFrames(bool rebuilt);
+
+    ViewHost host_;
+    std::unordered_map<std::uint64_t, Rect> targets_;  // laid-out frames of the latest rebuild
+    Environment environment_;
+    InputRouter router_;
+    Presentation presentation_;
+    Transaction pending_;
+    bool hasPending_ = false;
+};
+
+}  // namespace ui
