@@ -1,0 +1,105 @@
+#include "Corve/enforcement/CrashRecorder.hpp"
+
+#include "kit/foundation/Json.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace corve {
+
+namespace {
+
+// Written once before the handlers go in; only read inside them.
+volatile int gLogDescriptor = -1;
+bool gCrashedRecently = false;
+
+extern "C" void crashSignalHandler(int signal, siginfo_t* info, void*) { recordCrashSignal(signal, info); }
+
+} // namespace
+
+CrashLedger readCrashLedger(const platform::Files& files, const std::filesystem::path& folder) {
+    const auto bytes = files.read(folder / kCrashLedgerName);
+    if (!bytes) return {};
+    try {
+        return json::decodeText<CrashLedger>(*bytes);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder) {
+    std::string bytes;
+    try {
+        bytes = json::encodeText(ledger);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return files.writeAtomically(folder / kCrashLedgerName, bytes);
+}
+
+CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder) {
+    CrashLedger ledger = readCrashLedger(files, folder);
+    const auto log = files.read(folder / kCrashLogName);
+    if (!log || log->empty()) {
+        writeCrashLedger(files, ledger, folder);
+        return ledger;
+    }
+
+    // Times already in the ledger, by count: a log left behind by a fold that could not empty it
+    // holds records that were folded then.
+    std::map<double, int> held;
+    for (const Date& date : ledger.crashes) ++held[date.secondsSinceReferenceDate];
+    for (const double seconds : CrashLedger::entries(std::string_view(*log))) {
+        const Date date = Date::fromUnix(seconds);
+        if (auto found = held.find(date.secondsSinceReferenceDate); found != held.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
+        ledger.record(date);
+    }
+    // Only once the ledger is safely written may the log lose its records.
+    if (writeCrashLedger(files, ledger, folder)) files.writeAtomically(folder / kCrashLogName, "");
+    return ledger;
+}
+
+void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now) {
+    if (gLogDescriptor >= 0) return;
+    const CrashLedger ledger = foldCrashLog(files, folder);
+    gCrashedRecently = ledger.shouldEnterSafeMode(now);
+
+    const auto log = folder / kCrashLogName;
+    gLogDescriptor = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+
+    struct sigaction action {};
+    action.sa_sigaction = crashSignalHandler;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kRecordedSignals) ::sigaction(signal, &action, nullptr);
+}
+
+bool crashedRecently() noexcept { return gCrashedRecently; }
+
+void recordCrashSignal(int signal, const siginfo_t* info) noexcept {
+    const pid_t pid = ::getpid();
+    const bool own = !info || CrashLedger::isOwnCrash(signal, info->si_code, info->si_pid, pid);
+    const int fd = gLogDescriptor;
+    if (own && fd >= 0) {
+        const auto t = static_cast<std::int64_t>(::time(nullptr));
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>((static_cast<std::uint64_t>(t) >> (8 * i)) & 0xffu);
+        [[maybe_unused]] const ssize_t written = ::write(fd, bytes, sizeof bytes);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+} // namespace corve

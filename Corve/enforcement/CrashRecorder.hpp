@@ -1,0 +1,44 @@
+#pragma once
+
+#include "kit/enforcement/CrashLedger.hpp"
+#include "kit/foundation/Date.hpp"
+#include "platform/Files.hpp"
+
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <string_view>
+
+namespace corve {
+
+// Notes the time of every fatal signal in crashes.log (8-byte records: whole seconds since 1970 as
+// a little-endian signed 64-bit integer, mode 0600) with calls that are safe in a signal handler;
+// at the next start the records are folded into crashes.json, from which the model decides safe
+// mode and which the watchdog reads.
+inline constexpr std::string_view kCrashLogName = "crashes.log";
+inline constexpr std::string_view kCrashLedgerName = "crashes.json";
+// In the order their handlers are installed.
+inline constexpr std::array<int, 6> kRecordedSignals{SIGSEGV, SIGBUS, SIGILL, SIGTRAP, SIGABRT, SIGFPE};
+
+// crashes.json of the folder; missing, unreadable or undecodable gives the empty ledger.
+CrashLedger readCrashLedger(const platform::Files& files, const std::filesystem::path& folder);
+// Writes crashes.json atomically; false when it could not be encoded or written.
+bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder);
+
+// Folds crashes.log into crashes.json and empties the log. crashes.json is written before the log
+// is emptied, so a crash in between loses nothing; records the ledger already holds (a log that
+// could not be emptied last time) are not counted again. Returns the ledger as written.
+CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder);
+
+// Process-wide, once: folds the log, decides crashedRecently() at `now`, opens crashes.log for
+// appending and installs the handlers of kRecordedSignals. A call after a successful one does
+// nothing; when the log cannot be opened the next call repeats the whole installation.
+void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now);
+// Whether the ledger, with the crashes just folded in, calls for safe mode; false before installing.
+bool crashedRecently() noexcept;
+
+// The handler's body: records the signal unless another process sent it, then lets the process die
+// by the same signal with its default action.
+void recordCrashSignal(int signal, const siginfo_t* info) noexcept;
+
+} // namespace corve

@@ -1,0 +1,66 @@
+#include "Corve/enforcement/HoldVault.hpp"
+
+#include "kit/foundation/Json.hpp"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace corve {
+
+namespace {
+
+std::optional<HoldLedger> decodeLedger(const std::optional<std::string>& bytes) {
+    if (!bytes) return std::nullopt;
+    try {
+        return json::decodeText<HoldLedger>(*bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+HoldVault::HoldVault(platform::Files& files, platform::Keychain& keychain, const std::filesystem::path& folder)
+    : fs_(files),
+      keychain_(keychain),
+      files_{folder / kFileName, files.applicationSupportFolder() / kBundleFolder / kFileName} {
+    std::vector<HoldLedger> copies;
+    for (const auto& file : files_) {
+        if (auto copy = decodeLedger(fs_.read(file))) copies.push_back(std::move(*copy));
+    }
+    if (auto copy = readKeychain()) copies.push_back(std::move(*copy));
+    ledger = HoldLedger::merged(copies);
+}
+
+void HoldVault::save() {
+    std::string bytes;
+    try {
+        bytes = json::encodeText(ledger);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& file : files_) {
+        fs_.createDirectories(file.parent_path());
+        fs_.writeAtomically(file, bytes);
+    }
+    writeKeychain(bytes);
+}
+
+bool HoldVault::isActive(const HoldLedger::Hold& hold, Date now, const ClockReading& reading) {
+    return HoldLedger::isRunning(hold, now, reading);
+}
+
+std::optional<HoldLedger> HoldVault::readKeychain() const {
+    const auto found = keychain_.read(kKeychainService);
+    if (found.status != platform::KeychainStatus::success) return std::nullopt;
+    return decodeLedger(found.data);
+}
+
+void HoldVault::writeKeychain(std::string_view bytes) {
+    // An item that cannot be updated for another reason is left alone, never deleted and re-added.
+    if (keychain_.update(kKeychainService, bytes) == platform::KeychainStatus::itemNotFound)
+        keychain_.add(kKeychainService, bytes);
+}
+
+} // namespace corve

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "Corve/enforcement/BlockPanel.hpp"
+#include "Corve/enforcement/EnforcementHost.hpp"
+#include "Corve/enforcement/HoldVault.hpp"
+#include "Corve/shell/Notifier.hpp"
+#include "Corve/shell/UsageShown.hpp"
+#include "kit/enforcement/ClockReading.hpp"
+#include "kit/enforcement/LimitAlerts.hpp"
+#include "kit/engine/Engine.hpp"
+#include "kit/engine/History.hpp"
+#include "kit/engine/RuleStatus.hpp"
+#include "kit/engine/Usage.hpp"
+#include "kit/foundation/Date.hpp"
+#include "kit/foundation/Uuid.hpp"
+#include "kit/model/AppState.hpp"
+#include "kit/model/DayKey.hpp"
+#include "kit/model/Store.hpp"
+#include "platform/Cancellation.hpp"
+#include "platform/Files.hpp"
+#include "platform/Lifetime.hpp"
+#include "platform/ObserverList.hpp"
+#include "platform/Platform.hpp"
+#include "platform/SerialQueue.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace corve {
+
+class SoundscapePlayer;
+
+// The application's one model between the screens, the kit and enforcement: it loads the state,
+// runs the one-second step, commits every change (state.json, its backup and the commitment
+// vault), reloads after outside changes of the state folder and republishes time and usage to the
+// screens. Main loop only. Every outside need goes through the platform given at construction.
+class MacModel final : public EnforcementHost {
+public:
+    static constexpr double kTickInterval = 1.0;
+    static constexpr double kTickTolerance = 0.2;
+    static constexpr double kReloadDebounce = 0.25;
+    // The step saves the day files at most this often.
+    static constexpr double kSaveInterval = 30;
+    // The focus a step may credit, at most.
+    static constexpr double kMaxFocusStep = 5;
+    static constexpr std::string_view kOnboardedKey = "corve.onboarded";
+
+    using EnforcerFactory =
+        std::function<std::unique_ptr<EnforcerInterface>(EnforcementHost& host, const std::filesystem::path& folder)>;
+    // Installs the crash recorder for the state folder; answers whether a crash loop was recorded.
+    using CrashRecorderInstall = std::function<bool(const std::filesystem::path& folder)>;
+
+    struct Services {
+        // None: nothing is enforced and the step runs on wall time.
+        EnforcerFactory makeEnforcer;
+        // None: the process-wide recorder (signal handlers and crashes.log).
+        CrashRecorderInstall installCrashRecorder;
+        // None: no soundscape is stopped.
+        SoundscapePlayer* player = nullptr;
+        // None: the model keeps its own panel.
+        BlockPanel* blockPanel = nullptr;
+        // None: "Corve" in the platform's application-support folder.
+        std::optional<std::filesystem::path> stateFolder;
+    };
+
+    // What the screens observe; each notifies only when its value really changed.
+    enum class Property : std::size_t {
+        state,
+        history,
+        clock,
+        errorMessage,
+        completed,
+        storeHealth,
+        safeMode,
+        isRunning,
+        now,
+        usage,
+        count
+    };
+
+    // Loads the state with its health, folds in the running commitments (writing the state back
+    // when they repaired it) and reads the day files. Creates no enforcer, timer or watch.
+    explicit MacModel(const platform::Platform& platform);
+    MacModel(const platform::Platform& platform, Services services);
+    ~MacModel() override;
+    MacModel(const MacModel&) = delete;
+    MacModel& operator=(const MacModel&) = delete;
+
+    // Set once when launching finishes; evaluate() does nothing before.
+    void markStarted() { started_ = true; }
+    bool isStarted() const { return started_; }
+
+    // Runs enforcement once onboarding is complete, else stops it.
+    void evaluate();
+    void start();
+    void stop();
+    // The one-second step.
+    void tick() override;
+    // Writes the state (state.json and its backup), publishes it and brings the vault up to date.
+    void commit(AppState state);
+    // A whole enforcement pass for a fresh `now`, while running.
+    void refresh();
+    // Loads the state again (after onboarding wrote it).
+    void reload();
+    // Writes usage.json and history.json.
+    void save();
+    void prepareToQuit(bool forUpdate);
+    void leaveSafeMode();
+
+    // Observed values.
+    const AppState& state() const { return state_; }
+    const History& history() const { return history_; }
+    Date clock() const { return clock_; }
+    Date now() const { return nowStorage_; }
+    const Usage& usage() const { return usageStorage_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    const std::optional<CompletedSession>& completed() const { return completed_; }
+    Store::Health storeHealth() const { return storeHealth_; }
+    bool safeMode() const { return safeMode_; }
+    bool isRunning() const { return isRunning_; }
+    platform::Subscription observe(Property property, std::function<void()> onChange);
+
+    // EnforcementHost.
+    const AppState& liveState() const override { return state_; }
+    std::optional<std::string> goal() const override;
+
+    // Whether a hardcore rule holds at `now`.
+    bool isHardcoreRunning() const;
+    // The rules whose status at `now` is blocking, on a break or unlocked, in their order.
+    std::vector<Rule> runningRules() const;
+    // The statuses of the state's rules at `now`, in the rules' order: computed once per step.
+    const std::vector<RuleStatus>& statuses() const;
+
+    const Engine& engine() const { return engine_; }
+    const Store& store() const { return store_; }
+    const std::filesystem::path& stateFolder() const { return folder_; }
+    Notifier& notifier() { return notifier_; }
+    HoldVault& vault() { return vault_; }
+    BlockPanel& blockPanel() { return panel_; }
+    EnforcerInterface* enforcer() { return enforcer_.get(); }
+    // The monotonic seconds the last step measured since the one before (unclamped).
+    double lastElapsed() const { return lastElapsed_; }
+    // State writes made through commit().
+    std::int64_t localWrites() const { return localWrites_; }
+
+    // Whole minutes since 2001-01-01 00:00 UTC, rounded down.
+    static std::int64_t minuteNumber(Date date);
+
+private:
+    ClockReading readClock() const;
+    double monotonicNow() const;
+    void notify(Property property);
+    void setState(AppState state);
+    void setNow(Date date);
+    void setUsage(Usage usage);
+    void setRunning(bool running);
+    void setSafeMode(bool safeMode);
+    void recomputeStatuses(Date at) const;
+    void addMissingStatuses();
+    void reschedule();
+
+    // Steps of the one-second step, in order.
+    void sampleUsage(double elapsed);
+    void restoreCommitments();
+    void updateVault();
+    void rollDay();
+    void accumulateFocus(double seconds);
+    void updateVacation();
+    void trackTransitions();
+    void enforceTimeLimits();
+    void sendLimitAlerts();
+    void dismissStaleNotice();
+    void syncSoundscape();
+    void rescheduleEachMinute();
+
+    void postStoreHealth();
+    void watchStoreFolder();
+    void scheduleReload();
+    void beginReload();
+    void applyReload(AppState loaded, std::int64_t notedWrites);
+
+    platform::Platform platform_;
+    Services services_;
+    std::filesystem::path folder_;
+    Store store_;
+    std::filesystem::path usageURL_;
+    std::filesystem::path historyURL_;
+    std::filesystem::path limitAlertsURL_;
+    Engine engine_;
+    Notifier notifier_;
+    HoldVault vault_;
+    BlockPanel ownPanel_;
+    BlockPanel& panel_;
+
+    AppState state_;
+    History history_;
+    Date clock_;
+    std::optional<std::string> errorMessage_;
+    std::optional<CompletedSession> completed_;
+    Store::Health storeHealth_ = Store::Health::ok;
+    bool safeMode_ = false;
+    bool isRunning_ = false;
+    platform::TimerHandle timer_;
+    bool started_ = false;
+    double lastTick_ = 0;
+    double lastSave_ = 0;
+    double lastElapsed_ = 0;
+    std::unique_ptr<EnforcerInterface> enforcer_;
+    // The first start (crash recorder, safe mode, store health) has run, with or without an enforcer.
+    bool firstStartDone_ = false;
+    LimitAlertLedger limitAlerts_;
+    std::optional<DayKey> cleanedDay_;
+    std::unique_ptr<platform::FolderWatch> folderWatch_;
+    std::unordered_map<UUID, RuleStatus> lastStatus_;
+    std::unordered_map<UUID, double> sessionFocus_;
+    std::optional<UUID> playingFor_;
+    Date nowStorage_;
+    Usage usageStorage_;
+    std::int64_t shownMinute_ = 0;
+    std::vector<RuleStatus> shownStatuses_;
+    std::optional<UsageShown> shownUsage_;
+    std::optional<std::int64_t> rescheduledMinute_;
+    platform::TimerHandle storeReload_;
+    std::int64_t localWrites_ = 0;
+    std::shared_ptr<platform::SerialQueue> reloadQueue_;
+
+    // The statuses of state_'s rules at statusesAt_; rebuilt when the time or the state changes.
+    mutable std::vector<RuleStatus> statuses_;
+    mutable std::optional<Date> statusesAt_;
+
+    std::array<platform::ObserverList<>, static_cast<std::size_t>(Property::count)> observers_;
+    // Last, so that callbacks still queued see the model gone before any of its parts is.
+    platform::Lifetime lifetime_;
+};
+
+} // namespace corve

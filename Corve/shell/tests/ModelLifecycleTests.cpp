@@ -1,0 +1,321 @@
+#include "Corve/enforcement/CrashRecorder.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "ModelWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace corve;
+using corve::testing::ModelWorld;
+
+namespace {
+
+class ModelLifecycle : public ::testing::Test, public ModelWorld {
+protected:
+    int count(MacModel& model, MacModel::Property property, std::vector<platform::Subscription>& keep) {
+        auto counter = std::make_shared<int>(0);
+        keep.push_back(model.observe(property, [counter] { ++*counter; }));
+        counters.push_back(counter);
+        return static_cast<int>(counters.size()) - 1;
+    }
+    std::vector<std::shared_ptr<int>> counters;
+
+    int writesOf(const std::filesystem::path& file) const {
+        return static_cast<int>(std::count(world.files.writes.begin(), world.files.writes.end(), file));
+    }
+};
+
+BlockNotice noticeAbout(BlockedThing thing) {
+    BlockNotice notice;
+    notice.thing = std::move(thing);
+    return notice;
+}
+
+} // namespace
+
+TEST_F(ModelLifecycle, TheFirstStepMeasuresAboutNothingAndLaterStepsTheSecondBetween) {
+    auto model = makeModel();
+    world.advance(40); // created long before launching finished
+    world.defaults.setBool(MacModel::kOnboardedKey, true);
+    model->markStarted();
+    model->evaluate();
+    ASSERT_TRUE(model->isRunning());
+    EXPECT_NEAR(model->lastElapsed(), 0.0, 1e-9);
+    world.advance(1);
+    EXPECT_NEAR(model->lastElapsed(), 1.0, 1e-9);
+}
+
+TEST_F(ModelLifecycle, EvaluateRunsOnlyOnceStartedAndOnboarded) {
+    struct Case {
+        const char* name;
+        bool started;
+        std::optional<bool> onboarded;
+        bool running;
+    };
+    const Case cases[] = {
+        {"not started yet", false, true, false},
+        {"started, onboarding not done", true, false, false},
+        {"started, onboarding flag absent", true, std::nullopt, false},
+        {"started and onboarded", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelWorld fresh;
+        if (c.onboarded) fresh.world.defaults.setBool(MacModel::kOnboardedKey, *c.onboarded);
+        auto model = fresh.makeModel();
+        const auto before = fresh.filesOnDisk();
+        if (c.started) model->markStarted();
+        model->evaluate();
+        EXPECT_EQ(model->isRunning(), c.running);
+        if (!c.running) {
+            // A stop of a model that never ran writes no file.
+            EXPECT_EQ(fresh.filesOnDisk(), before);
+            EXPECT_TRUE(fresh.world.files.writes.empty());
+            EXPECT_EQ(fresh.enforcer.starts, 0);
+        }
+    }
+}
+
+TEST_F(ModelLifecycle, StartAgainDoesNothingAndARestartReusesTheEnforcer) {
+    auto model = runningModel();
+    EXPECT_EQ(enforcer.starts, 1);
+    EXPECT_EQ(crashInstalls, 1);
+    const int passes = enforcer.passes;
+    model->start();
+    EXPECT_EQ(enforcer.passes, passes) << "a second start while running does nothing";
+
+    model->stop();
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_EQ(enforcer.stops, 1);
+    world.advance(5);
+    EXPECT_EQ(enforcer.passes, passes) << "the timer is gone";
+
+    model->start();
+    EXPECT_EQ(enforcer.starts, 1) << "no second enforcer";
+    EXPECT_EQ(crashInstalls, 1);
+    EXPECT_EQ(enforcer.reinstalls, 1);
+    EXPECT_FALSE(enforcer.paused);
+    world.advance(3);
+    EXPECT_EQ(enforcer.passes, passes + 2 + 3) << "the first pass, the first step, then one a second";
+}
+
+TEST_F(ModelLifecycle, SafeModeOnlyAfterACrashLoopWithoutARunningHardcoreBlock) {
+    struct Case {
+        const char* name;
+        bool crashLoop;
+        bool hardcore;
+        bool safeMode;
+    };
+    const Case cases[] = {
+        {"no crashes", false, false, false},
+        {"crash loop", true, false, true},
+        {"crash loop during a hardcore hold", true, true, false},
+        {"hardcore hold without crashes", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelWorld fresh;
+        fresh.crashLoop = c.crashLoop;
+        fresh.world.files.createDirectories(fresh.folder);
+        fresh.store().save(corve::testing::stateWith(
+            {c.hardcore ? corve::testing::hardcoreSession(fresh.wall()) : corve::testing::easySession(fresh.wall())}));
+        auto model = fresh.runningModel();
+        EXPECT_EQ(model->safeMode(), c.safeMode);
+        EXPECT_EQ(fresh.enforcer.startedPaused, c.safeMode);
+        EXPECT_EQ(model->isHardcoreRunning(), c.hardcore);
+
+        // A restart keeps the decision and applies it to the enforcer again.
+        model->stop();
+        model->start();
+        EXPECT_EQ(fresh.enforcer.paused, c.safeMode);
+    }
+}
+
+TEST_F(ModelLifecycle, LeavingSafeModeResumesAndEmptiesTheCrashLedger) {
+    crashLoop = true;
+    world.files.createDirectories(folder);
+    CrashLedger crashes;
+    for (int i = 0; i < 3; ++i) crashes.record(wall().adding(-10 * i));
+    writeCrashLedger(world.files, crashes, folder);
+    auto model = runningModel();
+    ASSERT_TRUE(model->safeMode());
+    const int passes = enforcer.passes;
+
+    model->leaveSafeMode();
+    EXPECT_FALSE(model->safeMode());
+    EXPECT_FALSE(enforcer.paused);
+    EXPECT_EQ(enforcer.passes, passes + 1) << "a step runs at once";
+    EXPECT_TRUE(readCrashLedger(world.files, folder).crashes.empty());
+}
+
+TEST_F(ModelLifecycle, ARestoredStateFileIsAnnouncedOncePerClockHourAcrossLaunches) {
+    world.files.createDirectories(folder);
+    store().save(corve::testing::stateWith({corve::testing::easySession(wall())}));
+    // Damages state.json; the backup copy stays good.
+    auto damage = [&] { world.files.writeAtomically(folder / "state.json", "{ not json"); };
+    auto restoredNotices = [&] {
+        return std::count_if(world.notifications.delivered.begin(), world.notifications.delivered.end(),
+                             [](const auto& r) { return r.identifier.starts_with("store.restored."); });
+    };
+
+    struct Launch {
+        const char* name;
+        double hoursLater;
+        long notices;
+    };
+    const Launch launches[] = {{"first launch", 0, 1}, {"again within the hour", 0.5, 1}, {"the next hour", 0.6, 2}};
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.name);
+        world.setWallClock(wall().adding(launch.hoursLater * 3600));
+        damage();
+        auto model = runningModel();
+        EXPECT_EQ(model->storeHealth(), Store::Health::restoredFromBackup);
+        EXPECT_EQ(model->state().rules.size(), 1u);
+        EXPECT_EQ(restoredNotices(), launch.notices);
+        world.runLoop.runPending();
+    }
+    EXPECT_EQ(world.notifications.delivered.back().title, "Stillwend restored your blocks");
+    EXPECT_EQ(world.notifications.delivered.back().body,
+              "Its settings file was damaged, so Stillwend used the last good copy.");
+}
+
+TEST_F(ModelLifecycle, TwoStepsInOneMinuteRepublishTheClockTwiceAndNowNotAtAll) {
+    // The simulation starts on a whole minute; the model's first steps run at its first second.
+    auto model = runningModel();
+    std::vector<platform::Subscription> keep;
+    const int clock = count(*model, MacModel::Property::clock, keep);
+    const int now = count(*model, MacModel::Property::now, keep);
+    const int usage = count(*model, MacModel::Property::usage, keep);
+    world.advance(1);
+    world.advance(1);
+    EXPECT_EQ(*counters[clock], 2);
+    EXPECT_EQ(*counters[now], 0);
+    EXPECT_EQ(*counters[usage], 0);
+
+    // A new minute republishes now once.
+    world.advance(60);
+    EXPECT_EQ(*counters[now], 1);
+    EXPECT_EQ(*counters[clock], 62);
+
+    // So does a status change within the minute: a committed session starts blocking.
+    model->commit(corve::testing::stateWith({corve::testing::easySession(wall())}));
+    world.advance(1);
+    EXPECT_EQ(*counters[now], 2);
+}
+
+TEST_F(ModelLifecycle, WithoutAnEnforcerTheStepRunsOnWallTime) {
+    withEnforcer = false;
+    auto model = runningModel();
+    EXPECT_EQ(model->enforcer(), nullptr);
+    const Date moved = wall().adding(7200);
+    world.setWallClock(moved);
+    world.advance(1);
+    EXPECT_EQ(model->now(), moved.adding(1));
+    EXPECT_EQ(model->clock(), model->now());
+}
+
+TEST_F(ModelLifecycle, TheStepUsesTheEnforcersTrustedTime) {
+    enforcer.skew = -3600; // the wall clock was set an hour ahead
+    auto model = runningModel();
+    world.advance(1);
+    EXPECT_EQ(model->now(), wall().adding(-3600));
+}
+
+TEST_F(ModelLifecycle, DayFilesAreSavedEvery30SecondsAndAtOnceWhenTheUptimeStartedOver) {
+    auto model = runningModel();
+    const auto usage = folder / "usage.json";
+    EXPECT_EQ(writesOf(usage), 0);
+    world.advance(29);
+    EXPECT_EQ(writesOf(usage), 0);
+    world.advance(1);
+    EXPECT_EQ(writesOf(usage), 1);
+    EXPECT_EQ(writesOf(folder / "history.json"), 1);
+
+    world.advance(10);
+    // After a reboot the uptime is below the last save's: the next step saves at once.
+    world.reboot("sim-boot-2", 60, 5);
+    model->tick();
+    EXPECT_EQ(writesOf(usage), 2);
+}
+
+TEST_F(ModelLifecycle, StopAndQuitSaveDismissTheBlockScreenAndQuitTellsTheWatchdogWhenToReturn) {
+    auto model = runningModel();
+    model->blockPanel().show(noticeAbout(BlockedThing::app("com.example.game", "Game")));
+    model->stop();
+    EXPECT_FALSE(model->blockPanel().notice());
+    EXPECT_EQ(writesOf(folder / "usage.json"), 1);
+
+    model->start();
+    model->blockPanel().show(noticeAbout(BlockedThing::app("com.example.game", "Game")));
+    model->prepareToQuit(true);
+    EXPECT_FALSE(model->blockPanel().notice());
+    ASSERT_EQ(enforcer.quits.size(), 1u);
+    EXPECT_EQ(enforcer.quits[0], wall().adding(60)) << "an update reopens the app a minute later";
+    EXPECT_TRUE(model->isRunning());
+
+    model->prepareToQuit(false);
+    ASSERT_EQ(enforcer.quits.size(), 2u);
+    EXPECT_EQ(enforcer.quits[1], std::nullopt) << "no block is scheduled";
+}
+
+TEST_F(ModelLifecycle, ABlockScreenClosesOnceItsSubjectIsFreeUnlessItLeadsToTheWaitingRoom) {
+    struct Case {
+        const char* name;
+        BlockedThing thing;
+        bool stillBlocked;
+        bool waitingRoom;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"app still blocked", BlockedThing::app("com.example.game", "Game"), true, false, true},
+        {"app free", BlockedThing::app("com.example.game", "Game"), false, false, false},
+        {"app free, waiting room", BlockedThing::app("com.example.game", "Game"), false, true, true},
+        {"page still blocked", BlockedThing::site("news.example", "https://news.example/a", "org.browser"), true, false,
+         true},
+        {"page free", BlockedThing::site("news.example", "https://news.example/a", "org.browser"), false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelWorld fresh;
+        auto model = fresh.runningModel();
+        if (c.stillBlocked) {
+            fresh.enforcer.blockedApps.insert("com.example.game");
+            fresh.enforcer.blockedURLs.insert("https://news.example/a");
+        }
+        BlockNotice notice = noticeAbout(c.thing);
+        notice.opensWaitingRoom = c.waitingRoom;
+        model->blockPanel().show(notice);
+        fresh.world.advance(1);
+        EXPECT_EQ(model->blockPanel().notice().has_value(), c.staysOpen);
+    }
+}
+
+TEST_F(ModelLifecycle, AHeadsUpIsScheduledAtStartAndKeptUpToDateOnceAMinute) {
+    world.files.createDirectories(folder);
+    Rule rule;
+    rule.name = "Soon";
+    rule.kind = RuleKind::session;
+    rule.difficulty = Difficulty::easy;
+    // A window starting in about an hour, whatever the time of day the simulation starts at.
+    const Calendar berlin("Europe/Berlin", "en_US");
+    const auto startAt = wall().adding(3600);
+    const auto parts = berlin.components(startAt);
+    ASSERT_TRUE(parts);
+    rule.schedule = Schedule{Schedule::everyDay(), TimeOfDay{parts->hour, parts->minute},
+                             TimeOfDay{(parts->hour + 1) % 24, parts->minute}};
+    store().save(corve::testing::stateWith({rule}));
+
+    auto model = runningModel();
+    world.runLoop.runPending();
+    ASSERT_EQ(world.notifications.pending().size(), 1u);
+    EXPECT_TRUE(world.notifications.pending()[0].identifier.starts_with("headsup."));
+
+    // Disabled from outside the minute's reschedule: gone within a minute.
+    auto state = model->state();
+    state.rules[0].isEnabled = false;
+    model->commit(state);
+    world.advance(61);
+    EXPECT_TRUE(world.notifications.pending().empty());
+}
