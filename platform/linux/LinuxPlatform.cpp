@@ -11,6 +11,7 @@
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
+#include "platform/linux/X11Desktop.hpp"
 
 namespace platform::linux_backend {
 
@@ -38,6 +39,8 @@ struct LinuxPlatform::Parts {
     NoHaptics haptics;
     StderrLogger logger;
     UnavailableAppCatalogue catalogue;
+    // Without a usable X display the Unavailable… services above answer instead.
+    std::unique_ptr<X11Desktop> x11 = X11Desktop::open(X11Environment::current(), runLoop, clocks, logger);
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}
@@ -45,8 +48,11 @@ LinuxPlatform::~LinuxPlatform() = default;
 
 Platform LinuxPlatform::platform() {
     auto& p = *parts_;
-    return Platform{p.runLoop, p.clocks, p.queues, p.files, p.defaults, p.workspace, p.windowServer,
-                    p.inputIdle, p.power, p.systemEvents, p.notifications, p.loginItem, p.launchAgent,
+    Workspace& workspace = p.x11 ? p.x11->workspace() : p.workspace;
+    WindowServer& windowServer = p.x11 ? p.x11->windowServer() : p.windowServer;
+    InputIdle& inputIdle = p.x11 ? p.x11->inputIdle() : p.inputIdle;
+    return Platform{p.runLoop, p.clocks, p.queues, p.files, p.defaults, workspace, windowServer,
+                    inputIdle, p.power, p.systemEvents, p.notifications, p.loginItem, p.launchAgent,
                     p.processes, p.http, p.keychain, p.scripts, p.accessibility, p.haptics, p.logger,
                     p.catalogue};
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/linux/DesktopEntries.hpp"
+#include "platform/linux/X11Connection.hpp"
+#include "platform/linux/X11InputIdle.hpp"
+#include "platform/linux/X11WindowServer.hpp"
+#include "platform/linux/X11Workspace.hpp"
+
+namespace platform::linux_backend {
+
+// The workspace, the window list and the idle times of an X session, over one connection.
+class X11Desktop {
+public:
+    // None (and one log line why) when there is no usable X display.
+    static std::unique_ptr<X11Desktop> open(const X11Environment& environment, RunLoop& runLoop, Clocks& clocks,
+                                            Logger& logger);
+
+    Workspace& workspace() { return workspace_; }
+    WindowServer& windowServer() { return windowServer_; }
+    InputIdle& inputIdle() { return inputIdle_; }
+    X11Connection& connection() { return *connection_; }
+
+    X11Desktop(std::unique_ptr<X11Connection> connection, const X11Environment& environment, RunLoop& runLoop,
+               Clocks& clocks);
+
+private:
+    std::unique_ptr<X11Connection> connection_;
+    DesktopEntryIndex entries_;
+    X11Workspace workspace_;
+    X11WindowServer windowServer_;
+    X11InputIdle inputIdle_;
+};
+
+} // namespace platform::linux_backend

@@ -1,0 +1,485 @@
+#include "platform/linux/X11Workspace.hpp"
+
+#include <QSocketNotifier>
+
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform::linux_backend {
+namespace {
+
+constexpr std::uint32_t kIconicState = 3; // WM_STATE / WM_CHANGE_STATE value
+constexpr std::uint32_t kSourcePager = 2; // EWMH source indication: a pager acting for the user
+
+int openPidfd(std::int32_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+bool contains(const std::optional<std::vector<std::uint32_t>>& values, xcb_atom_t atom) {
+    return values && std::find(values->begin(), values->end(), atom) != values->end();
+}
+
+} // namespace
+
+X11Workspace::X11Workspace(X11Connection& connection, RunLoop& runLoop, Clocks& clocks, DesktopEntryIndex& entries)
+    : x_(connection), runLoop_(runLoop), clocks_(clocks), entries_(entries) {
+    x_.addHandler(lifetime_.guard([this](const xcb_generic_event_t& event) { onEvent(event); }));
+    x_.onLost(lifetime_.guard([this] { forgetAll(); }));
+    refreshClients();
+    refreshActive();
+}
+
+X11Workspace::~X11Workspace() { forgetAll(); }
+
+bool X11Workspace::ready() const {
+    auto self = const_cast<X11Workspace*>(this);
+    if (!self->x_.isAlive()) return false;
+    self->x_.drain();
+    return self->x_.isAlive();
+}
+
+bool X11Workspace::isAvailable() const { return const_cast<X11Workspace*>(this)->x_.isAlive(); }
+
+std::int32_t X11Workspace::ownPID() const { return static_cast<std::int32_t>(::getpid()); }
+
+std::vector<RunningApp> X11Workspace::runningApplications() const {
+    std::vector<RunningApp> result;
+    if (!ready()) return result;
+    for (auto pid : order_)
+        if (auto found = apps_.find(pid); found != apps_.end()) result.push_back(describe(found->second));
+    return result;
+}
+
+std::optional<RunningApp> X11Workspace::frontmostApplication() const {
+    if (!ready()) return std::nullopt;
+    auto self = const_cast<X11Workspace*>(this);
+    // Read fresh: events about the change may still be on their way.
+    self->refreshActive();
+    if (!frontmost_) return std::nullopt;
+    return application(*frontmost_);
+}
+
+std::optional<RunningApp> X11Workspace::application(std::int32_t pid) const {
+    if (!ready()) return std::nullopt;
+    auto found = apps_.find(pid);
+    if (found == apps_.end()) return std::nullopt;
+    return describe(found->second);
+}
+
+std::int32_t X11Workspace::processOf(xcb_window_t window) const {
+    auto found = windows_.find(window);
+    return found == windows_.end() ? 0 : found->second.pid;
+}
+
+RunningApp X11Workspace::describe(const App& app) const {
+    RunningApp result = app.app;
+    result.isActive = frontmost_ == app.app.pid;
+    return result;
+}
+
+Subscription X11Workspace::observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) {
+    return observers_.add(
+        [observer = std::move(observer)](WorkspaceEvent event, RunningApp app) { observer(event, app); });
+}
+
+void X11Workspace::announce(WorkspaceEvent event, const RunningApp& app) {
+    runLoop_.post(lifetime_.guard([this, event, app] { observers_.notify(event, app); }));
+}
+
+void X11Workspace::onEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    auto& ewmh = x_.ewmh();
+    if (notify.window == x_.root()) {
+        if (notify.atom == ewmh._NET_CLIENT_LIST) {
+            refreshClients();
+        } else if (notify.atom == ewmh._NET_ACTIVE_WINDOW) {
+            refreshActive();
+        }
+        return;
+    }
+    if (!windows_.contains(notify.window)) return;
+    if (notify.atom == x_.wmState || notify.atom == ewmh._NET_WM_STATE || notify.atom == ewmh._NET_WM_WINDOW_TYPE ||
+        notify.atom == XCB_ATOM_WM_CLASS || notify.atom == x_.gtkApplicationID || notify.atom == ewmh._NET_WM_PID) {
+        fetch({notify.window});
+        regroup();
+    }
+}
+
+void X11Workspace::refreshClients() {
+    auto& ewmh = x_.ewmh();
+    auto list = x_.values32(x_.requestProperty(x_.root(), ewmh._NET_CLIENT_LIST, 65536));
+    std::vector<xcb_window_t> clients =
+        list ? std::vector<xcb_window_t>(list->begin(), list->end()) : std::vector<xcb_window_t>{};
+    std::set<xcb_window_t> current(clients.begin(), clients.end());
+    for (auto it = windows_.begin(); it != windows_.end();)
+        it = current.contains(it->first) ? std::next(it) : windows_.erase(it);
+    std::vector<xcb_window_t> fresh;
+    for (auto id : clients)
+        if (!windows_.contains(id)) fresh.push_back(id);
+    clients_ = std::move(clients);
+    if (!fresh.empty()) {
+        // Hear of later changes to the new windows' state, class and type.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        for (auto id : fresh) xcb_change_window_attributes(x_.xcb(), id, XCB_CW_EVENT_MASK, &mask);
+        fetch(fresh);
+    }
+    regroup();
+}
+
+void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
+    auto& ewmh = x_.ewmh();
+    struct Cookies {
+        xcb_get_property_cookie_t pid, machine, wmClass, gtk, type, state, wmState, transient;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(ids.size());
+    for (auto id : ids) {
+        cookies.push_back(
+            {x_.requestProperty(id, ewmh._NET_WM_PID, 1), x_.requestProperty(id, XCB_ATOM_WM_CLIENT_MACHINE, 256),
+             x_.requestProperty(id, XCB_ATOM_WM_CLASS, 256), x_.requestProperty(id, x_.gtkApplicationID, 256),
+             x_.requestProperty(id, ewmh._NET_WM_WINDOW_TYPE, 32), x_.requestProperty(id, ewmh._NET_WM_STATE, 32),
+             x_.requestProperty(id, x_.wmState, 2), x_.requestProperty(id, XCB_ATOM_WM_TRANSIENT_FOR, 1)});
+    }
+    std::vector<xcb_window_t> unknownPid;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto& c = cookies[i];
+        Window window;
+        auto pid = x_.values32(c.pid);
+        auto machine = x_.bytes(c.machine);
+        auto wmClass = x_.bytes(c.wmClass);
+        auto gtk = x_.bytes(c.gtk);
+        auto types = x_.values32(c.type);
+        auto states = x_.values32(c.state);
+        auto wmState = x_.values32(c.wmState);
+        auto transient = x_.values32(c.transient);
+
+        // A window drawn for a program on another machine belongs to no local process.
+        if (machine) {
+            while (!machine->empty() && machine->back() == '\0') machine->pop_back();
+        }
+        const bool remote = machine && !machine->empty() && *machine != x_.hostName();
+        if (!remote) {
+            if (pid && !pid->empty() && (*pid)[0] > 0 && (*pid)[0] <= 0x7fffffffu)
+                window.pid = static_cast<std::int32_t>((*pid)[0]);
+            else
+                unknownPid.push_back(ids[i]);
+        }
+        if (wmClass) {
+            // "instance\0class\0"
+            const auto split = wmClass->find('\0');
+            window.instance = wmClass->substr(0, split);
+            if (split != std::string::npos) {
+                auto rest = wmClass->substr(split + 1);
+                window.windowClass = rest.substr(0, rest.find('\0'));
+            }
+        }
+        if (gtk) window.gtkApplicationID = gtk->substr(0, gtk->find('\0'));
+
+        window.kind = transient && !transient->empty() && (*transient)[0] != XCB_NONE ? Kind::dialog : Kind::normal;
+        if (types) {
+            for (auto type : *types) {
+                if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL)
+                    window.kind = Kind::normal;
+                else if (type == ewmh._NET_WM_WINDOW_TYPE_DIALOG)
+                    window.kind = Kind::dialog;
+                else if (type == ewmh._NET_WM_WINDOW_TYPE_DOCK)
+                    window.kind = Kind::dock;
+                else if (type == ewmh._NET_WM_WINDOW_TYPE_DESKTOP)
+                    window.kind = Kind::desktop;
+                else if (type == ewmh._NET_WM_WINDOW_TYPE_UTILITY || type == ewmh._NET_WM_WINDOW_TYPE_TOOLBAR ||
+                         type == ewmh._NET_WM_WINDOW_TYPE_MENU || type == ewmh._NET_WM_WINDOW_TYPE_SPLASH ||
+                         type == ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION)
+                    window.kind = Kind::other;
+                else
+                    continue; // a type this code does not know: the next entry decides
+                break;
+            }
+        }
+        window.skipTaskbar = contains(states, ewmh._NET_WM_STATE_SKIP_TASKBAR);
+        window.iconic = (wmState && !wmState->empty() && (*wmState)[0] == kIconicState) ||
+                        contains(states, ewmh._NET_WM_STATE_HIDDEN);
+        windows_[ids[i]] = std::move(window);
+    }
+
+    // Without _NET_WM_PID the server knows the process of a local client connection.
+    if (!unknownPid.empty() && x_.hasResource) {
+        std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
+        for (auto id : unknownPid) {
+            xcb_res_client_id_spec_t spec{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            resCookies.push_back(xcb_res_query_client_ids(x_.xcb(), 1, &spec));
+        }
+        for (std::size_t i = 0; i < unknownPid.size(); ++i) {
+            xcb_generic_error_t* error = nullptr;
+            XcbReply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(x_.xcb(), resCookies[i], &error));
+            std::free(error);
+            if (!reply) continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
+                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4) continue;
+                const auto value = *xcb_res_client_id_value_value(it.data);
+                if (value > 0 && value <= 0x7fffffffu) windows_[unknownPid[i]].pid = static_cast<std::int32_t>(value);
+            }
+        }
+        x_.drainLater();
+    }
+}
+
+void X11Workspace::regroup() {
+    std::map<std::int32_t, std::vector<const Window*>> byPid;
+    for (auto id : clients_) {
+        auto found = windows_.find(id);
+        if (found != windows_.end() && found->second.pid > 0) byPid[found->second.pid].push_back(&found->second);
+    }
+    // A process that ended is forgotten once its windows are gone too.
+    for (auto it = endedWithWindows_.begin(); it != endedWithWindows_.end();)
+        it = byPid.contains(*it) ? std::next(it) : endedWithWindows_.erase(it);
+
+    for (const auto& [pid, windows] : byPid)
+        if (!apps_.contains(pid) && !endedWithWindows_.contains(pid)) addApp(pid, windows);
+
+    std::vector<std::int32_t> gone;
+    for (auto& [pid, entry] : apps_) {
+        auto found = byPid.find(pid);
+        const std::vector<const Window*> none;
+        const auto& windows = found == byPid.end() ? none : found->second;
+        const bool taskbar = std::any_of(windows.begin(), windows.end(), [](const Window* w) {
+            return (w->kind == Kind::normal || w->kind == Kind::dialog) && !w->skipTaskbar;
+        });
+        entry.app.activationPolicy = taskbar ? ActivationPolicy::regular : ActivationPolicy::accessory;
+        entry.app.isHidden =
+            !windows.empty() && std::all_of(windows.begin(), windows.end(), [](const Window* w) { return w->iconic; });
+        // Without an exit watch, the last window closing is the best sign of the end.
+        if (entry.pidfd < 0 && windows.empty()) gone.push_back(pid);
+    }
+    for (auto pid : gone) ended(pid);
+}
+
+void X11Workspace::addApp(std::int32_t pid, const std::vector<const Window*>& windows) {
+    App entry;
+    entry.pidfd = openPidfd(pid);
+    if (entry.pidfd < 0 && errno == ESRCH) {
+        endedWithWindows_.insert(pid);
+        return;
+    }
+    if (entry.pidfd >= 0 && readable(entry.pidfd)) { // already exited, not yet reaped
+        ::close(entry.pidfd);
+        endedWithWindows_.insert(pid);
+        return;
+    }
+    entry.app.pid = pid;
+    identify(entry.app, windows);
+    entry.app.launchDate = launchDate(pid);
+    if (entry.pidfd >= 0) {
+        entry.exitWatch = std::make_unique<QSocketNotifier>(entry.pidfd, QSocketNotifier::Read);
+        QObject::connect(entry.exitWatch.get(), &QSocketNotifier::activated, entry.exitWatch.get(),
+                         [this, pid] { ended(pid); }); // the notifier dies with the entry
+    }
+    auto& stored = apps_[pid] = std::move(entry);
+    order_.push_back(pid);
+    announce(WorkspaceEvent::launched, describe(stored));
+}
+
+void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& windows) {
+    const DesktopEntry* entry = nullptr;
+    std::string gtkID;
+    for (const auto* w : windows)
+        if (!w->gtkApplicationID.empty()) gtkID = w->gtkApplicationID;
+    if (!gtkID.empty()) entry = entries_.byID(gtkID);
+    for (std::size_t i = 0; !entry && i < windows.size(); ++i) {
+        entry = entries_.byWindowClass(windows[i]->windowClass);
+        if (!entry) entry = entries_.byWindowClass(windows[i]->instance);
+    }
+    if (!entry) {
+        // Some programs name their windows after nothing in their entry (a browser with its own
+        // profile does): the program file can still tell.
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
+        if (!ec) {
+            auto name = exe.filename().string();
+            if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+            entry = entries_.byProgram(name);
+        }
+    }
+    std::string windowClass;
+    for (const auto* w : windows) {
+        if (windowClass.empty()) windowClass = w->windowClass.empty() ? w->instance : w->windowClass;
+    }
+    if (entry) {
+        app.bundleID = entry->id;
+        app.name = !entry->name.empty() ? entry->name : entry->id;
+    } else if (!gtkID.empty()) {
+        app.bundleID = gtkID;
+        app.name = windowClass.empty() ? gtkID : windowClass;
+    } else if (!windowClass.empty()) {
+        app.bundleID = windowClass;
+        app.name = windowClass;
+    } else {
+        std::ifstream comm("/proc/" + std::to_string(app.pid) + "/comm");
+        std::getline(comm, app.name);
+    }
+}
+
+std::optional<corve::Date> X11Workspace::launchDate(std::int32_t pid) const {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(file, text);
+    // The name may hold spaces and parentheses: the fields follow the last ')'.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    // Fields 3 to 21 come before starttime (22).
+    for (int i = 3; i <= 21; ++i)
+        if (!(fields >> field)) return std::nullopt;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) return std::nullopt;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0) return std::nullopt;
+    const double startedAfterBoot = static_cast<double>(ticks) / static_cast<double>(perSecond);
+    const double age = std::max(0.0, clocks_.uptime() - startedAfterBoot);
+    return clocks_.now().adding(-age);
+}
+
+void X11Workspace::refreshActive() {
+    auto active = x_.values32(x_.requestProperty(x_.root(), x_.ewmh()._NET_ACTIVE_WINDOW, 1));
+    const xcb_window_t window = active && !active->empty() ? (*active)[0] : XCB_NONE;
+    if (window != XCB_NONE && !windows_.contains(window)) refreshClients();
+    std::optional<std::int32_t> front;
+    if (auto pid = processOf(window); pid > 0 && apps_.contains(pid)) front = pid;
+    if (front == frontmost_) return;
+    frontmost_ = front;
+    if (front) announce(WorkspaceEvent::activated, describe(apps_.at(*front)));
+}
+
+void X11Workspace::ended(std::int32_t pid) {
+    auto found = apps_.find(pid);
+    if (found == apps_.end()) return;
+    RunningApp app = found->second.app;
+    app.isTerminated = true;
+    app.isActive = false;
+    if (found->second.pidfd >= 0) {
+        found->second.exitWatch.reset();
+        ::close(found->second.pidfd);
+    }
+    apps_.erase(found);
+    order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
+    if (frontmost_ == pid) frontmost_.reset();
+    if (std::any_of(windows_.begin(), windows_.end(), [pid](const auto& w) { return w.second.pid == pid; }))
+        endedWithWindows_.insert(pid);
+    announce(WorkspaceEvent::terminated, app);
+}
+
+void X11Workspace::forgetAll() {
+    for (auto& [pid, entry] : apps_) {
+        entry.exitWatch.reset();
+        if (entry.pidfd >= 0) ::close(entry.pidfd);
+    }
+    apps_.clear();
+    order_.clear();
+    windows_.clear();
+    clients_.clear();
+    frontmost_.reset();
+}
+
+std::vector<xcb_window_t> X11Workspace::windowsOf(std::int32_t pid, bool stackingOrder) const {
+    auto self = const_cast<X11Workspace*>(this);
+    std::vector<xcb_window_t> order = clients_;
+    if (stackingOrder) {
+        if (auto stacking = self->x_.values32(
+                self->x_.requestProperty(x_.root(), self->x_.ewmh()._NET_CLIENT_LIST_STACKING, 65536)))
+            order.assign(stacking->begin(), stacking->end());
+    }
+    std::vector<xcb_window_t> result;
+    for (auto id : order)
+        if (processOf(id) == pid) result.push_back(id);
+    return result;
+}
+
+bool X11Workspace::hide(std::int32_t pid) {
+    if (!ready() || !apps_.contains(pid)) return false;
+    auto windows = windowsOf(pid, false);
+    if (windows.empty()) return false;
+    for (auto id : windows) {
+        if (windows_.at(id).iconic) continue;
+        // ICCCM: a client asks to be iconified with WM_CHANGE_STATE to the root.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = x_.wmChangeState;
+        message.data.data32[0] = kIconicState;
+        xcb_send_event(x_.xcb(), 0, x_.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    x_.flush();
+    return true;
+}
+
+bool X11Workspace::unhide(std::int32_t pid) {
+    if (!ready() || !apps_.contains(pid)) return false;
+    auto windows = windowsOf(pid, true);
+    if (windows.empty()) return false;
+    for (auto id : windows)
+        if (windows_.at(id).iconic) xcb_map_window(x_.xcb(), id);
+    for (auto id : windows)
+        xcb_ewmh_request_change_active_window(&x_.ewmh(), x_.screenNumber(), id,
+                                              static_cast<xcb_ewmh_client_source_type_t>(kSourcePager),
+                                              XCB_CURRENT_TIME, XCB_NONE);
+    x_.flush();
+    return true;
+}
+
+bool X11Workspace::activate(std::int32_t pid) {
+    if (!ready() || !apps_.contains(pid)) return false;
+    auto windows = windowsOf(pid, true);
+    // Every shown window comes forward, the topmost last so that it ends up active; an
+    // application whose windows are all iconic comes back with them.
+    std::vector<xcb_window_t> shown;
+    for (auto id : windows)
+        if (!windows_.at(id).iconic) shown.push_back(id);
+    if (shown.empty()) shown = windows;
+    if (shown.empty()) return false;
+    for (auto id : shown)
+        xcb_ewmh_request_change_active_window(&x_.ewmh(), x_.screenNumber(), id,
+                                              static_cast<xcb_ewmh_client_source_type_t>(kSourcePager),
+                                              XCB_CURRENT_TIME, XCB_NONE);
+    x_.flush();
+    return true;
+}
+
+bool X11Workspace::terminate(std::int32_t pid) {
+    if (!ready() || !apps_.contains(pid)) return false;
+    auto windows = windowsOf(pid, false);
+    if (windows.empty()) return false;
+    for (auto id : windows)
+        xcb_ewmh_request_close_window(&x_.ewmh(), x_.screenNumber(), id, XCB_CURRENT_TIME,
+                                      static_cast<xcb_ewmh_client_source_type_t>(kSourcePager));
+    x_.flush();
+    return true;
+}
+
+} // namespace platform::linux_backend

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/linux/tests/x11/Backend.hpp"
+
+using namespace platform;
+using namespace platform::testing;
+
+namespace {
+
+constexpr double kWait = 20.0; // generous: 2 cores, sanitizers, several X programs
+
+std::optional<RunningApp> waitForApp(Workspace& workspace, pid_t pid) {
+    std::optional<RunningApp> app;
+    waitUntil([&] { return (app = workspace.application(pid)).has_value(); }, kWait);
+    return app;
+}
+
+struct IdentityCase {
+    const char* what;
+    std::vector<std::string> argv;
+    std::optional<std::string> bundleID; // none: the window class, as the fallback
+    std::string name;
+};
+
+TEST(X11Workspace, NamesApplicationsByTheirDesktopEntries) {
+    XSession session;
+    // Matched through StartupWMClass, in another case than the window's class.
+    session.writeEntry("org.example.Terminal",
+                       "[Desktop Entry]\nType=Application\nName=Example Terminal\nExec=/usr/bin/true\n"
+                       "StartupWMClass=corveterm\n");
+    // Matched through the program only: xclock's class names nothing in any entry.
+    session.writeEntry("org.example.Clock",
+                       "[Desktop Entry]\nType=Application\nName=Example Clock\nExec=\"/usr/bin/xclock\" -digital\n");
+    session.writeEntry("org.example.Hidden",
+                       "[Desktop Entry]\nType=Application\nName=Hidden\nExec=xterm\nHidden=true\n");
+    Backend backend(session);
+
+    const std::vector<IdentityCase> cases{
+        {"by StartupWMClass", {"xterm", "-class", "CorveTerm"}, "org.example.Terminal", "Example Terminal"},
+        {"by the program", {"xclock"}, "org.example.Clock", "Example Clock"},
+        {"by nothing: the class", {standinPath()}, std::nullopt, ""},
+    };
+    const auto before = backend.clocks.now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t pid = session.start(c.argv);
+        auto app = waitForApp(backend.workspace(), pid);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(app->bundleID);
+        if (c.bundleID) {
+            EXPECT_EQ(*app->bundleID, *c.bundleID);
+            EXPECT_EQ(app->name, c.name);
+        } else {
+            EXPECT_TRUE(app->bundleID->starts_with("platform-standin") ||
+                        app->bundleID->starts_with("Platform-standin"))
+                << *app->bundleID;
+            EXPECT_EQ(app->name, *app->bundleID);
+        }
+        ASSERT_TRUE(app->launchDate);
+        EXPECT_GE(app->launchDate->secondsSinceReferenceDate, before.secondsSinceReferenceDate - 2.0);
+        EXPECT_LE(app->launchDate->secondsSinceReferenceDate, backend.clocks.now().secondsSinceReferenceDate + 2.0);
+        EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
+        EXPECT_FALSE(app->isTerminated);
+    }
+    EXPECT_EQ(backend.workspace().ownPID(), ::getpid());
+}
+
+TEST(X11Workspace, PolicyFollowsTheKindsOfAnApplicationsWindows) {
+    XSession session;
+    Backend backend(session);
+    const struct {
+        const char* what;
+        std::vector<std::string> flags;
+        ActivationPolicy policy;
+    } cases[] = {
+        {"normal window", {}, ActivationPolicy::regular},
+        {"dialog", {"--dialog"}, ActivationPolicy::regular},
+        {"left out of the taskbar", {"--skip-taskbar"}, ActivationPolicy::accessory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{standinPath()};
+        argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+        const pid_t pid = session.start(argv);
+        ASSERT_NE(session.waitForWindow(pid), XCB_NONE);
+        auto app = waitForApp(backend.workspace(), pid);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->activationPolicy, c.policy);
+    }
+}
+
+TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
+    XSession session;
+    Backend backend(session);
+    std::vector<std::pair<WorkspaceEvent, RunningApp>> events;
+    auto subscription = backend.workspace().observe(
+        [&](WorkspaceEvent event, const RunningApp& app) { events.emplace_back(event, app); });
+    auto has = [&](WorkspaceEvent kind, pid_t pid) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto& e) { return e.first == kind && e.second.pid == pid; });
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t first = session.start({"xterm", "-class", "First"});
+    const pid_t second = session.start({standinPath()});
+    ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::launched, first) && has(WorkspaceEvent::launched, second); },
+                          kWait));
+    std::printf("launch events after %.2f s\n", secondsSince(start));
+
+    // The user (xdotool, as a pager would) brings the first one forward.
+    const auto window = session.waitForWindow(first);
+    ASSERT_NE(window, XCB_NONE);
+    const auto secondWindow = session.waitForWindow(second);
+    ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == secondWindow; }, kWait)); // the later one has focus
+    events.clear();
+    const auto activation = std::chrono::steady_clock::now();
+    spawnProgram({"xdotool", "windowactivate", std::to_string(window)},
+                 {std::string("DISPLAY=") + session.display, std::string("PATH=") + std::getenv("PATH")});
+    ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::activated, first); }, kWait));
+    std::printf("activation event after %.2f s\n", secondsSince(activation));
+    EXPECT_EQ(backend.workspace().frontmostApplication()->pid, first);
+    EXPECT_TRUE(backend.workspace().application(first)->isActive);
+
+    const auto quit = std::chrono::steady_clock::now();
+    endProcess(second);
+    ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::terminated, second); }, kWait));
+    std::printf("termination event after %.2f s\n", secondsSince(quit));
+    const auto ended = std::find_if(events.begin(), events.end(), [&](const auto& e) {
+        return e.first == WorkspaceEvent::terminated && e.second.pid == second;
+    });
+    EXPECT_TRUE(ended->second.isTerminated);
+    EXPECT_FALSE(backend.workspace().application(second));
+    for (const auto& app : backend.workspace().runningApplications()) EXPECT_NE(app.pid, second);
+
+    // Nothing is delivered inside the call that causes it.
+    events.clear();
+    ASSERT_TRUE(backend.workspace().activate(first));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
+    XSession session;
+    Backend backend(session);
+    const pid_t pid = session.start({"xterm", "-class", "Hideable"});
+    const auto window = session.waitForWindow(pid);
+    ASSERT_NE(window, XCB_NONE);
+    ASSERT_TRUE(waitForApp(backend.workspace(), pid));
+    const auto wmState = [&] {
+        auto values = session.property32(window, "WM_STATE");
+        return values.empty() ? 0u : values[0];
+    };
+
+    ASSERT_TRUE(backend.workspace().hide(pid));
+    ASSERT_TRUE(waitUntil([&] { return backend.workspace().application(pid)->isHidden; }, kWait));
+    EXPECT_EQ(wmState(), 3u); // IconicState
+    auto front = backend.workspace().frontmostApplication();
+    EXPECT_TRUE(!front || front->pid != pid);
+
+    ASSERT_TRUE(backend.workspace().unhide(pid));
+    ASSERT_TRUE(waitUntil([&] { return !backend.workspace().application(pid)->isHidden; }, kWait));
+    EXPECT_EQ(wmState(), 1u); // NormalState
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto f = backend.workspace().frontmostApplication();
+            return f && f->pid == pid;
+        },
+        kWait));
+}
+
+TEST(X11Workspace, TerminateAsksPolitelyAndAnApplicationMayRefuse) {
+    XSession session;
+    Backend backend(session);
+    const pid_t clock = session.start({"xclock"});
+    const pid_t stubborn = session.start({standinPath(), "--refuse-close"});
+    ASSERT_TRUE(waitForApp(backend.workspace(), clock));
+    ASSERT_TRUE(waitForApp(backend.workspace(), stubborn));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(backend.workspace().terminate(clock));
+    EXPECT_TRUE(backend.workspace().terminate(stubborn));
+    ASSERT_TRUE(waitUntil([&] { return !backend.workspace().application(clock); }, kWait));
+    std::printf("xclock closed after %.2f s\n", secondsSince(start));
+    EXPECT_TRUE(waitUntil([&] { return hasExited(clock); }, kWait));
+    spin(1.5);
+    EXPECT_FALSE(hasExited(stubborn));
+    EXPECT_TRUE(backend.workspace().application(stubborn));
+
+    // Requests about processes the workspace does not know fail.
+    EXPECT_FALSE(backend.workspace().terminate(clock));
+    EXPECT_FALSE(backend.workspace().hide(999999));
+    EXPECT_FALSE(backend.workspace().activate(999999));
+}
+
+TEST(X11Workspace, ActivateMovesTheActiveWindow) {
+    XSession session;
+    Backend backend(session);
+    const pid_t back = session.start({"xterm", "-class", "Back"});
+    const auto backWindow = session.waitForWindow(back);
+    const pid_t front = session.start({standinPath()});
+    const auto frontWindow = session.waitForWindow(front);
+    ASSERT_NE(backWindow, XCB_NONE);
+    ASSERT_NE(frontWindow, XCB_NONE);
+    ASSERT_TRUE(waitForApp(backend.workspace(), back));
+    ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == frontWindow; }, kWait));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(backend.workspace().activate(back));
+    ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == backWindow; }, kWait));
+    std::printf("active window moved after %.2f s\n", secondsSince(start));
+    EXPECT_EQ(backend.workspace().frontmostApplication()->pid, back);
+}
+
+// A window of ours without _NET_WM_PID: the server knows our process. A window that says it
+// was drawn on another machine belongs to no local process.
+TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
+    XSession session;
+    Backend backend(session);
+    auto* c = session.control;
+    auto makeWindow = [&](const std::string& machine) {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, session.root, 10, 10, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char wmClass[] = "own\0Own\0";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass - 1,
+                            wmClass);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(machine.size()), machine.data());
+        xcb_map_window(c, window);
+        xcb_flush(c);
+        return window;
+    };
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const auto remote = makeWindow("elsewhere.example");
+    const auto local = makeWindow(host);
+
+    auto app = waitForApp(backend.workspace(), ::getpid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleID, "Own");
+    spin(0.5);
+    const auto windows = backend.windowServer().windows(false);
+    ASSERT_TRUE(windows);
+    int ours = 0;
+    for (const auto& w : *windows) ours += w.ownerPID == ::getpid();
+    EXPECT_EQ(ours, 1); // the local one only
+    (void)remote;
+    (void)local;
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#pragma once
+// A private X session for one test: Xvfb on a display it picks itself, openbox, a temporary
+// folder for XDG data and configuration, and the programs the test starts. Every process is
+// ended by its pid: clients first (SIGTERM, then SIGKILL), the window manager, then the server.
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/X11Connection.hpp"
+#include "platform/linux/tests/QtWait.hpp"
+
+extern char** environ;
+
+namespace platform::testing {
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a program with an argument vector (no shell); returns its pid.
+inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int passFd = -1,
+                          int asFd = -1) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, asFd);
+    // Quiet children: their chatter is not the test's output.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, std::getenv("CORVE_X11_CHILD_LOG") ? std::getenv("CORVE_X11_CHILD_LOG") : "/dev/null",
+        O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+inline bool hasExited(pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// SIGTERM, a grace period, then SIGKILL; always reaped.
+inline void endProcess(pid_t pid, double graceSeconds = 3.0) {
+    if (pid <= 0 || hasExited(pid)) return;
+    ::kill(pid, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < graceSeconds) {
+        if (hasExited(pid)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+class XSession {
+public:
+    explicit XSession(bool windowManager = true) {
+        char pattern[] = "/tmp/corve-x11-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+        dir = pattern;
+        std::filesystem::create_directories(dir / "data/applications");
+        std::filesystem::create_directories(dir / "config");
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::create_directories(dir / "runtime");
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+        startServer();
+        for (const char* name : {"PATH", "LANG"})
+            if (const char* value = std::getenv(name)) env_.push_back(std::string(name) + "=" + value);
+        env_.push_back("DISPLAY=" + display);
+        env_.push_back("HOME=" + (dir / "home").string());
+        env_.push_back("XDG_DATA_HOME=" + (dir / "data").string());
+        env_.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+        env_.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
+        env_.push_back("QT_QPA_PLATFORM=xcb");
+        env_.push_back("ASAN_OPTIONS=detect_leaks=0");
+        control = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(control)) throw std::runtime_error("cannot reach the test's Xvfb");
+        root = xcb_setup_roots_iterator(xcb_get_setup(control)).data->root;
+        if (windowManager) startWindowManager();
+    }
+
+    ~XSession() {
+        for (auto it = clients_.rbegin(); it != clients_.rend(); ++it) endProcess(*it);
+        if (control) xcb_disconnect(control);
+        endProcess(windowManager_);
+        endProcess(server_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    linux_backend::X11Environment environment() const {
+        linux_backend::X11Environment e;
+        e.display = display;
+        e.dataHome = (dir / "data").string();
+        e.dataDirs = (dir / "nowhere").string(); // only the test's own entries
+        e.home = (dir / "home").string();
+        return e;
+    }
+
+    pid_t start(const std::vector<std::string>& argv) {
+        const pid_t pid = spawnProgram(argv, env_);
+        clients_.push_back(pid);
+        return pid;
+    }
+
+    void writeEntry(const std::string& id, const std::string& text) {
+        std::ofstream(dir / "data/applications" / (id + ".desktop")) << text;
+    }
+
+    // Ends the X server under everyone's feet.
+    void killServer() {
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+
+    xcb_atom_t atom(const char* name) const {
+        auto* reply = xcb_intern_atom_reply(
+            control, xcb_intern_atom(control, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return result;
+    }
+
+    std::vector<std::uint32_t> property32(xcb_window_t window, const char* name) const {
+        auto* reply = xcb_get_property_reply(
+            control, xcb_get_property(control, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        std::vector<std::uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    // The client windows (as the window manager lists them) of a process.
+    std::vector<xcb_window_t> windowsOf(pid_t pid) const {
+        std::vector<xcb_window_t> result;
+        for (auto window : property32(root, "_NET_CLIENT_LIST")) {
+            auto pids = property32(window, "_NET_WM_PID");
+            if (!pids.empty() && static_cast<pid_t>(pids[0]) == pid) result.push_back(window);
+        }
+        return result;
+    }
+
+    // Waits (turning the Qt loop) until the process has a client window.
+    xcb_window_t waitForWindow(pid_t pid, double seconds = 20.0) const {
+        xcb_window_t found = XCB_NONE;
+        waitUntil(
+            [&] {
+                auto windows = windowsOf(pid);
+                if (!windows.empty()) found = windows.front();
+                return found != XCB_NONE;
+            },
+            seconds);
+        return found;
+    }
+
+    xcb_window_t activeWindow() const {
+        auto values = property32(root, "_NET_ACTIVE_WINDOW");
+        return values.empty() ? XCB_NONE : values[0];
+    }
+
+    void fakeKey(std::uint8_t keycode = 38) {
+        xcb_test_fake_input(control, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(control, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_aux_sync();
+    }
+
+    void fakeMotion(std::int16_t x, std::int16_t y) {
+        xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
+        xcb_aux_sync();
+    }
+
+    std::string display;
+    std::filesystem::path dir;
+    xcb_connection_t* control = nullptr;
+    xcb_window_t root = XCB_NONE;
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(control, xcb_get_input_focus(control), nullptr)); }
+
+    void startServer() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        constexpr int kDisplayFd = 9;
+        std::vector<std::string> env;
+        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        server_ = spawnProgram({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "1280x800x24",
+                                "-nolisten", "tcp", "-noreset"},
+                               env, fds[1], kDisplayFd);
+        ::close(fds[1]);
+        std::string number;
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < 20.0) {
+            pollfd p{fds[0], POLLIN, 200};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1) break;
+            if (c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb did not start");
+        display = ":" + number;
+    }
+
+    void startWindowManager() {
+        windowManager_ = spawnProgram({"openbox", "--sm-disable"}, env_);
+        // The window manager announces itself before it handles map requests: a probe window
+        // that it takes into its client list shows that it is ready.
+        const auto start = std::chrono::steady_clock::now();
+        const xcb_window_t probe = xcb_generate_id(control);
+        xcb_create_window(control, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        double lastMap = -1;
+        while (secondsSince(start) < 20.0) {
+            auto clients = property32(root, "_NET_CLIENT_LIST");
+            if (std::find(clients.begin(), clients.end(), probe) != clients.end()) {
+                xcb_destroy_window(control, probe);
+                xcb_aux_sync();
+                return;
+            }
+            if (!property32(root, "_NET_SUPPORTING_WM_CHECK").empty() && secondsSince(start) - lastMap > 1.0) {
+                xcb_unmap_window(control, probe);
+                xcb_map_window(control, probe);
+                xcb_flush(control);
+                lastMap = secondsSince(start);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        throw std::runtime_error("openbox did not start");
+    }
+
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    std::vector<pid_t> clients_;
+    std::vector<std::string> env_;
+};
+
+} // namespace platform::testing
