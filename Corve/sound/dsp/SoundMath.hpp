@@ -1,6 +1,6 @@
 // SoundMath: the shared constants and small arithmetic helpers of the synthesis code.
 //
-//   kSampleRate / kSampleRateF   48,000 samples per second, the only rate we render at
+//   kSampleRateF                 48,000 samples per second, the only rate we render at
 //   kPi, kTwoPi                  pi as 3.1415925f (one ulp below the nearest float) and 2 * that
 //   fexp, flog, ftan, fsin, ...  transcendental functions evaluated in double and rounded once
 //                                to float: every platform's float library differs by an ulp here
@@ -25,7 +25,6 @@
 
 namespace corve {
 
-inline constexpr int kSampleRate = 48000;
 inline constexpr float kSampleRateF = 48000.0f;
 inline constexpr float kPi = 3.1415925f;
 inline constexpr float kTwoPi = 6.28318501f;

@@ -9,15 +9,10 @@ namespace corve {
 AudioOutput::AudioOutput(AudioRenderer& renderer, std::unique_ptr<AudioBackend> backend,
                          platform::RunLoop& runLoop, platform::Logger& logger)
     : runLoop_(runLoop), logger_(logger), source_(renderer), backend_(std::move(backend)) {
-    std::weak_ptr<bool> weak = alive_;
     platform::RunLoop* loop = &runLoop_;
     // Called on the backend's thread: hand the news to the main loop, as the system would.
-    backend_->connect(source_, [loop, weak, this] {
-        loop->post([weak, this] {
-            if (weak.lock()) {
-                handleConfigurationChange();
-            }
-        });
+    backend_->connect(source_, [loop, onMain = lifetime_.guard([this] { handleConfigurationChange(); })] {
+        loop->post(onMain);
     });
 }
 
@@ -51,15 +46,11 @@ void AudioOutput::handleConfigurationChange() {
     }
     wantsRunning_ = true;
     retry_.cancel();
-    std::weak_ptr<bool> weak = alive_;
-    retry_ = runLoop_.postAfter(kRetryDelay, [weak, this] {
-        if (!weak.lock()) {
-            return;
-        }
+    retry_ = runLoop_.postAfter(kRetryDelay, lifetime_.guard([this] {
         if (wantsRunning_ && !backend_->isRunning()) {
             start();
         }
-    });
+    }));
 }
 
 }  // namespace corve

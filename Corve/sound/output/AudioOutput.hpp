@@ -23,6 +23,7 @@
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioSource.hpp"
 #include "platform/Cancellation.hpp"
+#include "platform/Lifetime.hpp"
 #include "platform/Logger.hpp"
 #include "platform/RunLoop.hpp"
 
@@ -57,7 +58,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     bool wantsRunning_ = false;
     platform::TimerHandle retry_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace corve

@@ -12,13 +12,14 @@ OnboardingScore::OnboardingScore(Services services, std::unique_ptr<AudioBackend
     : services_(services),
       isMuted_(services.defaults.boolValue(kMutedKey).value_or(false)),
       renderer_(std::make_unique<ScoreRenderer>(seed)),
-      output_(std::make_unique<AudioOutput>(*renderer_, std::move(backend), services.runLoop, services.logger)) {}
+      output_(std::make_unique<AudioOutput>(*renderer_, std::move(backend), services.runLoop, services.logger)),
+      awake_(*output_, services.runLoop, [this] { return isAudible(); }) {}
 
 OnboardingScore::OnboardingScore(Services services, std::unique_ptr<AudioBackend> backend)
     : OnboardingScore(services, std::move(backend), SoundscapePlayer::randomSeed()) {}
 
 OnboardingScore::~OnboardingScore() {
-    sleepTask_.cancel();
+    awake_.cancel();
     watchTask_.cancel();
     // Stream closed first: the renderer and its control words must outlive every callback.
     output_.reset();
@@ -75,31 +76,19 @@ bool OnboardingScore::askHook() const { return isHardcoreOverlayShowing_ ? isHar
 
 void OnboardingScore::fade(double seconds) {
     if (isAudible()) {
-        sleepTask_.cancel();
+        awake_.cancel();
         if (output_->start()) {
             controls().requestFade(1.0f, static_cast<float>(seconds));
         }
         return;
     }
     controls().requestFade(0.0f, static_cast<float>(seconds));
-    sleepTask_.cancel();
-    std::weak_ptr<bool> weak = alive_;
-    sleepTask_ = services_.runLoop.postAfter(seconds + kStopMargin, [weak, this] {
-        if (!weak.lock() || isAudible()) {
-            return;
-        }
-        output_->setWantsRunning(false);
-        output_->engine().stop();
-    });
+    awake_.stopAfter(seconds + kStopMargin);
 }
 
 void OnboardingScore::watch() {
     watchTask_.cancel();
-    std::weak_ptr<bool> weak = alive_;
-    watchTask_ = services_.runLoop.repeating(kWatchPeriod, 0.0, [weak, this] {
-        if (!weak.lock()) {
-            return;
-        }
+    watchTask_ = services_.runLoop.repeating(kWatchPeriod, 0.0, lifetime_.guard([this] {
         if (!isStarted_) {
             watchTask_.cancel();
             return;
@@ -111,7 +100,7 @@ void OnboardingScore::watch() {
         isBlockOverlayVisible_ = overlay;
         fade(overlay ? kOverlayShownFade : kOverlayGoneFade);
         changed();
-    });
+    }));
 }
 
 platform::Subscription OnboardingScore::observe(std::function<void()> onChange) {

@@ -27,7 +27,9 @@
 #include "Corve/sound/score/ScoreRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
+#include "Corve/sound/output/KeepAwake.hpp"
 #include "platform/Cancellation.hpp"
+#include "platform/Lifetime.hpp"
 #include "platform/Logger.hpp"
 #include "platform/ObserverList.hpp"
 #include "platform/Platform.hpp"
@@ -99,10 +101,10 @@ private:
     // The renderer is declared before the output so that it outlives the output's stream.
     std::unique_ptr<ScoreRenderer> renderer_;
     std::unique_ptr<AudioOutput> output_;
-    platform::TimerHandle sleepTask_;
+    KeepAwake awake_;
     platform::TimerHandle watchTask_;
     platform::ObserverList<> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace corve

@@ -15,6 +15,7 @@ SoundscapePlayer::SoundscapePlayer(Services services, std::unique_ptr<AudioBacke
     : services_(services),
       renderer_(std::make_unique<SoundscapeRenderer>(seed)),
       output_(std::make_unique<AudioOutput>(*renderer_, std::move(backend), services.runLoop, services.logger)),
+      awake_(*output_, services.runLoop, [this] { return isPlaying_; }),
       awakeUntil_(services.clocks.uptime()) {
     if (const auto stored = services_.defaults.floatValue(kVolumeKey); stored && std::isfinite(*stored)) {
         volume_ = static_cast<float>(std::clamp(*stored, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
@@ -26,7 +27,7 @@ SoundscapePlayer::SoundscapePlayer(Services services, std::unique_ptr<AudioBacke
     : SoundscapePlayer(services, std::move(backend), randomSeed()) {}
 
 SoundscapePlayer::~SoundscapePlayer() {
-    sleepTask_.cancel();
+    awake_.cancel();
     // Stream closed first: the renderer and its control words must outlive every callback.
     output_.reset();
     renderer_.reset();
@@ -53,8 +54,7 @@ void SoundscapePlayer::play(Soundscape soundscape) {
     if (!output_->start()) {
         return;
     }
-    sleepTask_.cancel();
-    sleepTask_ = {};
+    awake_.cancel();
     const bool differs = !isPlaying_ || current_ != soundscape;
     current_ = soundscape;
     isPlaying_ = true;
@@ -90,15 +90,7 @@ void SoundscapePlayer::ringChime() {
 void SoundscapePlayer::keepAwake(double seconds) {
     const double now = services_.clocks.uptime();
     awakeUntil_ = std::max(awakeUntil_, now + seconds);
-    sleepTask_.cancel();
-    std::weak_ptr<bool> weak = alive_;
-    sleepTask_ = services_.runLoop.postAfter(awakeUntil_ - now, [weak, this] {
-        if (!weak.lock() || isPlaying_) {
-            return;
-        }
-        output_->setWantsRunning(false);
-        output_->engine().stop();
-    });
+    awake_.stopAfter(awakeUntil_ - now);
 }
 
 void SoundscapePlayer::setVolume(float volume) {

@@ -27,6 +27,7 @@
 #include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
+#include "Corve/sound/output/KeepAwake.hpp"
 #include "platform/Cancellation.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/Logger.hpp"
@@ -98,10 +99,9 @@ private:
     // The renderer is declared before the output so that it outlives the output's stream.
     std::unique_ptr<SoundscapeRenderer> renderer_;
     std::unique_ptr<AudioOutput> output_;
-    platform::TimerHandle sleepTask_;
+    KeepAwake awake_;
     double awakeUntil_;
     platform::ObserverList<> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corve

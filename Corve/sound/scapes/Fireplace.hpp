@@ -37,9 +37,6 @@ public:
     StereoSample next() noexcept;
     void updateEvents() noexcept;
 
-    // Crackles per second at the current activity.
-    float crackleRate() const noexcept { return 3.0f + 28.0f * activity; }
-
     // Declaration order is construction order, and so the order of the draws from the parent.
     Random rng;
     StereoNoise<BrownNoise> roar;

@@ -153,16 +153,17 @@ TEST(FireplaceTest, WithEveryVoiceBusyClocksReloadButNothingStartsOrIsDrawn) {
         SCOPED_TRACE(c.name);
         Random parent(36);
         Fireplace fire(parent);
+        Random twinParent(36);
+        Fireplace twin(twinParent);
         for (Resonance& voice : fire.crackles.voices()) {
             voice.start(5000.0f, 1.0f, 1.0f, 10.0f, 0.0f);
         }
         fire.flareClock.countdown = 1000;
         fire.crackleClock.countdown = c.crackle ? 1 : 1000;
         fire.popClock.countdown = c.crackle ? 1000 : 1;
-        const std::uint64_t before = fire.rng.state();
         fire.updateEvents();
         // One draw for the clock's exponential reload, none for a voice.
-        EXPECT_EQ(fire.rng.state(), test::stepped(before));
+        EXPECT_EQ(fire.rng.state(), test::stateAfterDraws(twin.rng, 1));
         EXPECT_GT((c.crackle ? fire.crackleClock : fire.popClock).countdown, 0);
         for (const Resonance& voice : fire.crackles.voices()) {
             EXPECT_NEAR(test::tunedFrequency(voice.filter), 5000.0, 0.5);

@@ -182,16 +182,17 @@ TEST(ForestTest, FirstBirdWithinOneAndAHalfToFourSecondsThenEveryThreeToEleven) 
 TEST(ForestTest, BirdFindingBothVoicesSingingIsSkippedWithoutDrawingItsSong) {
     Random parent(3);
     Forest forest(parent);
+    Random twinParent(3);
+    Forest twin(twinParent);
     for (Bird& bird : forest.birds.voices()) {
         bird.isActive = true;
         bird.gap = 1000;
         bird.remaining = 2;
     }
     forest.birdClock.countdown = 1;
-    const std::uint64_t before = forest.rng.state();
     forest.next();
     // Only the clock's reload was drawn.
-    EXPECT_EQ(forest.rng.state(), test::stepped(before));
+    EXPECT_EQ(forest.rng.state(), test::stateAfterDraws(twin.rng, 1));
     EXPECT_GE(forest.birdClock.countdown, samples(3.0) - 1);
     for (const Bird& bird : forest.birds.voices()) {
         EXPECT_EQ(bird.gap, 999);

@@ -99,12 +99,13 @@ std::uint64_t fingerprint(std::uint64_t seed, std::size_t frames) {
     return hash;
 }
 
-// The next state of a Random after one step from `state` (to check how many draws were made).
-inline std::uint64_t stepped(std::uint64_t state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
+// Where a generator stands after `draws` more draws, read off its twin: a generator built from the
+// same seed and left alone, so it stands where the generator under test stood before the event.
+inline std::uint64_t stateAfterDraws(Random& twin, int draws) {
+    for (int i = 0; i < draws; ++i) {
+        twin.next();
+    }
+    return twin.state();
 }
 
 // The centre frequency an SVF is tuned to, from its coefficients: g = a2 / a1 = tan(pi f / rate).

@@ -7,6 +7,7 @@
 #include "Corve/sound/scapes/Stream.hpp"
 #include "Corve/sound/scapes/Wind.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
+#include "Corve/sound/tests/PlacesChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,44 +213,36 @@ TEST(WaterTest, FirstFrameStartsOneVoiceOfEachKind) {
     EXPECT_EQ(activeCount(stream.gurgles.voices()), 1);
 }
 
-// The state of a generator at `state` after `draws` more draws.
-std::uint64_t advanced(std::uint64_t state, int draws) {
-    for (int i = 0; i < draws; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-    }
-    return state;
-}
-
 TEST(WaterTest, AnEventThatFindsItsPoolFullDrawsOnlyItsNextInterval) {
     // Rain: every drop voice busy and ringing; the drop clock fires, the plink clock does not.
     {
         Random parent(21);
         Rain rain(parent, Rain::kRainStyle);
+        Random twinParent(21);
+        Rain twin(twinParent, Rain::kRainStyle);
         for (Resonance& v : rain.drops.voices()) {
             v.start(2000.0f, 2.0f, 1.0f, 10.0f, 0.0f);
         }
         rain.dropClock.countdown = 1;
         rain.plinkClock.countdown = 1000;
-        const std::uint64_t start = rain.rng.state();
         rain.next();
         // One draw for the clock's next interval, then one noise draw per sounding drop voice.
-        EXPECT_EQ(rain.rng.state(), advanced(start, 1 + Rain::kDropVoices));
+        EXPECT_EQ(rain.rng.state(), test::stateAfterDraws(twin.rng, 1 + Rain::kDropVoices));
         EXPECT_GT(rain.dropClock.countdown, 0);
     }
     // Stream: every bubble busy (bubbles draw no noise); no gurgle sounds or fires.
     {
         Random parent(22);
         Stream stream(parent);
+        Random twinParent(22);
+        Stream twin(twinParent);
         for (Bubble& v : stream.bubbles.voices()) {
             v.start(500.0f, 1.0f, 10.0f, 0.1f, 0.0f);
         }
         stream.bubbleClock.countdown = 1;
         stream.gurgleClock.countdown = 1000;
-        const std::uint64_t start = stream.rng.state();
         stream.next();
-        EXPECT_EQ(stream.rng.state(), advanced(start, 1));
+        EXPECT_EQ(stream.rng.state(), test::stateAfterDraws(twin.rng, 1));
     }
 }
 
