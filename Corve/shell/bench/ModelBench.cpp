@@ -1,0 +1,93 @@
+// The model's one-second step with 50 rules and no enforcer, on the simulation.
+#include "Corve/shell/MacModel.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "kit/model/Store.hpp"
+#include "platform/sim/SimWorld.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace corve;
+
+// A mix of scheduled sessions (some running now), one-off sessions, time limits and open limits,
+// with app and site targets.
+AppState fiftyRules(Date now) {
+    AppState state;
+    for (int i = 0; i < 50; ++i) {
+        Rule rule;
+        rule.id = UUID::random();
+        rule.name = "Rule " + std::to_string(i);
+        rule.targets.apps.push_back(AppRule{"com.example.app" + std::to_string(i), AppRule::Level::block});
+        switch (i % 4) {
+        case 0:
+            rule.kind = RuleKind::session;
+            rule.difficulty = i % 8 == 0 ? Difficulty::hardcore : Difficulty::harder;
+            rule.schedule =
+                Schedule{Schedule::everyDay(), TimeOfDay{(i / 4) % 24, 0}, TimeOfDay{((i / 4) + 3) % 24, 30}};
+            break;
+        case 1:
+            rule.kind = RuleKind::session;
+            rule.difficulty = Difficulty::easy;
+            rule.endsAt = now.adding(600.0 * i);
+            rule.startedAt = now;
+            break;
+        case 2:
+            rule.kind = RuleKind::timeLimit;
+            rule.difficulty = Difficulty::harder;
+            rule.dailyMinutes = 30;
+            break;
+        default:
+            rule.kind = RuleKind::openLimit;
+            rule.difficulty = Difficulty::easy;
+            rule.opensPerDay = 3;
+            rule.minutesPerOpen = 5;
+            break;
+        }
+        state.rules.push_back(rule);
+    }
+    return state;
+}
+
+void BM_ModelTick50Rules(benchmark::State& bench) {
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+    {
+        platform::sim::SimWorld world;
+        const auto folder = world.files.applicationSupportFolder() / "Corve";
+        world.files.createDirectories(folder);
+        Store(folder / "state.json").save(fiftyRules(world.clocks.now()));
+        world.defaults.setBool(MacModel::kOnboardedKey, true);
+
+        MacModel::Services services;
+        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        MacModel model(world.platform(), services);
+        model.markStarted();
+        model.evaluate();
+
+        std::vector<double> steps;
+        steps.reserve(1 << 16);
+        for (auto _ : bench) {
+            // One second passes: the timer runs the step, then whatever the step posted.
+            const auto begin = std::chrono::steady_clock::now();
+            world.advance(1);
+            steps.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        }
+        benchmark::DoNotOptimize(model.now());
+        // The typical step; the mean (the benchmark's time) also carries the day files' save,
+        // written and synced to disk every 30th step.
+        std::sort(steps.begin(), steps.end());
+        bench.counters["median_us"] = steps[steps.size() / 2];
+        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
+    }
+    Calendar::unpinCurrent();
+}
+BENCHMARK(BM_ModelTick50Rules)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
