@@ -1,6 +1,6 @@
 #include "ui/draw/Paint.hpp"
 
-#include <QImage>
+#include "ui/draw/ImageCodec.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -40,23 +40,11 @@ void Bitmap::fill(std::uint32_t v) {
     std::fill(pixels_.begin(), pixels_.end(), v);
 }
 
-std::optional<Bitmap> Bitmap::loadPng(const std::string& path) {
-    QImage img;
-    if (!img.load(QString::fromStdString(path), "PNG")) return std::nullopt;
-    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Bitmap out(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
-        std::copy(row, row + img.width(), out.data() + static_cast<size_t>(y) * img.width());
-    }
-    return out;
-}
+std::optional<Bitmap> Bitmap::loadPng(const std::string& path) { return backend::readPng(path); }
 
 bool Bitmap::savePng(const std::string& path) const {
     if (isEmpty()) return false;
-    QImage img(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_, width_ * 4,
-               QImage::Format_ARGB32_Premultiplied);
-    return img.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
+    return backend::writePng(*this, path);
 }
 
 Image::Image(Bitmap bitmap) : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))) {

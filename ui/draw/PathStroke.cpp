@@ -1,37 +1,17 @@
-// Stroking and boolean operations on paths, done by QtGui's sound algorithms.
+// Stroking and boolean operations on paths: the geometry is done by the Qt-backed part
+// (ui/qt/QtStroke.cpp); boolean results are turned to fill under either rule here.
 #include "ui/draw/Path.hpp"
-#include "ui/qt/QtBridge.hpp"
+#include "ui/draw/PathBackend.hpp"
 
-#include <QPainterPathStroker>
-
-#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
 Path Path::strokedOutline(const StrokeStyle& style) const {
     if (isEmpty() || !(style.width > 0) || !std::isfinite(style.width)) return {};
-    QPainterPathStroker stroker;
-    stroker.setWidth(style.width);
-    stroker.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap
-                        : style.cap == LineCap::square ? Qt::SquareCap
-                                                       : Qt::FlatCap);
-    // Past the limit a miter falls back to a bevel, as in SVG.
-    stroker.setJoinStyle(style.join == LineJoin::round ? Qt::RoundJoin
-                         : style.join == LineJoin::bevel ? Qt::BevelJoin
-                                                         : Qt::SvgMiterJoin);
-    stroker.setMiterLimit(std::max(1.0, style.miterLimit));
-    bool dashed = !style.dash.empty() &&
-                  std::all_of(style.dash.begin(), style.dash.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
-                  std::any_of(style.dash.begin(), style.dash.end(), [](double d) { return d > 0; });
-    if (dashed) {
-        QList<qreal> pattern;  // in line widths; an odd list repeats to make on/off pairs
-        for (int rep = 0; rep < (style.dash.size() % 2 ? 2 : 1); ++rep)
-            for (double d : style.dash) pattern.append(d / style.width);
-        stroker.setDashPattern(pattern);
-        stroker.setDashOffset(style.dashPhase / style.width);
-    }
-    return qt::fromQt(stroker.createStroke(qt::toQt(*this)));
+    return backend::strokeOutline(*this, style);
 }
 
 namespace {
@@ -109,7 +89,7 @@ Path orientedForNonZero(const Path& p) {
 
 Path Path::intersection(const Path& other, FillRule rule, FillRule otherRule) const {
     if (isEmpty() || other.isEmpty()) return {};
-    return orientedForNonZero(qt::fromQt(qt::toQt(*this, rule).intersected(qt::toQt(other, otherRule))));
+    return orientedForNonZero(backend::intersect(*this, rule, other, otherRule));
 }
 
 }  // namespace ui

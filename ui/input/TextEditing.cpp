@@ -1,18 +1,11 @@
 #include "ui/input/TextEditing.hpp"
 
-#include <QString>
-#include <QTextBoundaryFinder>
+#include "ui/input/TextBoundaries.hpp"
 
 #include <algorithm>
 
 namespace ui {
 namespace {
-
-// Text as valid UTF-8 (broken sequences become U+FFFD), so offsets map cleanly to UTF-16.
-std::string cleanUtf8(std::string_view s) {
-    const QByteArray bytes = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 std::string oneLine(std::string_view s) {
     std::string out;
@@ -25,45 +18,9 @@ std::string oneLine(std::string_view s) {
     return out;
 }
 
-size_t utf16ToByte(const std::string& s, qsizetype unit) {
-    size_t byte = 0;
-    qsizetype units = 0;
-    while (byte < s.size() && units < unit) {
-        const auto c = static_cast<unsigned char>(s[byte]);
-        const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        units += len == 4 ? 2 : 1;
-        byte += len;
-    }
-    return std::min(byte, s.size());
-}
-
-qsizetype byteToUtf16(const std::string& s, size_t byte) {
-    qsizetype units = 0;
-    size_t i = 0;
-    while (i < s.size() && i < byte) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return units;
-}
-
-template <class Accept>
-size_t seek(const std::string& text, size_t from, QTextBoundaryFinder::BoundaryType type, bool forward, Accept accept) {
-    const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QTextBoundaryFinder finder(type, q);
-    finder.setPosition(byteToUtf16(text, from));
-    for (;;) {
-        const qsizetype p = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-        if (p < 0) return forward ? text.size() : 0;
-        if (accept(finder)) return utf16ToByte(text, p);
-    }
-}
-
 }  // namespace
 
-TextEditor::TextEditor(std::string text) : text_(oneLine(cleanUtf8(text))), caret_(text_.size()), anchor_(caret_) {}
+TextEditor::TextEditor(std::string text) : text_(oneLine(backend::validUtf8(text))), caret_(text_.size()), anchor_(caret_) {}
 
 std::pair<size_t, size_t> TextEditor::selection() const { return {std::min(caret_, anchor_), std::max(caret_, anchor_)}; }
 
@@ -79,20 +36,18 @@ std::string TextEditor::displayText() const {
 }
 
 size_t TextEditor::previousBoundary(size_t from) const {
-    return seek(text_, from, QTextBoundaryFinder::Grapheme, false, [](auto&) { return true; });
+    return backend::previousGrapheme(text_, from);
 }
 size_t TextEditor::nextBoundary(size_t from) const {
-    return seek(text_, from, QTextBoundaryFinder::Grapheme, true, [](auto&) { return true; });
+    return backend::nextGrapheme(text_, from);
 }
 // Back to the start of the word before the caret, over any spaces in between.
 size_t TextEditor::previousWord(size_t from) const {
-    return seek(text_, from, QTextBoundaryFinder::Word, false,
-                [](QTextBoundaryFinder& f) { return f.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem); });
+    return backend::previousWordStart(text_, from);
 }
 // On to the end of the word after the caret.
 size_t TextEditor::nextWord(size_t from) const {
-    return seek(text_, from, QTextBoundaryFinder::Word, true,
-                [](QTextBoundaryFinder& f) { return f.boundaryReasons().testFlag(QTextBoundaryFinder::EndOfItem); });
+    return backend::nextWordEnd(text_, from);
 }
 
 bool TextEditor::eraseRange(size_t from, size_t to) {
@@ -108,7 +63,7 @@ bool TextEditor::deleteSelection() {
 }
 
 bool TextEditor::insert(std::string_view typed) {
-    const std::string add = oneLine(cleanUtf8(typed));
+    const std::string add = oneLine(backend::validUtf8(typed));
     const bool removed = deleteSelection();
     if (add.empty()) return removed;
     text_.insert(caret_, add);
@@ -117,7 +72,7 @@ bool TextEditor::insert(std::string_view typed) {
     return true;
 }
 
-void TextEditor::setComposing(std::string text) { composing_ = oneLine(cleanUtf8(text)); }
+void TextEditor::setComposing(std::string text) { composing_ = oneLine(backend::validUtf8(text)); }
 
 bool TextEditor::commitComposition(std::string_view text) {
     composing_.clear();
@@ -125,7 +80,7 @@ bool TextEditor::commitComposition(std::string_view text) {
 }
 
 void TextEditor::setText(std::string text) {
-    text_ = oneLine(cleanUtf8(text));
+    text_ = oneLine(backend::validUtf8(text));
     caret_ = anchor_ = text_.size();
     composing_.clear();
 }

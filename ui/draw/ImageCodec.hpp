@@ -1,0 +1,16 @@
+#pragma once
+// PNG files read and written for Bitmap by the library's Qt-backed part (ui/qt/QtImageCodec.cpp).
+
+#include "ui/draw/Paint.hpp"
+
+#include <optional>
+#include <string>
+
+namespace ui::backend {
+
+// The image as premultiplied ARGB32 pixels; nothing when the file is not a readable PNG.
+std::optional<Bitmap> readPng(const std::string& path);
+// Writes a non-empty bitmap as a straight-alpha PNG; false when it cannot be written.
+bool writePng(const Bitmap& bitmap, const std::string& path);
+
+}  // namespace ui::backend

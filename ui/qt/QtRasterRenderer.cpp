@@ -1,0 +1,713 @@
+// The raster renderer's painting: QPainter draws paths, text and images; blurred layers are
+// drawn on surfaces of their own, cached by content, and composited by our own row kernels.
+#include "ui/draw/RasterRenderer.hpp"
+
+#include "ui/draw/Blur.hpp"
+#include "ui/draw/RasterInternals.hpp"
+#include "ui/qt/GlyphPainter.hpp"
+#include "ui/qt/QtBridge.hpp"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+using namespace raster;
+
+namespace {
+
+QPainter::CompositionMode compositionFor(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::normal: return QPainter::CompositionMode_SourceOver;
+    case BlendMode::multiply: return QPainter::CompositionMode_Multiply;
+    case BlendMode::overlay: return QPainter::CompositionMode_Overlay;
+    case BlendMode::softLight: return QPainter::CompositionMode_SoftLight;
+    case BlendMode::destinationOut: return QPainter::CompositionMode_DestinationOut;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+QRect toPixels(const Rect& r) {
+    Rect i = r.integral();
+    if (i.isEmpty()) return {};
+    constexpr double limit = 1 << 24;
+    if (!(std::abs(i.minX()) < limit && std::abs(i.minY()) < limit && i.width() < limit && i.height() < limit)) return {};
+    return QRect(static_cast<int>(i.minX()), static_cast<int>(i.minY()), static_cast<int>(i.width()),
+                 static_cast<int>(i.height()));
+}
+
+void blendSourceOver(QImage& dst, const QImage& src, QPoint at, double opacity) {
+    QRect area = QRect(at, src.size()).intersected(dst.rect());
+    if (area.isEmpty()) return;
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    if (alpha == 0) return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.scanLine(y)) + area.left();
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y - at.y())) + (area.left() - at.x());
+        sourceOverRow(d, s, area.width(), alpha);
+    }
+}
+
+// src (an 8-bit coverage) tinted with a premultiplied colour, source-over onto dst.
+void blendTintedOver(QImage& dst, const QImage& coverage, std::uint32_t tint, QPoint at, double opacity) {
+    QRect area = QRect(at, coverage.size()).intersected(dst.rect());
+    if (area.isEmpty()) return;
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    std::uint32_t lut[256];
+    const std::uint32_t color = byteMul(tint, alpha);
+    for (std::uint32_t k = 0; k < 256; ++k) lut[k] = byteMul(color, k);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.scanLine(y)) + area.left();
+        const std::uint8_t* s = coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+        tintedOverRow(d, s, area.width(), color, lut);
+    }
+}
+
+QImage colorize(const QImage& coverage, std::uint32_t tint) {
+    QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t lut[256];
+    for (std::uint32_t k = 0; k < 256; ++k) lut[k] = byteMul(tint, k);
+    for (int y = 0; y < coverage.height(); ++y) {
+        const std::uint8_t* s = coverage.constScanLine(y);
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < coverage.width(); ++x) d[x] = lut[s[x]];
+    }
+    return out;
+}
+
+// Scales every pixel of img (ARGB or 8-bit coverage) by the alpha of the same-sized mask.
+void multiplyByAlpha(QImage& img, const QImage& mask) {
+    const int w = img.width(), h = img.height();
+    const bool coverage = img.format() == QImage::Format_Alpha8;
+    for (int y = 0; y < h; ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        if (coverage) {
+            std::uint8_t* d = img.scanLine(y);
+            for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(byteMul(d[x], a[x] >> 24));
+        } else {
+            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), a, w);
+        }
+    }
+}
+
+// A layer drawn on its own: premultiplied ARGB, or 8-bit coverage of one colour.
+struct Offscreen {
+    QImage image;
+    bool tinted = false;
+    std::uint32_t tint = 0;  // premultiplied ARGB, when tinted
+};
+
+// Pixel memory for offscreen surfaces. An image hands its block back when it is released,
+// so frames after the first reuse memory instead of touching fresh pages.
+class ScratchPool {
+public:
+    ScratchPool() = default;
+    ScratchPool(const ScratchPool&) = delete;
+    ScratchPool& operator=(const ScratchPool&) = delete;
+    ~ScratchPool() {
+        for (auto* b : free_) destroy(b);
+    }
+
+    // A zero-filled image of the given size and format.
+    QImage image(QSize size, QImage::Format format, bool zeroed = true) {
+        const int depth = format == QImage::Format_Alpha8 ? 1 : 4;
+        const qsizetype stride = (qsizetype(size.width()) * depth + 3) & ~qsizetype(3);
+        const std::size_t need = std::size_t(stride) * std::size_t(size.height());
+        Block* block = nullptr;
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if ((*it)->capacity >= need && (best == free_.end() || (*it)->capacity < (*best)->capacity)) best = it;
+        if (best != free_.end() && (*best)->capacity <= need * 4 + (64u << 10)) {
+            block = *best;
+            freeBytes_ -= block->capacity;
+            free_.erase(best);
+        } else {
+            std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
+            block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))), capacity, this};
+        }
+        if (zeroed) std::memset(block->data, 0, need);
+        return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
+    }
+
+private:
+    struct Block {
+        uchar* data;
+        std::size_t capacity;
+        ScratchPool* pool;
+    };
+    static void destroy(Block* b) {
+        std::free(b->data);
+        delete b;
+    }
+    static void release(void* info) {
+        auto* b = static_cast<Block*>(info);
+        ScratchPool& pool = *b->pool;
+        if (pool.freeBytes_ + b->capacity > pool.limit_) {
+            destroy(b);
+            return;
+        }
+        pool.freeBytes_ += b->capacity;
+        pool.free_.push_back(b);
+    }
+
+    std::vector<Block*> free_;
+    std::size_t freeBytes_ = 0;
+    std::size_t limit_ = 48u << 20;
+};
+
+struct Placed {
+    Offscreen result;
+    QPoint at;  // top left on the surface
+};
+
+struct CacheEntry {
+    Offscreen result;
+    QPoint offset;  // of the image's top left from the anchor pixel
+    std::uint64_t lastFrame = 0;
+};
+
+
+}  // namespace
+
+struct RasterRenderer::Impl {
+    ScratchPool scratch;  // first, so that it outlives every image made from it
+    std::unordered_map<std::uint64_t, CacheEntry> cache;
+    std::size_t cacheBytes = 0;
+    std::size_t byteLimit = 96u << 20;
+    int framesUnused = 8;
+    std::uint64_t frame = 0;
+    RenderStats stats;
+
+    void render(const DisplayList& list, QImage& target, double scale);
+    void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
+    void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
+    void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
+    void drawStroke(QPainter& p, const StrokePath& s, const AffineTransform& m);
+    void drawText(QPainter& p, const TextRun& t, const AffineTransform& m);
+    void drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m);
+    void drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible);
+    void blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible);
+    std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
+    Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
+    bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
+    void evict();
+};
+
+void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale) {
+    stats = {};
+    ++frame;
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawList(p, list, AffineTransform::scale(scale, scale), target.rect());
+    }
+    evict();
+    stats.cacheEntries = cache.size();
+    stats.cacheBytes = cacheBytes;
+}
+
+void RasterRenderer::Impl::evict() {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.lastFrame + static_cast<std::uint64_t>(framesUnused) < frame) {
+            cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (cacheBytes <= byteLimit) return;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> byAge;  // (last frame, key)
+    for (const auto& [key, e] : cache) byAge.emplace_back(e.lastFrame, key);
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [age, key] : byAge) {
+        if (cacheBytes <= byteLimit) break;
+        auto it = cache.find(key);
+        cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
+        cache.erase(it);
+    }
+}
+
+void RasterRenderer::Impl::drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible) {
+    for (const auto& command : list.commands) {
+        std::visit(
+            [&](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, FillPath>) drawFill(p, c, m);
+                else if constexpr (std::is_same_v<T, StrokePath>) drawStroke(p, c, m);
+                else if constexpr (std::is_same_v<T, TextRun>) drawText(p, c, m);
+                else if constexpr (std::is_same_v<T, DrawImage>) drawImage(p, c, m);
+                else drawLayer(p, c, m, visible);
+            },
+            command.variant());
+    }
+}
+
+// On a fresh, transparent surface a lone layer without opacity, blend, blur or mask needs no
+// surface of its own: it is isolated already.
+void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m,
+                                              const QRect& visible) {
+    const DisplayList* l = &list;
+    while (l->size() == 1) {
+        const auto* g = std::get_if<Layer>(&l->commands.front());
+        if (!g || g->opacity != 1 || g->blendMode != BlendMode::normal || g->blurRadius > 0 || g->mask) break;
+        m = g->transform.concatenating(m);
+        if (!m.isInvertible()) return;
+        if (g->clip) {
+            p.setTransform(qt::toQt(m));
+            p.setClipPath(qt::toQt(g->clip->path, g->clip->rule), Qt::IntersectClip);
+        }
+        l = &g->content;
+    }
+    drawList(p, *l, m, visible);
+}
+
+namespace {
+
+// A solid rectangle on whole pixels of an unclipped image is filled here: backgrounds and masks
+// are made of them, and Qt would hand even these to its worker threads.
+bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    const auto* color = std::get_if<Color>(&f.paint);
+    const auto& e = f.path.elements();
+    if (!color || m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move ||
+        e[4].verb != Path::Verb::close)
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (e[i].verb != Path::Verb::line) return false;
+    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
+    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
+                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
+    if (!axisAligned) return false;
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
+                                     std::max(q[0].y, q[2].y)));
+    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
+        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return false;
+    QRect pixels = QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
+                         static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
+                       .intersected(surface->rect());
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
+    const std::uint32_t c = byteMul(color->premultipliedArgb(), alpha);
+    if (pixels.isEmpty() || c == 0) return true;
+    const std::uint32_t inverse = 255 - (c >> 24);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + pixels.left();
+        if (inverse == 0) std::fill(row, row + pixels.width(), c);
+        else
+            for (int x = 0; x < pixels.width(); ++x) row[x] = c + byteMul(row[x], inverse);
+    }
+    return true;
+}
+
+}  // namespace
+
+void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    if (f.path.isEmpty()) return;
+    if (fillWholePixelRect(p, f, m)) return;
+    p.setTransform(qt::toQt(m));
+    p.setRenderHint(QPainter::Antialiasing, f.antialiased);
+    QPainterPath path = qt::toQt(f.path, f.rule);
+    if (const auto* img = std::get_if<ImagePaint>(&f.paint)) {
+        if (img->image.isNull()) return;
+        p.save();
+        p.setOpacity(p.opacity() * std::clamp(img->opacity, 0.0, 1.0));
+        if (img->stretchTo) {
+            p.setClipPath(path, Qt::IntersectClip);
+            const Rect& r = *img->stretchTo;
+            p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(*img->image.bitmap()));
+        } else {
+            p.fillPath(path, qt::brushFor(f.paint));
+        }
+        p.restore();
+        return;
+    }
+    p.fillPath(path, qt::brushFor(f.paint));
+}
+
+void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const AffineTransform& m) {
+    const auto& st = s.style;
+    // Qt draws a zero-width pen as a hairline; a stroke without width draws nothing here.
+    if (s.path.isEmpty() || !(st.width > 0) || !std::isfinite(st.width)) return;
+    if (std::holds_alternative<ImagePaint>(s.paint)) {
+        drawFill(p, FillPath{s.path.strokedOutline(st), s.paint, FillRule::nonZero, s.antialiased}, m);
+        return;
+    }
+    QPen pen(qt::brushFor(s.paint), st.width, Qt::SolidLine,
+             st.cap == LineCap::round ? Qt::RoundCap : st.cap == LineCap::square ? Qt::SquareCap : Qt::FlatCap,
+             st.join == LineJoin::round ? Qt::RoundJoin : st.join == LineJoin::bevel ? Qt::BevelJoin : Qt::SvgMiterJoin);
+    pen.setMiterLimit(std::max(1.0, st.miterLimit));
+    bool dashed = !st.dash.empty() &&
+                  std::all_of(st.dash.begin(), st.dash.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
+                  std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return d > 0; });
+    if (dashed) {
+        QList<qreal> pattern;
+        for (int rep = 0; rep < (st.dash.size() % 2 ? 2 : 1); ++rep)
+            for (double d : st.dash) pattern.append(d / st.width);
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(st.dashPhase / st.width);
+    }
+    p.setTransform(qt::toQt(m));
+    p.setRenderHint(QPainter::Antialiasing, s.antialiased);
+    p.strokePath(qt::toQt(s.path), pen);
+}
+
+void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineTransform& m) {
+    if (t.face && !t.glyphs.empty()) {
+        qt::drawGlyphs(p, t, m);
+        return;
+    }
+    if (!(t.width > 0)) return;
+    double em = t.fontSize > 0 ? t.fontSize : t.ascent;
+    double height = std::max(1.0, em * 0.5);
+    Rect bar{t.origin.x, t.origin.y - height, t.width, height};
+    p.setTransform(qt::toQt(m));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(qt::toQt(Path::roundedRect(bar, height / 2, CornerStyle::circular)), QBrush(qt::toQt(t.color)));
+}
+
+void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
+    if (d.image.isNull() || !(d.opacity > 0)) return;
+    p.save();
+    p.setTransform(qt::toQt(m));
+    p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, d.smooth);
+    Rect r = d.rect.standardized();
+    p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(*d.image.bitmap()));
+    p.restore();
+}
+
+void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible) {
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    double sigma = std::min(l.backdropBlurRadius * m.maxScale(), maxBlurRadius);
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || !std::isfinite(sigma)) return;
+    Rect area = l.clip ? m.apply(l.clip->path.bounds()) : drawnBounds(l.content, m);
+    QRect region = toPixels(area).intersected(visible).intersected(surface->rect());
+    if (region.isEmpty()) return;
+    // What lies within the blur's reach around the region feeds its edges.
+    const int reach = static_cast<int>(blurReach(sigma));
+    QRect source = region.adjusted(-reach, -reach, reach, reach).intersected(surface->rect());
+    QImage blurred = scratch.image(source.size(), QImage::Format_ARGB32_Premultiplied, false);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(blurred.scanLine(y), surface->constScanLine(source.y() + y) + source.x() * 4,
+                    static_cast<size_t>(source.width()) * 4);
+    gaussianBlur(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4, sigma);
+    ++stats.blursComputed;
+    p.save();
+    if (l.clip) {
+        p.setTransform(qt::toQt(m));
+        p.setClipPath(qt::toQt(l.clip->path, l.clip->rule), Qt::IntersectClip);
+    }
+    p.resetTransform();
+    p.setClipRect(region, Qt::IntersectClip);
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(source.topLeft(), blurred);
+    p.restore();
+}
+
+void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTransform& parent, const QRect& visible) {
+    if (!(l.opacity > 0)) return;
+    LayerPlan plan = planFor(l, parent);
+    if (!plan.m.isInvertible()) return;
+    if (l.backdropBlurRadius > 0) blurBackdrop(p, l, plan.m, visible);
+    if (l.content.empty()) return;
+    double opacity = std::min(1.0, l.opacity);
+
+    if (!plan.offscreen) {
+        p.save();
+        QRect inner = visible;
+        if (l.clip) {
+            p.setTransform(qt::toQt(plan.m));
+            p.setClipPath(qt::toQt(l.clip->path, l.clip->rule), Qt::IntersectClip);
+            inner = inner.intersected(toPixels(plan.m.apply(l.clip->path.bounds())).adjusted(-1, -1, 1, 1));
+        }
+        p.setOpacity(p.opacity() * opacity);
+        if (l.blendMode != BlendMode::normal) p.setCompositionMode(compositionFor(l.blendMode));
+        if (!inner.isEmpty()) drawList(p, l.content, plan.m, inner);
+        p.restore();
+        return;
+    }
+
+    auto placed = layerResult(l, plan, visible);
+    if (!placed) return;
+    const Offscreen& result = placed->result;
+    // Plain source-over onto an unclipped image is done here: it is most of what a frame of
+    // cached shadows costs.
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        l.blendMode == BlendMode::normal) {
+        if (result.tinted) blendTintedOver(*surface, result.image, result.tint, placed->at, p.opacity() * opacity);
+        else blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
+        return;
+    }
+    QImage colored = result.tinted ? colorize(result.image, result.tint) : result.image;
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * opacity);
+    p.setCompositionMode(compositionFor(l.blendMode));
+    p.drawImage(placed->at, colored);
+    p.restore();
+}
+
+std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible) {
+    const AffineTransform& m = plan.m;
+    // Cached layers are keyed by their content relative to its first point, the pixel grid
+    // phase of that point and the layer's own scale and rotation, so moving a shadow by whole
+    // pixels finds it again.
+    std::uint64_t key = 0;
+    QPoint anchor;
+    if (plan.cacheable) {
+        ContentHasher hasher;
+        hasher.layerBody(l, AffineTransform{});
+        if (hasher.hasOrigin) {
+            Point d = m.apply(hasher.origin);
+            double qx = std::round(d.x * 32) / 32, qy = std::round(d.y * 32) / 32;
+            double fx = std::floor(qx), fy = std::floor(qy);
+            if (std::abs(fx) < 1e9 && std::abs(fy) < 1e9) {
+                anchor = QPoint(static_cast<int>(fx), static_cast<int>(fy));
+                hasher.number(qx - fx, 1.0 / 32);
+                hasher.number(qy - fy, 1.0 / 32);
+                hasher.linear(m);
+                key = hasher.h | 1;  // never 0, which means "not cached"
+            }
+        }
+        if (key) {
+            auto it = cache.find(key);
+            if (it != cache.end()) {
+                it->second.lastFrame = frame;
+                ++stats.cacheHits;
+                return Placed{it->second.result, anchor + it->second.offset};
+            }
+        }
+    }
+
+    Rect bounds = drawnBounds(l.content, m);
+    double reach = blurReach(plan.sigma);
+    if (reach > 0) bounds = Rect{bounds.minX() - reach, bounds.minY() - reach, bounds.width() + 2 * reach, bounds.height() + 2 * reach};
+    if (l.clip) bounds = bounds.intersection(m.apply(l.clip->path.bounds()).insetBy(-1));
+    if (l.mask) bounds = bounds.intersection(drawnBounds(*l.mask, m));
+    QRect full = toPixels(bounds);
+    if (full.isEmpty()) return std::nullopt;
+    // What lies beyond the visible part matters only within the blur's reach.
+    QRect needed = full.intersected(visible.adjusted(-int(reach), -int(reach), int(reach), int(reach)));
+    std::int64_t visibleArea = std::int64_t(visible.width()) * visible.height();
+    std::int64_t fullArea = std::int64_t(full.width()) * full.height();
+    bool store = key != 0 && fullArea <= std::max<std::int64_t>(4 * visibleArea, 1 << 20) && fullArea <= (1 << 26);
+    QRect region = store ? full : needed;
+    if (region.isEmpty() || !region.intersects(visible)) return std::nullopt;
+
+    Offscreen result = renderOffscreen(l, m, region, plan.sigma);
+    ++stats.offscreenLayers;
+    if (store) {
+        cacheBytes += static_cast<std::size_t>(result.image.sizeInBytes());
+        cache[key] = CacheEntry{result, region.topLeft() - anchor, frame};
+    }
+    return Placed{std::move(result), region.topLeft()};
+}
+
+// A stack of blurred layers under a mask or clip, as every shadow is drawn, composed row by
+// row: each row of the result is built while it is hot in the cache, instead of pass after
+// pass over whole images. False when the stack is not of that plain kind.
+bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
+    struct Part {
+        Offscreen result;
+        QPoint at;
+        std::uint32_t alpha;
+    };
+    std::vector<Part> parts;
+    for (const auto& command : l.content.commands) {
+        const auto* child = std::get_if<Layer>(&command);
+        if (!child || child->blendMode != BlendMode::normal) return false;
+    }
+    for (const auto& command : l.content.commands) {
+        const auto& child = std::get<Layer>(command);
+        if (!(child.opacity > 0)) continue;
+        LayerPlan plan = planFor(child, m);
+        if (!plan.m.isInvertible()) continue;
+        auto placed = layerResult(child, plan, region);
+        if (!placed) continue;
+        auto alpha = static_cast<std::uint32_t>(std::lround(std::min(1.0, child.opacity) * 255));
+        parts.push_back({std::move(placed->result), placed->at - region.topLeft(), alpha});
+    }
+    QImage mask, clip;
+    AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
+    QRect inside(0, 0, region.width(), region.height());
+    if (l.mask) {
+        mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&mask);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawOnFreshSurface(q, *l.mask, local, inside);
+    }
+    if (l.clip) {
+        clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&clip);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setTransform(qt::toQt(local));
+        q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
+    }
+    out.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied, false);
+    out.tinted = false;
+    std::vector<std::array<std::uint32_t, 256>> luts(parts.size());
+    std::vector<std::uint32_t> colors(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].result.tinted) continue;
+        colors[i] = byteMul(parts[i].result.tint, parts[i].alpha);
+        for (std::uint32_t k = 0; k < 256; ++k) luts[i][k] = byteMul(colors[i], k);
+    }
+    if (l.mask && l.clip) multiplyByAlpha(mask, clip);
+    const QImage& cover = l.mask ? mask : clip;  // what the stack is cut to, if anything
+    const bool cut = l.mask || l.clip;
+    const int w = region.width();
+    std::vector<std::pair<int, int>> spans;  // parts of a row the cut lets through
+    for (int y = 0; y < region.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
+        std::memset(row, 0, static_cast<size_t>(w) * 4);
+        const auto* alpha = cut ? reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y)) : nullptr;
+        spans.clear();
+        if (!cut) {
+            spans.emplace_back(0, w);
+        } else {
+            for (int x = 0; x < w;) {
+                while (x < w && (alpha[x] >> 24) == 0) ++x;
+                int start = x;
+                while (x < w && (alpha[x] >> 24) != 0) ++x;
+                if (x > start) spans.emplace_back(start, x);
+            }
+        }
+        for (auto [s0, s1] : spans) {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const Part& part = parts[i];
+                int sy = y - part.at.y();
+                if (sy < 0 || sy >= part.result.image.height()) continue;
+                int x0 = std::max(s0, part.at.x()), x1 = std::min(s1, part.at.x() + part.result.image.width());
+                if (x1 <= x0) continue;
+                if (part.result.tinted) {
+                    const std::uint8_t* k = part.result.image.constScanLine(sy) + (x0 - part.at.x());
+                    tintedOverRow(row + x0, k, x1 - x0, colors[i], luts[i].data());
+                } else {
+                    const auto* src = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) + (x0 - part.at.x());
+                    sourceOverRow(row + x0, src, x1 - x0, part.alpha);
+                }
+            }
+            if (cut) multiplyRowByAlpha(row + s0, alpha + s0, s1 - s0);
+        }
+    }
+    return true;
+}
+
+Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region,
+                                                double sigma) {
+    Offscreen result;
+    if (sigma <= 0 && (l.mask || l.clip) && composeStack(l, m, region, result)) return result;
+    AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
+    QRect inside(0, 0, region.width(), region.height());
+    std::optional<Color> sole = sigma > 0 ? soleColor(l.content) : std::nullopt;
+    bool clipWhileDrawing = l.clip && sigma <= 0;
+    if (sole) {
+        // Coverage alone, blurred on one channel and tinted when composited. It is drawn on
+        // an ARGB surface, where Qt's fills are quickest, and its alpha taken out. A wide blur
+        // runs on a coarse grid anyway, so its coverage is drawn at that size to begin with.
+        const int f = blurScale(sigma);
+        const QSize drawn((region.width() + f - 1) / f, (region.height() + f - 1) / f);
+        QImage painted = scratch.image(drawn, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter q(&painted);
+            DisplayList opaque = l.content;
+            for (auto& command : opaque.commands) {
+                if (auto* fill = std::get_if<FillPath>(&command)) fill->paint = Color::black();
+                else if (auto* s = std::get_if<StrokePath>(&command)) s->paint = Color::black();
+            }
+            q.setRenderHint(QPainter::Antialiasing);
+            AffineTransform toDrawn = local.concatenating(AffineTransform::scale(1.0 / f, 1.0 / f));
+            drawList(q, opaque, toDrawn, QRect(QPoint(0, 0), drawn));
+        }
+        QImage coverage = scratch.image(drawn, QImage::Format_Alpha8, false);
+        for (int y = 0; y < drawn.height(); ++y) {
+            alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), coverage.scanLine(y),
+                     drawn.width());
+        }
+        if (f > 1) {
+            result.image = scratch.image(region.size(), QImage::Format_Alpha8, false);
+            gaussianBlurFromCoarse(coverage.bits(), static_cast<int>(coverage.bytesPerLine()), result.image.bits(),
+                                   region.width(), region.height(), static_cast<int>(result.image.bytesPerLine()), f,
+                                   sigma);
+            ++stats.blursComputed;
+        } else {
+            result.image = coverage;
+        }
+        result.tinted = true;
+        result.tint = sole->premultipliedArgb();
+    } else {
+        result.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter q(&result.image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (clipWhileDrawing) {
+            q.setTransform(qt::toQt(local));
+            q.setClipPath(qt::toQt(l.clip->path, l.clip->rule));
+        }
+        drawOnFreshSurface(q, l.content, local, inside);
+    }
+    if (sigma > 0 && !(result.tinted && blurScale(sigma) > 1)) {
+        QImage& img = result.image;
+        gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()),
+                     result.tinted ? 1 : 4, sigma);
+        ++stats.blursComputed;
+    }
+    if (l.mask) {
+        QImage mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter q(&mask);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::SmoothPixmapTransform);
+            drawOnFreshSurface(q, *l.mask, local, inside);
+        }
+        multiplyByAlpha(result.image, mask);
+    }
+    if (l.clip && !clipWhileDrawing) {
+        QImage clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter q(&clip);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setTransform(qt::toQt(local));
+            q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
+        }
+        multiplyByAlpha(result.image, clip);
+    }
+    return result;
+}
+
+RasterRenderer::RasterRenderer() : impl_(std::make_unique<Impl>()) {}
+RasterRenderer::~RasterRenderer() = default;
+
+void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                            double scale) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
+    impl_->render(list, target, scale);
+}
+
+const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }
+
+void RasterRenderer::setCacheLimits(std::size_t bytes, int framesUnused) {
+    impl_->byteLimit = bytes;
+    impl_->framesUnused = std::max(0, framesUnused);
+}
+
+void RasterRenderer::clearCache() {
+    impl_->cache.clear();
+    impl_->cacheBytes = 0;
+}
+
+}  // namespace ui
