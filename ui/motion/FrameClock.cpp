@@ -10,19 +10,19 @@ FrameClock::FrameClock(platform::RunLoop& loop, std::function<double()> now, dou
 FrameClock::FrameClock() = default;
 
 FrameClock::~FrameClock() {
-    *alive_ = false;
+    // Callbacks that outlive the clock stop here, before its members go.
+    lifetime_.renew();
     timer_.cancel();
 }
 
 platform::Subscription FrameClock::onFrame(Observer observer) {
     auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
     observers_.push_back(entry);
-    std::weak_ptr<bool> alive = alive_;
-    return platform::Subscription([this, alive, weak = std::weak_ptr<Entry>(entry)] {
+    return platform::Subscription([this, clock = lifetime_.watch(), weak = std::weak_ptr<Entry>(entry)] {
         auto e = weak.lock();
         if (!e) return;
         e->alive = false;
-        if (alive.lock() && *alive.lock())
+        if (clock.alive())
             std::erase_if(observers_, [&](const auto& o) { return o.get() == e.get(); });
     });
 }
@@ -45,9 +45,8 @@ void FrameClock::setPaused(bool paused) {
 void FrameClock::schedule() {
     if (!loop_ || paused_ || !requested_ || timerRunning_) return;
     timerRunning_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    timer_ = loop_->repeating(interval_, 0, [this, alive] {
-        if (!alive.lock() || !*alive.lock()) return;
+    timer_ = loop_->repeating(interval_, 0, [this, clock = lifetime_.watch()] {
+        if (!clock.alive()) return;
         if (!requested_ || paused_) {
             // Nothing moves: stop ticking until the next request.
             timer_.cancel();

@@ -4,6 +4,7 @@
 // window costs nothing. Tests drive it by hand with tick().
 
 #include "platform/Cancellation.hpp"
+#include "platform/Lifetime.hpp"
 #include "platform/RunLoop.hpp"
 
 #include <functional>
@@ -58,7 +59,7 @@ private:
     bool requested_ = false;
     bool paused_ = false;
     double lastTime_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace ui

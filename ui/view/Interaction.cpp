@@ -239,53 +239,53 @@ AccessibilityNode buildNode(const Element& e) {
 
 }  // namespace
 
-View onTapGesture(View view, std::function<void()> action) {
+View View::onTapGesture(std::function<void()> action) const {
     InteractionRegion r;
     r.onTap = std::move(action);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View onHover(View view, std::function<void(bool)> action) {
+View View::onHover(std::function<void(bool)> action) const {
     InteractionRegion r;
     r.onHover = std::move(action);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View onDrag(View view, double minimumDistance, std::function<void(const DragValue&)> changed,
-            std::function<void(const DragValue&)> ended) {
+View View::onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
+                  std::function<void(const DragValue&)> ended) const {
     InteractionRegion r;
     r.dragMinimumDistance = minimumDistance;
     r.onDragChanged = std::move(changed);
     r.onDragEnded = std::move(ended);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View onPress(View view, std::function<void(bool)> pressedChange, std::function<void()> action) {
+View View::onPress(std::function<void(bool)> pressedChange, std::function<void()> action) const {
     InteractionRegion r;
     r.onPressedChange = std::move(pressedChange);
     r.onPressAction = std::move(action);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View contentShape(View view, Shape shape) { return input(std::move(view), {}, shape); }
-View allowsHitTesting(View view, bool allowed) { return input(std::move(view), {}, std::nullopt, allowed); }
+View View::contentShape(Shape shape) const { return input(*this, {}, shape); }
+View View::allowsHitTesting(bool allowed) const { return input(*this, {}, std::nullopt, allowed); }
 
-View focusable(View view, std::function<void(bool)> focusChange, bool focusOnPress) {
+View View::focusable(std::function<void(bool)> focusChange, bool focusOnPress) const {
     InteractionRegion r;
     r.focusable = true;
     r.focusOnPress = focusOnPress;
     r.onFocusChange = std::move(focusChange);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View focused(View view, Binding<bool> isFocused) {
+View View::focused(Binding<bool> isFocused) const {
     InteractionRegion r;
     r.focusable = true;
     r.onFocusChange = [isFocused](bool f) {
         if (isFocused.get() != f) isFocused.set(f);
     };
     r.focusRequested = [isFocused] { return isFocused.get(); };
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
 namespace {
@@ -296,7 +296,7 @@ struct ButtonView {
     View body(Context& ctx) const {
         auto pressed = ctx.state<bool>(false);
         View drawn = style ? style(ButtonConfiguration{label, *pressed}) : label;
-        return focusable(onPress(std::move(drawn), [pressed](bool p) { pressed.set(p); }, action));
+        return drawn.onPress([pressed](bool p) { pressed.set(p); }, action).focusable();
     }
 };
 }  // namespace
@@ -305,41 +305,41 @@ View Button(View label, std::function<void()> action, ButtonStyle style) {
     return View(ButtonView{std::move(label), std::move(action), std::move(style)});
 }
 
-View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler) {
+View View::onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const {
     InteractionRegion r;
     r.onKey = std::move(handler);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View onSubmit(View view, std::function<void()> action) {
+View View::onSubmit(std::function<void()> action) const {
     InteractionRegion r;
     r.onSubmit = std::move(action);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View modal(View view, std::function<KeyResult(const KeyEvent&)> onKey) {
+View View::modal(std::function<KeyResult(const KeyEvent&)> onKey) const {
     InteractionRegion r;
     r.isModal = true;
     r.onKey = std::move(onKey);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View onComposingText(View view, std::function<void(const std::string&)> composing,
-                     std::function<void(const std::string&)> commit) {
+View View::onComposingText(std::function<void(const std::string&)> composing,
+                           std::function<void(const std::string&)> commit) const {
     InteractionRegion r;
     r.onComposing = std::move(composing);
     r.onCommitText = std::move(commit);
-    return input(std::move(view), std::move(r));
+    return input(*this, std::move(r));
 }
 
-View transition(View view, Transition t) { return View(std::make_shared<TransitionNode>(std::move(view), std::move(t))); }
+View View::transition(Transition t) const { return View(std::make_shared<TransitionNode>(*this, std::move(t))); }
 
-View matchedGeometryEffect(View view, std::string id, std::uint64_t space) {
-    return View(std::make_shared<MatchedNode>(std::move(view), std::move(id), space));
+View View::matchedGeometryEffect(std::string id, std::uint64_t space) const {
+    return View(std::make_shared<MatchedNode>(*this, std::move(id), space));
 }
 
-View accessibility(View view, AccessibilityInfo info) {
-    return View(std::make_shared<AccessibilityModifierNode>(std::move(view), std::move(info)));
+View View::accessibility(AccessibilityInfo info) const {
+    return View(std::make_shared<AccessibilityModifierNode>(*this, std::move(info)));
 }
 
 std::vector<InteractionRegion> interactionRegions(const Element& root) {
@@ -349,36 +349,5 @@ std::vector<InteractionRegion> interactionRegions(const Element& root) {
 }
 
 AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
-
-// The modifier forms of the functions above.
-View View::onTapGesture(std::function<void()> action) const { return ui::onTapGesture(*this, std::move(action)); }
-View View::onHover(std::function<void(bool)> action) const { return ui::onHover(*this, std::move(action)); }
-View View::onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
-                  std::function<void(const DragValue&)> ended) const {
-    return ui::onDrag(*this, minimumDistance, std::move(changed), std::move(ended));
-}
-View View::onPress(std::function<void(bool)> pressedChange, std::function<void()> action) const {
-    return ui::onPress(*this, std::move(pressedChange), std::move(action));
-}
-View View::contentShape(Shape shape) const { return ui::contentShape(*this, shape); }
-View View::allowsHitTesting(bool allowed) const { return ui::allowsHitTesting(*this, allowed); }
-View View::focusable(std::function<void(bool)> focusChange, bool focusOnPress) const {
-    return ui::focusable(*this, std::move(focusChange), focusOnPress);
-}
-View View::focused(Binding<bool> isFocused) const { return ui::focused(*this, std::move(isFocused)); }
-View View::onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const {
-    return ui::onKeyPress(*this, std::move(handler));
-}
-View View::onSubmit(std::function<void()> action) const { return ui::onSubmit(*this, std::move(action)); }
-View View::onComposingText(std::function<void(const std::string&)> composing,
-                           std::function<void(const std::string&)> commit) const {
-    return ui::onComposingText(*this, std::move(composing), std::move(commit));
-}
-View View::modal(std::function<KeyResult(const KeyEvent&)> onKey) const { return ui::modal(*this, std::move(onKey)); }
-View View::transition(Transition transition) const { return ui::transition(*this, std::move(transition)); }
-View View::matchedGeometryEffect(std::string id, std::uint64_t space) const {
-    return ui::matchedGeometryEffect(*this, std::move(id), space);
-}
-View View::accessibility(AccessibilityInfo info) const { return ui::accessibility(*this, std::move(info)); }
 
 }  // namespace ui

@@ -14,42 +14,6 @@
 
 namespace ui {
 
-// Pointer.
-View onTapGesture(View view, std::function<void()> action);
-View onHover(View view, std::function<void(bool inside)> action);
-View onDrag(View view, double minimumDistance, std::function<void(const DragValue&)> changed,
-            std::function<void(const DragValue&)> ended = {});
-// Press tracking for button styles: `pressedChange` follows the pointer held inside, `action`
-// runs on release inside (and on Space while focused).
-View onPress(View view, std::function<void(bool pressed)> pressedChange, std::function<void()> action);
-// The shape that takes hits for the modifiers outside it, in the view's frame.
-View contentShape(View view, Shape shape);
-// false: the view and everything in it let the pointer through.
-View allowsHitTesting(View view, bool allowed);
-
-// Keyboard.
-View focusable(View view, std::function<void(bool focused)> focusChange = {}, bool focusOnPress = false);
-// Focus bound to a flag: true moves focus here, and focus arriving or leaving writes it.
-View focused(View view, Binding<bool> isFocused);
-// Focus bound to an optional value: focused while the binding holds `value`.
-template <class T>
-View focused(View view, Binding<std::optional<T>> binding, T value) {
-    return focused(std::move(view), Binding<bool>([binding, value] { return binding.get() == value; },
-                                                  [binding, value](bool on) {
-                                                      if (on) binding.set(value);
-                                                      else if (binding.get() == value) binding.set(std::nullopt);
-                                                  }));
-}
-View onKeyPress(View view, std::function<KeyResult(const KeyEvent&)> handler);
-View onSubmit(View view, std::function<void()> action);
-// Input-method text while the place has focus: what is being composed, and what is committed.
-View onComposingText(View view, std::function<void(const std::string&)> composing,
-                     std::function<void(const std::string&)> commit);
-
-// A place that holds the window's input while it is shown (a sheet, an alert): nothing
-// outside it takes a click, a key or focus. `onKey` sees keys that nothing inside it used.
-View modal(View view, std::function<KeyResult(const KeyEvent&)> onKey = {});
-
 // A push button: `style` draws the label for the pressed state (the label as it is when no
 // style is given). It takes focus by Tab, Space presses it, and it reads as a button.
 struct ButtonConfiguration {
@@ -59,15 +23,6 @@ struct ButtonConfiguration {
 using ButtonStyle = std::function<View(const ButtonConfiguration&)>;
 View Button(View label, std::function<void()> action, ButtonStyle style = {});
 
-// Animation. Changes of `value` animate the view's drawing with `animation` (none: they show
-// at once, unless a transaction animates them).
-template <std::equality_comparable T>
-View animation(View view, std::optional<Animation> animation, T value);
-View transition(View view, Transition transition);
-// One element per `id` in `space`: where the source moves to another view under an animated
-// change, it glides and resizes from the old frame to the new one.
-View matchedGeometryEffect(View view, std::string id, std::uint64_t space);
-
 // Accessibility.
 struct AccessibilityInfo {
     std::optional<std::string> label, value, hint;
@@ -76,7 +31,6 @@ struct AccessibilityInfo {
     bool hidden = false;
     std::vector<AccessibilityAction> actions;
 };
-View accessibility(View view, AccessibilityInfo info);
 
 // What a host reads from a laid-out tree.
 std::vector<InteractionRegion> interactionRegions(const Element& root);
@@ -132,18 +86,20 @@ private:
 };
 }  // namespace detail
 
-template <std::equality_comparable T>
-View animation(View view, std::optional<Animation> animation, T value) {
-    return View(std::make_shared<detail::ValueAnimationNode<T>>(std::move(view), std::move(animation), std::move(value)));
-}
-
+// Focus bound to an optional value: focused while the binding holds `value`.
 template <class T>
 View View::focused(Binding<std::optional<T>> binding, T value) const {
-    return ui::focused(*this, std::move(binding), std::move(value));
+    return focused(Binding<bool>([binding, value] { return binding.get() == value; },
+                                 [binding, value](bool on) {
+                                     if (on) binding.set(value);
+                                     else if (binding.get() == value) binding.set(std::nullopt);
+                                 }));
 }
+// Changes of `value` animate the view's drawing with `curve` (none: they show at once, unless a
+// transaction animates them).
 template <std::equality_comparable T>
 View View::animation(std::optional<Animation> curve, T value) const {
-    return ui::animation(*this, std::move(curve), std::move(value));
+    return View(std::make_shared<detail::ValueAnimationNode<T>>(*this, std::move(curve), std::move(value)));
 }
 
 }  // namespace ui

@@ -11,13 +11,13 @@ View sheet(View base, Binding<bool> isPresented, std::function<View()> content, 
         isPresented.set(false);
         if (onDismiss) onDismiss();
     };
-    View card = modal(content(), [close](const KeyEvent& k) {
+    View card = content().modal([close](const KeyEvent& k) {
         if (k.key != Key::escape || k.phase != KeyEvent::Phase::down) return KeyResult::ignored;
         close();
         return KeyResult::handled;
     });
     View scrim = Rectangle().fill(Color::rgb(13 / 255.0, 21 / 255.0, 18 / 255.0, 0.36));
-    return ZStack({std::move(base), transition(ZStack({scrim, std::move(card)}), Transition::opacity())});
+    return ZStack({std::move(base), ZStack({scrim, std::move(card)}).transition(Transition::opacity())});
 }
 
 View alert(View base, Binding<bool> isPresented, std::string title, std::string message, std::vector<AlertButton> buttons) {
@@ -39,12 +39,12 @@ View alert(View base, Binding<bool> isPresented, std::string title, std::string 
         // Return runs the last button, as the default one.
         if (!buttons.empty()) {
             auto last = buttons.back();
-            card = onSubmit(onKeyPress(card, [isPresented, last](const KeyEvent& k) {
+            card = card.onKeyPress([isPresented, last](const KeyEvent& k) {
                 if ((k.key != Key::returnKey && k.key != Key::keypadEnter) || !k.modifiers.none()) return KeyResult::ignored;
                 isPresented.set(false);
                 if (last.action) last.action();
                 return KeyResult::handled;
-            }), [] {});
+            }).onSubmit([] {});
         }
         return card;
     };

@@ -72,7 +72,7 @@ struct FieldView {
         };
         auto submit = onSubmit;
         View face = View(FieldFace{editor, prompt, *revision});
-        View keyed = onKeyPress(std::move(face), [editor, publish, submit](const KeyEvent& k) {
+        View keyed = face.onKeyPress([editor, publish, submit](const KeyEvent& k) {
             const auto out = editor->handle(k);
             if (out.copy) Clipboard::shared().write(*out.copy);
             bool changed = out.changed;
@@ -81,11 +81,11 @@ struct FieldView {
             if (out.submitted && submit) submit();
             return out.result;
         });
-        keyed = onComposingText(std::move(keyed), [editor, publish](const std::string& s) {
+        keyed = keyed.onComposingText([editor, publish](const std::string& s) {
             editor->setComposing(s);
             publish(false);
         }, [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
-        View field = focusable(std::move(keyed), [bump](bool) { bump(); }, true)
+        View field = keyed.focusable([bump](bool) { bump(); }, true)
                          .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
         // Read as one text field: the prompt names it, the text is its value.
         AccessibilityInfo info;
@@ -93,7 +93,7 @@ struct FieldView {
         info.value = editor->text();
         info.addTraits = AccessibilityTraits::textField;
         info.children = AccessibilityChildren::ignore;
-        return accessibility(std::move(field), std::move(info));
+        return field.accessibility(std::move(info));
     }
 };
 

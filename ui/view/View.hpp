@@ -231,27 +231,39 @@ public:
     template <std::equality_comparable T>
     View onChange(T value, std::function<void(const T&, const T&)> action) const;
 
-    // Input, animation and accessibility: the same as the free functions of ui/view/Interaction.hpp
-    // (which defines these; include it to use them), written as modifiers.
+    // Input, animation and accessibility, defined in ui/view/Interaction.cpp (include
+    // ui/view/Interaction.hpp to use them).
+    // Pointer. onPress is press tracking for button styles: `pressedChange` follows the pointer
+    // held inside, `action` runs on release inside (and on Space while focused).
     View onTapGesture(std::function<void()> action) const;
     View onHover(std::function<void(bool inside)> action) const;
     View onDrag(double minimumDistance, std::function<void(const DragValue&)> changed,
                 std::function<void(const DragValue&)> ended = {}) const;
     View onPress(std::function<void(bool pressed)> pressedChange, std::function<void()> action) const;
+    // The shape that takes hits for the modifiers outside it, in the view's frame.
     View contentShape(Shape shape) const;
+    // false: the view and everything in it let the pointer through.
     View allowsHitTesting(bool allowed) const;
+    // Keyboard. focused(flag): true moves focus here, and focus arriving or leaving writes it;
+    // focused(binding, value): focused while the binding holds `value`.
     View focusable(std::function<void(bool focused)> focusChange = {}, bool focusOnPress = false) const;
     View focused(Binding<bool> isFocused) const;
     template <class T>
     View focused(Binding<std::optional<T>> binding, T value) const;
     View onKeyPress(std::function<KeyResult(const KeyEvent&)> handler) const;
     View onSubmit(std::function<void()> action) const;
+    // Input-method text while the place has focus: what is being composed, and what is committed.
     View onComposingText(std::function<void(const std::string&)> composing,
                          std::function<void(const std::string&)> commit) const;
+    // A place that holds the window's input while it is shown (a sheet, an alert): nothing
+    // outside it takes a click, a key or focus. `onKey` sees keys that nothing inside it used.
     View modal(std::function<KeyResult(const KeyEvent&)> onKey = {}) const;
+    // Animation. Changes of `value` animate the drawing with `curve`.
     template <std::equality_comparable T>
     View animation(std::optional<Animation> curve, T value) const;
     View transition(Transition transition) const;
+    // One element per `id` in `space`: where the source moves to another view under an animated
+    // change, it glides and resizes from the old frame to the new one.
     View matchedGeometryEffect(std::string id, std::uint64_t space) const;
     View accessibility(AccessibilityInfo info) const;
 

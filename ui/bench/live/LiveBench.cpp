@@ -21,7 +21,7 @@ struct Board {
         for (int r = 0; r < 20; ++r) {
             std::vector<View> cells;
             for (int c = 0; c < 10; ++c)
-                cells.push_back(onTapGesture(RoundedRectangle(6).fill(Color::rgb(0.2, 0.4, 0.6)).frame(*on ? 30 : 20, 16), [] {}));
+                cells.push_back(RoundedRectangle(6).fill(Color::rgb(0.2, 0.4, 0.6)).frame(*on ? 30 : 20, 16).onTapGesture([] {}));
             rows.push_back(HStack(std::move(cells)));
         }
         return VStack(*on ? HorizontalAlignment::trailing : HorizontalAlignment::leading, std::nullopt, std::move(rows));

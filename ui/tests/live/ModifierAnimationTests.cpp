@@ -116,22 +116,18 @@ TEST(ModifierAnimation, FollowsTheTransactionCurveAndJumpsWithoutOne) {
 TEST(ModifierAnimation, ViewAnimationKeyedOnAValueFollowsItsOwnCurve) {
     const Size size{100, 100};
     const Animation curve = Animation::easeIn(1);
-    for (const auto& c : cases())
-        for (bool asModifier : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (asModifier ? " (modifier form)" : ""));
-            auto flip = std::make_shared<Flip>();
-            auto build = c.build;
-            ViewWindowContent content(Toggled{[build, curve, asModifier](bool on) {
-                                                  return asModifier ? build(on).animation(curve, on) : animation(build(on), curve, on);
-                                              },
-                                              flip});
-            content.draw(size, 0);
-            (*flip)(std::nullopt);
-            content.draw(size, 1);
-            for (double t : {0.3, 0.6})
-                EXPECT_NEAR(c.read(content.draw(size, 1 + t)), between(c.off, c.on, curve.fraction(t)), c.tolerance) << t;
-            EXPECT_NEAR(c.read(content.draw(size, 2.1)), c.on, c.tolerance);
-        }
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        auto flip = std::make_shared<Flip>();
+        auto build = c.build;
+        ViewWindowContent content(Toggled{[build, curve](bool on) { return build(on).animation(curve, on); }, flip});
+        content.draw(size, 0);
+        (*flip)(std::nullopt);
+        content.draw(size, 1);
+        for (double t : {0.3, 0.6})
+            EXPECT_NEAR(c.read(content.draw(size, 1 + t)), between(c.off, c.on, curve.fraction(t)), c.tolerance) << t;
+        EXPECT_NEAR(c.read(content.draw(size, 2.1)), c.on, c.tolerance);
+    }
 }
 
 TEST(ModifierAnimation, InterruptionContinuesFromTheValueOnScreen) {

@@ -27,13 +27,15 @@ struct Panel {
     View body(Context& ctx) const {
         auto shown = ctx.state<bool>(false);
         auto c = counter;
-        View key = onPress(Text(std::string("Back")).frame(100, 40), [](bool) {}, [c] { ++c->presses; });
-        View toggle = onHover(onTapGesture(Rectangle().frame(40, 24), [c, shown] {
-                                  ++c->taps;
-                                  withAnimation(Animation::linear(1), [&] { shown.set(!shown.get()); });
-                              }),
-                              [c](bool in) { c->hovers.push_back(in); });
-        View badge = *shown ? transition(Rectangle().frame(20, 20), Transition::opacity()) : EmptyView();
+        View key = Text(std::string("Back")).frame(100, 40).onPress([](bool) {}, [c] { ++c->presses; });
+        View toggle = Rectangle()
+                          .frame(40, 24)
+                          .onTapGesture([c, shown] {
+                              ++c->taps;
+                              withAnimation(Animation::linear(1), [&] { shown.set(!shown.get()); });
+                          })
+                          .onHover([c](bool in) { c->hovers.push_back(in); });
+        View badge = *shown ? Rectangle().frame(20, 20).transition(Transition::opacity()) : EmptyView();
         return VStack({key.disabled(keyDisabled), toggle, badge});
     }
 };
@@ -126,8 +128,8 @@ struct Form {
         };
         return VStack({
             Button(View(FocusProbe{"ok"}), [a] { ++*a; }, style).frame(120, 60),
-            focused(View(FocusProbe{"first"}).frame(120, 30), binding, 1),
-            focused(View(FocusProbe{"second"}).frame(120, 30), binding, 2),
+            View(FocusProbe{"first"}).frame(120, 30).focused(binding, 1),
+            View(FocusProbe{"second"}).frame(120, 30).focused(binding, 2),
         });
     }
 };
@@ -234,9 +236,9 @@ TEST(ViewInput, ContentShapeAndPassThrough) {
         std::shared_ptr<int> taps;
         View body(Context&) const {
             auto t = taps;
-            View round = onTapGesture(contentShape(Rectangle().frame(100, 100), Shape::ellipse()), [t] { ++*t; });
+            View round = Rectangle().frame(100, 100).contentShape(Shape::ellipse()).onTapGesture([t] { ++*t; });
             // A decoration over it that must not take the click.
-            View glass = allowsHitTesting(onTapGesture(Rectangle().frame(100, 100), [t] { *t += 100; }), false);
+            View glass = Rectangle().frame(100, 100).onTapGesture([t] { *t += 100; }).allowsHitTesting(false);
             return ZStack({round, glass});
         }
     };
@@ -289,7 +291,7 @@ struct Picker {
         *choose = [selected](int i) { withAnimation(Animation::linear(1), [&] { selected.set(i); }); };
         std::vector<View> cells;
         for (int i = 0; i < 3; ++i) {
-            View knob = *selected == i ? matchedGeometryEffect(Rectangle().frame(60, 20), "knob", 7) : EmptyView();
+            View knob = *selected == i ? Rectangle().frame(60, 20).matchedGeometryEffect("knob", 7) : EmptyView();
             cells.push_back(ZStack({knob}).frame(60, 20).id(i));
         }
         return HStack(VerticalAlignment::center, 0.0, std::move(cells));
@@ -319,7 +321,7 @@ struct Badge {
     View body(Context& ctx) const {
         auto on = ctx.state<bool>(false);
         *show = [on] { withAnimation(Animation::spring(0.9, 1), [&] { on.set(true); }); };
-        return ZStack({*on ? transition(Rectangle().frame(20, 20), Transition::move(MoveEdge::bottom)) : EmptyView()});
+        return ZStack({*on ? Rectangle().frame(20, 20).transition(Transition::move(MoveEdge::bottom)) : EmptyView()});
     }
 };
 
@@ -372,8 +374,8 @@ TEST(ViewAccessibility, CombinedSwitchHiddenDecorationAndTexts) {
             AccessibilityInfo hidden;
             hidden.hidden = true;
             return VStack({Text(std::string("Settings")),
-                           accessibility(HStack({Text(std::string("Sounds")), Rectangle().frame(40, 24)}), sw),
-                           accessibility(Text(std::string("decoration")), hidden)});
+                           HStack({Text(std::string("Sounds")), Rectangle().frame(40, 24)}).accessibility(sw),
+                           Text(std::string("decoration")).accessibility(hidden)});
         }
     };
     auto on = std::make_shared<bool>(false);
