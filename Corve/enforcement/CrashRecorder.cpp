@@ -80,7 +80,7 @@ void installCrashRecorder(platform::Files& files, const std::filesystem::path& f
 
     struct sigaction action {};
     action.sa_sigaction = crashSignalHandler;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signal : kRecordedSignals) ::sigaction(signal, &action, nullptr);
 }

@@ -14,13 +14,13 @@ namespace {
 
 class ModelLifecycle : public ::testing::Test, public ModelWorld {
 protected:
-    int count(MacModel& model, MacModel::Property property, std::vector<platform::Subscription>& keep) {
+    // A counter of the property's change signals, kept alive by `keep`.
+    static std::shared_ptr<int> count(MacModel& model, MacModel::Property property,
+                                      std::vector<platform::Subscription>& keep) {
         auto counter = std::make_shared<int>(0);
         keep.push_back(model.observe(property, [counter] { ++*counter; }));
-        counters.push_back(counter);
-        return static_cast<int>(counters.size()) - 1;
+        return counter;
     }
-    std::vector<std::shared_ptr<int>> counters;
 
     int writesOf(const std::filesystem::path& file) const {
         return static_cast<int>(std::count(world.files.writes.begin(), world.files.writes.end(), file));
@@ -185,24 +185,24 @@ TEST_F(ModelLifecycle, TwoStepsInOneMinuteRepublishTheClockTwiceAndNowNotAtAll) 
     // The simulation starts on a whole minute; the model's first steps run at its first second.
     auto model = runningModel();
     std::vector<platform::Subscription> keep;
-    const int clock = count(*model, MacModel::Property::clock, keep);
-    const int now = count(*model, MacModel::Property::now, keep);
-    const int usage = count(*model, MacModel::Property::usage, keep);
+    const auto clock = count(*model, MacModel::Property::clock, keep);
+    const auto now = count(*model, MacModel::Property::now, keep);
+    const auto usage = count(*model, MacModel::Property::usage, keep);
     world.advance(1);
     world.advance(1);
-    EXPECT_EQ(*counters[clock], 2);
-    EXPECT_EQ(*counters[now], 0);
-    EXPECT_EQ(*counters[usage], 0);
+    EXPECT_EQ(*clock, 2);
+    EXPECT_EQ(*now, 0);
+    EXPECT_EQ(*usage, 0);
 
     // A new minute republishes now once.
     world.advance(60);
-    EXPECT_EQ(*counters[now], 1);
-    EXPECT_EQ(*counters[clock], 62);
+    EXPECT_EQ(*now, 1);
+    EXPECT_EQ(*clock, 62);
 
     // So does a status change within the minute: a committed session starts blocking.
     model->commit(corve::testing::stateWith({corve::testing::easySession(wall())}));
     world.advance(1);
-    EXPECT_EQ(*counters[now], 2);
+    EXPECT_EQ(*now, 2);
 }
 
 TEST_F(ModelLifecycle, WithoutAnEnforcerTheStepRunsOnWallTime) {
