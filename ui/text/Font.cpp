@@ -1,5 +1,7 @@
 #include "ui/text/Font.hpp"
 
+#include "ui/text/PairKerning.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -54,6 +56,15 @@ std::vector<std::uint32_t> coverage(const std::vector<unsigned char>& t, size_t 
         }
     }
     return glyphs;
+}
+
+// A table of the font file, or nothing.
+std::vector<unsigned char> sfntTable(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0) return {};
+    std::vector<unsigned char> t(length);
+    if (FT_Load_Sfnt_Table(face, tag, 0, t.data(), &length) != 0) return {};
+    return t;
 }
 
 // The single substitutions of the `tnum` feature. Other lookup types do not give figures
@@ -120,6 +131,8 @@ struct FontFace::Impl {
     double unitsPerEm = 1000;
     double ascent = 0.8, descent = 0.2, lineGap = 0;
     bool hasKerning = false;
+    detail::PairKerning pairKerning;  // GPOS; when present it stands in for the legacy table
+    mutable std::unordered_map<std::uint64_t, double> pairKerns;
     std::unordered_map<std::uint32_t, std::uint32_t> tabular;
     mutable std::unordered_map<char32_t, std::uint32_t> glyphs;
     mutable std::unordered_map<std::uint32_t, double> advances;
@@ -160,6 +173,17 @@ double FontFace::advance(std::uint32_t glyph) const {
 }
 
 double FontFace::kerning(std::uint32_t left, std::uint32_t right) const {
+    if (!impl_->pairKerning.empty()) {
+        if (left > 0xFFFF || right > 0xFFFF) return 0;
+        const std::uint64_t key = std::uint64_t{left} << 32 | right;
+        auto it = impl_->pairKerns.find(key);
+        if (it != impl_->pairKerns.end()) return it->second;
+        const int units =
+            impl_->pairKerning.adjustment(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right));
+        const double k = units / impl_->unitsPerEm;
+        impl_->pairKerns.emplace(key, k);
+        return k;
+    }
     if (!impl_->hasKerning) return 0;
     FT_Vector k{0, 0};
     if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &k) != 0) return 0;
@@ -253,6 +277,7 @@ bool FontRegistry::registerFile(const std::string& path) {
         impl->lineGap = std::max(0.0, face->height / impl->unitsPerEm - impl->ascent - impl->descent);
         impl->hasKerning = FT_HAS_KERNING(face);
         impl->tabular = tabularMap(face);
+        impl->pairKerning = detail::PairKerning(sfntTable(face, FT_MAKE_TAG('G', 'P', 'O', 'S')));
         if (impl_->systemFamily.empty()) impl_->systemFamily = impl->family;
         impl_->faces.push_back(std::make_shared<const FontFace>(std::move(impl)));
         any = true;

@@ -44,7 +44,8 @@ public:
     // 0 (the missing glyph) when the face has no glyph for the character.
     std::uint32_t glyphFor(char32_t c) const;
     double advance(std::uint32_t glyph) const;  // em
-    double kerning(std::uint32_t left, std::uint32_t right) const;  // em, from the face's kern table
+    // em: the GPOS `kern` pairs where the face has them, else its legacy kern table
+    double kerning(std::uint32_t left, std::uint32_t right) const;
     // The face's tabular form of a glyph (OpenType `tnum`), or the glyph itself.
     std::uint32_t tabular(std::uint32_t glyph) const;
     bool hasTabularFigures() const;

@@ -1,11 +1,15 @@
 #include "ui/qt/host/Appearance.hpp"
 
+#include "ui/view/DesktopSettings.hpp"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QObject>
+
+#include <cmath>
 
 namespace ui::qt {
 
@@ -18,6 +22,9 @@ DesktopAppearance resolveAppearance(const PortalSettings& p, const DesktopAppear
         out.reduceMotion = *p.reducedMotion == 1u;
     else if (p.enableAnimations)
         out.reduceMotion = !*p.enableAnimations;
+    // Zero, a negative or a non-finite factor would hide the text: the text stays as it is.
+    if (p.textScalingFactor && std::isfinite(*p.textScalingFactor) && *p.textScalingFactor > 0)
+        out.textScale = *p.textScalingFactor;
     return out;
 }
 
@@ -46,6 +53,11 @@ std::optional<bool> asFlag(const QVariant& v) {
     return std::nullopt;
 }
 
+std::optional<double> asReal(const QVariant& v) {
+    if (v.userType() == QMetaType::Double) return v.toDouble();
+    return std::nullopt;
+}
+
 }  // namespace
 
 // Receives the portal's change signal (a D-Bus signal needs a slot).
@@ -56,7 +68,7 @@ public:
 public slots:
     void settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
         const QVariant v = unwrap(value.variant());
-        monitor_->apply(space.toStdString(), key.toStdString(), asNumber(v), asFlag(v));
+        monitor_->apply(space.toStdString(), key.toStdString(), asNumber(v), asFlag(v), asReal(v));
     }
 
 private:
@@ -74,6 +86,7 @@ struct AppearanceMonitor::Impl {
         const DesktopAppearance next = resolveAppearance(portal, fallback);
         if (next == current) return;
         current = next;
+        DesktopSettings::setCurrent({current.reduceMotion, current.textScale});
         if (onChange) onChange(current);
     }
 };
@@ -81,6 +94,7 @@ struct AppearanceMonitor::Impl {
 AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::make_unique<Impl>()) {
     impl_->fallback = fallback;
     impl_->current = fallback;
+    DesktopSettings::setCurrent({fallback.reduceMotion, fallback.textScale});
     impl_->listener = std::make_unique<PortalListener>(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
@@ -90,6 +104,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
         {"org.freedesktop.appearance", "color-scheme"},
         {"org.freedesktop.appearance", "reduced-motion"},
         {"org.gnome.desktop.interface", "enable-animations"},
+        {"org.gnome.desktop.interface", "text-scaling-factor"},
     };
     for (const auto& [space, key] : wanted) {
         // Read (version 1) answers on every portal; ReadOne is newer.
@@ -102,7 +117,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
                              w->deleteLater();
                              if (reply.isError()) return;
                              const QVariant v = unwrap(reply.argumentAt<0>().variant());
-                             apply(s, k, asNumber(v), asFlag(v));
+                             apply(s, k, asNumber(v), asFlag(v), asReal(v));
                          });
     }
 }
@@ -120,11 +135,12 @@ void AppearanceMonitor::setFallback(DesktopAppearance fallback) {
 void AppearanceMonitor::setOnChange(std::function<void(const DesktopAppearance&)> cb) { impl_->onChange = std::move(cb); }
 
 void AppearanceMonitor::apply(const std::string& space, const std::string& key, std::optional<std::uint32_t> number,
-                              std::optional<bool> flag) {
+                              std::optional<bool> flag, std::optional<double> real) {
     auto& p = impl_->portal;
     if (space == "org.freedesktop.appearance" && key == "color-scheme") p.colorScheme = number;
     else if (space == "org.freedesktop.appearance" && key == "reduced-motion") p.reducedMotion = number;
     else if (space == "org.gnome.desktop.interface" && key == "enable-animations") p.enableAnimations = flag;
+    else if (space == "org.gnome.desktop.interface" && key == "text-scaling-factor") p.textScalingFactor = real;
     else return;
     impl_->recompute();
 }

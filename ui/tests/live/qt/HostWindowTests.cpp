@@ -3,6 +3,7 @@
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/qt/host/StatusItem.hpp"
 #include "ui/qt/host/StatusPopover.hpp"
+#include "ui/view/DesktopSettings.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
 
@@ -12,6 +13,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace ui;
 
@@ -219,12 +222,15 @@ TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
     };
     const Case cases[] = {
         {{}, fallback},                                 // no portal: the setting
-        {{0u, {}, {}}, {A::dark, true}},                // no preference: the setting
-        {{2u, {}, {}}, {A::light, true}},
-        {{1u, 0u, {}}, {A::dark, false}},               // the portal says motion is fine
-        {{2u, {}, true}, {A::light, false}},            // desktop animations on
-        {{2u, {}, false}, {A::light, true}},
-        {{std::nullopt, 1u, true}, {A::dark, true}},    // the appearance key wins over the desktop's
+        {{0u, {}, {}, {}}, {A::dark, true}},                // no preference: the setting
+        {{2u, {}, {}, {}}, {A::light, true}},
+        {{1u, 0u, {}, {}}, {A::dark, false}},               // the portal says motion is fine
+        {{2u, {}, true, {}}, {A::light, false}},            // desktop animations on
+        {{2u, {}, false, {}}, {A::light, true}},
+        {{std::nullopt, 1u, true, {}}, {A::dark, true}},    // the appearance key wins over the desktop's
+        {{{}, {}, {}, 1.25}, {A::dark, true, 1.25}},    // the desktop's text size
+        {{{}, {}, {}, 0.0}, fallback},                  // a factor that would hide the text: ignored
+        {{{}, {}, {}, std::numeric_limits<double>::quiet_NaN()}, fallback},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(qt::resolveAppearance(cases[i].portal, fallback), cases[i].expected) << "case " << i;
@@ -244,6 +250,12 @@ TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
     monitor.apply("org.example", "color-scheme", 2u, std::nullopt);  // someone else's setting
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1], (qt::DesktopAppearance{Appearance::dark, true}));
+    // Code without a window reads the same through DesktopSettings.
+    monitor.apply("org.gnome.desktop.interface", "text-scaling-factor", std::nullopt, std::nullopt, 1.5);
+    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5}));
+    monitor.setFallback({Appearance::light, false});
+    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5}));  // the portal's answers still hold
+    DesktopSettings::setCurrent({});
 }
 
 }  // namespace
