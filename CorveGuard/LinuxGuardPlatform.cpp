@@ -1,11 +1,13 @@
 #include "CorveGuard/LinuxGuardPlatform.hpp"
 
-#include <dirent.h>
+#include "posix/Clocks.hpp"
+#include "posix/FolderWatch.hpp"
+#include "posix/Processes.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
@@ -14,7 +16,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -35,20 +36,6 @@ int pidfdOpen(std::int32_t pid) {
     errno = ENOSYS;
     return -1;
 #endif
-}
-
-double boottime() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_BOOTTIME, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-std::optional<std::string> readLink(const char* path) {
-    std::array<char, 4096> buffer{};
-    const ssize_t n = ::readlink(path, buffer.data(), buffer.size());
-    if (n <= 0) return std::nullopt;
-    // A path as long as the buffer may have been cut; the system never reports one that long.
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 // Gone, or only a zombie waiting for its parent: either way the program has ended.
@@ -97,9 +84,9 @@ void LinuxGuardPlatform::run() {
 
 bool LinuxGuardPlatform::runUntil(const std::function<bool()>& done, double timeout) {
     stopped_ = false;
-    const double end = boottime() + timeout;
+    const double end = posix::uptime() + timeout;
     while (!stopped_ && !done()) {
-        const double left = end - boottime();
+        const double left = end - posix::uptime();
         if (left <= 0) break;
         turn(static_cast<int>(std::ceil(std::min(left, 60.0) * 1000)));
     }
@@ -136,21 +123,12 @@ void LinuxGuardPlatform::dispatch(Token token) {
         return;
     }
     const auto it = sources_.find(token);
-    if (it == sources_.end()) return;  // cancelled earlier in this batch
+    if (it == sources_.end()) return; // cancelled earlier in this batch
     Source& source = it->second;
     switch (source.kind) {
     case Kind::folder: {
-        alignas(inotify_event) std::array<char, 4096> buffer{};
-        bool ended = false;
-        ssize_t n = 0;
-        while ((n = ::read(source.fd, buffer.data(), buffer.size())) > 0) {
-            for (ssize_t offset = 0; offset < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
-                if (event->mask & IN_IGNORED) ended = true;
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
         // Many changes read at once make one event, as a batch of writes does on other systems.
+        const bool ended = posix::drainFolderWatch(source.fd).ended;
         Callback fn = source.fn;
         if (ended) remove(token);
         fn();
@@ -171,13 +149,12 @@ void LinuxGuardPlatform::dispatch(Token token) {
         break;
     }
     case Kind::timer:
-    case Kind::exitPoll:
-        break;
+    case Kind::exitPoll: break;
     }
 }
 
 void LinuxGuardPlatform::fireDueTimers() {
-    const double now = boottime();
+    const double now = posix::uptime();
     while (!timers_.empty() && !stopped_) {
         const auto [deadline, order, token] = *timers_.begin();
         if (deadline > now) break;
@@ -232,7 +209,7 @@ void LinuxGuardPlatform::remove(Token token) {
     const auto it = sources_.find(token);
     if (it == sources_.end()) return;
     Source& source = it->second;
-    if (source.fd >= 0) ::close(source.fd);  // closing also takes it out of the epoll set
+    if (source.fd >= 0) ::close(source.fd); // closing also takes it out of the epoll set
     if (source.kind == Kind::timer && source.deadline > 0) {
         timers_.erase({source.deadline, source.order, token});
     }
@@ -251,10 +228,11 @@ GuardPlatform::Token LinuxGuardPlatform::addTimer(double seconds, double leeway,
         ready_.push_back(token);
         return token;
     }
-    source.deadline = boottime() + seconds;
+    source.deadline = posix::uptime() + seconds;
     // The wake-up goes to the next multiple of the leeway, so that timers of this and other
     // programs that allow the same leeway fall due together rather than one after another.
-    source.wake = leeway > 0 ? std::max(source.deadline, std::ceil(source.deadline / leeway) * leeway) : source.deadline;
+    source.wake =
+        leeway > 0 ? std::max(source.deadline, std::ceil(source.deadline / leeway) * leeway) : source.deadline;
     const double deadline = source.deadline;
     const std::uint64_t order = source.order;
     const Token token = add(std::move(source));
@@ -274,16 +252,9 @@ void LinuxGuardPlatform::cancel(Token token) {
 }
 
 GuardPlatform::Token LinuxGuardPlatform::watchFolder(const std::filesystem::path& folder, Callback fn) {
-    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    // Writes into a file are not the folder's change: files are written by renaming over them.
+    const int fd = posix::openFolderWatch(folder, posix::FolderChanges::entries);
     if (fd < 0) return 0;
-    // Entries made, removed or renamed (files are written by renaming over them) and the folder's
-    // own move or deletion; writes into a file are not the folder's change.
-    constexpr std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                   IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
-        ::close(fd);
-        return 0;
-    }
     Source source;
     source.kind = Kind::folder;
     source.fd = fd;
@@ -387,7 +358,7 @@ bool LinuxGuardPlatform::spawn(const std::filesystem::path& executable, const st
 }
 
 std::string LinuxGuardPlatform::ownExecutablePath(std::string_view fallback) {
-    if (auto path = readLink("/proc/self/exe")) return *path;
+    if (auto path = posix::readLink("/proc/self/exe")) return *path;
     if (fallback.empty()) return {};
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(std::filesystem::path(fallback), ec);
@@ -395,7 +366,7 @@ std::string LinuxGuardPlatform::ownExecutablePath(std::string_view fallback) {
 }
 
 bool LinuxGuardPlatform::fileExists(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -434,27 +405,14 @@ std::filesystem::path LinuxGuardPlatform::resolvingSymlinks(const std::filesyste
 int LinuxGuardPlatform::signalZero(std::int32_t pid) { return ::kill(pid, 0) == 0 ? 0 : errno; }
 
 std::optional<std::string> LinuxGuardPlatform::executablePath(std::int32_t pid) {
-    return readLink(("/proc/" + std::to_string(pid) + "/exe").c_str());
+    return posix::readLink("/proc/" + std::to_string(pid) + "/exe");
 }
 
-std::optional<std::vector<std::int32_t>> LinuxGuardPlatform::listProcesses() {
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return std::nullopt;
-    std::vector<std::int32_t> pids;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (*name < '1' || *name > '9') continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name, &end, 10);
-        if (*end == '\0' && pid > 0 && pid <= INT32_MAX) pids.push_back(static_cast<std::int32_t>(pid));
-    }
-    ::closedir(dir);
-    return pids;
-}
+std::optional<std::vector<std::int32_t>> LinuxGuardPlatform::listProcesses() { return posix::processIDs(); }
 
-double LinuxGuardPlatform::monotonicNow() { return ClockReading::monotonicNow(); }
+double LinuxGuardPlatform::monotonicNow() { return posix::uptime(); }
 
-ClockReading LinuxGuardPlatform::clockReading() { return ClockReading::current(); }
+ClockReading LinuxGuardPlatform::clockReading() { return posix::clockReading(); }
 
 void LinuxGuardPlatform::log(std::string_view line) {
     std::string bytes(line);

@@ -6,6 +6,7 @@
 #include "CorveGuard/LinuxGuardPlatform.hpp"
 #include "CorveGuard/Watchdog.hpp"
 #include "CorveGuard/tests/ProcessHelpers.hpp"
+#include "posix/Clocks.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,8 @@ struct Installed {
     ~Installed() { killAll({app}); }
 
     void writeHold(bool withPid) {
-        std::string text = "{\"boot\":\"" + ClockReading::bootSession() +
-                           "\",\"holdUntil\":" + std::to_string(ClockReading::monotonicNow() + 86400);
+        std::string text =
+            "{\"boot\":\"" + posix::bootSession() + "\",\"holdUntil\":" + std::to_string(posix::uptime() + 86400);
         if (withPid) text += ",\"pid\":" + std::to_string(app);
         writeAtomically(stateFolder / "guard.json", text + "}");
     }
@@ -88,7 +89,7 @@ void BM_IdleProgram(benchmark::State& state) {
         installed.writeHold(true);
         const pid_t guard = startProgram(installed.macos / "CorveGuard", {},
                                          {"XDG_DATA_HOME=" + (installed.dir.path / "data").string()});
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // started and settled
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // started and settled
         const auto before = statusOf(guard);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const auto after = statusOf(guard);

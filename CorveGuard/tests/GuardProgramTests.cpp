@@ -2,7 +2,7 @@
 // the stand-in as the application.
 
 #include "CorveGuard/tests/ProcessHelpers.hpp"
-#include "kit/enforcement/ClockReading.hpp"
+#include "posix/Clocks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ protected:
     }
 
     void writeGuard(bool holding, pid_t pid) {
-        std::string text = "{\"boot\":\"" + ClockReading::bootSession() + "\",\"pid\":" + std::to_string(pid);
-        if (holding) text += ",\"holdUntil\":" + std::to_string(ClockReading::monotonicNow() + 600);
+        std::string text = "{\"boot\":\"" + posix::bootSession() + "\",\"pid\":" + std::to_string(pid);
+        if (holding) text += ",\"holdUntil\":" + std::to_string(posix::uptime() + 600);
         writeAtomically(stateFolder / "guard.json", text + "}");
     }
 
@@ -92,7 +92,7 @@ TEST_F(GuardProgram, EndsWhenTheApplicationIsRemoved) {
     ASSERT_GT(watchdog, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     fs::remove(app);
-    writeAtomically(stateFolder / "usage.json", "{}");  // any change in the folder brings a check
+    writeAtomically(stateFolder / "usage.json", "{}"); // any change in the folder brings a check
     int status = -1;
     ASSERT_TRUE(waitFor([&] { return ::waitpid(watchdog, &status, WNOHANG) == watchdog; }, 10));
     watchdog = 0;

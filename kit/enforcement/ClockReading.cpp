@@ -1,41 +1,13 @@
 #include "kit/enforcement/ClockReading.hpp"
 
-#include <cstdint>
-#include <ctime>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 
 namespace corve {
 
 namespace {
 
-double secondsOf(clockid_t clock) {
-    timespec ts{};
-    if (clock_gettime(clock, &ts) != 0) return 0;
-    const auto ns = static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
-    return static_cast<double>(ns) / 1e9;
-}
-
-} // namespace
-
-ClockReading ClockReading::current() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const Date wall = Date::fromUnix(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
-    return ClockReading(wall, monotonicNow(), bootSession());
-}
-
-double ClockReading::monotonicNow() { return secondsOf(CLOCK_BOOTTIME); }
-
-const std::string& ClockReading::bootSession() {
-    static const std::string session = bootSessionFromFile("/proc/sys/kernel/random/boot_id");
-    return session;
-}
-
-namespace {
-
 // Replaces each ill-formed UTF-8 subsequence (its maximal subpart) with U+FFFD. Written here rather
-// than taken from ICU so the watchdog, which reads the boot id, need not load ICU at all.
+// than taken from ICU so that the watchdog, which reads the boot id, need not load ICU at all.
 std::string repairedUtf8(std::string_view in) {
     std::string out;
     out.reserve(in.size());
@@ -67,10 +39,16 @@ std::string repairedUtf8(std::string_view in) {
         std::size_t j = i + 1;
         bool ok = true;
         for (std::size_t k = 0; k < need; ++k, ++j) {
-            if (j >= in.size()) { ok = false; break; }
+            if (j >= in.size()) {
+                ok = false;
+                break;
+            }
             const auto b = static_cast<unsigned char>(in[j]);
             const unsigned char low = k == 0 ? lo : 0x80, high = k == 0 ? hi : 0xBF;
-            if (b < low || b > high) { ok = false; break; }
+            if (b < low || b > high) {
+                ok = false;
+                break;
+            }
         }
         if (ok) {
             out.append(in.substr(i, j - i));
@@ -84,16 +62,9 @@ std::string repairedUtf8(std::string_view in) {
 
 } // namespace
 
-std::string ClockReading::bootSessionFromFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "unknown";
-    // The identifier is a few dozen bytes; never read more than a page of whatever the file is.
-    std::string bytes(4096, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return "unknown";
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (const auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
-    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+std::string ClockReading::bootSessionFrom(std::string_view bytes) {
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
     return repairedUtf8(bytes);
 }
 

@@ -2,11 +2,11 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
-#include <sys/inotify.h>
 #include <unistd.h>
+#include <cstdlib>
+
+#include "posix/FolderWatch.hpp"
 
 namespace platform::linux_backend {
 namespace {
@@ -36,18 +36,7 @@ public:
 
 private:
     void drain() {
-        alignas(inotify_event) char buffer[8192];
-        bool any = false;
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n > 0) {
-                any = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            break;  // EAGAIN: nothing more for now
-        }
-        if (any && onChange_) onChange_();
+        if (corve::posix::drainFolderWatch(fd_).any && onChange_) onChange_();
     }
 
     int fd_;
@@ -63,14 +52,8 @@ std::filesystem::path configHome() { return fromEnvironment("XDG_CONFIG_HOME", "
 std::filesystem::path LinuxFiles::applicationSupportFolder() const { return dataHome(); }
 
 std::unique_ptr<FolderWatch> LinuxFiles::watch(const std::filesystem::path& folder, std::function<void()> onChange) {
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int fd = corve::posix::openFolderWatch(folder, corve::posix::FolderChanges::entriesAndWrites);
     if (fd < 0) return nullptr;
-    constexpr std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                   IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
-        ::close(fd);
-        return nullptr;
-    }
     return std::make_unique<InotifyWatch>(fd, std::move(onChange));
 }
 

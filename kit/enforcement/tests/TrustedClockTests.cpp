@@ -4,13 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <functional>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-
-#include <unistd.h>
 
 using namespace corve;
 
@@ -55,49 +50,6 @@ struct Holding {
 
 } // namespace
 
-TEST(ClockReading, BootSessionFromFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("clock-boot-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"procfs line", "6f1c0a52-8c3e-4e0b-9d4f-1a2b3c4d5e6f\n", "6f1c0a52-8c3e-4e0b-9d4f-1a2b3c4d5e6f"},
-        {"no line break", "abc", "abc"},
-        {"stops at NUL", std::string("abc\0def", 7), "abc"},
-        {"starts with NUL", std::string("\0abc", 4), ""},
-        {"empty", "", ""},
-        {"invalid UTF-8", "a\xff" "b", "a\xef\xbf\xbd" "b"},
-        {"valid multi-byte kept", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-        {"truncated sequence is one replacement", "\xe2\x82" "x", "\xef\xbf\xbd" "x"},
-        {"surrogate and overlong bytes", "\xed\xa0\x80\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-    };
-    for (const Case& c : cases) {
-        const auto file = dir / "boot_id";
-        std::ofstream(file, std::ios::binary) << c.bytes;
-        EXPECT_EQ(ClockReading::bootSessionFromFile(file), c.expected) << c.name;
-    }
-    EXPECT_EQ(ClockReading::bootSessionFromFile(dir / "missing"), "unknown");
-    std::filesystem::remove_all(dir);
-}
-
-TEST(ClockReading, CurrentReadsTheRunningSystem) {
-    const ClockReading a = ClockReading::current();
-    const ClockReading b = ClockReading::current();
-    EXPECT_GE(b.uptime, a.uptime);
-    EXPECT_GT(a.uptime, 0);
-    EXPECT_EQ(a.boot, ClockReading::bootSession());
-    EXPECT_EQ(&ClockReading::bootSession(), &ClockReading::bootSession());  // read once
-    if (std::filesystem::exists("/proc/sys/kernel/random/boot_id")) {
-        EXPECT_EQ(a.boot.size(), 36u);
-    }
-    // Wall time is the Unix time shifted to 2001.
-    EXPECT_NEAR(a.wall.unixTime(), static_cast<double>(std::time(nullptr)), 2.0);
-    EXPECT_GE(ClockReading::monotonicNow(), b.uptime);
-}
-
 TEST(TrustedClock, WithoutAnchorFollowsTheWallAndAnchorsOnFirstTick) {
     Machine m;
     TrustedClock clock;
@@ -115,7 +67,7 @@ TEST(TrustedClock, WallClockJumpsWhileHolding) {
     struct Case {
         const char* name;
         double firstJump;
-        double secondJump;  // applied after a minute more
+        double secondJump; // applied after a minute more
     };
     const Case cases[] = {
         {"forward a day", day, 0},
@@ -135,7 +87,7 @@ TEST(TrustedClock, WallClockJumpsWhileHolding) {
         m.setWall(c.firstJump);
         auto tick = clock.tick(m.reading(), holding.fn());
         EXPECT_EQ(tick, (TrustedClock::Tick{start.adding(60), false})) << c.name;
-        EXPECT_EQ(*holding.askedAt, start.adding(60)) << c.name;  // asked at trusted time, not the wall
+        EXPECT_EQ(*holding.askedAt, start.adding(60)) << c.name; // asked at trusted time, not the wall
         EXPECT_NEAR(clock.skew(m.reading()), c.firstJump, 1e-6) << c.name;
         EXPECT_TRUE(clock.hasJumped(m.reading())) << c.name;
 
@@ -153,7 +105,7 @@ TEST(TrustedClock, FollowsTheWallWhenNothingHolds) {
     Machine m;
     TrustedClock clock;
     Holding holding;
-        holding.answer = false;
+    holding.answer = false;
     clock.tick(m.reading(), holding.fn());
 
     m.run(30);
@@ -183,7 +135,8 @@ TEST(TrustedClock, PersistOnlyWhenTheWallDriftedMoreThanASecond) {
 TEST(TrustedClock, JumpToleranceIsInclusive) {
     const ClockReading anchorReading(Date{1000}, 50, "b");
     const TrustedClock clock(ClockAnchor{anchorReading});
-    const std::pair<double, bool> cases[] = {{120, false}, {-120, false}, {120.001, true}, {-120.001, true}, {0, false}};
+    const std::pair<double, bool> cases[] = {
+        {120, false}, {-120, false}, {120.001, true}, {-120.001, true}, {0, false}};
     for (const auto& [skew, jumped] : cases) {
         const ClockReading r(Date{1000 + 10 + skew}, 60, "b");
         EXPECT_NEAR(clock.skew(r), skew, 1e-9);
@@ -198,7 +151,7 @@ TEST(TrustedClock, SleepCountsAndAHoldEndsOnTime) {
     auto isHolding = [&](Date t) { return t < holdEnd; };
     clock.tick(m.reading(), isHolding);
 
-    m.run(8 * hour);  // the lid closed for the night
+    m.run(8 * hour); // the lid closed for the night
     EXPECT_EQ(clock.now(m.reading()), m.wall);
     EXPECT_FALSE(clock.hasJumped(m.reading()));
     EXPECT_EQ(clock.tick(m.reading(), isHolding), (TrustedClock::Tick{m.wall, false}));
@@ -224,7 +177,7 @@ TEST(TrustedClock, AnotherBootOrAnUptimeBehindTheAnchorIsIgnored) {
         m.uptime = c.uptime;
         EXPECT_EQ(clock.now(m.reading()), m.wall) << c.name;
         EXPECT_EQ(clock.tick(m.reading(), holding.fn()), (TrustedClock::Tick{m.wall, true})) << c.name;
-        EXPECT_EQ(holding.calls, 0) << c.name;  // an unusable anchor never asks
+        EXPECT_EQ(holding.calls, 0) << c.name; // an unusable anchor never asks
         EXPECT_EQ(clock.anchor, ClockAnchor(m.reading())) << c.name;
     }
 }

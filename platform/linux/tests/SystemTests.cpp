@@ -14,9 +14,9 @@
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
-#include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/LinuxSystemEvents.hpp"
 #include "platform/linux/ProcTable.hpp"
+#include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/tests/QtWait.hpp"
 
@@ -37,18 +37,6 @@ TEST(LinuxClocks, ReadTheThreeClocksAndTheBootSession) {
         EXPECT_EQ(session.size(), 36u) << session;
         EXPECT_EQ(session.find_first_not_of("0123456789abcdef-"), std::string::npos) << session;
     }
-    EXPECT_EQ(LinuxClocks("/nonexistent/boot_id").bootSession(), "unknown");
-}
-
-TEST(LinuxClocks, BootSessionIsReadOnceAndTrimmed) {
-    char folder[] = "/tmp/corve-clocks-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder));
-    const std::filesystem::path file = std::filesystem::path(folder) / "boot_id";
-    ASSERT_TRUE(posix::writeAtomically(file, "1b2c3d4e-0000-4000-8000-000000000001\n"));
-    LinuxClocks clocks(file);
-    ASSERT_TRUE(posix::writeAtomically(file, "changed\n"));
-    EXPECT_EQ(clocks.bootSession(), "1b2c3d4e-0000-4000-8000-000000000001");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ProcTable, ListsThisProcessWithItsNameAndExecutable) {
