@@ -83,14 +83,12 @@ void MemoryUserDefaults::changed(const std::string& key) {
     auto found = observers_.find(key);
     if (found == observers_.end() || found->second.empty()) return;
     // One delivery per key and turn, however many changes happen before it.
-    if (!pending_->insert(key).second) return;
-    std::weak_ptr<bool> alive = alive_;
-    runLoop_.post([this, alive, key] {
-        if (!alive.lock()) return;
-        pending_->erase(key);
+    if (!pending_.insert(key).second) return;
+    runLoop_.post(lifetime_.guard([this, key] {
+        pending_.erase(key);
         auto observers = observers_.find(key);
         if (observers != observers_.end()) observers->second.notify();
-    });
+    }));
 }
 
 Subscription MemoryUserDefaults::observe(std::string_view key, std::function<void()> observer) {

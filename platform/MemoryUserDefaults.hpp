@@ -1,11 +1,11 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Lifetime.hpp"
 #include "platform/ObserverList.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/UserDefaults.hpp"
@@ -45,8 +45,8 @@ private:
     RunLoop& runLoop_;
     nlohmann::json values_;
     std::map<std::string, ObserverList<>, std::less<>> observers_;
-    std::shared_ptr<std::set<std::string>> pending_ = std::make_shared<std::set<std::string>>();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::set<std::string> pending_; // keys whose change signal is posted and not yet delivered
+    Lifetime lifetime_;
 };
 
 } // namespace platform
