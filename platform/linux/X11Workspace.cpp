@@ -48,6 +48,7 @@ X11Workspace::X11Workspace(X11Connection& connection, RunLoop& runLoop, Clocks& 
     x_.onLost(lifetime_.guard([this] { forgetAll(); }));
     refreshClients();
     refreshActive();
+    started_ = true;
 }
 
 X11Workspace::~X11Workspace() { forgetAll(); }
@@ -299,7 +300,7 @@ void X11Workspace::addApp(std::int32_t pid, const std::vector<const Window*>& wi
     }
     auto& stored = apps_[pid] = std::move(entry);
     order_.push_back(pid);
-    announce(WorkspaceEvent::launched, describe(stored));
+    if (started_) announce(WorkspaceEvent::launched, describe(stored));
 }
 
 void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& windows) {
@@ -371,7 +372,7 @@ void X11Workspace::refreshActive() {
     if (auto pid = processOf(window); pid > 0 && apps_.contains(pid)) front = pid;
     if (front == frontmost_) return;
     frontmost_ = front;
-    if (front) announce(WorkspaceEvent::activated, describe(apps_.at(*front)));
+    if (front && started_) announce(WorkspaceEvent::activated, describe(apps_.at(*front)));
 }
 
 void X11Workspace::ended(std::int32_t pid) {

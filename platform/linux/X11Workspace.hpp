@@ -85,6 +85,7 @@ private:
     std::vector<std::int32_t> order_; // pids in the order they were first seen
     std::set<std::int32_t> endedWithWindows_;
     std::optional<std::int32_t> frontmost_;
+    bool started_ = false; // applications found at start were not launched now: no event
     ObserverList<WorkspaceEvent, RunningApp> observers_;
     Lifetime lifetime_;
 };

@@ -96,7 +96,11 @@ TEST(X11Workspace, PolicyFollowsTheKindsOfAnApplicationsWindows) {
 
 TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
     XSession session;
+    // Running before the backend starts: listed, but not announced as a launch.
+    const pid_t early = session.start({"xterm", "-class", "Early"});
+    ASSERT_NE(session.waitForWindow(early), XCB_NONE);
     Backend backend(session);
+    ASSERT_TRUE(backend.workspace().application(early));
     std::vector<std::pair<WorkspaceEvent, RunningApp>> events;
     auto subscription = backend.workspace().observe(
         [&](WorkspaceEvent event, const RunningApp& app) { events.emplace_back(event, app); });
@@ -111,6 +115,7 @@ TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
     ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::launched, first) && has(WorkspaceEvent::launched, second); },
                           kWait));
     std::printf("launch events after %.2f s\n", secondsSince(start));
+    EXPECT_FALSE(has(WorkspaceEvent::launched, early));
 
     // The user (xdotool, as a pager would) brings the first one forward.
     const auto window = session.waitForWindow(first);
