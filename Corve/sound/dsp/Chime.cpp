@@ -15,9 +15,9 @@ void Chime::trigger() noexcept {
     secondStrike = kSecondStrikeDelay;
 }
 
-void Chime::strike(int base, float frequency, float level) noexcept {
+void Chime::strike(std::size_t base, float frequency, float level) noexcept {
     assert(base == 0 || base == 8);
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         const float f = kRatios[k] * frequency;
         Partial& lower = partials[base + 2 * k];
         lower.phase = 0.0f;

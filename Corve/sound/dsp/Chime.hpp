@@ -17,6 +17,7 @@
 #include "Corve/sound/dsp/SoundMath.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace corve {
@@ -52,7 +53,7 @@ public:
 
     void trigger() noexcept;
     // Sets partials base..base + 7 (base 0: first strike, 8: second) to one struck note.
-    void strike(int base, float frequency, float level) noexcept;
+    void strike(std::size_t base, float frequency, float level) noexcept;
     StereoSample next() noexcept;
 
     // Fade of the whole chime at a given age: 1 until 4.5 s, then linear to 0 at 6.0 s.

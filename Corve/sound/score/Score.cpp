@@ -245,7 +245,7 @@ void Score::updateTargets() noexcept {
 void Score::runScript() noexcept {
     const Step* steps = mood == Mood::lifted ? kLiftScript.data() : kCommitScript.data();
     const std::size_t count = mood == Mood::lifted ? kLiftScript.size() : kCommitScript.size();
-    while (scriptStep < count && static_cast<double>(moodAge) >= steps[scriptStep].seconds * kSampleRateF) {
+    while (scriptStep < count && static_cast<double>(moodAge) >= static_cast<double>(steps[scriptStep].seconds * kSampleRateF)) {
         const Step& step = steps[scriptStep];
         scriptStep += 1;
         switch (step.action) {

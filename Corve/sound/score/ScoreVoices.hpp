@@ -73,7 +73,7 @@ struct PadVoice {
             level = 0.0f;
         }
         float s[3];
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             phases[i] += increments[i];
             wrapPhase(phases[i]);
             s[i] = bandLimitedSaw(phases[i], increments[i]);

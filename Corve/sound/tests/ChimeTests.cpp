@@ -18,7 +18,7 @@ TEST(ChimeTest, TriggerStrikesTheFirstNoteAsDetunedPannedPairs) {
     chime.trigger();
     EXPECT_TRUE(chime.isActive);
     EXPECT_EQ(chime.secondStrike, 15360);
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         const Chime::Partial& lower = chime.partials[2 * k];
         const Chime::Partial& upper = chime.partials[2 * k + 1];
         const float f = Chime::kRatios[k] * 659.26f;
@@ -30,7 +30,7 @@ TEST(ChimeTest, TriggerStrikesTheFirstNoteAsDetunedPannedPairs) {
         EXPECT_LT(upper.pan.left, upper.pan.right);
         EXPECT_EQ(lower.attack, 0.0f);
     }
-    for (int i = 8; i < 16; ++i) {
+    for (std::size_t i = 8; i < 16; ++i) {
         EXPECT_FALSE(sounding(chime.partials[i]));
     }
 }
@@ -119,7 +119,7 @@ TEST(ChimeTest, ChannelsDiffer) {
     double difference = 0.0;
     for (int i = 0; i < 48000; ++i) {
         const StereoSample s = chime.next();
-        difference += std::fabs(s.left - s.right);
+        difference += static_cast<double>(std::fabs(s.left - s.right));
     }
     EXPECT_GT(difference, 1.0);
 }

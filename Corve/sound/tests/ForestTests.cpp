@@ -128,7 +128,7 @@ std::vector<double> firstSyllableFrequencies(Bird::Call call) {
     float last = bird.phase;
     for (std::int64_t n = 0; n + 1 < length; ++n) {
         bird.next(rng);
-        double step = static_cast<double>(bird.phase) - last;
+        double step = static_cast<double>(bird.phase) - static_cast<double>(last);
         if (step < 0) {
             step += 1.0;
         }

@@ -73,7 +73,7 @@ void expectRealTimeSafeAndBounded(std::uint64_t seed, std::size_t frames, float 
         for (float v : *channel) {
             ASSERT_TRUE(std::isfinite(v));
             peak = std::max(peak, std::fabs(v));
-            sum += static_cast<double>(v) * v;
+            sum += static_cast<double>(v) * static_cast<double>(v);
         }
         EXPECT_LE(peak, peakLimit);
         EXPECT_GE(std::sqrt(sum / static_cast<double>(frames)), minRms);

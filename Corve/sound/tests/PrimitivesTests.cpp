@@ -58,7 +58,7 @@ TEST(RandomTest, UniformIsInHalfOpenUnitInterval) {
         const float u = rng.uniform();
         ASSERT_GE(u, 0.0f);
         ASSERT_LT(u, 1.0f);
-        sum += u;
+        sum += static_cast<double>(u);
     }
     EXPECT_NEAR(sum / 1e6, 0.5, 0.002);
     Random r1(9);
@@ -69,7 +69,7 @@ TEST(RandomTest, UniformIsInHalfOpenUnitInterval) {
 std::vector<float> sine(float frequency, int count) {
     std::vector<float> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * frequency * i / 48000.0));
+        out[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * static_cast<double>(frequency) * i / 48000.0));
     }
     return out;
 }
@@ -110,8 +110,8 @@ TEST(SVFTest, ResponsesSettleWhereTheyShould) {
         for (std::size_t i = 0; i < in.size(); ++i) {
             const float y = c.run(filter, in[i]);
             if (i >= 24000) {
-                inPower += static_cast<double>(in[i]) * in[i];
-                outPower += static_cast<double>(y) * y;
+                inPower += static_cast<double>(in[i]) * static_cast<double>(in[i]);
+                outPower += static_cast<double>(y) * static_cast<double>(y);
             }
         }
         EXPECT_NEAR(std::sqrt(outPower / inPower), c.gain, 0.05) << c.name;

@@ -38,9 +38,9 @@ TEST(RoomTest, TailDecaysAndStaysFinite) {
         const StereoSample s = room.process(n < 480 ? 1.0f : 0.0f);
         ASSERT_TRUE(std::isfinite(s.left) && std::isfinite(s.right));
         if (n < 48000) {
-            early += std::fabs(s.left);
+            early += static_cast<double>(std::fabs(s.left));
         } else if (n >= 4 * 48000) {
-            late += std::fabs(s.left);
+            late += static_cast<double>(std::fabs(s.left));
         }
     }
     EXPECT_GT(early, 100.0 * late);
@@ -220,7 +220,7 @@ TEST(ClinkTest, DrawsOneScaleCapsHighPartialsAndEndsWithItsFundamental) {
         ++samples;
     }
     EXPECT_LT(clink.a.envelope.value, 0.0001f);
-    const double expected = std::log(0.1 / 0.0001) * 0.32 * scale * 48000;
+    const double expected = std::log(0.1 / 0.0001) * 0.32 * static_cast<double>(scale) * 48000;
     EXPECT_NEAR(samples, expected, expected * 0.001);
 }
 

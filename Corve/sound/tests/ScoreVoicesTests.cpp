@@ -249,9 +249,9 @@ TEST(HallTest, ImpulseAnswersAfterTheShortestCombOfEachSideAndDecays) {
             firstRight = n;
         }
         if (n < 48000) {
-            early += std::fabs(s.left) + std::fabs(s.right);
+            early += static_cast<double>(std::fabs(s.left) + std::fabs(s.right));
         } else if (n >= 7 * 48000) {
-            late += std::fabs(s.left) + std::fabs(s.right);
+            late += static_cast<double>(std::fabs(s.left) + std::fabs(s.right));
         }
     }
     EXPECT_EQ(firstLeft, 1214);

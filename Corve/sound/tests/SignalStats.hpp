@@ -13,7 +13,7 @@ namespace corve::test {
 inline double mean(const std::vector<float>& x) {
     double sum = 0.0;
     for (float v : x) {
-        sum += v;
+        sum += static_cast<double>(v);
     }
     return sum / static_cast<double>(x.size());
 }
@@ -21,7 +21,7 @@ inline double mean(const std::vector<float>& x) {
 inline double rms(const std::vector<float>& x) {
     double sum = 0.0;
     for (float v : x) {
-        sum += static_cast<double>(v) * v;
+        sum += static_cast<double>(v) * static_cast<double>(v);
     }
     return std::sqrt(sum / static_cast<double>(x.size()));
 }
@@ -31,9 +31,9 @@ inline double correlation(const std::vector<float>& a, const std::vector<float>&
     double aa = 0.0;
     double bb = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        ab += static_cast<double>(a[i]) * b[i];
-        aa += static_cast<double>(a[i]) * a[i];
-        bb += static_cast<double>(b[i]) * b[i];
+        ab += static_cast<double>(a[i]) * static_cast<double>(b[i]);
+        aa += static_cast<double>(a[i]) * static_cast<double>(a[i]);
+        bb += static_cast<double>(b[i]) * static_cast<double>(b[i]);
     }
     return ab / std::sqrt(aa * bb);
 }
@@ -75,7 +75,7 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x, std::size_
         for (std::size_t i = 0; i < segment; ++i) {
             const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
                                                      static_cast<double>(segment));
-            buffer[i] = hann * x[start + i];
+            buffer[i] = hann * static_cast<double>(x[start + i]);
         }
         fft(buffer);
         for (std::size_t k = 0; k < segment / 2; ++k) {

@@ -107,7 +107,8 @@ TEST_P(SoundscapeTest, AMinuteRendersFiniteBoundedAudibleAndWithoutAllocating) {
             for (std::size_t n = 0; n < kSecond; ++n) {
                 finite = finite && std::isfinite(left[n]) && std::isfinite(right[n]);
                 peak = std::max({peak, std::fabs(left[n]), std::fabs(right[n])});
-                power += static_cast<double>(left[n]) * left[n] + static_cast<double>(right[n]) * right[n];
+                power += static_cast<double>(left[n]) * static_cast<double>(left[n]) +
+                         static_cast<double>(right[n]) * static_cast<double>(right[n]);
             }
             quietestSecond = std::min(quietestSecond, std::sqrt(power / (2.0 * kSecond)));
         }
@@ -119,7 +120,7 @@ TEST_P(SoundscapeTest, AMinuteRendersFiniteBoundedAudibleAndWithoutAllocating) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Weather, SoundscapeTest, testing::ValuesIn(kSoundscapes),
-                         [](const testing::TestParamInfo<Soundscape>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Soundscape>& entry) { return entry.param.name; });
 
 // Counts voice starts: a voice that is active now and was idle after the previous frame. Voices
 // here live for at least a few samples, so a start is never missed.
@@ -163,13 +164,15 @@ TEST(RainTest, DropAndPlinkRatesFollowStyleAndIntensityOverAMinute) {
         for (std::size_t n = 0; n < 60 * kSecond; ++n) {
             rain.next();
             const double i = rain.intensity.smoother.value;  // the intensity this frame used
-            dropIntegral += style.dropRate * i / kSecond;
-            plinkIntegral += style.plinkRate * i / kSecond;
+            dropIntegral += static_cast<double>(style.dropRate) * i / kSecond;
+            plinkIntegral += static_cast<double>(style.plinkRate) * i / kSecond;
             drops.observe(rain.drops.voices());
             plinks.observe(rain.plinks.voices());
         }
-        expectPoissonCount("drops", drops.starts, dropIntegral, style.dropRate * 0.82, style.dropRate * 1.12, 60.0);
-        expectPoissonCount("plinks", plinks.starts, plinkIntegral, style.plinkRate * 0.82, style.plinkRate * 1.12, 60.0);
+        const double dropRate = static_cast<double>(style.dropRate);
+        const double plinkRate = static_cast<double>(style.plinkRate);
+        expectPoissonCount("drops", drops.starts, dropIntegral, dropRate * 0.82, dropRate * 1.12, 60.0);
+        expectPoissonCount("plinks", plinks.starts, plinkIntegral, plinkRate * 0.82, plinkRate * 1.12, 60.0);
     }
 }
 
@@ -402,7 +405,7 @@ TEST(WindTest, BandsKeepTheDefaultTuningUntilThe32ndFrameThenFollowGustAndTone) 
     EXPECT_EQ(wind.leftBand.a1, fresh.a1);
     EXPECT_EQ(wind.rightBand.a1, fresh.a1);
 
-    const auto cutoff = [](const SVF& f) { return std::atan(f.a2 / f.a1) * 48000.0 / 3.14159265358979; };
+    const auto cutoff = [](const SVF& f) { return static_cast<double>(std::atan(f.a2 / f.a1)) * 48000.0 / 3.14159265358979; };
     double minRatio = 10.0;
     double maxRatio = 0.0;
     for (std::size_t n = 32; n <= 60 * kSecond; ++n) {
@@ -411,7 +414,7 @@ TEST(WindTest, BandsKeepTheDefaultTuningUntilThe32ndFrameThenFollowGustAndTone) 
             continue;
         }
         // Both bands share the gust's Q and differ only by their drift factors.
-        const double q = 1.0 / wind.leftBand.k;
+        const double q = 1.0 / static_cast<double>(wind.leftBand.k);
         ASSERT_EQ(wind.leftBand.k, wind.rightBand.k);
         ASSERT_GE(q, 0.9 + 2.2 * 0.15 * 0.15 - 1e-4);
         ASSERT_LE(q, 3.1 + 1e-4);
