@@ -83,7 +83,11 @@ std::string DesktopEntryIndex::programOf(std::string_view exec) {
     std::size_t i = 0;
     if (i < args.size() && std::filesystem::path(args[i]).filename() == "env") {
         ++i;
-        while (i < args.size() && (args[i].find('=') != std::string::npos || args[i].starts_with("-"))) ++i;
+        // Assignments and options ("-u NAME" and "--unset NAME" take the next word) come first.
+        while (i < args.size() && (args[i].find('=') != std::string::npos || args[i].starts_with("-"))) {
+            const bool takesWord = args[i] == "-u" || args[i] == "--unset" || args[i] == "-C" || args[i] == "--chdir";
+            i += takesWord ? 2 : 1;
+        }
     }
     if (i >= args.size()) return {};
     return std::filesystem::path(args[i]).filename().string();

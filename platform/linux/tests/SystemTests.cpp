@@ -70,6 +70,9 @@ TEST(LinuxPlatform, ServicesThatNeedADesktopSayTheyAreUnavailable) {
     char folder[] = "/tmp/corve-platform-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
     ::setenv("XDG_CONFIG_HOME", folder, 1);
+    // No desktop: with an X display the workspace and the window list would be real.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     {
         LinuxPlatform owner;
         auto p = owner.platform();

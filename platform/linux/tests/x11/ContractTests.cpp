@@ -123,6 +123,6 @@ TEST_P(WorkspaceContract, AnApplicationsLifeAsTheWorkspaceTellsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkspaceContract, ::testing::Values("Simulation", "X11"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 } // namespace
