@@ -35,26 +35,26 @@ ui::Animation curve(CorveMotion motion, double seconds) {
 
 } // namespace
 
-std::string_view rawValue(CorveMotion motion) { return row(motion).raw; }
+std::string_view CorveMotion::rawValue() const { return row(*this).raw; }
 
-std::optional<CorveMotion> fromRawValue(std::string_view raw, std::type_identity<CorveMotion>) {
+std::optional<CorveMotion> CorveMotion::fromRawValue(std::string_view raw) {
     for (const auto& r : kMotions)
         if (r.raw == raw) return r.motion;
     return std::nullopt;
 }
 
-double duration(CorveMotion motion) { return row(motion).duration; }
-double exitDuration(CorveMotion motion) { return row(motion).exitDuration; }
-ui::Animation animation(CorveMotion motion) { return curve(motion, duration(motion)); }
-ui::Animation exitAnimation(CorveMotion motion) { return curve(motion, exitDuration(motion)); }
-ui::Animation reducedAnimation() { return ui::Animation::easeInOut(CorveMotionTokens::reducedDuration); }
+double CorveMotion::duration() const { return row(*this).duration; }
+double CorveMotion::exitDuration() const { return row(*this).exitDuration; }
+ui::Animation CorveMotion::animation() const { return curve(*this, duration()); }
+ui::Animation CorveMotion::exitAnimation() const { return curve(*this, exitDuration()); }
+ui::Animation CorveMotion::reduced() { return ui::Animation::easeInOut(reducedDuration); }
 
-ui::Animation animation(CorveMotion motion, bool reduceMotion, bool exit) {
-    if (reduceMotion) return reducedAnimation();
-    return exit ? exitAnimation(motion) : animation(motion);
+ui::Animation CorveMotion::animation(bool reduceMotion, bool exit) const {
+    if (reduceMotion) return reduced();
+    return exit ? exitAnimation() : animation();
 }
 
-bool systemReduceMotion() { return ui::DesktopSettings::current().reduceMotion; }
+bool CorveMotion::systemReduceMotion() { return ui::DesktopSettings::current().reduceMotion; }
 
 ui::View detail::CorveTransitionModifier::body(ui::Context& ctx) const {
     return content.transition(ctx.environment().reduceMotion ? ui::Transition::opacity() : transition);

@@ -19,38 +19,45 @@
 
 namespace corve {
 
-enum class CorveMotion : std::uint8_t { press, quick, settle, stillhold, sunrise };
+// A named motion: each has an entering animation and a shorter exit (the entering values × 0.7,
+// stored), and under reduce motion all become one 0.15 s ease-in-out.
+class CorveMotion {
+public:
+    enum Value : std::uint8_t { press, quick, settle, stillhold, sunrise };
+    constexpr CorveMotion(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; } // compares and switches like an enumeration
+
+    static constexpr double exitRatio = 0.7;
+    static constexpr double reducedDuration = 0.15;
+    static ui::Animation reduced();
+    // The desktop's reduce-motion setting, read anew at each call.
+    static bool systemReduceMotion();
+
+    std::string_view rawValue() const;
+    static std::optional<CorveMotion> fromRawValue(std::string_view raw);
+
+    double duration() const;
+    double exitDuration() const;
+    ui::Animation animation() const;
+    ui::Animation exitAnimation() const;
+    // Reduce motion wins; then exit or enter.
+    ui::Animation animation(bool reduceMotion, bool exit) const;
+
+private:
+    Value value_;
+};
+
 inline constexpr std::array<CorveMotion, 5> allCorveMotions{CorveMotion::press, CorveMotion::quick, CorveMotion::settle,
                                                             CorveMotion::stillhold, CorveMotion::sunrise};
-std::string_view rawValue(CorveMotion motion);
-std::optional<CorveMotion> fromRawValue(std::string_view raw, std::type_identity<CorveMotion>);
-
-namespace CorveMotionTokens {
-inline constexpr double exitRatio = 0.7;
-inline constexpr double reducedDuration = 0.15;
-} // namespace CorveMotionTokens
-
-// The per-motion values; exits are stored as the entering values × 0.7.
-double duration(CorveMotion motion);
-double exitDuration(CorveMotion motion);
-ui::Animation animation(CorveMotion motion);
-ui::Animation exitAnimation(CorveMotion motion);
-// Ease-in-out over 0.15 s: every motion under reduce motion.
-ui::Animation reducedAnimation();
-// Reduce motion wins; then exit or enter.
-ui::Animation animation(CorveMotion motion, bool reduceMotion, bool exit);
-
-// The desktop's reduce-motion setting, read anew at each call.
-bool systemReduceMotion();
 
 // The same animations as values, for code that passes them around.
 struct CorveAnimations {
-    ui::Animation press() const { return animation(CorveMotion::press); }
-    ui::Animation quick() const { return animation(CorveMotion::quick); }
-    ui::Animation settle() const { return animation(CorveMotion::settle); }
-    ui::Animation stillhold() const { return animation(CorveMotion::stillhold); }
-    ui::Animation sunrise() const { return animation(CorveMotion::sunrise); }
-    ui::Animation reduced() const { return reducedAnimation(); }
+    ui::Animation press() const { return CorveMotion(CorveMotion::press).animation(); }
+    ui::Animation quick() const { return CorveMotion(CorveMotion::quick).animation(); }
+    ui::Animation settle() const { return CorveMotion(CorveMotion::settle).animation(); }
+    ui::Animation stillhold() const { return CorveMotion(CorveMotion::stillhold).animation(); }
+    ui::Animation sunrise() const { return CorveMotion(CorveMotion::sunrise).animation(); }
+    ui::Animation reduced() const { return CorveMotion::reduced(); }
 };
 
 // The press and release of a control with depth.
@@ -67,7 +74,7 @@ inline ui::Animation release() { return ui::Animation::timingCurve(0.23, 1, 0.32
 // For code outside a view, which has no view environment to read.
 template <class Body>
 decltype(auto) withCorveAnimation(CorveMotion motion, bool exit, Body&& body) {
-    return ui::withAnimation(animation(motion, systemReduceMotion(), exit), std::forward<Body>(body));
+    return ui::withAnimation(motion.animation(CorveMotion::systemReduceMotion(), exit), std::forward<Body>(body));
 }
 
 namespace detail {
@@ -79,7 +86,7 @@ struct CorveAnimationModifier {
     T value;
     ui::View body(ui::Context& ctx) const {
         const bool reduce = ctx.environment().reduceMotion;
-        return content.animation(reduce ? reducedAnimation() : animation(motion), value);
+        return content.animation(reduce ? CorveMotion::reduced() : motion.animation(), value);
     }
 };
 

@@ -40,15 +40,15 @@ TEST(CorveMotion, valuesAndStoredExits) {
          Animation::timingCurve(0.45, 0, 0.2, 1, 0.84)},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(rawValue(r.motion));
-        EXPECT_EQ(animation(r.motion), r.enter);
-        EXPECT_EQ(exitAnimation(r.motion), r.exit);
-        EXPECT_NEAR(exitDuration(r.motion), duration(r.motion) * CorveMotionTokens::exitRatio, 1e-12);
+        SCOPED_TRACE(r.motion.rawValue());
+        EXPECT_EQ(r.motion.animation(), r.enter);
+        EXPECT_EQ(r.motion.exitAnimation(), r.exit);
+        EXPECT_NEAR(r.motion.exitDuration(), r.motion.duration() * CorveMotion::exitRatio, 1e-12);
     }
-    EXPECT_EQ(exitDuration(CorveMotion::press), 0.084);
-    EXPECT_EQ(exitDuration(CorveMotion::settle), 0.294);
-    EXPECT_EQ(fromRawValue("settle", std::type_identity<CorveMotion>{}), CorveMotion::settle);
-    EXPECT_EQ(fromRawValue("Press", std::type_identity<CorveMotion>{}), std::nullopt);
+    EXPECT_EQ(CorveMotion(CorveMotion::press).exitDuration(), 0.084);
+    EXPECT_EQ(CorveMotion(CorveMotion::settle).exitDuration(), 0.294);
+    EXPECT_EQ(CorveMotion::fromRawValue("settle"), CorveMotion(CorveMotion::settle));
+    EXPECT_EQ(CorveMotion::fromRawValue("Press"), std::nullopt);
 }
 
 TEST(CorveMotion, reduceMotionWinsThenExitOrEnter) {
@@ -63,8 +63,8 @@ TEST(CorveMotion, reduceMotionWinsThenExitOrEnter) {
         {CorveMotion::sunrise, false, true, Animation::timingCurve(0.45, 0, 0.2, 1, 0.84)},
         {CorveMotion::quick, false, false, Animation::spring(0.22, 1.0, 0)},
     };
-    for (const auto& c : cases) EXPECT_EQ(animation(c.motion, c.reduce, c.exit), c.expected) << rawValue(c.motion);
-    EXPECT_EQ(reducedAnimation(), reduced);
+    for (const auto& c : cases) EXPECT_EQ(c.motion.animation(c.reduce, c.exit), c.expected) << c.motion.rawValue();
+    EXPECT_EQ(CorveMotion::reduced(), reduced);
     EXPECT_EQ(CorveDepthMotion::press(), Animation::timingCurve(0.23, 1, 0.32, 1, 0.12));
     EXPECT_EQ(CorveDepthMotion::release().duration(), 0.16);
 }
@@ -72,7 +72,7 @@ TEST(CorveMotion, reduceMotionWinsThenExitOrEnter) {
 TEST(CorveMotion, withCorveAnimationReadsTheDesktopAtTheCall) {
     {
         DesktopSettingsScope desktop({.reduceMotion = true, .textScale = 1});
-        EXPECT_TRUE(systemReduceMotion());
+        EXPECT_TRUE(CorveMotion::systemReduceMotion());
         const int got = withCorveAnimation(CorveMotion::settle, false, [] {
             EXPECT_EQ(ui::currentTransaction().animation, Animation::easeInOut(0.15));
             return 42;
