@@ -1,6 +1,7 @@
 // A window-sized frame of raised cards: cold (every shadow blurred) and warm (one card
 // recoloured, shadows from the cache).
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Scenes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -8,39 +9,18 @@ using namespace ui;
 
 namespace {
 
-struct Shadow { double x, y, blur; Color color; };
-
-Layer shadowStack(const Rect& frame, double radius, const Shadow (&shadows)[2]) {
-    Layer stack;
-    for (const auto& s : shadows) {
-        Layer one;
-        one.blurRadius = s.blur / 2;
-        one.content.fill(Path::roundedRect(frame.offsetBy(s.x, s.y), radius), s.color);
-        stack.content.add(one);
-    }
-    Layer cutOut;
-    cutOut.compositingGroup = true;
-    cutOut.content.fill(Path::rect(frame.insetBy(-200)), Color::black());
-    Layer hole;
-    hole.blendMode = BlendMode::destinationOut;
-    hole.content.fill(Path::roundedRect(frame, radius), Color::black());
-    cutOut.content.add(hole);
-    stack.mask = DisplayList{};
-    stack.mask->add(cutOut);
-    return stack;
-}
-
 // 20 cards in a 5 × 4 grid, each with two blurred shadows and a gradient fill, and 50 lines
 // of placeholder text. `accent` recolours the first card.
 DisplayList frame(Color accent) {
     DisplayList list;
     list.fill(Path::rect({0, 0, 1280, 800}),
               LinearGradient{{0, 0}, {0, 800}, {{Color::hex(0xF4F6F3), 0}, {Color::hex(0xE6EBE7), 1}}});
-    const Shadow shadows[2] = {{0, 12, 32, Color::hex(0x10201A, 0.18)}, {0, 2, 6, Color::hex(0x10201A, 0.12)}};
+    const std::vector<testing::TestShadow> shadows = {{0, 12, 32, 0, Color::hex(0x10201A, 0.18)},
+                                                      {0, 2, 6, 0, Color::hex(0x10201A, 0.12)}};
     for (int i = 0; i < 20; ++i) {
         // Sizes differ a little so that no two shadows are alike and each is blurred.
         Rect card{40.0 + (i % 5) * 244, 40.0 + (i / 5) * 190, 210.0 - i, 150.0 - i / 2.0};
-        list.add(shadowStack(card, 16, shadows));
+        list.add(testing::outerShadows(card, 16, shadows));
         Color top = i == 0 ? accent : Color::white();
         list.fill(Path::roundedRect(card, 16),
                   LinearGradient{{card.midX(), card.minY()}, {card.midX(), card.maxY()}, {{top, 0}, {Color::hex(0xF1F4F1), 1}}});
