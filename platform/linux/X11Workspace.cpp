@@ -163,7 +163,15 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
              x_.requestProperty(id, ewmh._NET_WM_WINDOW_TYPE, 32), x_.requestProperty(id, ewmh._NET_WM_STATE, 32),
              x_.requestProperty(id, x_.wmState, 2), x_.requestProperty(id, XCB_ATOM_WM_TRANSIENT_FOR, 1)});
     }
-    std::vector<xcb_window_t> unknownPid;
+    // The server knows the process of a local client connection; _NET_WM_PID is only what the
+    // client says, so it counts only where the server cannot tell.
+    std::vector<std::optional<xcb_res_query_client_ids_cookie_t>> serverCookies(ids.size());
+    if (x_.hasResource) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            xcb_res_client_id_spec_t spec{ids[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            serverCookies[i] = xcb_res_query_client_ids(x_.xcb(), 1, &spec);
+        }
+    }
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const auto& c = cookies[i];
         Window window;
@@ -175,6 +183,20 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         auto states = x_.values32(c.state);
         auto wmState = x_.values32(c.wmState);
         auto transient = x_.values32(c.transient);
+        std::int32_t serverPid = 0;
+        if (serverCookies[i]) {
+            xcb_generic_error_t* error = nullptr;
+            XcbReply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(x_.xcb(), *serverCookies[i], &error));
+            std::free(error);
+            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply.get())
+                                 : xcb_res_client_id_value_iterator_t{};
+                 reply && it.rem; xcb_res_client_id_value_next(&it)) {
+                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4) continue;
+                const auto value = *xcb_res_client_id_value_value(it.data);
+                if (value > 0 && value <= 0x7fffffffu) serverPid = static_cast<std::int32_t>(value);
+            }
+        }
 
         // A window drawn for a program on another machine belongs to no local process.
         if (machine) {
@@ -182,10 +204,10 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         }
         const bool remote = machine && !machine->empty() && *machine != x_.hostName();
         if (!remote) {
-            if (pid && !pid->empty() && (*pid)[0] > 0 && (*pid)[0] <= 0x7fffffffu)
+            if (serverPid > 0)
+                window.pid = serverPid;
+            else if (pid && !pid->empty() && (*pid)[0] > 0 && (*pid)[0] <= 0x7fffffffu)
                 window.pid = static_cast<std::int32_t>((*pid)[0]);
-            else
-                unknownPid.push_back(ids[i]);
         }
         if (wmClass) {
             // "instance\0class\0"
@@ -224,28 +246,7 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         windows_[ids[i]] = std::move(window);
     }
 
-    // Without _NET_WM_PID the server knows the process of a local client connection.
-    if (!unknownPid.empty() && x_.hasResource) {
-        std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
-        for (auto id : unknownPid) {
-            xcb_res_client_id_spec_t spec{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            resCookies.push_back(xcb_res_query_client_ids(x_.xcb(), 1, &spec));
-        }
-        for (std::size_t i = 0; i < unknownPid.size(); ++i) {
-            xcb_generic_error_t* error = nullptr;
-            XcbReply<xcb_res_query_client_ids_reply_t> reply(
-                xcb_res_query_client_ids_reply(x_.xcb(), resCookies[i], &error));
-            std::free(error);
-            if (!reply) continue;
-            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-                 xcb_res_client_id_value_next(&it)) {
-                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4) continue;
-                const auto value = *xcb_res_client_id_value_value(it.data);
-                if (value > 0 && value <= 0x7fffffffu) windows_[unknownPid[i]].pid = static_cast<std::int32_t>(value);
-            }
-        }
-        x_.drainLater();
-    }
+    x_.drainLater();
 }
 
 void X11Workspace::regroup() {

@@ -220,8 +220,8 @@ TEST(X11Workspace, ActivateMovesTheActiveWindow) {
     EXPECT_EQ(backend.workspace().frontmostApplication()->pid, back);
 }
 
-// A window of ours without _NET_WM_PID: the server knows our process. A window that says it
-// was drawn on another machine belongs to no local process.
+// A window of ours that claims another process in _NET_WM_PID: the server knows it is ours. A
+// window that says it was drawn on another machine belongs to no local process.
 TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
     XSession session;
     Backend backend(session);
@@ -233,6 +233,9 @@ TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
         const char wmClass[] = "own\0Own\0";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass - 1,
                             wmClass);
+        const std::uint32_t claimed = 1;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, session.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &claimed);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(machine.size()), machine.data());
         xcb_map_window(c, window);
@@ -247,6 +250,7 @@ TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
     auto app = waitForApp(backend.workspace(), ::getpid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->bundleID, "Own");
+    EXPECT_FALSE(backend.workspace().application(1));
     spin(0.5);
     const auto windows = backend.windowServer().windows(false);
     ASSERT_TRUE(windows);
