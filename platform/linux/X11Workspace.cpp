@@ -382,10 +382,12 @@ void X11Workspace::ended(std::int32_t pid) {
     RunningApp app = found->second.app;
     app.isTerminated = true;
     app.isActive = false;
-    if (found->second.pidfd >= 0) {
-        found->second.exitWatch.reset();
-        ::close(found->second.pidfd);
+    // Called from the exit watch's own signal: it goes away on a later turn.
+    if (auto* watch = found->second.exitWatch.release()) {
+        watch->setEnabled(false);
+        watch->deleteLater();
     }
+    if (found->second.pidfd >= 0) ::close(found->second.pidfd);
     apps_.erase(found);
     order_.erase(std::remove(order_.begin(), order_.end(), pid), order_.end());
     if (frontmost_ == pid) frontmost_.reset();
