@@ -48,7 +48,7 @@ void BM_MixSlot(benchmark::State& state) {
     controls.setTarget(slot, 1.0f);
     std::vector<float> left(kBuffer);
     std::vector<float> right(kBuffer);
-    renderSeconds(*mix, controls, left, right, 57600);  // faded in
+    renderSeconds(*mix, controls, left, right, 57600); // faded in
     const double start = threadSeconds();
     for (auto _ : state) {
         renderSeconds(*mix, controls, left, right, 48000);
@@ -85,5 +85,5 @@ void BM_MixWorstCase(benchmark::State& state) {
 }
 BENCHMARK(BM_MixWorstCase)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -14,7 +14,7 @@
 namespace corve {
 namespace {
 
-constexpr std::size_t kBlock = 480;  // divides one second exactly
+constexpr std::size_t kBlock = 480; // divides one second exactly
 constexpr std::size_t kSecond = 48000;
 
 template <typename G>
@@ -27,7 +27,7 @@ void BM_Soundscape(benchmark::State& state) {
     for (std::size_t n = 0; n < 5 * kSecond; n += kBlock) {
         renderFrames(generator, left.data(), right.data(), kBlock);
     }
-    double busy = 0.0;  // seconds spent rendering
+    double busy = 0.0; // seconds spent rendering
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         for (std::size_t n = 0; n < kSecond; n += kBlock) {
@@ -48,5 +48,5 @@ BENCHMARK(BM_Soundscape<Forest>)->Name("Soundscape/forest")->Unit(benchmark::kMi
 BENCHMARK(BM_Soundscape<Fireplace>)->Name("Soundscape/fireplace")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soundscape<Cafe>)->Name("Soundscape/cafe")->Unit(benchmark::kMillisecond);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -12,7 +12,7 @@
 namespace corve {
 namespace {
 
-constexpr std::size_t kBlock = 480;  // divides one second exactly
+constexpr std::size_t kBlock = 480; // divides one second exactly
 constexpr std::size_t kSecond = 48000;
 
 // progress and hold as the onboarding would leave them; the busiest moment is late in the
@@ -35,7 +35,7 @@ void BM_Score(benchmark::State& state, double progress, double hold, bool commit
     for (std::size_t n = 0; n < 20 * kSecond; n += kBlock) {
         renderer.render(kBlock, buffers);
     }
-    double busy = 0.0;  // seconds spent rendering
+    double busy = 0.0; // seconds spent rendering
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         for (std::size_t n = 0; n < kSecond; n += kBlock) {
@@ -56,5 +56,5 @@ BENCHMARK_CAPTURE(BM_Score, journey, 0.5, 0.0, false)->Name("Score/journey")->Un
 BENCHMARK_CAPTURE(BM_Score, holding, 0.9, 1.0, false)->Name("Score/holding")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Score, commit, 0.9, 1.0, true)->Name("Score/commit")->Unit(benchmark::kMillisecond);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -26,8 +26,8 @@ void renderFrames(benchmark::State& state, Frame&& frame) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    state.counters["ns/frame"] = benchmark::Counter(
-        kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] =
+        benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RandomUniform(benchmark::State& state) {
@@ -189,5 +189,5 @@ void BM_PoolResonance40Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolResonance40Idle);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

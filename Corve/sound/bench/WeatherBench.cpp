@@ -75,5 +75,5 @@ void BM_Stream(benchmark::State& state) {
 }
 BENCHMARK(BM_Stream)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -36,4 +36,4 @@ inline bool isStereoBufferList(std::span<const AudioBuffer> buffers) noexcept {
     return buffers.size() >= 2 && buffers[0].data != nullptr && buffers[1].data != nullptr;
 }
 
-}  // namespace corve
+} // namespace corve

@@ -73,4 +73,4 @@ StereoSample Chime::next() noexcept {
     return {sum.left * g2, sum.right * g2};
 }
 
-}  // namespace corve
+} // namespace corve

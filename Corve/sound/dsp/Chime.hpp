@@ -68,4 +68,4 @@ public:
     bool isActive = false;
 };
 
-}  // namespace corve
+} // namespace corve

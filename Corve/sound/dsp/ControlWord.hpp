@@ -47,4 +47,4 @@ inline float clampedLevel(float value) noexcept {
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-}  // namespace corve
+} // namespace corve

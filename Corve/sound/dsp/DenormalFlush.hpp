@@ -39,4 +39,4 @@ private:
 #endif
 };
 
-}  // namespace corve
+} // namespace corve

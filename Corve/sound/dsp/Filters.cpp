@@ -16,4 +16,4 @@ void SVF::set(float cutoff, float q) noexcept {
 
 OnePole::OnePole(float cutoff) noexcept : coefficient(1.0f - fexp(-kTwoPi * cutoff / kSampleRateF)) {}
 
-}  // namespace corve
+} // namespace corve

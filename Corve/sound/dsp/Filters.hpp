@@ -108,4 +108,4 @@ struct DCBlocker {
     }
 };
 
-}  // namespace corve
+} // namespace corve

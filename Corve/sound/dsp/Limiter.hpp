@@ -24,15 +24,19 @@ struct Limiter {
     float threshold;
     float knee;
     float ceiling;
-    float window;   // smoothing rates per sample
+    float window; // smoothing rates per sample
     float attack;
     float release;
 
     // Times in seconds; the rates are smoothingRate() of each.
     Limiter(float thresholdRms, float kneeLevel, float ceilingLevel, float windowSeconds, float attackSeconds,
             float releaseSeconds) noexcept
-        : threshold(thresholdRms), knee(kneeLevel), ceiling(ceilingLevel), window(smoothingRate(windowSeconds)),
-          attack(smoothingRate(attackSeconds)), release(smoothingRate(releaseSeconds)) {}
+        : threshold(thresholdRms),
+          knee(kneeLevel),
+          ceiling(ceilingLevel),
+          window(smoothingRate(windowSeconds)),
+          attack(smoothingRate(attackSeconds)),
+          release(smoothingRate(releaseSeconds)) {}
 
     static Limiter forMix() noexcept { return Limiter(0.3f, 0.5f, 0.89f, 0.030f, 0.010f, 0.6f); }
 
@@ -54,4 +58,4 @@ struct Limiter {
     }
 };
 
-}  // namespace corve
+} // namespace corve

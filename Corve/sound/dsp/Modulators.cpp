@@ -12,8 +12,8 @@ Pan::Pan(float position) noexcept {
     right = fsin(angle);
 }
 
-Wander::Wander(Random generator, float lowValue, float highValue, float minIntervalSeconds,
-               float maxIntervalSeconds, float seconds) noexcept
+Wander::Wander(Random generator, float lowValue, float highValue, float minIntervalSeconds, float maxIntervalSeconds,
+               float seconds) noexcept
     : rng(std::move(generator)),
       smoother((lowValue + highValue) / 2.0f, seconds),
       target((lowValue + highValue) / 2.0f),
@@ -23,4 +23,4 @@ Wander::Wander(Random generator, float lowValue, float highValue, float minInter
       minInterval(minIntervalSeconds),
       maxInterval(maxIntervalSeconds) {}
 
-}  // namespace corve
+} // namespace corve

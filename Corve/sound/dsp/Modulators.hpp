@@ -117,8 +117,8 @@ struct Wander {
     float minInterval = 0.0f;
     float maxInterval = 0.0f;
 
-    Wander(Random generator, float lowValue, float highValue, float minIntervalSeconds,
-           float maxIntervalSeconds, float seconds) noexcept;
+    Wander(Random generator, float lowValue, float highValue, float minIntervalSeconds, float maxIntervalSeconds,
+           float seconds) noexcept;
     CORVE_SOUND_MOVE_ONLY(Wander);
 
     float next() noexcept {
@@ -131,4 +131,4 @@ struct Wander {
     }
 };
 
-}  // namespace corve
+} // namespace corve

@@ -10,4 +10,4 @@ CorrelationGains correlationGains(float correlation) noexcept {
     return {fcos(half), fsin(half)};
 }
 
-}  // namespace corve
+} // namespace corve

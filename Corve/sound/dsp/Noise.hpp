@@ -100,7 +100,9 @@ struct StereoNoise {
     float cross;
 
     StereoNoise(Random& parent, float correlation) noexcept
-        : left(parent), right(parent), direct(correlationGains(correlation).direct),
+        : left(parent),
+          right(parent),
+          direct(correlationGains(correlation).direct),
           cross(correlationGains(correlation).cross) {}
     CORVE_SOUND_MOVE_ONLY(StereoNoise);
 
@@ -124,4 +126,4 @@ struct ColoredNoise {
 static_assert(NoiseSource<WhiteNoise> && NoiseSource<PinkNoise> && NoiseSource<BrownNoise>);
 static_assert(SoundGenerator<ColoredNoise<PinkNoise>>);
 
-}  // namespace corve
+} // namespace corve

@@ -29,15 +29,14 @@ std::size_t allpassLength(std::size_t i) {
     return static_cast<std::size_t>(reverbDelayLength(Room::kAllpassTunings[i % 2] + spread));
 }
 
-}  // namespace
+} // namespace
 
 Room::Room(float feedbackGain, float dampingAmount)
-    : combs{CombFilter(combLength(0)), CombFilter(combLength(1)), CombFilter(combLength(2)),
-            CombFilter(combLength(3)), CombFilter(combLength(4)), CombFilter(combLength(5)),
-            CombFilter(combLength(6)), CombFilter(combLength(7))},
-      allpasses{AllpassFilter(allpassLength(0)), AllpassFilter(allpassLength(1)),
-                AllpassFilter(allpassLength(2)), AllpassFilter(allpassLength(3))},
+    : combs{CombFilter(combLength(0)), CombFilter(combLength(1)), CombFilter(combLength(2)), CombFilter(combLength(3)),
+            CombFilter(combLength(4)), CombFilter(combLength(5)), CombFilter(combLength(6)), CombFilter(combLength(7))},
+      allpasses{AllpassFilter(allpassLength(0)), AllpassFilter(allpassLength(1)), AllpassFilter(allpassLength(2)),
+                AllpassFilter(allpassLength(3))},
       feedback(feedbackGain),
       damping(dampingAmount) {}
 
-}  // namespace corve
+} // namespace corve

@@ -106,4 +106,4 @@ public:
     float damping;
 };
 
-}  // namespace corve
+} // namespace corve

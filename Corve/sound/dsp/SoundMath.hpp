@@ -81,9 +81,7 @@ inline float parabolicShape(float x) noexcept {
 }
 
 // Approximately sin(2 pi phase) for a phase in [0, 1).
-inline float parabolicSine(float phase) noexcept {
-    return -parabolicShape(2.0f * phase - 1.0f);
-}
+inline float parabolicSine(float phase) noexcept { return -parabolicShape(2.0f * phase - 1.0f); }
 
 // Keeps an advancing phase in [0, 1): when it reaches 1 or more its integer part is removed.
 inline void wrapPhase(float& phase) noexcept {
@@ -92,12 +90,12 @@ inline void wrapPhase(float& phase) noexcept {
     }
 }
 
-}  // namespace corve
+} // namespace corve
 
 // DSP objects are values owned by exactly one generator; a copy would duplicate its state (and,
 // for delay lines, allocate). Moving is allowed so owners can be built from factory results.
-#define CORVE_SOUND_MOVE_ONLY(Type)                  \
-    Type(const Type&) = delete;                      \
-    Type& operator=(const Type&) = delete;           \
-    Type(Type&&) noexcept = default;                 \
+#define CORVE_SOUND_MOVE_ONLY(Type)        \
+    Type(const Type&) = delete;            \
+    Type& operator=(const Type&) = delete; \
+    Type(Type&&) noexcept = default;       \
     Type& operator=(Type&&) noexcept = default

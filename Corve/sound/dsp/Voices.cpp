@@ -13,8 +13,7 @@ void Resonance::start(float frequency, float q, float level, float decaySeconds,
     pan = Pan(panPosition);
 }
 
-void Bubble::start(float frequency, float glideRatio, float durationSeconds, float level,
-                   float panPosition) noexcept {
+void Bubble::start(float frequency, float glideRatio, float durationSeconds, float level, float panPosition) noexcept {
     isActive = true;
     phase = 0.0f;
     attack = 0.0f;
@@ -31,8 +30,8 @@ void Clink::start(Random& rng, float frequency, float level, float panPosition) 
         float weight;
         float seconds;
     };
-    static constexpr Tuning kTunings[4] = {{1.0f, 1.0f, 0.32f}, {2.46f, 0.55f, 0.18f}, {4.13f, 0.3f, 0.10f},
-                                           {6.27f, 0.16f, 0.06f}};
+    static constexpr Tuning kTunings[4] = {
+        {1.0f, 1.0f, 0.32f}, {2.46f, 0.55f, 0.18f}, {4.13f, 0.3f, 0.10f}, {6.27f, 0.16f, 0.06f}};
     isActive = true;
     const float scale = rng.uniform(0.7f, 1.3f);
     Partial* partials[4] = {&a, &b, &c, &d};
@@ -45,4 +44,4 @@ void Clink::start(Random& rng, float frequency, float level, float panPosition) 
     pan = Pan(panPosition);
 }
 
-}  // namespace corve
+} // namespace corve

@@ -183,4 +183,4 @@ struct Clink {
 
 static_assert(Voice<Resonance> && Voice<Bubble> && Voice<Clink>);
 
-}  // namespace corve
+} // namespace corve

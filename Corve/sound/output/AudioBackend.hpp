@@ -38,4 +38,4 @@ public:
     virtual void reconnect() = 0;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -6,14 +6,13 @@
 
 namespace corve {
 
-AudioOutput::AudioOutput(AudioRenderer& renderer, std::unique_ptr<AudioBackend> backend,
-                         platform::RunLoop& runLoop, platform::Logger& logger)
+AudioOutput::AudioOutput(AudioRenderer& renderer, std::unique_ptr<AudioBackend> backend, platform::RunLoop& runLoop,
+                         platform::Logger& logger)
     : runLoop_(runLoop), logger_(logger), source_(renderer), backend_(std::move(backend)) {
     platform::RunLoop* loop = &runLoop_;
     // Called on the backend's thread: hand the news to the main loop, as the system would.
-    backend_->connect(source_, [loop, onMain = lifetime_.guard([this] { handleConfigurationChange(); })] {
-        loop->post(onMain);
-    });
+    backend_->connect(
+        source_, [loop, onMain = lifetime_.guard([this] { handleConfigurationChange(); })] { loop->post(onMain); });
 }
 
 AudioOutput::~AudioOutput() {
@@ -53,4 +52,4 @@ void AudioOutput::handleConfigurationChange() {
     }));
 }
 
-}  // namespace corve
+} // namespace corve

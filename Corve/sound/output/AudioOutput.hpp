@@ -61,4 +61,4 @@ private:
     platform::Lifetime lifetime_;
 };
 
-}  // namespace corve
+} // namespace corve

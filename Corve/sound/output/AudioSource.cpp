@@ -23,4 +23,4 @@ int AudioSource::pull(std::size_t frameCount, std::span<const AudioBuffer> buffe
     return status;
 }
 
-}  // namespace corve
+} // namespace corve

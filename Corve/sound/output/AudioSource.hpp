@@ -26,4 +26,4 @@ private:
     AudioRenderer& renderer_;
 };
 
-}  // namespace corve
+} // namespace corve

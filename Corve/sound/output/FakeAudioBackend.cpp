@@ -79,4 +79,4 @@ void FakeAudioBackend::loseStream() {
     }
 }
 
-}  // namespace corve
+} // namespace corve

@@ -64,4 +64,4 @@ private:
     int failuresLeft_ = 0;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -26,4 +26,4 @@ void KeepAwake::cancel() {
     stopTask_ = {};
 }
 
-}  // namespace corve
+} // namespace corve

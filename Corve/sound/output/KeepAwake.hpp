@@ -36,4 +36,4 @@ private:
     platform::Lifetime lifetime_;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -70,7 +70,9 @@ void OnboardingScore::setMuted(bool muted) {
     }
 }
 
-void OnboardingScore::setHardcoreOverlayHook(std::function<bool()> hook) { isHardcoreOverlayShowing_ = std::move(hook); }
+void OnboardingScore::setHardcoreOverlayHook(std::function<bool()> hook) {
+    isHardcoreOverlayShowing_ = std::move(hook);
+}
 
 bool OnboardingScore::askHook() const { return isHardcoreOverlayShowing_ ? isHardcoreOverlayShowing_() : false; }
 
@@ -109,4 +111,4 @@ platform::Subscription OnboardingScore::observe(std::function<void()> onChange) 
 
 void OnboardingScore::changed() { observers_.notify(); }
 
-}  // namespace corve
+} // namespace corve

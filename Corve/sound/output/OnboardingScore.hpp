@@ -24,10 +24,10 @@
 // Main thread only. The render thread sees only the renderer's control words.
 #pragma once
 
-#include "Corve/sound/score/ScoreRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
 #include "Corve/sound/output/KeepAwake.hpp"
+#include "Corve/sound/score/ScoreRenderer.hpp"
 #include "platform/Cancellation.hpp"
 #include "platform/Lifetime.hpp"
 #include "platform/Logger.hpp"
@@ -107,4 +107,4 @@ private:
     platform::Lifetime lifetime_;
 };
 
-}  // namespace corve
+} // namespace corve

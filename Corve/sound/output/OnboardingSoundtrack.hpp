@@ -24,7 +24,7 @@ struct SoundtrackCue {
     enum class Kind { hardNews, lifted, resolved, hold };
 
     Kind kind;
-    double amount = 0.0;  // hold only
+    double amount = 0.0; // hold only
 
     static SoundtrackCue hardNews() noexcept { return {Kind::hardNews}; }
     static SoundtrackCue lifted() noexcept { return {Kind::lifted}; }
@@ -63,4 +63,4 @@ private:
     OnboardingScore& score_;
 };
 
-}  // namespace corve
+} // namespace corve

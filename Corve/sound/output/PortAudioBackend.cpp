@@ -50,7 +50,7 @@ std::string errorText(PaError error) {
     return text != nullptr ? text : "Unknown audio error";
 }
 
-}  // namespace
+} // namespace
 
 // PortAudio calls these on its own thread, with the exact C signatures it expects.
 struct PortAudioCallbacks {
@@ -92,7 +92,7 @@ std::optional<std::string> PortAudioBackend::start() {
     if (isRunning()) {
         return std::nullopt;
     }
-    closeStream();  // one that ended by itself
+    closeStream(); // one that ended by itself
     if (source_ == nullptr) {
         return "No audio source is connected";
     }
@@ -167,4 +167,4 @@ void PortAudioBackend::release() noexcept {
     }
 }
 
-}  // namespace corve
+} // namespace corve

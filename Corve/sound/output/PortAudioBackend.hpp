@@ -41,9 +41,9 @@ private:
 
     AudioSource* source_ = nullptr;
     StreamLost onStreamLost_;
-    void* stream_ = nullptr;  // PaStream
+    void* stream_ = nullptr; // PaStream
     bool initialized_ = false;
     std::atomic<bool> closing_{false};
 };
 
-}  // namespace corve
+} // namespace corve

@@ -114,4 +114,4 @@ platform::Subscription SoundscapePlayer::observe(std::function<void()> onChange)
 
 void SoundscapePlayer::changed() { observers_.notify(); }
 
-}  // namespace corve
+} // namespace corve

@@ -23,11 +23,11 @@
 // on the clock that counts sleep; the delayed stop is a main-loop timer.
 #pragma once
 
-#include "Corve/sound/scapes/Soundscape.hpp"
-#include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 #include "Corve/sound/output/AudioBackend.hpp"
 #include "Corve/sound/output/AudioOutput.hpp"
 #include "Corve/sound/output/KeepAwake.hpp"
+#include "Corve/sound/scapes/Soundscape.hpp"
+#include "Corve/sound/scapes/SoundscapeRenderer.hpp"
 #include "platform/Cancellation.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/Logger.hpp"
@@ -104,4 +104,4 @@ private:
     platform::ObserverList<> observers_;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -101,4 +101,4 @@ StereoSample Cafe::next() noexcept {
             tone.right + wet.right * 0.55f + murmur.right * 0.7f + c.right};
 }
 
-}  // namespace corve
+} // namespace corve

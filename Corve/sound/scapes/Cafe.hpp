@@ -95,7 +95,7 @@ struct Talker {
     float basePitch;
     Pan pan;
     float pitch;
-    float buzzStep;  // pitch / 48000: the sawtooth's phase step, set with the pitch
+    float buzzStep; // pitch / 48000: the sawtooth's phase step, set with the pitch
     float buzzPhase = 0.0f;
     std::int64_t position = 0;
     std::int64_t length = 1;
@@ -132,4 +132,4 @@ public:
 
 static_assert(SoundGenerator<Cafe>);
 
-}  // namespace corve
+} // namespace corve

@@ -61,4 +61,4 @@ StereoSample Fireplace::next() noexcept {
     return {c.left + (0.4f * hissLeft + 1.1f * r.left) * k, c.right + (0.4f * hissRight + 1.1f * r.right) * k};
 }
 
-}  // namespace corve
+} // namespace corve

@@ -28,7 +28,7 @@ class Fireplace {
 public:
     static constexpr float kSlotGain = 0.952f;
     static constexpr std::size_t kCrackleVoices = 32;
-    static constexpr float kActivityDecay = 0.999970257f;  // e^(-1 / (0.7 s * 48000)) in float
+    static constexpr float kActivityDecay = 0.999970257f; // e^(-1 / (0.7 s * 48000)) in float
     static constexpr float kPopRate = 0.35f;
 
     explicit Fireplace(Random& parent);
@@ -55,4 +55,4 @@ public:
 
 static_assert(SoundGenerator<Fireplace>);
 
-}  // namespace corve
+} // namespace corve

@@ -154,4 +154,4 @@ StereoSample Forest::next() noexcept {
             wet.right * 0.4f + song.right * 0.8f + b.right + leafRight};
 }
 
-}  // namespace corve
+} // namespace corve

@@ -48,10 +48,10 @@ struct Bird {
         float gapMax;
     };
     static constexpr std::array<Timing, 4> kTimings{{
-        {0.03f, 0.05f, 0.02f, 0.04f},  // trill
-        {0.22f, 0.40f, 0.12f, 0.30f},  // whistle
-        {0.06f, 0.09f, 0.15f, 0.35f},  // chip
-        {0.08f, 0.16f, 0.04f, 0.10f},  // warble
+        {0.03f, 0.05f, 0.02f, 0.04f}, // trill
+        {0.22f, 0.40f, 0.12f, 0.30f}, // whistle
+        {0.06f, 0.09f, 0.15f, 0.35f}, // chip
+        {0.08f, 0.16f, 0.04f, 0.10f}, // warble
     }};
 
     bool isActive = false;
@@ -112,4 +112,4 @@ public:
 
 static_assert(SoundGenerator<Forest>);
 
-}  // namespace corve
+} // namespace corve

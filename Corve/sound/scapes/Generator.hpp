@@ -33,4 +33,4 @@ void renderFrames(G& generator, float* left, float* right, std::size_t frames) n
     }
 }
 
-}  // namespace corve
+} // namespace corve

@@ -19,7 +19,7 @@ void addSlot(G& generator, Fader& fader, float slotGain, float* left, float* rig
     }
 }
 
-}  // namespace
+} // namespace
 
 Mix::Mix(std::uint64_t seed) : Mix(Random(seed)) {}
 
@@ -40,17 +40,17 @@ void Mix::renderSlot(std::size_t slot, float* left, float* right, std::size_t co
     Fader& fader = faders[slot];
     const float gain = kSlotGains[slot];
     switch (allSoundscapes[slot]) {
-        case Soundscape::rain: addSlot(rain, fader, gain, left, right, count); break;
-        case Soundscape::storm: addSlot(storm, fader, gain, left, right, count); break;
-        case Soundscape::ocean: addSlot(ocean, fader, gain, left, right, count); break;
-        case Soundscape::stream: addSlot(stream, fader, gain, left, right, count); break;
-        case Soundscape::forest: addSlot(forest, fader, gain, left, right, count); break;
-        case Soundscape::wind: addSlot(wind, fader, gain, left, right, count); break;
-        case Soundscape::fireplace: addSlot(fireplace, fader, gain, left, right, count); break;
-        case Soundscape::cafe: addSlot(cafe, fader, gain, left, right, count); break;
-        case Soundscape::brownNoise: addSlot(brownNoise, fader, gain, left, right, count); break;
-        case Soundscape::pinkNoise: addSlot(pinkNoise, fader, gain, left, right, count); break;
-        case Soundscape::whiteNoise: addSlot(whiteNoise, fader, gain, left, right, count); break;
+    case Soundscape::rain: addSlot(rain, fader, gain, left, right, count); break;
+    case Soundscape::storm: addSlot(storm, fader, gain, left, right, count); break;
+    case Soundscape::ocean: addSlot(ocean, fader, gain, left, right, count); break;
+    case Soundscape::stream: addSlot(stream, fader, gain, left, right, count); break;
+    case Soundscape::forest: addSlot(forest, fader, gain, left, right, count); break;
+    case Soundscape::wind: addSlot(wind, fader, gain, left, right, count); break;
+    case Soundscape::fireplace: addSlot(fireplace, fader, gain, left, right, count); break;
+    case Soundscape::cafe: addSlot(cafe, fader, gain, left, right, count); break;
+    case Soundscape::brownNoise: addSlot(brownNoise, fader, gain, left, right, count); break;
+    case Soundscape::pinkNoise: addSlot(pinkNoise, fader, gain, left, right, count); break;
+    case Soundscape::whiteNoise: addSlot(whiteNoise, fader, gain, left, right, count); break;
     }
 }
 
@@ -91,4 +91,4 @@ void Mix::render(float* left, float* right, std::size_t count, const RenderContr
     }
 }
 
-}  // namespace corve
+} // namespace corve

@@ -14,13 +14,13 @@
 // Buffers are processed in place; nothing allocates.
 #pragma once
 
-#include "Corve/sound/scapes/Cafe.hpp"
 #include "Corve/sound/dsp/Chime.hpp"
-#include "Corve/sound/scapes/Fireplace.hpp"
-#include "Corve/sound/scapes/Forest.hpp"
 #include "Corve/sound/dsp/Limiter.hpp"
 #include "Corve/sound/dsp/Modulators.hpp"
 #include "Corve/sound/dsp/Noise.hpp"
+#include "Corve/sound/scapes/Cafe.hpp"
+#include "Corve/sound/scapes/Fireplace.hpp"
+#include "Corve/sound/scapes/Forest.hpp"
 #include "Corve/sound/scapes/Ocean.hpp"
 #include "Corve/sound/scapes/Rain.hpp"
 #include "Corve/sound/scapes/RenderControls.hpp"
@@ -63,10 +63,10 @@ class Mix {
 public:
     static constexpr std::size_t kSlotCount = allSoundscapes.size();
     // Loudness of each slot at full level; they level the sounds against each other.
-    static constexpr std::array<float, kSlotCount> kSlotGains{
-        0.611f, 0.43f, 1.65f, 1.189f, 0.878f, 0.909f, 0.952f, 0.899f, 0.632f, 0.455f, 0.28f};
+    static constexpr std::array<float, kSlotCount> kSlotGains{0.611f, 0.43f,  1.65f,  1.189f, 0.878f, 0.909f,
+                                                              0.952f, 0.899f, 0.632f, 0.455f, 0.28f};
     static constexpr float kNoiseCorrelation = 0.2f;
-    static constexpr float kChimeFloor = 0.35f;  // share of the chime's level heard at volume 0
+    static constexpr float kChimeFloor = 0.35f; // share of the chime's level heard at volume 0
     static constexpr float kVolumeSeconds = 0.060f;
 
     explicit Mix(std::uint64_t seed);
@@ -103,4 +103,4 @@ static_assert(Mix::kSlotGains[slotIndex(Soundscape::forest)] == Forest::kSlotGai
 static_assert(Mix::kSlotGains[slotIndex(Soundscape::fireplace)] == Fireplace::kSlotGain);
 static_assert(Mix::kSlotGains[slotIndex(Soundscape::cafe)] == Cafe::kSlotGain);
 
-}  // namespace corve
+} // namespace corve

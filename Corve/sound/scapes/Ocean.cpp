@@ -80,4 +80,4 @@ StereoSample Ocean::next() noexcept {
     return {n.left + 0.55f * f.left + 0.12f * h.left, n.right + 0.55f * f.right + 0.12f * h.right};
 }
 
-}  // namespace corve
+} // namespace corve

@@ -22,22 +22,22 @@
 namespace corve {
 
 struct Wave {
-    Random rng;  // this wave's cycles
+    Random rng; // this wave's cycles
     StereoNoise<PinkNoise> crashNoise;
     StereoNoise<BrownNoise> bodyNoise;
     StereoNoise<WhiteNoise> foamNoise;
-    StereoSVF crashFilter;  // low-pass
-    StereoSVF bodyFilter;   // low-pass
-    StereoSVF foamFilter;   // high-pass
+    StereoSVF crashFilter; // low-pass
+    StereoSVF bodyFilter;  // low-pass
+    StereoSVF foamFilter;  // high-pass
     Smoother envelope;
     Smoother wash;
     ControlTick control;
-    float brightness;  // how far the crash filter opens at full envelope, in Hz
-    float phase;       // position in the cycle, 0..1
+    float brightness; // how far the crash filter opens at full envelope, in Hz
+    float phase;      // position in the cycle, 0..1
     float increment = 0.0f;
-    float rise = 0.0f;      // fraction of the cycle spent swelling
-    float strength = 0.0f;  // peak of this cycle's shape
-    Pan pan;                // crash and foam position for this cycle
+    float rise = 0.0f;     // fraction of the cycle spent swelling
+    float strength = 0.0f; // peak of this cycle's shape
+    Pan pan;               // crash and foam position for this cycle
 
     Wave(Random& parent, float brightness, float startPhase) noexcept;
     CORVE_SOUND_MOVE_ONLY(Wave);
@@ -66,4 +66,4 @@ struct Ocean {
     StereoSample next() noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

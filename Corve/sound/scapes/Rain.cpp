@@ -127,4 +127,4 @@ StereoSample Storm::next() noexcept {
     return {r.left + t.left + kWindLevel * w.left, r.right + t.right + kWindLevel * w.right};
 }
 
-}  // namespace corve
+} // namespace corve

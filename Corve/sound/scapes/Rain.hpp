@@ -33,12 +33,12 @@ namespace corve {
 
 struct Rain {
     struct Style {
-        float dropRate;    // drops per second at intensity 1
-        float plinkRate;   // plinks per second at intensity 1
-        float bedLevel;    // pink bed gain (times the intensity)
-        float bodyLevel;   // brown body gain
-        float dropLevel;   // scale of each drop's starting level
-        float brightness;  // bed low-pass cutoff in Hz
+        float dropRate;   // drops per second at intensity 1
+        float plinkRate;  // plinks per second at intensity 1
+        float bedLevel;   // pink bed gain (times the intensity)
+        float bodyLevel;  // brown body gain
+        float dropLevel;  // scale of each drop's starting level
+        float brightness; // bed low-pass cutoff in Hz
     };
 
     static constexpr Style kRainStyle{55.0f, 6.0f, 1.0f, 0.55f, 1.3f, 7000.0f};
@@ -47,7 +47,7 @@ struct Rain {
     static constexpr int kPlinkVoices = 10;
 
     Style style;
-    Random rng;  // event timing, drop and plink parameters, and the drops' noise
+    Random rng; // event timing, drop and plink parameters, and the drops' noise
     StereoNoise<PinkNoise> bed;
     StereoNoise<BrownNoise> body;
     StereoSVF bedHighpass;
@@ -56,7 +56,7 @@ struct Rain {
     Wander intensity;
     VoicePool<Resonance> drops;
     VoicePool<Bubble> plinks;
-    EventClock dropClock;   // starts at 1: the first frame fires both clocks
+    EventClock dropClock; // starts at 1: the first frame fires both clocks
     EventClock plinkClock;
 
     Rain(Random& parent, const Style& style);
@@ -75,12 +75,12 @@ struct Thunder {
     StereoNoise<PinkNoise> texture;
     StereoSVF rumbleFilter;
     StereoSVF textureFilter;
-    EventClock clock;  // samples to the next roll
+    EventClock clock; // samples to the next roll
     Wander rolls;
     ControlTick control;
     Decay envelope;
-    std::int64_t age = 0;     // samples since the roll began
-    std::int64_t attack = 1;  // attack length in samples
+    std::int64_t age = 0;    // samples since the roll began
+    std::int64_t attack = 1; // attack length in samples
     float level = 0.0f;
     Pan pan;
     bool isActive = false;
@@ -107,4 +107,4 @@ struct Storm {
     StereoSample next() noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

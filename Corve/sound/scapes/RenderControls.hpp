@@ -35,4 +35,4 @@ public:
     ControlWord<std::uint32_t> chimeWord;
 };
 
-}  // namespace corve
+} // namespace corve

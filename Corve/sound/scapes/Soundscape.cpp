@@ -23,7 +23,7 @@ constexpr std::array<Names, allSoundscapes.size()> kNames{{
     {"whiteNoise", "White Noise"},
 }};
 
-}  // namespace
+} // namespace
 
 std::string_view rawValue(Soundscape soundscape) noexcept { return kNames[slotIndex(soundscape)].raw; }
 
@@ -38,4 +38,4 @@ std::optional<Soundscape> fromRawValue(std::string_view raw, std::type_identity<
 
 std::string_view title(Soundscape soundscape) noexcept { return kNames[slotIndex(soundscape)].title; }
 
-}  // namespace corve
+} // namespace corve

@@ -31,17 +31,15 @@ enum class Soundscape {
 };
 
 inline constexpr std::array<Soundscape, 11> allSoundscapes{
-    Soundscape::rain,      Soundscape::storm, Soundscape::ocean,      Soundscape::stream,
-    Soundscape::forest,    Soundscape::wind,  Soundscape::fireplace,  Soundscape::cafe,
+    Soundscape::rain,       Soundscape::storm,     Soundscape::ocean,      Soundscape::stream,
+    Soundscape::forest,     Soundscape::wind,      Soundscape::fireplace,  Soundscape::cafe,
     Soundscape::brownNoise, Soundscape::pinkNoise, Soundscape::whiteNoise,
 };
 
-inline constexpr std::size_t slotIndex(Soundscape soundscape) noexcept {
-    return static_cast<std::size_t>(soundscape);
-}
+inline constexpr std::size_t slotIndex(Soundscape soundscape) noexcept { return static_cast<std::size_t>(soundscape); }
 
 std::string_view rawValue(Soundscape soundscape) noexcept;
 std::optional<Soundscape> fromRawValue(std::string_view raw, std::type_identity<Soundscape>) noexcept;
 std::string_view title(Soundscape soundscape) noexcept;
 
-}  // namespace corve
+} // namespace corve

@@ -13,4 +13,4 @@ int SoundscapeRenderer::render(std::size_t frameCount, std::span<const AudioBuff
     return kAudioNoError;
 }
 
-}  // namespace corve
+} // namespace corve

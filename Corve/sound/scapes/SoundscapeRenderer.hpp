@@ -35,4 +35,4 @@ private:
     std::unique_ptr<Mix> mix_;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -24,7 +24,7 @@ void Stream::startBubble(Bubble& voice) noexcept {
     // Drawn one by one: the order of the draws is part of the sound.
     const float frequency = 380.0f * fpow(2600.0f / 380.0f, rng.uniform());
     const float glide = rng.uniform(1.1f, 1.6f);
-    const float size = std::sqrt(1000.0f / frequency);  // lower bubbles: louder and longer
+    const float size = std::sqrt(1000.0f / frequency); // lower bubbles: louder and longer
     const float level = size * rng.uniform(0.08f, 0.3f);
     const float duration = size * rng.uniform(0.006f, 0.014f);
     const float pan = rng.uniform(-0.85f, 0.85f);
@@ -70,4 +70,4 @@ StereoSample Stream::next() noexcept {
             bedRight + hissRight + bubbleOut.right + gurgleOut.right};
 }
 
-}  // namespace corve
+} // namespace corve

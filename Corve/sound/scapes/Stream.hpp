@@ -21,22 +21,22 @@
 namespace corve {
 
 struct Stream {
-    static constexpr float kBubbleRate = 75.0f;  // per second at flow 1
+    static constexpr float kBubbleRate = 75.0f; // per second at flow 1
     static constexpr float kGurgleRate = 14.0f;
     static constexpr int kBubbleVoices = 32;
     static constexpr int kGurgleVoices = 10;
 
-    Random rng;  // event timing, bubble and gurgle parameters, and the gurgles' noise
+    Random rng; // event timing, bubble and gurgle parameters, and the gurgles' noise
     StereoNoise<PinkNoise> bed;
     StereoNoise<WhiteNoise> hiss;
-    StereoSVF bedFilter;   // band-pass per channel
-    StereoSVF hissFilter;  // high-pass per channel
-    Wander flow;           // amount of water: bed level and event rates
-    Wander color;          // centre of the bed band in Hz
+    StereoSVF bedFilter;  // band-pass per channel
+    StereoSVF hissFilter; // high-pass per channel
+    Wander flow;          // amount of water: bed level and event rates
+    Wander color;         // centre of the bed band in Hz
     ControlTick control;
     VoicePool<Bubble> bubbles;
     VoicePool<Resonance> gurgles;
-    EventClock bubbleClock;  // starts at 1: the first frame fires both clocks
+    EventClock bubbleClock; // starts at 1: the first frame fires both clocks
     EventClock gurgleClock;
 
     explicit Stream(Random& parent);
@@ -49,4 +49,4 @@ private:
     void startGurgle(Resonance& voice) noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -39,4 +39,4 @@ StereoSample Wind::next() noexcept {
     return {bandLeft * bandGain + rumble.left * lowGain, bandRight * bandGain + rumble.right * lowGain};
 }
 
-}  // namespace corve
+} // namespace corve

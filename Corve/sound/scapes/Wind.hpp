@@ -27,12 +27,12 @@ struct Wind {
 
     StereoNoise<PinkNoise> source;
     StereoNoise<BrownNoise> lowSource;
-    SVF leftBand;   // default tuning until the first control update
+    SVF leftBand; // default tuning until the first control update
     SVF rightBand;
     StereoSVF low;
-    Wander gust;        // strength of the wind
-    Wander tone;        // base centre frequency in Hz
-    Wander leftDrift;   // per-channel frequency factors
+    Wander gust;      // strength of the wind
+    Wander tone;      // base centre frequency in Hz
+    Wander leftDrift; // per-channel frequency factors
     Wander rightDrift;
     ControlTick control;
 
@@ -42,4 +42,4 @@ struct Wind {
     StereoSample next() noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -21,7 +21,7 @@ std::array<Line, N> makeLines(std::size_t (*length)(std::size_t), std::index_seq
     return {Line(length(I))...};
 }
 
-}  // namespace
+} // namespace
 
 Hall::Hall(float feedbackGain, float dampingAmount)
     : combs(makeLines<CombFilter, 16>(combLength, std::make_index_sequence<16>{})),
@@ -32,4 +32,4 @@ Hall::Hall(float feedbackGain, float dampingAmount)
     inputFilter.coefficient = kInputCoefficient;
 }
 
-}  // namespace corve
+} // namespace corve

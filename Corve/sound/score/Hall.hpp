@@ -58,4 +58,4 @@ public:
     float damping;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -9,14 +9,14 @@
 namespace corve {
 namespace {
 
-constexpr std::int64_t kJourneyChordDelay = 768000;  // 16 s
-constexpr std::int64_t kJourneyBellDelay = 432000;   // 9 s
-constexpr std::int64_t kChordRecheck = 192000;       // 4 s
-constexpr std::int64_t kBellRecheck = 48000;         // 1 s
+constexpr std::int64_t kJourneyChordDelay = 768000; // 16 s
+constexpr std::int64_t kJourneyBellDelay = 432000;  // 9 s
+constexpr std::int64_t kChordRecheck = 192000;      // 4 s
+constexpr std::int64_t kBellRecheck = 48000;        // 1 s
 constexpr float kBellLevel = 0.6f;
-constexpr std::int64_t kLiftSwell = 192000;     // the lift's pads stand out for 4 s
+constexpr std::int64_t kLiftSwell = 192000; // the lift's pads stand out for 4 s
 
-}  // namespace
+} // namespace
 
 Score::Score(std::uint64_t seed)
     : rng(seed),
@@ -74,37 +74,25 @@ void Score::tick(const ScoreControls& controls) noexcept {
     if (cue != cueSeen) {
         cueSeen = cue;
         switch (cue & 15u) {
-            case static_cast<std::uint32_t>(ScoreCue::journey):
-                startJourney();
-                break;
-            case static_cast<std::uint32_t>(ScoreCue::hardNews):
-                enterMood(Mood::hardNews);
-                break;
-            case static_cast<std::uint32_t>(ScoreCue::lifted):
-                enterMood(Mood::lifted);
-                break;
-            case static_cast<std::uint32_t>(ScoreCue::resolved):
-                enterMood(Mood::resolved);
-                break;
-            default:
-                break;
+        case static_cast<std::uint32_t>(ScoreCue::journey): startJourney(); break;
+        case static_cast<std::uint32_t>(ScoreCue::hardNews): enterMood(Mood::hardNews); break;
+        case static_cast<std::uint32_t>(ScoreCue::lifted): enterMood(Mood::lifted); break;
+        case static_cast<std::uint32_t>(ScoreCue::resolved): enterMood(Mood::resolved); break;
+        default: break;
         }
     }
     progress = controls.words[ScoreControls::kProgressWord].load();
     holdAmount = mood == Mood::hardNews ? 0.0f : controls.words[ScoreControls::kHoldWord].load();
     moodAge += kControlPeriod;
     switch (mood) {
-        case Mood::journey:
-            break;
-        case Mood::hardNews:
-            if (progress > hardNewsProgress + 0.15f) {
-                returnToJourney();
-            }
-            break;
-        case Mood::lifted:
-        case Mood::resolved:
-            runScript();
-            break;
+    case Mood::journey: break;
+    case Mood::hardNews:
+        if (progress > hardNewsProgress + 0.15f) {
+            returnToJourney();
+        }
+        break;
+    case Mood::lifted:
+    case Mood::resolved: runScript(); break;
     }
     updateTargets();
     chordCountdown -= kControlPeriod;
@@ -190,18 +178,14 @@ void Score::enterMood(Mood newMood) noexcept {
     moodAge = 0;
     scriptStep = 0;
     switch (newMood) {
-        case Mood::hardNews:
-            hardNewsProgress = progress;
-            setSmootherTime(0.45f);
-            voiceChord(kHardNewsRow, 2, 0.5f, 0.45f);
-            break;
-        case Mood::lifted:
-            setSmootherTime(0.9f);
-            break;
-        case Mood::resolved:
-        case Mood::journey:
-            setSmootherTime(1.2f);
-            break;
+    case Mood::hardNews:
+        hardNewsProgress = progress;
+        setSmootherTime(0.45f);
+        voiceChord(kHardNewsRow, 2, 0.5f, 0.45f);
+        break;
+    case Mood::lifted: setSmootherTime(0.9f); break;
+    case Mood::resolved:
+    case Mood::journey: setSmootherTime(1.2f); break;
     }
 }
 
@@ -225,45 +209,39 @@ void Score::updateTargets() noexcept {
     const float p = progress;
     const float h = holdAmount;
     switch (mood) {
-        case Mood::journey:
-            targets = {0.08f + 0.72f * p + 0.18f * h, 0.65f + 0.35f * p + 0.1f * h, 1.0f - 0.3f * p,
-                       0.3f + 0.2f * p, 0.6f - 0.2f * p};
-            break;
-        case Mood::hardNews:
-            targets = {0.03f, 0.15f, 1.1f, 0.0f, 0.65f};
-            break;
-        case Mood::lifted:
-            targets = {std::min(0.78f, 0.75f * p + 0.2f + 0.12f), moodAge < kLiftSwell ? 0.75f : 0.7f, 0.85f,
-                       0.5f, 0.45f};
-            break;
-        case Mood::resolved:
-            targets = {0.8f, 0.95f, 0.85f, 0.5f, 0.45f};
-            break;
+    case Mood::journey:
+        targets = {0.08f + 0.72f * p + 0.18f * h, 0.65f + 0.35f * p + 0.1f * h, 1.0f - 0.3f * p, 0.3f + 0.2f * p,
+                   0.6f - 0.2f * p};
+        break;
+    case Mood::hardNews: targets = {0.03f, 0.15f, 1.1f, 0.0f, 0.65f}; break;
+    case Mood::lifted:
+        targets = {std::min(0.78f, 0.75f * p + 0.2f + 0.12f), moodAge < kLiftSwell ? 0.75f : 0.7f, 0.85f, 0.5f, 0.45f};
+        break;
+    case Mood::resolved: targets = {0.8f, 0.95f, 0.85f, 0.5f, 0.45f}; break;
     }
 }
 
 void Score::runScript() noexcept {
     const Step* steps = mood == Mood::lifted ? kLiftScript.data() : kCommitScript.data();
     const std::size_t count = mood == Mood::lifted ? kLiftScript.size() : kCommitScript.size();
-    while (scriptStep < count && static_cast<double>(moodAge) >= static_cast<double>(steps[scriptStep].seconds * kSampleRateF)) {
+    while (scriptStep < count &&
+           static_cast<double>(moodAge) >= static_cast<double>(steps[scriptStep].seconds * kSampleRateF)) {
         const Step& step = steps[scriptStep];
         scriptStep += 1;
         switch (step.action) {
-            case Action::bell:
-                strike(step.note, kBellLevel);
-                break;
-            case Action::tonic:
-                chord = 0;
-                voiceChord(0, 5, 1.0f, 2.5f);
-                break;
-            case Action::subdominant:
-                chord = 2;
-                voiceChord(2, 4, 0.8f, 2.0f);
-                break;
-            case Action::finish:
-                // The script is over: its steps must not run again from the journey.
-                returnToJourney();
-                return;
+        case Action::bell: strike(step.note, kBellLevel); break;
+        case Action::tonic:
+            chord = 0;
+            voiceChord(0, 5, 1.0f, 2.5f);
+            break;
+        case Action::subdominant:
+            chord = 2;
+            voiceChord(2, 4, 0.8f, 2.0f);
+            break;
+        case Action::finish:
+            // The script is over: its steps must not run again from the journey.
+            returnToJourney();
+            return;
         }
     }
 }
@@ -277,7 +255,7 @@ void Score::voiceChord(int row, int count, float attack, float release) noexcept
             voicing[voicingCount++] = notes[static_cast<std::size_t>(k)];
         }
     }
-    std::size_t doubled = voicing.size();  // none
+    std::size_t doubled = voicing.size(); // none
     if (count >= 5) {
         doubled = voicingCount;
         voicing[voicingCount++] = notes[1] + 12.0f;
@@ -363,7 +341,7 @@ int Score::nextChord() noexcept {
             return row;
         }
     }
-    return 0;  // single-precision rounding left a sliver
+    return 0; // single-precision rounding left a sliver
 }
 
 void Score::ringBell() noexcept {
@@ -398,4 +376,4 @@ void Score::sweep() noexcept {
     drone.filter.set(90.0f + 260.0f * b, 0.6f);
 }
 
-}  // namespace corve
+} // namespace corve

@@ -18,14 +18,14 @@
 #pragma once
 
 #include "Corve/sound/dsp/Filters.hpp"
-#include "Corve/sound/score/Hall.hpp"
 #include "Corve/sound/dsp/Limiter.hpp"
 #include "Corve/sound/dsp/Modulators.hpp"
 #include "Corve/sound/dsp/Random.hpp"
-#include "Corve/sound/score/ScoreControls.hpp"
-#include "Corve/sound/score/ScoreVoices.hpp"
 #include "Corve/sound/dsp/SoundMath.hpp"
 #include "Corve/sound/dsp/Voices.hpp"
+#include "Corve/sound/score/Hall.hpp"
+#include "Corve/sound/score/ScoreControls.hpp"
+#include "Corve/sound/score/ScoreVoices.hpp"
 
 #include <array>
 #include <cstddef>
@@ -41,9 +41,9 @@ public:
     enum class Action { bell, tonic, subdominant, finish };
 
     struct Step {
-        float seconds;  // since the mood began
+        float seconds; // since the mood began
         Action action;
-        float note;  // MIDI note of a bell; 0 for the other actions
+        float note; // MIDI note of a bell; 0 for the other actions
     };
 
     // Output gain ramp: smoothstep from `start` to `target` as `position` goes 0..1.
@@ -98,9 +98,9 @@ public:
 
     // The pieces of a render cycle, public for tests that drive the score step by step.
     void applyFadeWord(std::uint64_t word) noexcept;
-    void tick(const ScoreControls& controls) noexcept;  // every 32nd sample
-    StereoSample next() noexcept;                       // one sample before fade, trim and limiter
-    void strike(float note, float level) noexcept;      // a bell on the first idle tine, if any
+    void tick(const ScoreControls& controls) noexcept; // every 32nd sample
+    StereoSample next() noexcept;                      // one sample before fade, trim and limiter
+    void strike(float note, float level) noexcept;     // a bell on the first idle tine, if any
 
     Random rng;
     std::array<PadVoice, kPadCount> pads{};
@@ -148,4 +148,4 @@ private:
     void sweep() noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -78,4 +78,4 @@ public:
     std::uint32_t serial = 0;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -13,4 +13,4 @@ int ScoreRenderer::render(std::size_t frameCount, std::span<const AudioBuffer> b
     return kAudioNoError;
 }
 
-}  // namespace corve
+} // namespace corve

@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Score> score_;
 };
 
-}  // namespace corve
+} // namespace corve

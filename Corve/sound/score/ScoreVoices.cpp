@@ -75,4 +75,4 @@ void HoldVoice::retune(float amount) noexcept {
     filter.set(isResolving ? 2060.0f : 500.0f + 2600.0f * amount, 0.7f);
 }
 
-}  // namespace corve
+} // namespace corve

@@ -113,8 +113,7 @@ struct Drone {
         wrapPhase(sawPhase);
         const float lp = filter.lowpass(bandLimitedSaw(sawPhase, root));
         const float b = breath.next();
-        const float left =
-            (parabolicSine(rootPhases[0]) + fifthLevel * parabolicSine(fifthPhases[0]) + 0.45f * lp) * b;
+        const float left = (parabolicSine(rootPhases[0]) + fifthLevel * parabolicSine(fifthPhases[0]) + 0.45f * lp) * b;
         const float right =
             (parabolicSine(rootPhases[1]) + fifthLevel * parabolicSine(fifthPhases[1]) + 0.45f * lp) * b;
         return {left, right};
@@ -127,7 +126,7 @@ struct Tine {
     float modulator = 0.0f;
     float carrierStep = 0.0f;
     float modulatorStep = 0.0f;
-    Decay index;     // modulation depth in cycles
+    Decay index; // modulation depth in cycles
     Decay envelope;
     float attack = 0.0f;
     float attackStep = 0.0f;
@@ -161,8 +160,8 @@ struct HoldVoice {
     static constexpr float kNote = 67.0f;
     static constexpr float kResolvedNote = 66.0f;
 
-    std::array<float, 3> phases{0.0f, 0.3f, 0.7f};  // left saw, right saw, octave sine
-    Smoother pitch;                                  // MIDI note, stepped every 32 samples
+    std::array<float, 3> phases{0.0f, 0.3f, 0.7f}; // left saw, right saw, octave sine
+    Smoother pitch;                                // MIDI note, stepped every 32 samples
     Smoother gain;
     StereoSVF filter;
     float vibrato = 0.0f;
@@ -170,7 +169,7 @@ struct HoldVoice {
     Decay resolveEnvelope;
     bool isResolving = false;
     bool isLatched = false;
-    float recent = 0.0f;  // peak follower of the amplitude
+    float recent = 0.0f; // peak follower of the amplitude
     float recentDecay;
     float increment;
 
@@ -223,4 +222,4 @@ private:
     void retune(float amount) noexcept;
 };
 
-}  // namespace corve
+} // namespace corve

@@ -42,14 +42,14 @@ void release(void* p) noexcept {
     }
 }
 
-}  // namespace
+} // namespace
 
 ForbidAllocations::ForbidAllocations() noexcept { ++forbidDepth; }
 ForbidAllocations::~ForbidAllocations() { --forbidDepth; }
 
 int forbiddenAllocations() noexcept { return violations.load(std::memory_order_relaxed); }
 
-}  // namespace corve::test
+} // namespace corve::test
 
 using corve::test::allocate;
 using corve::test::allocateAligned;

@@ -24,4 +24,4 @@ public:
 // Number of allocations and frees made by any thread while it was forbidden, since the start.
 int forbiddenAllocations() noexcept;
 
-}  // namespace corve::test
+} // namespace corve::test

@@ -169,7 +169,7 @@ TEST(CafeTest, CupsComeEveryThreeToElevenSecondsAboutOneInThreeWithSeveralClinks
             EXPECT_LE(cup.frame - cups[i - 1].frame, samples(11.0));
         }
         if (i + 1 == cups.size()) {
-            break;  // may still be clinking
+            break; // may still be clinking
         }
         ASSERT_GE(cup.clinks, 1);
         ASSERT_LE(cup.clinks, 3);
@@ -211,5 +211,5 @@ TEST(CafeTest, DueClinkWaitsForAFreeVoiceWithoutDrawing) {
     EXPECT_NEAR(cafe.clinks.voices()[2].a.increment * 48000.0f, 2500.0f, 2500.0f * 0.0201f);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -26,7 +26,7 @@ TEST(ChimeTest, TriggerStrikesTheFirstNoteAsDetunedPannedPairs) {
         EXPECT_EQ(upper.increment, (f + 0.35f) / 48000.0f);
         EXPECT_EQ(lower.envelope.value, Chime::kLevels[k] * 0.16f);
         EXPECT_EQ(lower.envelope.coefficient, decayCoefficient(Chime::kTimes[k]));
-        EXPECT_GT(lower.pan.left, lower.pan.right);  // the lower copy leans left
+        EXPECT_GT(lower.pan.left, lower.pan.right); // the lower copy leans left
         EXPECT_LT(upper.pan.left, upper.pan.right);
         EXPECT_EQ(lower.attack, 0.0f);
     }
@@ -124,5 +124,5 @@ TEST(ChimeTest, ChannelsDiffer) {
     EXPECT_GT(difference, 1.0);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

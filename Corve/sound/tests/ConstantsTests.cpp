@@ -63,9 +63,9 @@ TEST(SoundConstants, ReproduceTunedValuesBitExactly) {
 }
 
 TEST(SoundConstants, ChimeTimingInSamples) {
-    EXPECT_EQ(Chime::kSecondStrikeDelay, 15360);  // 0.32 s
-    EXPECT_EQ(Chime::kFadeStart, 216000);         // 4.5 s
-    EXPECT_EQ(Chime::kFadeStart + Chime::kFadeLength, 288000);  // silent at 6.0 s
+    EXPECT_EQ(Chime::kSecondStrikeDelay, 15360);               // 0.32 s
+    EXPECT_EQ(Chime::kFadeStart, 216000);                      // 4.5 s
+    EXPECT_EQ(Chime::kFadeStart + Chime::kFadeLength, 288000); // silent at 6.0 s
 }
 
 TEST(SoundConstants, ReverbDelayLengths) {
@@ -75,10 +75,9 @@ TEST(SoundConstants, ReverbDelayLengths) {
     };
     // The room's eight combs and four allpasses, and the longer lines a hall adds.
     const std::vector<Line> lines = {
-        {1116, 1214}, {1277, 1389}, {1422, 1547}, {1557, 1694}, {1139, 1239}, {1300, 1414},
-        {1445, 1572}, {1580, 1719}, {556, 605},   {441, 480},   {579, 630},   {464, 505},
-        {1188, 1293}, {1356, 1475}, {1491, 1622}, {1617, 1760}, {1211, 1318}, {1379, 1500},
-        {1514, 1647}, {1640, 1785}, {341, 371},   {225, 244},   {364, 396},   {248, 269},
+        {1116, 1214}, {1277, 1389}, {1422, 1547}, {1557, 1694}, {1139, 1239}, {1300, 1414}, {1445, 1572}, {1580, 1719},
+        {556, 605},   {441, 480},   {579, 630},   {464, 505},   {1188, 1293}, {1356, 1475}, {1491, 1622}, {1617, 1760},
+        {1211, 1318}, {1379, 1500}, {1514, 1647}, {1640, 1785}, {341, 371},   {225, 244},   {364, 396},   {248, 269},
     };
     for (const Line& line : lines) {
         EXPECT_EQ(reverbDelayLength(line.at44100), line.at48000) << line.at44100;
@@ -95,5 +94,5 @@ TEST(SoundConstants, ReverbDelayLengths) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

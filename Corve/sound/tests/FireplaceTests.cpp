@@ -88,7 +88,7 @@ Census listen(Fireplace& fire, double seconds) {
                     EXPECT_LE(f, 1400.1);
                     EXPECT_GE(q, 1.9999);
                     EXPECT_LE(q, 5.0001);
-                    EXPECT_GE(voice.envelope.value, 0.4999f);  // level 0.5...1.1
+                    EXPECT_GE(voice.envelope.value, 0.4999f); // level 0.5...1.1
                     EXPECT_LE(voice.envelope.value, 1.1001f);
                     EXPECT_GE(pan, (-0.6 + 1.0) * 3.14159265 / 4.0 - 1e-4);
                     EXPECT_LE(pan, (0.6 + 1.0) * 3.14159265 / 4.0 + 1e-4);
@@ -97,7 +97,7 @@ Census listen(Fireplace& fire, double seconds) {
                     EXPECT_LE(f, 9000.1);
                     EXPECT_GE(q, 0.6999);
                     EXPECT_LE(q, 2.0001);
-                    EXPECT_GE(voice.envelope.value, 0.0999f);  // level 0.1...1.9
+                    EXPECT_GE(voice.envelope.value, 0.0999f); // level 0.1...1.9
                     EXPECT_LE(voice.envelope.value, 1.9001f);
                 }
             }
@@ -171,5 +171,5 @@ TEST(FireplaceTest, WithEveryVoiceBusyClocksReloadButNothingStartsOrIsDrawn) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

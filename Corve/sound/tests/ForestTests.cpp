@@ -37,7 +37,7 @@ TEST(BirdTest, CallFromRawValueAcceptsOnlyFourCalls) {
 struct Song {
     Bird::Call call;
     float base;
-    std::vector<std::int64_t> syllables;  // lengths in samples
+    std::vector<std::int64_t> syllables; // lengths in samples
     std::vector<std::int64_t> gaps;
     std::int64_t activeFrames = 0;
 };
@@ -78,7 +78,8 @@ TEST(BirdTest, EachCallSingsItsSyllablesGapsAndPitchesThenFallsIdle) {
         float minBase;
         float maxBase;
     };
-    const std::array<Range, 4> ranges{{{6, 11, 3800, 4800}, {2, 3, 2300, 3000}, {3, 5, 4800, 5800}, {4, 7, 2800, 4000}}};
+    const std::array<Range, 4> ranges{
+        {{6, 11, 3800, 4800}, {2, 3, 2300, 3000}, {3, 5, 4800, 5800}, {4, 7, 2800, 4000}}};
     std::array<std::array<bool, 16>, 4> seenCounts{};
     Random rng(5);
     for (int i = 0; i < 400; ++i) {
@@ -217,5 +218,5 @@ TEST(ForestTest, BreezeFilterFollowsTheGust) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

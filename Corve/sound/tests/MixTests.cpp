@@ -210,7 +210,7 @@ TEST(MixRender, MasterGainFollowsTheSquaredVolumeOver60ms) {
     auto a = std::make_unique<Mix>(5);
     auto b = std::make_unique<Mix>(5);
 
-    render(*b, half, 2880);  // 60 ms
+    render(*b, half, 2880); // 60 ms
     EXPECT_NEAR(b->volume.value, 0.25 * (1.0 - std::exp(-1.0)), 2e-3);
 
     render(*a, loud, 2880);
@@ -245,7 +245,7 @@ TEST(MixChime, RingingAgainRestartsTheFirstStrikeWhileTheSecondRingsOn) {
     RenderControls controls;
     controls.ringChime();
     auto mix = std::make_unique<Mix>(3);
-    render(*mix, controls, 20000);  // past the second strike at 15,360
+    render(*mix, controls, 20000); // past the second strike at 15,360
     ASSERT_GT(mix->chime.partials[8].envelope.value, 0.0f);
 
     controls.ringChime();
@@ -262,7 +262,7 @@ TEST(MixChime, HeardAtAThirdOfItsLevelAtVolumeZeroAndFullAtOne) {
     full.setVolume(1.0f);
     auto a = std::make_unique<Mix>(9);
     auto b = std::make_unique<Mix>(9);
-    render(*b, full, 48000);  // the master gain settles at 1
+    render(*b, full, 48000); // the master gain settles at 1
     quiet.ringChime();
     full.ringChime();
     const Rendered x = render(*a, quiet, 48000);
@@ -294,7 +294,7 @@ TEST(MixLimiter, PullsAFullScaleSineToTheThresholdAndNeverPassesTheCeiling) {
         const StereoSample s = limiter.process(x, x);
         maximum = std::max(maximum, static_cast<double>(std::fabs(s.left)));
         EXPECT_EQ(s.left, s.right);
-        if (n >= 2400 && n < 7200) {  // 50..150 ms
+        if (n >= 2400 && n < 7200) { // 50..150 ms
             out.push_back(s.left);
         }
     }
@@ -398,5 +398,5 @@ TEST(SoundscapeRendererTest, RendersWithoutTouchingTheHeap) {
     EXPECT_EQ(test::forbiddenAllocations(), before);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

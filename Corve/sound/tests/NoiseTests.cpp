@@ -44,9 +44,9 @@ StereoRender<N> renderStereo(std::uint64_t seed, float correlation, std::size_t 
 struct ColourCase {
     std::string name;
     std::vector<float> (*render)(std::uint64_t, std::size_t);
-    double rms;            // of the filter driven by uniform noise, from its impulse response
-    double slope;          // dB per octave of the power density
-    double meanTolerance;  // pink's strong low end makes a 4 s mean wander; the others stay centred
+    double rms;           // of the filter driven by uniform noise, from its impulse response
+    double slope;         // dB per octave of the power density
+    double meanTolerance; // pink's strong low end makes a 4 s mean wander; the others stay centred
 };
 
 const std::vector<ColourCase>& colours() {
@@ -141,5 +141,5 @@ TEST(StereoNoiseTest, ColoredNoiseIsTheStereoPair) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

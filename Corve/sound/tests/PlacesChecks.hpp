@@ -2,8 +2,8 @@
 // the heap, and the output stays finite, bounded and audible.
 #pragma once
 
-#include "Corve/sound/scapes/Generator.hpp"
 #include "Corve/sound/dsp/Random.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>
@@ -116,4 +116,4 @@ double tunedFrequency(const Filter& filter) {
 
 constexpr std::int64_t samples(double seconds) { return static_cast<std::int64_t>(seconds * 48000.0); }
 
-}  // namespace corve::test
+} // namespace corve::test

@@ -69,7 +69,8 @@ TEST(RandomTest, UniformIsInHalfOpenUnitInterval) {
 std::vector<float> sine(float frequency, int count) {
     std::vector<float> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * static_cast<double>(frequency) * i / 48000.0));
+        out[static_cast<std::size_t>(i)] =
+            static_cast<float>(std::sin(2.0 * 3.141592653589793 * static_cast<double>(frequency) * i / 48000.0));
     }
     return out;
 }
@@ -90,9 +91,9 @@ TEST(SVFTest, CutoffAboveCapBehavesAsCap) {
 TEST(SVFTest, ResponsesSettleWhereTheyShould) {
     struct Case {
         const char* name;
-        float frequency;  // of the input sine; 0 means a constant 1
+        float frequency; // of the input sine; 0 means a constant 1
         float (*run)(SVF&, float);
-        double gain;  // expected steady-state RMS gain
+        double gain; // expected steady-state RMS gain
     };
     const std::vector<Case> cases = {
         {"band-pass at cutoff", 1000.0f, [](SVF& f, float x) { return f.bandpass(x); }, 1.0},
@@ -182,7 +183,7 @@ TEST(ControlTickTest, FiresOnEveryThirtySecondCall) {
 TEST(EventClockTest, UniformIntervalsAndDrawsOnlyWhenFiring) {
     Random rng(5);
     EventClock clock(1);
-    EXPECT_TRUE(clock.tick(rng, 1.0f, 1.0f));  // a clock built with 1 fires at once
+    EXPECT_TRUE(clock.tick(rng, 1.0f, 1.0f)); // a clock built with 1 fires at once
     const std::uint64_t afterFirst = rng.state();
     std::vector<int> firings;
     for (int i = 1; i <= 3 * 48000; ++i) {
@@ -245,7 +246,7 @@ TEST(DecayTest, FallsToOneOverEAndSnapsToZero) {
         tail.next();
         ++steps;
     }
-    EXPECT_GE(previous, 0.00001f);  // never holds a value below the snap threshold
+    EXPECT_GE(previous, 0.00001f); // never holds a value below the snap threshold
     EXPECT_GT(steps, 1);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(tail.next(), 0.0f);
@@ -301,8 +302,8 @@ TEST(IntervalSamplesTest, TruncatesAndSaturates) {
     EXPECT_EQ(intervalSamples(-3.0f), 1);
     EXPECT_EQ(intervalSamples(std::nanf("")), 1);
     EXPECT_EQ(intervalSamples(1e30f), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(intervalSamples(0.0000312f), 1);   // 1.4976 samples
-    EXPECT_EQ(intervalSamples(0.0000625f), 3);   // exactly 3
+    EXPECT_EQ(intervalSamples(0.0000312f), 1); // 1.4976 samples
+    EXPECT_EQ(intervalSamples(0.0000625f), 3); // exactly 3
 }
 
 int subnormalSamplesOfRingingTail() {
@@ -333,5 +334,5 @@ TEST(DenormalFlushTest, FlushesInsideTheScopeAndRestoresAfter) {
     EXPECT_EQ(_mm_getcsr() & kControl, before);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -37,9 +37,20 @@ TEST(AllocationGuardTest, CountsAllocationsOnlyWhileForbidden) {
 class Chain {
 public:
     explicit Chain(std::uint64_t seed)
-        : rng_(seed), white_(rng_, 0.2f), pink_(rng_, 0.2f), brown_(rng_, 0.2f), lowpass_(600.0f, 0.6f),
-          onePole_(1200.0f), gust_(rng_.child(), 0.35f, 1.0f, 0.01f, 0.05f, 0.02f), uniformClock_(1),
-          poissonClock_(1), room_(0.8f, 0.45f), drops_(40), bubbles_(10), clinks_(4), voiceRng_(rng_.child()) {}
+        : rng_(seed),
+          white_(rng_, 0.2f),
+          pink_(rng_, 0.2f),
+          brown_(rng_, 0.2f),
+          lowpass_(600.0f, 0.6f),
+          onePole_(1200.0f),
+          gust_(rng_.child(), 0.35f, 1.0f, 0.01f, 0.05f, 0.02f),
+          uniformClock_(1),
+          poissonClock_(1),
+          room_(0.8f, 0.45f),
+          drops_(40),
+          bubbles_(10),
+          clinks_(4),
+          voiceRng_(rng_.child()) {}
 
     void ring() noexcept { chime_.trigger(); }
 
@@ -106,7 +117,7 @@ std::vector<StereoSample> render(Chain& chain, int frames) {
 }
 
 TEST(RealTimeSafety, RenderingEveryBuildingBlockNeverAllocates) {
-    Chain chain(2024);  // construction may allocate: it happens on the main thread
+    Chain chain(2024); // construction may allocate: it happens on the main thread
     const int before = test::forbiddenAllocations();
     const std::vector<StereoSample> out = render(chain, 48000);
     EXPECT_EQ(test::forbiddenAllocations(), before);
@@ -135,5 +146,5 @@ static_assert(!std::is_copy_constructible_v<Room> && !std::is_copy_constructible
 static_assert(!std::is_copy_constructible_v<VoicePool<Resonance>> && !std::is_copy_constructible_v<Clink>);
 static_assert(!std::is_copy_constructible_v<Chime>);
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -112,7 +112,7 @@ TEST(VoicePoolTest, RendersOnlyActiveVoicesInOrder) {
     const float phaseOfIdle = pool.voices()[1].phase;
     const StereoSample s = pool.render(rng);
     EXPECT_EQ(pool.voices()[1].phase, phaseOfIdle);
-    EXPECT_EQ(s.right, 0.0f);  // hard left
+    EXPECT_EQ(s.right, 0.0f); // hard left
     EXPECT_NE(s.left, 0.0f);
 }
 
@@ -130,7 +130,7 @@ TEST(ResonanceTest, EndsOnTheFirstQuietSampleAfterTheExcitationWithClearedState)
     Resonance voice;
     voice.start(30000.0f, 8.0f, 1.0f, 0.002f, 0.5f);
     SVF capped(21600.0f, 8.0f);
-    EXPECT_EQ(voice.filter.a1, capped.a1);  // tuned no higher than 21.6 kHz
+    EXPECT_EQ(voice.filter.a1, capped.a1); // tuned no higher than 21.6 kHz
 
     Resonance ringing;
     ringing.start(800.0f, 12.0f, 1.0f, 0.001f, 0.0f);
@@ -146,7 +146,7 @@ TEST(ResonanceTest, EndsOnTheFirstQuietSampleAfterTheExcitationWithClearedState)
         }
     }
     EXPECT_FALSE(ringing.isActive);
-    EXPECT_GT(samples, 48 * 9);  // 1e-4 of the level takes ln(1e4) decay times
+    EXPECT_GT(samples, 48 * 9); // 1e-4 of the level takes ln(1e4) decay times
     EXPECT_EQ(ringing.filter.ic1, 0.0f);
     EXPECT_EQ(ringing.filter.ic2, 0.0f);
 }
@@ -157,12 +157,12 @@ TEST(BubbleTest, GlideRaisesPitchByRatioOverThreeDurationsAndCaps) {
         float frequency;
         float ratio;
         float duration;
-        float finalIncrement;  // after three durations
+        float finalIncrement; // after three durations
     };
     const std::vector<Case> cases = {
-        {1000.0f, 1.0f, 0.01f, 1000.0f / 48000.0f},   // glide 1 keeps the pitch exactly
+        {1000.0f, 1.0f, 0.01f, 1000.0f / 48000.0f}, // glide 1 keeps the pitch exactly
         {1000.0f, 1.5f, 0.01f, 1500.0f / 48000.0f},
-        {15000.0f, 3.0f, 0.01f, 0.4f},               // capped at 19.2 kHz
+        {15000.0f, 3.0f, 0.01f, 0.4f}, // capped at 19.2 kHz
     };
     for (const Case& c : cases) {
         Bubble b;
@@ -206,9 +206,9 @@ TEST(ClinkTest, DrawsOneScaleCapsHighPartialsAndEndsWithItsFundamental) {
     Clink clink;
     clink.start(rng, 8000.0f, 0.1f, 0.3f);
     const float scale = replay.uniform(0.7f, 1.3f);
-    EXPECT_EQ(rng.state(), replay.state());  // exactly one draw
+    EXPECT_EQ(rng.state(), replay.state()); // exactly one draw
     EXPECT_EQ(clink.a.increment, 8000.0f / 48000.0f);
-    EXPECT_EQ(clink.b.increment, 2.46f * 8000.0f / 48000.0f);  // 19.68 kHz, under the cap
+    EXPECT_EQ(clink.b.increment, 2.46f * 8000.0f / 48000.0f); // 19.68 kHz, under the cap
     EXPECT_EQ(clink.c.increment, 0.45f);
     EXPECT_EQ(clink.d.increment, 0.45f);
     EXPECT_EQ(clink.a.envelope.coefficient, decayCoefficient(0.32f * scale));
@@ -224,5 +224,5 @@ TEST(ClinkTest, DrawsOneScaleCapsHighPartialsAndEndsWithItsFundamental) {
     EXPECT_NEAR(samples, expected, expected * 0.001);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

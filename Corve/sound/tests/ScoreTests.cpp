@@ -77,8 +77,8 @@ TEST(ScoreControlsTest, WritersClampAndMapNonFiniteToZero) {
 
     controls.requestFade(1.0f, 2.5f);
     const std::uint64_t word = controls.fadeWord.load();
-    EXPECT_EQ(word & 0xFFFFFFFFu, 0x3F800000u);  // 1.0f
-    EXPECT_EQ(word >> 32, 0x40200000u);          // 2.5f
+    EXPECT_EQ(word & 0xFFFFFFFFu, 0x3F800000u); // 1.0f
+    EXPECT_EQ(word >> 32, 0x40200000u);         // 2.5f
     const FadeRequest back = FadeRequest::unpack(word);
     EXPECT_EQ(back.target, 1.0f);
     EXPECT_EQ(back.seconds, 2.5f);
@@ -152,10 +152,10 @@ TEST(ScoreTest, HardNewsMutesHoldAndBellsUntilProgressMovesOn) {
     EXPECT_EQ(score.brightness.coefficient, smoothingRate(0.45f));
     EXPECT_NE(padPlaying(score, 50.0f), nullptr);
     EXPECT_NE(padPlaying(score, 57.0f), nullptr);
-    EXPECT_EQ(padPlaying(score, 54.0f), nullptr);  // the opening chord is let go
-    EXPECT_EQ(score.chord, 1);                     // the dark chord is not a row of the walk
+    EXPECT_EQ(padPlaying(score, 54.0f), nullptr); // the opening chord is let go
+    EXPECT_EQ(score.chord, 1);                    // the dark chord is not a row of the walk
 
-    tickFor(score, controls, 30 * kSecond);  // well past the first bell's time
+    tickFor(score, controls, 30 * kSecond); // well past the first bell's time
     EXPECT_EQ(activeTines(score), 0);
     EXPECT_EQ(score.holdAmount, 0.0f);
     EXPECT_EQ(score.targets.brightness, 0.03f);
@@ -166,7 +166,7 @@ TEST(ScoreTest, HardNewsMutesHoldAndBellsUntilProgressMovesOn) {
     controls.setProgress(0.46);
     score.tick(controls);
     EXPECT_EQ(score.mood, Score::Mood::journey);
-    EXPECT_EQ(score.holdAmount, 0.0f);  // read before the mood step
+    EXPECT_EQ(score.holdAmount, 0.0f); // read before the mood step
     score.tick(controls);
     EXPECT_EQ(score.holdAmount, 0.8f);
     EXPECT_EQ(score.brightness.coefficient, smoothingRate(1.2f));
@@ -182,7 +182,7 @@ TEST(ScoreTest, LiftScriptPlaysThenJourneyResumesWithAChordWithinFourSeconds) {
     controls.sendCue(ScoreCue::lifted);
     score.tick(controls);
     EXPECT_EQ(score.mood, Score::Mood::lifted);
-    EXPECT_EQ(score.chord, 2);  // the subdominant at 0 s
+    EXPECT_EQ(score.chord, 2); // the subdominant at 0 s
     for (const float note : {55.0f, 62.0f, 59.0f, 69.0f}) {
         EXPECT_NE(padPlaying(score, note), nullptr) << note;
     }
@@ -195,7 +195,7 @@ TEST(ScoreTest, LiftScriptPlaysThenJourneyResumesWithAChordWithinFourSeconds) {
         }
         EXPECT_TRUE(rang) << note;
     }
-    tickFor(score, controls, 4 * kSecond);  // 6.5 s: the tonic
+    tickFor(score, controls, 4 * kSecond); // 6.5 s: the tonic
     EXPECT_EQ(score.chord, 0);
     EXPECT_EQ(score.targets.pad, 0.7f);
     EXPECT_EQ(score.mood, Score::Mood::lifted);
@@ -224,7 +224,7 @@ TEST(ScoreTest, ResolvedTonicDoublesTheOctaveAtHalfLevel) {
     score.tick(controls);
     EXPECT_EQ(score.mood, Score::Mood::resolved);
     EXPECT_TRUE(score.hold.isLatched);
-    EXPECT_FALSE(score.hold.isResolving);  // nothing was held
+    EXPECT_FALSE(score.hold.isResolving); // nothing was held
     const float gain = 0.9f / std::sqrt(5.0f);
     for (const float note : {57.0f, 62.0f, 66.0f, 64.0f}) {
         ASSERT_NE(padPlaying(score, note), nullptr) << note;
@@ -244,7 +244,7 @@ TEST(ScoreTest, NotesNeedingAFreshPadAreDroppedWhenEveryPadIsTaken) {
     for (std::size_t i = 0; i < score.pads.size(); ++i) {
         score.pads[i].start(held[i % 4], 0.3f, 0.5f, rng);
     }
-    controls.sendCue(ScoreCue::resolved);  // the tonic with the octave 74 on top
+    controls.sendCue(ScoreCue::resolved); // the tonic with the octave 74 on top
     score.tick(controls);
     EXPECT_EQ(score.voicingCount, 5u);
     for (const PadVoice& pad : score.pads) {
@@ -278,7 +278,7 @@ TEST(ScoreTest, SilentUntilTheFirstFadeWordThenSmoothstepsIn) {
     ASSERT_EQ(renderer.render(left.size(), buffers), kAudioNoError);
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float x) { return x == 0.0f; }));
     EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float x) { return x == 0.0f; }));
-    EXPECT_GT(padPlaying(renderer.score(), 54.0f)->level, 0.1f);  // the voices ran meanwhile
+    EXPECT_GT(padPlaying(renderer.score(), 54.0f)->level, 0.1f); // the voices ran meanwhile
 
     renderer.controls().requestFade(1.0f, 0.5f);
     ASSERT_EQ(renderer.render(12000, buffers), kAudioNoError);
@@ -401,5 +401,5 @@ TEST(ScoreTest, SameSeedSameSoundAtAnyBufferSizeWithoutTouchingTheHeap) {
     EXPECT_TRUE(a == d);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -46,7 +46,7 @@ TEST(PadVoiceTest, RestartOnItsNoteKeepsPhasePanAndLevel) {
 
     pad.release(2.0f);
     pad.start(62.0f, 0.3f, 1.0f, rng);
-    replay.next();  // only the detune
+    replay.next(); // only the detune
     EXPECT_EQ(rng.state(), replay.state());
     EXPECT_EQ(pad.phases, phases);
     EXPECT_EQ(pad.level, level);
@@ -259,5 +259,5 @@ TEST(HallTest, ImpulseAnswersAfterTheShortestCombOfEachSideAndDecays) {
     EXPECT_GT(early, 100.0 * late);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

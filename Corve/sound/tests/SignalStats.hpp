@@ -73,8 +73,8 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x, std::size_
     std::size_t segments = 0;
     for (std::size_t start = 0; start + segment <= x.size(); start += segment) {
         for (std::size_t i = 0; i < segment; ++i) {
-            const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                     static_cast<double>(segment));
+            const double hann =
+                0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(segment));
             buffer[i] = hann * static_cast<double>(x[start + i]);
         }
         fft(buffer);
@@ -124,4 +124,4 @@ inline double spectralSlope(const std::vector<float>& x, double lowest, double h
     return sxy / sxx;
 }
 
-}  // namespace corve::test
+} // namespace corve::test

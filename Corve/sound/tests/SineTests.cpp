@@ -28,5 +28,5 @@ TEST(SineOfAngle, MatchesTheRoundedDoubleSineFromZeroToTwoPi) {
     EXPECT_EQ(mismatches, 0);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

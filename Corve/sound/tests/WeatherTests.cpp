@@ -50,17 +50,21 @@ struct Holder final : AnyGenerator {
 struct Soundscape {
     std::string name;
     std::unique_ptr<AnyGenerator> (*make)(Random& parent);
-    float peakBound;       // no sample may exceed this magnitude
-    float minSecondRms;    // every second must be at least this loud (no drop-outs)
+    float peakBound;    // no sample may exceed this magnitude
+    float minSecondRms; // every second must be at least this loud (no drop-outs)
 };
 
 const Soundscape kSoundscapes[] = {
-    {"Rain", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Rain>>(p, Rain::kRainStyle); },
+    {"Rain",
+     [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Rain>>(p, Rain::kRainStyle); },
      3.0f, 0.05f},
-    {"Storm", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Storm>>(p); }, 6.0f, 0.1f},
+    {"Storm", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Storm>>(p); }, 6.0f,
+     0.1f},
     {"Wind", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Wind>>(p); }, 3.0f, 0.02f},
-    {"Ocean", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Ocean>>(p); }, 4.0f, 0.01f},
-    {"Stream", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Stream>>(p); }, 3.0f, 0.02f},
+    {"Ocean", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Ocean>>(p); }, 4.0f,
+     0.01f},
+    {"Stream", [](Random& p) -> std::unique_ptr<AnyGenerator> { return std::make_unique<Holder<Stream>>(p); }, 3.0f,
+     0.02f},
 };
 
 class SoundscapeTest : public testing::TestWithParam<Soundscape> {
@@ -145,7 +149,8 @@ private:
 
 // Poisson events whose rate follows a modulator: the count must match the integral of the rate
 // within a few standard deviations, and the mean rate must lie in the range the modulator allows.
-void expectPoissonCount(const char* what, long count, double expected, double lowRate, double highRate, double seconds) {
+void expectPoissonCount(const char* what, long count, double expected, double lowRate, double highRate,
+                        double seconds) {
     EXPECT_NEAR(static_cast<double>(count), expected, 4.5 * std::sqrt(expected)) << what;
     EXPECT_GE(static_cast<double>(count) / seconds, lowRate * 0.95) << what;
     EXPECT_LE(static_cast<double>(count) / seconds, highRate * 1.05) << what;
@@ -163,7 +168,7 @@ TEST(RainTest, DropAndPlinkRatesFollowStyleAndIntensityOverAMinute) {
         DenormalFlush flush;
         for (std::size_t n = 0; n < 60 * kSecond; ++n) {
             rain.next();
-            const double i = rain.intensity.smoother.value;  // the intensity this frame used
+            const double i = rain.intensity.smoother.value; // the intensity this frame used
             dropIntegral += static_cast<double>(style.dropRate) * i / kSecond;
             plinkIntegral += static_cast<double>(style.plinkRate) * i / kSecond;
             drops.observe(rain.drops.voices());
@@ -299,7 +304,7 @@ TEST(ThunderTest, ARollRisesWithoutAStepAndDecaysToSilence) {
         }
         return thunder.envelope.value;
     };
-    thunder.clock.countdown = 1 << 30;  // no replacement roll
+    thunder.clock.countdown = 1 << 30; // no replacement roll
     float previous = envelope();
     float largestStep = 0.0f;
     std::size_t frames = 1;
@@ -307,7 +312,7 @@ TEST(ThunderTest, ARollRisesWithoutAStepAndDecaysToSilence) {
         thunder.next();
         ++frames;
         if (!thunder.isActive) {
-            EXPECT_LT(previous, 0.0002f);  // it ends only once the decay is inaudible
+            EXPECT_LT(previous, 0.0002f); // it ends only once the decay is inaudible
             break;
         }
         const float e = envelope();
@@ -366,7 +371,7 @@ TEST(OceanTest, EveryNewCycleDrawsItsPeriodSwellStrengthAndPanWithinRange) {
     float longest = 0.0f;
     DenormalFlush flush;
     for (int cycle = 0; cycle < 2000; ++cycle) {
-        wave.phase = 0.99999994f;  // the next frame wraps and draws a new cycle
+        wave.phase = 0.99999994f; // the next frame wraps and draws a new cycle
         wave.next();
         ASSERT_LT(wave.phase, 0.01f);
         const float period = 1.0f / (wave.increment * 48000.0f);
@@ -376,12 +381,12 @@ TEST(OceanTest, EveryNewCycleDrawsItsPeriodSwellStrengthAndPanWithinRange) {
         ASSERT_LE(wave.rise, 0.45f);
         ASSERT_GE(wave.strength, 0.55f);
         ASSERT_LE(wave.strength, 1.0f);
-        ASSERT_GE(wave.pan.left, widest.left * 0.9999f);  // within -0.45..0.45
+        ASSERT_GE(wave.pan.left, widest.left * 0.9999f); // within -0.45..0.45
         ASSERT_GE(wave.pan.right, widest.left * 0.9999f);
     }
     EXPECT_GE(shortest, 8.0f * 0.9999f);
     EXPECT_LE(longest, 14.0f * 1.0001f);
-    EXPECT_LT(shortest, 8.1f);  // the whole range is used
+    EXPECT_LT(shortest, 8.1f); // the whole range is used
     EXPECT_GT(longest, 13.9f);
 }
 
@@ -405,7 +410,9 @@ TEST(WindTest, BandsKeepTheDefaultTuningUntilThe32ndFrameThenFollowGustAndTone) 
     EXPECT_EQ(wind.leftBand.a1, fresh.a1);
     EXPECT_EQ(wind.rightBand.a1, fresh.a1);
 
-    const auto cutoff = [](const SVF& f) { return static_cast<double>(std::atan(f.a2 / f.a1)) * 48000.0 / 3.14159265358979; };
+    const auto cutoff = [](const SVF& f) {
+        return static_cast<double>(std::atan(f.a2 / f.a1)) * 48000.0 / 3.14159265358979;
+    };
     double minRatio = 10.0;
     double maxRatio = 0.0;
     for (std::size_t n = 32; n <= 60 * kSecond; ++n) {
@@ -427,7 +434,7 @@ TEST(WindTest, BandsKeepTheDefaultTuningUntilThe32ndFrameThenFollowGustAndTone) 
     }
     EXPECT_GE(minRatio, 0.85 / 1.2 * 0.999);
     EXPECT_LE(maxRatio, 1.2 / 0.85 * 1.001);
-    EXPECT_LT(minRatio, 0.99);  // the drifts do move the channels apart
+    EXPECT_LT(minRatio, 0.99); // the drifts do move the channels apart
     EXPECT_GT(maxRatio, 1.01);
 }
 
@@ -471,5 +478,5 @@ TEST(CompositeTest, StormIsRainThunderAndWindOceanIsTwoWavesAndHush) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -100,9 +100,9 @@ TEST_F(AudioOutputTest, LostStreamRestartsWithOneRetry) {
     enum class DuringWait { nothing, ownerStops, ownerStarts };
     struct Case {
         const char* name;
-        int failures;  // failed start attempts after the stream died
+        int failures; // failed start attempts after the stream died
         DuringWait duringWait;
-        int starts;  // attempts after the first start
+        int starts; // attempts after the first start
         std::size_t logs;
         bool running;
         bool wanted;
@@ -168,7 +168,7 @@ TEST(AudioSourceTest, RendersWhatTheBuffersHoldAndSilencesAFailure) {
         std::size_t requested;
         std::array<std::size_t, 2> capacities;
         int status;
-        std::size_t rendered;  // frames the renderer was asked for
+        std::size_t rendered; // frames the renderer was asked for
     };
     const std::array<Case, 4> cases{{
         {"buffers hold the request", 256, {256, 256}, kAudioNoError, 256},
@@ -201,5 +201,5 @@ TEST(AudioSourceTest, RendersWhatTheBuffersHoldAndSilencesAFailure) {
     }
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -87,7 +87,7 @@ TEST_F(OnboardingScoreTest, StartSendsOneJourneyCueAndOneFadeAndStopLetsTheStrea
     makeScore();
     int changes = 0;
     const auto subscription = score->observe([&] { ++changes; });
-    score->stop();  // not started: nothing
+    score->stop(); // not started: nothing
     EXPECT_EQ(controls().fadeWord.load(), 0u);
     EXPECT_EQ(world.runLoop.pendingCount(), 0u);
 
@@ -118,7 +118,7 @@ TEST_F(OnboardingScoreTest, StartSendsOneJourneyCueAndOneFadeAndStopLetsTheStrea
     EXPECT_EQ(fadeWord().target, 0.0f);
     EXPECT_EQ(fadeWord().seconds, 2.5f);
     ASSERT_TRUE(listen(2.6).has_value());
-    EXPECT_EQ(listen(0.1), 0.0f);  // faded out, the stream still up
+    EXPECT_EQ(listen(0.1), 0.0f); // faded out, the stream still up
     world.advance(2.69);
     EXPECT_TRUE(fake->isRunning());
     world.advance(0.02);
@@ -179,7 +179,7 @@ TEST_F(OnboardingScoreTest, MutingFadesOutAndStopsTheStreamOneSecondLaterUnmutin
 TEST_F(OnboardingScoreTest, AFadeInCancelsThePendingStop) {
     makeScore();
     score->start();
-    score->setMuted(true);  // stop due at 1.0 s
+    score->setMuted(true); // stop due at 1.0 s
     world.advance(0.5);
     score->setMuted(false);
     world.advance(5.0);
@@ -188,11 +188,11 @@ TEST_F(OnboardingScoreTest, AFadeInCancelsThePendingStop) {
     EXPECT_TRUE(score->output().wantsRunning());
 
     // A cancelled stop stays cancelled even when the music is silenced again before its time.
-    score->setMuted(true);  // stop due at 1.0 s from here
+    score->setMuted(true); // stop due at 1.0 s from here
     world.advance(0.5);
     score->setMuted(false);
     world.advance(0.4);
-    score->setMuted(true);  // stop due at 1.9 s
+    score->setMuted(true); // stop due at 1.9 s
     world.advance(0.6);
     EXPECT_TRUE(fake->isRunning());
     world.advance(0.45);
@@ -253,7 +253,7 @@ TEST_F(OnboardingScoreTest, HardcoreBlockScreenAtStartKeepsTheStreamDown) {
     EXPECT_TRUE(score->isBlockOverlayVisible());
     EXPECT_EQ(fake->starts, 0);
     EXPECT_EQ(fadeWord().target, 0.0f);
-    EXPECT_EQ(controls().cueWord.load(), 17u);  // the journey is cued all the same
+    EXPECT_EQ(controls().cueWord.load(), 17u); // the journey is cued all the same
     overlay = false;
     world.advance(1.0);
     EXPECT_EQ(fake->starts, 1);
@@ -341,5 +341,5 @@ TEST_F(OnboardingScoreTest, SoundtrackWritesClampedWordsAndCuesThatTheScoreFollo
     EXPECT_FALSE(fake->isRunning());
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

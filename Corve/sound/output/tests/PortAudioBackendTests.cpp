@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace corve {
 namespace {
@@ -103,5 +103,5 @@ TEST(PortAudioBackendTest, StartsOnADeviceOrFailsQuietlyWithOneLine) {
     EXPECT_EQ(renderer.cycles.load(), 0);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve

@@ -103,10 +103,10 @@ TEST_F(PlayerTest, VolumeComesFromTheDefaultAndIsClampedOnTheWayOut) {
         float word;
     };
     for (const Set& c : std::array<Set, 5>{{{0.25f, 0.25f},
-                                             {1.5f, 1.0f},
-                                             {-0.5f, 0.0f},
-                                             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                                             {std::numeric_limits<float>::infinity(), 0.0f}}}) {
+                                            {1.5f, 1.0f},
+                                            {-0.5f, 0.0f},
+                                            {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                                            {std::numeric_limits<float>::infinity(), 0.0f}}}) {
         SCOPED_TRACE(c.value);
         player->setVolume(c.value);
         EXPECT_TRUE(player->volume() == c.value || std::isnan(c.value));
@@ -172,7 +172,7 @@ TEST_F(PlayerTest, StopFadesOutAndStopsTheStream1400msLater) {
 
 TEST_F(PlayerTest, StopWhenNotPlayingSchedulesNothing) {
     makePlayer();
-    controls().setTarget(slotIndex(Soundscape::wind), 1.0f);  // stands for words it must not touch
+    controls().setTarget(slotIndex(Soundscape::wind), 1.0f); // stands for words it must not touch
     player->stop();
     EXPECT_EQ(world.runLoop.pendingCount(), 0u);
     EXPECT_EQ(controls().words[slotIndex(Soundscape::wind) + 1].load(), 1.0f);
@@ -279,5 +279,5 @@ TEST_F(PlayerTest, DestroyingAPlayingPlayerClosesTheStreamFirst) {
     EXPECT_EQ(world.logger.entries.size(), 0u);
 }
 
-}  // namespace
-}  // namespace corve
+} // namespace
+} // namespace corve
