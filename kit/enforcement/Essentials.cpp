@@ -44,6 +44,50 @@ const Essentials::IdSet& Essentials::bundleIDs() {
         "com.lastpass.LastPass",
         "com.lastpass.lastpassmacdesktop",
         "com.keepersecurity.passwordmanager",
+        // Linux desktops, by desktop-entry id (or window class where apps have no entry):
+        // desktop settings
+        "org.gnome.Settings",
+        "gnome-control-center",
+        "systemsettings",
+        "org.kde.systemsettings",
+        "xfce-settings-manager",
+        "xfce4-settings-manager",
+        "mate-control-center",
+        "cinnamon-settings",
+        "lxqt-config",
+        // authentication agents
+        "polkit-gnome-authentication-agent-1",
+        "org.kde.polkit-kde-authentication-agent-1",
+        "polkit-kde-authentication-agent-1",
+        "polkit-mate-authentication-agent-1",
+        "lxqt-policykit-agent",
+        "xfce-polkit",
+        // screen lockers
+        "xscreensaver",
+        "light-locker",
+        "xfce4-screensaver",
+        "mate-screensaver",
+        "cinnamon-screensaver",
+        "kscreenlocker_greet",
+        "i3lock",
+        "xsecurelock",
+        "slock",
+        // on-screen keyboards
+        "onboard",
+        "florence",
+        "xvkbd",
+        "matchbox-keyboard",
+        "sm.puri.Squeekboard",
+        // password managers
+        "org.keepassxc.KeePassXC",
+        "keepassxc",
+        "1password",
+        "bitwarden",
+        "org.gnome.seahorse.Application",
+        "seahorse",
+        "org.gnome.World.Secrets",
+        "org.kde.kwalletmanager5",
+        "kwalletmanager5",
     };
     return ids;
 }

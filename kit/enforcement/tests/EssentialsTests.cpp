@@ -5,7 +5,8 @@
 using corve::Essentials;
 
 TEST(Essentials, ListedIdentifiersAndPrefixes) {
-    EXPECT_EQ(Essentials::bundleIDs().size(), 35u);
+    // 35 of the original table and 38 of the Linux desktops.
+    EXPECT_EQ(Essentials::bundleIDs().size(), 73u);
     const std::pair<const char*, bool> cases[] = {
         {"com.tembrook.corve.mac", true},
         {"com.keepersecurity.passwordmanager", true},
@@ -19,6 +20,11 @@ TEST(Essentials, ListedIdentifiersAndPrefixes) {
         {"com.tembrook.corve.mac.guard", false},
         {"", false},
         {"com.google.Chrome", false},
+        {"org.gnome.Settings", true},
+        {"polkit-gnome-authentication-agent-1", true},
+        {"org.keepassxc.KeePassXC", true},
+        {"onboard", true},
+        {"org.gnome.settings", false},
     };
     for (const auto& [id, essential] : cases) EXPECT_EQ(Essentials::contains(id), essential) << id;
 }
