@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <memory>
 
 namespace corve {
@@ -100,7 +100,7 @@ TEST_F(WatchdogSim, BackOffTimelineAndGiveUp) {
         EXPECT_EQ(s.arguments, std::vector<std::string>{"--relaunched-by-guard"});
     }
     ASSERT_EQ(sim.lines.size(), 6u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(sim.lines[i].text, kOpening + std::to_string(i + 1) + ")");
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(sim.lines[i].text, kOpening + std::to_string(i + 1) + ")");
     EXPECT_EQ(sim.lines[5].text, kGiveUp);
     EXPECT_EQ(sim.lines[5].at, 192);
     EXPECT_EQ(sim.timers.back().seconds, 3600);
@@ -110,7 +110,7 @@ TEST_F(WatchdogSim, BackOffTimelineAndGiveUp) {
     sim.advance(3 * 3600);
     EXPECT_EQ(sim.spawns.size(), 5u);
     EXPECT_EQ(sim.lines.size(), 6u);
-    EXPECT_EQ(sim.reads(paths.guardURL), readsAtGiveUp + 3);  // 3792, 7392, 10992
+    EXPECT_EQ(sim.reads(paths.guardURL), readsAtGiveUp + 3); // 3792, 7392, 10992
     EXPECT_EQ(sim.pendingTimers(), 1u);
 }
 
@@ -172,8 +172,8 @@ TEST_F(WatchdogSim, LeewayFollowsTheWait) {
     const std::int32_t app = sim.startProcess(kApp.string());
     for (const auto& [wait, leeway] : {std::pair{10.0, 0.1}, std::pair{10.5, 2.0}, std::pair{0.2, 0.1}}) {
         SCOPED_TRACE(wait);
-        sim.writeFile(paths.guardURL, R"({"boot":"sim-boot","pid":)" + std::to_string(app) +
-                                          R"(,"nextStart":)" + std::to_string(sim.wallNow().adding(wait).secondsSinceReferenceDate) + "}");
+        sim.writeFile(paths.guardURL, R"({"boot":"sim-boot","pid":)" + std::to_string(app) + R"(,"nextStart":)" +
+                                          std::to_string(sim.wallNow().adding(wait).secondsSinceReferenceDate) + "}");
         if (!dog) start();
         sim.settle();
         EXPECT_NEAR(sim.timers.back().seconds, std::max(wait, 1.0), 1e-6);
@@ -231,8 +231,8 @@ TEST_F(WatchdogSim, ProcessGoneBeforeItsWatchIsCheckedAtOnce) {
 TEST_F(WatchdogSim, EndOfARelaunchedRunDecidesTheBackOff) {
     struct Case {
         const char* name;
-        double ranFor;                   // seconds from the check that saw the run to its end
-        std::optional<double> crashAt;   // relative to the run's start, as seen by that check
+        double ranFor;                 // seconds from the check that saw the run to its end
+        std::optional<double> crashAt; // relative to the run's start, as seen by that check
         double relaunchAfterEnd;
         int attempt;
     };
@@ -252,10 +252,10 @@ TEST_F(WatchdogSim, EndOfARelaunchedRunDecidesTheBackOff) {
         r.writeHold(first);
         r.start();
         r.sim.advance(10);
-        r.sim.endProcess(first);  // a clean exit: the relaunch is at once
-        r.sim.advance(0.5);       // 10.5: attempt 1
+        r.sim.endProcess(first); // a clean exit: the relaunch is at once
+        r.sim.advance(0.5);      // 10.5: attempt 1
         ASSERT_EQ(r.sim.spawns.size(), 1u);
-        r.sim.advance(2);         // 12.5: the new process is seen
+        r.sim.advance(2); // 12.5: the new process is seen
         EXPECT_EQ(r.dog->tracker().attempts, 1);
         EXPECT_EQ(r.dog->tracker().unhealthy, 0);
         EXPECT_EQ(r.dog->tracker().lastPID, r.lastApp);
@@ -275,12 +275,12 @@ TEST_F(WatchdogSim, GiveUpIsLoggedAgainOnlyAfterTheApplicationRan) {
     writeHold();
     start();
     sim.advance(200);
-    touchFolder();  // checks while given up stay quiet
+    touchFolder(); // checks while given up stay quiet
     sim.advance(10);
     EXPECT_EQ(lineTexts().back(), kGiveUp);
     EXPECT_EQ(sim.lines.size(), 6u);
 
-    const std::int32_t app = sim.startProcess(kApp.string());  // the user opens it by hand
+    const std::int32_t app = sim.startProcess(kApp.string()); // the user opens it by hand
     touchFolder();
     sim.advance(1);
     EXPECT_EQ(dog->tracker().unhealthy, 0);
@@ -289,7 +289,7 @@ TEST_F(WatchdogSim, GiveUpIsLoggedAgainOnlyAfterTheApplicationRan) {
     const auto texts = lineTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kGiveUp), 2);
     EXPECT_EQ(sim.spawns.size(), 10u);
-    EXPECT_EQ(texts[6], kOpening + "1)");  // the clean run started the back-off over
+    EXPECT_EQ(texts[6], kOpening + "1)"); // the clean run started the back-off over
 }
 
 TEST_F(WatchdogSim, RecognisesTheApplicationProcess) {
@@ -344,7 +344,8 @@ TEST_F(WatchdogSim, SearchFindsOnlyThisBundlesCopy) {
 TEST_F(WatchdogSim, SearchReplacesAStaleOrMissingPid) {
     const std::int32_t other = sim.startProcess("/usr/bin/editor");
     const std::int32_t app = sim.startProcess(kApp.string() + " (deleted)");
-    for (const std::optional<std::int32_t> recorded : {std::optional<std::int32_t>(other), std::optional<std::int32_t>()}) {
+    for (const std::optional<std::int32_t> recorded :
+         {std::optional<std::int32_t>(other), std::optional<std::int32_t>()}) {
         dog.reset();
         writeHold(recorded);
         start();
@@ -355,7 +356,11 @@ TEST_F(WatchdogSim, SearchReplacesAStaleOrMissingPid) {
 }
 
 TEST_F(WatchdogSim, WithoutAUsableRecordItOnlyWaits) {
-    const char* records[] = {nullptr, "", "not json", R"({"holdUntil":5e9})", R"({"boot":"sim-boot","pid":"12"})",
+    const char* records[] = {nullptr,
+                             "",
+                             "not json",
+                             R"({"holdUntil":5e9})",
+                             R"({"boot":"sim-boot","pid":"12"})",
                              R"({"boot":"sim-boot","pid":99999999999})"};
     for (const char* record : records) {
         SCOPED_TRACE(record ? record : "missing");

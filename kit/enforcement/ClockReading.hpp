@@ -16,7 +16,8 @@ struct ClockReading {
     std::string boot;  // identifies the boot; uptimes of different boots do not compare
 
     ClockReading() = default;
-    ClockReading(Date wall, double uptime, std::string boot) : wall(wall), uptime(uptime), boot(std::move(boot)) {}
+    ClockReading(Date wallTime, double uptimeSeconds, std::string bootSession)
+        : wall(wallTime), uptime(uptimeSeconds), boot(std::move(bootSession)) {}
 
     // The boot identifier from the bytes the system gave for it: the bytes up to the first NUL,
     // without a trailing line break, invalid UTF-8 replaced by U+FFFD. Empty bytes, or bytes that

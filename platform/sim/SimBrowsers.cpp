@@ -7,7 +7,7 @@ namespace {
 
 class SimCompiledScript : public CompiledScript {
 public:
-    explicit SimCompiledScript(std::string source) : source(std::move(source)) {}
+    explicit SimCompiledScript(std::string text) : source(std::move(text)) {}
     const std::string source;
 };
 
@@ -76,7 +76,8 @@ bool SimAccessibility::isTrusted(bool prompt) {
     return trusted;
 }
 
-std::shared_ptr<SimAXNode> SimAccessibility::node(std::int32_t pid, std::map<std::string, AXValue, std::less<>> attributes) {
+std::shared_ptr<SimAXNode> SimAccessibility::node(std::int32_t pid,
+                                                  std::map<std::string, AXValue, std::less<>> attributes) {
     auto made = std::make_shared<SimAXNode>(pid);
     made->attributes = std::move(attributes);
     return made;

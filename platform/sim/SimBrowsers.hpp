@@ -59,7 +59,7 @@ private:
 // hang (every call stops at a gate) or to stop answering (every call fails).
 class SimAXNode : public AXElement {
 public:
-    explicit SimAXNode(std::int32_t pid) : pid(pid) {}
+    explicit SimAXNode(std::int32_t owner) : pid(owner) {}
     const std::int32_t pid;
     std::map<std::string, AXValue, std::less<>> attributes;
     // Attributes whose writes are refused.
