@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,19 +27,10 @@ struct Sample {
     std::optional<UUID> id;
     std::vector<bool> flags;
     friend bool operator==(const Sample&, const Sample&) = default;
-    static Sample fromJson(const json::Decoder& d) {
-        return {d.required<std::string>("name"), d.optional<std::int32_t>("count"), d.optional<double>("weight"),
-                d.optional<Date>("when"), d.optional<UUID>("id"), d.required<std::vector<bool>>("flags")};
-    }
-    json::Json toJson() const {
-        json::ObjectEncoder e;
-        e.set("name", name);
-        e.set("count", count);
-        e.set("weight", weight);
-        e.set("when", when);
-        e.set("id", id);
-        e.set("flags", flags);
-        return e.take();
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("name", &Sample::name),        json::optional("count", &Sample::count),
+                          json::optional("weight", &Sample::weight), json::optional("when", &Sample::when),
+                          json::optional("id", &Sample::id),         json::field("flags", &Sample::flags)};
     }
 };
 
@@ -76,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto schedule = json::decode<Schedule>(document);
         static const Calendar calendar("Europe/Berlin");
-        const Date now{818'708'400.0};  // Friday 2026-12-11, 20:00 in Berlin
-        if (const auto w = schedule.windowContaining(now, calendar); w && !(w->start <= now && now < w->end)) std::abort();
+        const Date now{818'708'400.0}; // Friday 2026-12-11, 20:00 in Berlin
+        if (const auto w = schedule.windowContaining(now, calendar); w && !(w->start <= now && now < w->end))
+            std::abort();
         if (const auto w = schedule.nextWindow(now, calendar); w && !(w->start > now)) std::abort();
     } catch (const DecodingError&) {
     }

@@ -48,12 +48,4 @@ bool CrashLedger::isOwnCrash(std::int32_t /*signal*/, std::int32_t code, std::in
     return !(sentByProcess && sender != 0 && sender != ownPID);
 }
 
-CrashLedger CrashLedger::fromJson(const json::Decoder& d) { return CrashLedger{d.required<std::vector<Date>>("crashes")}; }
-
-json::Json CrashLedger::toJson() const {
-    json::ObjectEncoder e;
-    e.set("crashes", crashes);
-    return e.take();
-}
-
 } // namespace corve

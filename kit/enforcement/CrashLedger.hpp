@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace corve {
@@ -16,11 +17,11 @@ namespace corve {
 // The raw crash log (crashes.log) that the fatal-signal handler appends to is a run of 8-byte
 // records, each the crash time in whole seconds since 1970 as a little-endian signed 64-bit integer.
 struct CrashLedger {
-    static constexpr int limit = 3;           // crashes that make a loop
-    static constexpr double window = 300.0;   // …within this many seconds
-    static constexpr double retention = 1200.0;  // kept this long after the newest crash
+    static constexpr int limit = 3;             // crashes that make a loop
+    static constexpr double window = 300.0;     // …within this many seconds
+    static constexpr double retention = 1200.0; // kept this long after the newest crash
 
-    std::vector<Date> crashes;  // in the order recorded
+    std::vector<Date> crashes; // in the order recorded
 
     // Appends the crash and forgets those more than `retention` seconds before it.
     void record(Date at);
@@ -41,8 +42,7 @@ struct CrashLedger {
     static bool isOwnCrash(std::int32_t signal, std::int32_t code, std::int32_t sender, std::int32_t ownPID) noexcept;
 
     // {"crashes": [seconds since 2001, …]}; the key is required.
-    static CrashLedger fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() { return std::tuple{json::field("crashes", &CrashLedger::crashes)}; }
 
     friend bool operator==(const CrashLedger&, const CrashLedger&) = default;
 };

@@ -24,26 +24,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 } // namespace
 
-HoldLedger::Hold HoldLedger::Hold::fromJson(const json::Decoder& d) {
-    Hold h;
-    h.rule = d.required<Rule>("rule");
-    h.state = d.required<RuleState>("state");
-    h.until = d.required<Date>("until");
-    h.untilUptime = d.required<double>("untilUptime");
-    h.boot = d.required<std::string>("boot");
-    return h;
-}
-
-json::Json HoldLedger::Hold::toJson() const {
-    json::ObjectEncoder e;
-    e.set("rule", rule);
-    e.set("state", state);
-    e.set("until", until);
-    e.set("untilUptime", untilUptime);
-    e.set("boot", boot);
-    return e.take();
-}
-
 HoldLedger::Key HoldLedger::holdsKey() const {
     Key key;
     key.holds.reserve(holds.size());
@@ -91,7 +71,8 @@ HoldLedger HoldLedger::merged(const std::vector<HoldLedger>& ledgers) {
             else if (h.until > out.holds[it->second].until)
                 out.holds[it->second] = h;
         }
-        if (ledger.emergencyPassUsedAt && (!out.emergencyPassUsedAt || *ledger.emergencyPassUsedAt > *out.emergencyPassUsedAt))
+        if (ledger.emergencyPassUsedAt &&
+            (!out.emergencyPassUsedAt || *ledger.emergencyPassUsedAt > *out.emergencyPassUsedAt))
             out.emergencyPassUsedAt = ledger.emergencyPassUsedAt;
         if (ledger.anchor && (!newest || ledger.anchor->wall > newest->anchor->wall)) newest = &ledger;
     }
@@ -126,8 +107,8 @@ HoldLedger::Restored HoldLedger::restore(const AppState& state, Date now, const 
         if (!isRunning(h, now, reading)) continue;
         anyRunning = true;
 
-        const auto current = std::find_if(out.rules.begin(), out.rules.end(),
-                                          [&](const Rule& rule) { return rule.id == h.rule.id; });
+        const auto current =
+            std::find_if(out.rules.begin(), out.rules.end(), [&](const Rule& rule) { return rule.id == h.rule.id; });
         if (current == out.rules.end()) {
             out.rules.push_back(h.rule);
         } else {
@@ -157,31 +138,13 @@ HoldLedger::Restored HoldLedger::restore(const AppState& state, Date now, const 
         const auto& current = out.settings.alwaysAllowed ? *out.settings.alwaysAllowed : none;
         const auto& held = alwaysAllowed ? *alwaysAllowed : none;
         // Taking apps off the list is allowed; adding one reverts the whole list.
-        const bool gained = std::any_of(current.begin(), current.end(),
-                                        [&](const std::string& id) { return !contains(held, id); });
+        const bool gained =
+            std::any_of(current.begin(), current.end(), [&](const std::string& id) { return !contains(held, id); });
         if (gained) out.settings.alwaysAllowed = alwaysAllowed;
     }
 
     const bool repaired = !(out == state);
     return {std::move(out), repaired};
-}
-
-HoldLedger HoldLedger::fromJson(const json::Decoder& d) {
-    HoldLedger ledger;
-    ledger.holds = d.required<std::vector<Hold>>("holds");
-    ledger.emergencyPassUsedAt = d.optional<Date>("emergencyPassUsedAt");
-    ledger.alwaysAllowed = d.optional<std::vector<std::string>>("alwaysAllowed");
-    ledger.anchor = d.optional<ClockAnchor>("anchor");
-    return ledger;
-}
-
-json::Json HoldLedger::toJson() const {
-    json::ObjectEncoder e;
-    e.set("holds", holds);
-    e.set("emergencyPassUsedAt", emergencyPassUsedAt);
-    e.set("alwaysAllowed", alwaysAllowed);
-    e.set("anchor", anchor);
-    return e.take();
 }
 
 } // namespace corve

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/engine/Engine.hpp"
 #include "kit/enforcement/ClockReading.hpp"
 #include "kit/enforcement/TrustedClock.hpp"
+#include "kit/engine/Engine.hpp"
 #include "kit/foundation/Date.hpp"
 #include "kit/foundation/Json.hpp"
 #include "kit/model/AppState.hpp"
@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace corve {
@@ -20,21 +21,24 @@ namespace corve {
 // hand cannot end a hardcore block early. Stored as holds.json.
 struct HoldLedger {
     struct Hold {
-        Rule rule;          // as it was at capture
-        RuleState state;    // its run-time state at capture
-        Date until;         // end of its window, in trusted time
-        double untilUptime = 0;  // the same end on the capturing boot's uptime
+        Rule rule;              // as it was at capture
+        RuleState state;        // its run-time state at capture
+        Date until;             // end of its window, in trusted time
+        double untilUptime = 0; // the same end on the capturing boot's uptime
         std::string boot;
 
-        static Hold fromJson(const json::Decoder& d);
-        json::Json toJson() const;
+        static constexpr auto jsonFields() {
+            return std::tuple{json::field("rule", &Hold::rule), json::field("state", &Hold::state),
+                              json::field("until", &Hold::until), json::field("untilUptime", &Hold::untilUptime),
+                              json::field("boot", &Hold::boot)};
+        }
         friend bool operator==(const Hold&, const Hold&) = default;
     };
 
     // Tells whether two ledgers stand for the same commitment (then nothing needs writing). Rule
     // contents and the anchor take no part.
     struct Key {
-        std::vector<std::string> holds;  // "<rule id>@<until in whole Unix seconds>", sorted
+        std::vector<std::string> holds; // "<rule id>@<until in whole Unix seconds>", sorted
         std::optional<Date> pass;
         std::optional<std::vector<std::string>> allowed;
         friend bool operator==(const Key&, const Key&) = default;
@@ -42,13 +46,13 @@ struct HoldLedger {
 
     struct Restored {
         AppState state;
-        bool repaired = false;  // the state differs from the one given
+        bool repaired = false; // the state differs from the one given
     };
 
     std::vector<Hold> holds;
     std::optional<Date> emergencyPassUsedAt;
-    std::optional<std::vector<std::string>> alwaysAllowed;  // as at capture
-    std::optional<ClockAnchor> anchor;  // capturing reading's boot and uptime with the trusted time
+    std::optional<std::vector<std::string>> alwaysAllowed; // as at capture
+    std::optional<ClockAnchor> anchor;                     // capturing reading's boot and uptime with the trusted time
 
     // No holds and no pass; the list and the anchor do not count.
     bool isEmpty() const { return holds.empty() && !emergencyPassUsedAt; }
@@ -71,8 +75,12 @@ struct HoldLedger {
     // later pass kept, and an always-allowed list that gained entries reverted.
     Restored restore(const AppState& state, Date now, const ClockReading& reading) const;
 
-    static HoldLedger fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("holds", &HoldLedger::holds),
+                          json::optional("emergencyPassUsedAt", &HoldLedger::emergencyPassUsedAt),
+                          json::optional("alwaysAllowed", &HoldLedger::alwaysAllowed),
+                          json::optional("anchor", &HoldLedger::anchor)};
+    }
 
     friend bool operator==(const HoldLedger&, const HoldLedger&) = default;
 };

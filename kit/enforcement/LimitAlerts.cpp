@@ -6,14 +6,6 @@
 
 namespace corve {
 
-std::int64_t rawValue(LimitAlert alert) { return static_cast<std::int64_t>(alert); }
-
-std::optional<LimitAlert> fromRawValue(std::int64_t raw, std::type_identity<LimitAlert>) {
-    if (raw == 80) return LimitAlert::warning;
-    if (raw == 100) return LimitAlert::reached;
-    return std::nullopt;
-}
-
 std::optional<LimitAlert> limitAlertLevel(double used, double limit) {
     if (!(limit > 0)) return std::nullopt;
     if (used >= limit) return LimitAlert::reached;
@@ -39,30 +31,14 @@ std::optional<LimitAlert> LimitAlertLedger::due(const Rule& rule, double used, d
 std::optional<LimitAlert> LimitAlertLedger::due(const Rule& rule, const RuleState& state, const Usage& usage,
                                                 const DayKey& today) {
     switch (rule.kind) {
-    case RuleKind::session:
-        return std::nullopt;
-    case RuleKind::timeLimit:
-        return due(rule, usage.used(rule), static_cast<double>(rule.dailyMinutes) * 60, today);
+    case RuleKind::session: return std::nullopt;
+    case RuleKind::timeLimit: return due(rule, usage.used(rule), static_cast<double>(rule.dailyMinutes) * 60, today);
     case RuleKind::openLimit: {
         const double opens = state.opensDay == today ? static_cast<double>(state.opensUsed) : 0;
         return due(rule, opens, static_cast<double>(rule.opensPerDay), today);
     }
     }
     return std::nullopt;
-}
-
-LimitAlertLedger LimitAlertLedger::fromJson(const json::Decoder& d) {
-    LimitAlertLedger ledger;
-    ledger.day_ = d.optional<DayKey>("day");
-    ledger.sent_ = d.required<std::unordered_map<UUID, LimitAlert>>("sent");
-    return ledger;
-}
-
-json::Json LimitAlertLedger::toJson() const {
-    json::ObjectEncoder e;
-    e.set("day", day_);
-    e.set("sent", sent_);
-    return e.take();
 }
 
 } // namespace corve

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kit/foundation/Json.hpp"
+#include "kit/foundation/RawValues.hpp"
 #include "kit/foundation/Uuid.hpp"
 #include "kit/model/DayKey.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -17,10 +19,16 @@ struct Usage;
 
 // How much of a daily allowance a limit block has used: the levels the user is told of, ordered.
 enum class LimitAlert : std::int64_t { warning = 80, reached = 100 };
+inline constexpr RawValueTable<LimitAlert, 2, std::int64_t> kLimitAlerts{{{
+    {LimitAlert::warning, 80},
+    {LimitAlert::reached, 100},
+}}};
 
-std::int64_t rawValue(LimitAlert alert);
+constexpr std::int64_t rawValue(LimitAlert alert) { return kLimitAlerts.rawValue(alert); }
 // 80 and 100 only.
-std::optional<LimitAlert> fromRawValue(std::int64_t raw, std::type_identity<LimitAlert>);
+constexpr std::optional<LimitAlert> fromRawValue(std::int64_t raw, std::type_identity<LimitAlert>) {
+    return kLimitAlerts.fromRawValue(raw);
+}
 
 // reached when the use is at least the allowance, warning from 80 % of it, none below or when the
 // allowance is not above 0.
@@ -43,8 +51,10 @@ public:
     std::optional<LimitAlert> due(const Rule& rule, const RuleState& state, const Usage& usage, const DayKey& today);
 
     // {"day": DayKey (left out when none), "sent": [id, 80|100, …]}; "sent" is required.
-    static LimitAlertLedger fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::optional("day", &LimitAlertLedger::day_),
+                          json::field("sent", &LimitAlertLedger::sent_)};
+    }
 
     friend bool operator==(const LimitAlertLedger&, const LimitAlertLedger&) = default;
 

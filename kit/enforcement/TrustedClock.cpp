@@ -4,18 +4,6 @@
 
 namespace corve {
 
-ClockAnchor ClockAnchor::fromJson(const json::Decoder& d) {
-    return ClockAnchor(d.required<std::string>("boot"), d.required<double>("uptime"), d.required<Date>("wall"));
-}
-
-json::Json ClockAnchor::toJson() const {
-    json::ObjectEncoder e;
-    e.set("boot", boot);
-    e.set("uptime", uptime);
-    e.set("wall", wall);
-    return e.take();
-}
-
 bool TrustedClock::isAnchorUsable(const ClockReading& reading) const {
     // Written so that a NaN uptime on either side counts as unusable.
     return anchor && anchor->boot == reading.boot && reading.uptime >= anchor->uptime;
@@ -41,14 +29,8 @@ TrustedClock::Tick TrustedClock::tick(const ClockReading& reading, const std::fu
     return {reading.wall, persist};
 }
 
-void TrustedClock::adopt(Date date, const ClockReading& reading) { anchor = ClockAnchor(reading.boot, reading.uptime, date); }
-
-TrustedClock TrustedClock::fromJson(const json::Decoder& d) { return TrustedClock(d.optional<ClockAnchor>("anchor")); }
-
-json::Json TrustedClock::toJson() const {
-    json::ObjectEncoder e;
-    e.set("anchor", anchor);
-    return e.take();
+void TrustedClock::adopt(Date date, const ClockReading& reading) {
+    anchor = ClockAnchor(reading.boot, reading.uptime, date);
 }
 
 } // namespace corve

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace corve {
 
@@ -18,11 +19,15 @@ struct ClockAnchor {
     Date wall;
 
     ClockAnchor() = default;
-    ClockAnchor(std::string boot, double uptime, Date wall) : boot(std::move(boot)), uptime(uptime), wall(wall) {}
+    ClockAnchor(std::string atBoot, double atUptime, Date trueWall)
+        : boot(std::move(atBoot)), uptime(atUptime), wall(trueWall) {}
     explicit ClockAnchor(const ClockReading& reading) : ClockAnchor(reading.boot, reading.uptime, reading.wall) {}
 
-    static ClockAnchor fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        // "wall" is read first: a record missing several keys is reported by that one.
+        return std::tuple{json::field("wall", &ClockAnchor::wall), json::field("uptime", &ClockAnchor::uptime),
+                          json::field("boot", &ClockAnchor::boot)};
+    }
 
     friend bool operator==(const ClockAnchor&, const ClockAnchor&) = default;
 };
@@ -38,12 +43,12 @@ struct TrustedClock {
 
     struct Tick {
         Date now;
-        bool persist = false;  // the anchor changed enough that clock.json should be written
+        bool persist = false; // the anchor changed enough that clock.json should be written
         friend bool operator==(const Tick&, const Tick&) = default;
     };
 
     TrustedClock() = default;
-    explicit TrustedClock(std::optional<ClockAnchor> anchor) : anchor(std::move(anchor)) {}
+    explicit TrustedClock(std::optional<ClockAnchor> start) : anchor(std::move(start)) {}
 
     // The anchor speaks for this reading: same boot, and the uptime has not gone back.
     bool isAnchorUsable(const ClockReading& reading) const;
@@ -61,8 +66,7 @@ struct TrustedClock {
     void adopt(Date date, const ClockReading& reading);
 
     // An empty object is a clock without an anchor; an anchor missing a key fails.
-    static TrustedClock fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() { return std::tuple{json::optional("anchor", &TrustedClock::anchor)}; }
 
     friend bool operator==(const TrustedClock&, const TrustedClock&) = default;
 };

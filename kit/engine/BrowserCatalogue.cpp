@@ -7,21 +7,6 @@
 
 namespace corve {
 
-std::string_view rawValue(BrowserFamily family) {
-    switch (family) {
-    case BrowserFamily::safari: return "safari";
-    case BrowserFamily::chromium: return "chromium";
-    }
-    return "safari";
-}
-
-std::optional<BrowserFamily> fromRawValue(std::string_view raw, std::type_identity<BrowserFamily>) {
-    for (BrowserFamily family : allBrowserFamilies) {
-        if (rawValue(family) == raw) return family;
-    }
-    return std::nullopt;
-}
-
 std::string_view activeTab(BrowserFamily family) {
     switch (family) {
     case BrowserFamily::safari: return "current tab";
@@ -47,9 +32,8 @@ bool hasHtmlDocumentType(const std::set<std::string>& documentTypes) {
 
 // Categories that keep an app with HTML document types from counting as a browser.
 bool isNonBrowserCategory(const std::string& category) {
-    static constexpr std::array<std::string_view, 3> categories{"public.app-category.developer-tools",
-                                                                "public.app-category.social-networking",
-                                                                "public.app-category.business"};
+    static constexpr std::array<std::string_view, 3> categories{
+        "public.app-category.developer-tools", "public.app-category.social-networking", "public.app-category.business"};
     const std::string lower = text::lowercased(category);
     return std::find(categories.begin(), categories.end(), lower) != categories.end();
 }
@@ -117,13 +101,8 @@ const BrowserCatalog::StringSet& BrowserCatalog::knownUnsupported() {
 
 const BrowserCatalog::StringSet& BrowserCatalog::neverBrowsers() {
     static const StringSet table{
-        "com.tembrook.corve.mac",
-        "com.sindresorhus.Velja",
-        "com.choosyosx.Choosy",
-        "net.kassett.finicky",
-        "com.browserosaurus",
-        "app.loshadki.OpenIn",
-        "com.hiddenreflex.Bumpr",
+        "com.tembrook.corve.mac", "com.sindresorhus.Velja", "com.choosyosx.Choosy",   "net.kassett.finicky",
+        "com.browserosaurus",     "app.loshadki.OpenIn",    "com.hiddenreflex.Bumpr",
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/foundation/RawValues.hpp"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -18,10 +20,16 @@ struct Rule;
 
 // The scripting dialect of a scriptable browser.
 enum class BrowserFamily { safari, chromium };
-inline constexpr std::array<BrowserFamily, 2> allBrowserFamilies{BrowserFamily::safari, BrowserFamily::chromium};
+inline constexpr RawValueTable<BrowserFamily, 2> kBrowserFamilies{{{
+    {BrowserFamily::safari, "safari"},
+    {BrowserFamily::chromium, "chromium"},
+}}};
+inline constexpr auto allBrowserFamilies = kBrowserFamilies.values();
 
-std::string_view rawValue(BrowserFamily family);
-std::optional<BrowserFamily> fromRawValue(std::string_view raw, std::type_identity<BrowserFamily>);
+constexpr std::string_view rawValue(BrowserFamily family) { return kBrowserFamilies.rawValue(family); }
+constexpr std::optional<BrowserFamily> fromRawValue(std::string_view raw, std::type_identity<BrowserFamily>) {
+    return kBrowserFamilies.fromRawValue(raw);
+}
 // The phrase by which the family's scripting names the tab shown in a window.
 std::string_view activeTab(BrowserFamily family);
 

@@ -8,41 +8,6 @@
 
 namespace corve {
 
-std::string_view rawValue(DistractionCategory category) {
-    switch (category) {
-    case DistractionCategory::social: return "social";
-    case DistractionCategory::video: return "video";
-    case DistractionCategory::streaming: return "streaming";
-    case DistractionCategory::news: return "news";
-    case DistractionCategory::games: return "games";
-    case DistractionCategory::shopping: return "shopping";
-    case DistractionCategory::messaging: return "messaging";
-    case DistractionCategory::adult: return "adult";
-    }
-    return "social";
-}
-
-std::optional<DistractionCategory> fromRawValue(std::string_view raw, std::type_identity<DistractionCategory>) {
-    for (DistractionCategory category : allDistractionCategories) {
-        if (rawValue(category) == raw) return category;
-    }
-    return std::nullopt;
-}
-
-std::string_view title(DistractionCategory category) {
-    switch (category) {
-    case DistractionCategory::social: return "Social";
-    case DistractionCategory::video: return "Video";
-    case DistractionCategory::streaming: return "Shows & movies";
-    case DistractionCategory::news: return "News";
-    case DistractionCategory::games: return "Games";
-    case DistractionCategory::shopping: return "Shopping";
-    case DistractionCategory::messaging: return "Messaging";
-    case DistractionCategory::adult: return "Adult";
-    }
-    return "";
-}
-
 namespace {
 
 constexpr std::size_t index(DistractionCategory category) { return static_cast<std::size_t>(category); }
@@ -62,16 +27,17 @@ const std::vector<std::string>& DistractionCatalog::domains(DistractionCategory 
         {"netflix.com", "primevideo.com", "disneyplus.com", "hulu.com", "max.com", "crunchyroll.com",
          "paramountplus.com", "peacocktv.com", "tv.apple.com", "spotify.com"},
         // news
-        {"news.google.com", "news.ycombinator.com", "cnn.com", "nytimes.com", "bbc.com", "bbc.co.uk",
-         "theguardian.com", "foxnews.com", "washingtonpost.com", "wsj.com", "reuters.com", "apnews.com",
-         "bloomberg.com", "nbcnews.com", "cnbc.com", "dailymail.co.uk", "huffpost.com", "theverge.com",
-         "politico.com", "axios.com", "npr.org"},
+        {"news.google.com", "news.ycombinator.com", "cnn.com",       "nytimes.com",        "bbc.com",
+         "bbc.co.uk",       "theguardian.com",      "foxnews.com",   "washingtonpost.com", "wsj.com",
+         "reuters.com",     "apnews.com",           "bloomberg.com", "nbcnews.com",        "cnbc.com",
+         "dailymail.co.uk", "huffpost.com",         "theverge.com",  "politico.com",       "axios.com",
+         "npr.org"},
         // games
         {"store.steampowered.com", "steamcommunity.com", "epicgames.com", "roblox.com", "chess.com", "lichess.org",
          "poki.com", "crazygames.com", "miniclip.com", "itch.io", "battle.net"},
         // shopping
-        {"amazon.com", "ebay.com", "etsy.com", "aliexpress.com", "temu.com", "shein.com", "walmart.com",
-         "target.com", "bestbuy.com", "wayfair.com", "zalando.com", "asos.com", "wish.com"},
+        {"amazon.com", "ebay.com", "etsy.com", "aliexpress.com", "temu.com", "shein.com", "walmart.com", "target.com",
+         "bestbuy.com", "wayfair.com", "zalando.com", "asos.com", "wish.com"},
         // messaging: the web versions, the same four as the communication domains
         {"web.whatsapp.com", "web.telegram.org", "discord.com", "messenger.com"},
         // adult
@@ -87,8 +53,8 @@ const DistractionCatalog::StringSet& DistractionCatalog::bundleIDs(DistractionCa
         // video
         {},
         // streaming
-        {"com.apple.TV", "com.netflix.Netflix", "com.amazon.aiv.AIVApp", "com.disney.disneyplus",
-         "com.spotify.client", "tv.plex.desktop"},
+        {"com.apple.TV", "com.netflix.Netflix", "com.amazon.aiv.AIVApp", "com.disney.disneyplus", "com.spotify.client",
+         "tv.plex.desktop"},
         // news
         {"com.apple.news", "com.ranchero.NetNewsWire-Evergreen"},
         // games
@@ -134,14 +100,14 @@ std::vector<DistractionCategory> DistractionCatalog::categories(const InstalledA
 
 const std::unordered_map<std::string, std::string>& DistractionCatalog::aliases() {
     static const std::unordered_map<std::string, std::string> table{
-        {"youtu.be", "youtube.com"},       // short links
-        {"twitter.com", "x.com"},          // former domain
-        {"redd.it", "reddit.com"},         // short links
-        {"fb.com", "facebook.com"},        // short domain
-        {"fb.watch", "facebook.com"},      // short links to videos
-        {"instagr.am", "instagram.com"},   // short domain
-        {"vm.tiktok.com", "tiktok.com"},   // share links
-        {"threads.net", "threads.com"},    // other domain
+        {"youtu.be", "youtube.com"},     // short links
+        {"twitter.com", "x.com"},        // former domain
+        {"redd.it", "reddit.com"},       // short links
+        {"fb.com", "facebook.com"},      // short domain
+        {"fb.watch", "facebook.com"},    // short links to videos
+        {"instagr.am", "instagram.com"}, // short domain
+        {"vm.tiktok.com", "tiktok.com"}, // share links
+        {"threads.net", "threads.com"},  // other domain
     };
     return table;
 }
@@ -172,20 +138,11 @@ std::optional<URL> DistractionCatalog::canonicalURL(const URL& url) {
 
 const DistractionCatalog::StringSet& DistractionCatalog::communicationApps() {
     static const StringSet table{
-        "com.apple.MobileSMS",
-        "com.apple.mail",
-        "com.apple.FaceTime",
-        "com.apple.mobilephone",
-        "net.whatsapp.WhatsApp",
-        "desktop.WhatsApp",
-        "ru.keepcoder.Telegram",
-        "org.telegram.desktop",
-        "org.whispersystems.signal-desktop",
-        "com.tinyspeck.slackmacgap",
-        "com.microsoft.teams2",
-        "com.microsoft.teams",
-        "com.hnc.Discord",
-        "com.facebook.archon",
+        "com.apple.MobileSMS",       "com.apple.mail",        "com.apple.FaceTime",
+        "com.apple.mobilephone",     "net.whatsapp.WhatsApp", "desktop.WhatsApp",
+        "ru.keepcoder.Telegram",     "org.telegram.desktop",  "org.whispersystems.signal-desktop",
+        "com.tinyspeck.slackmacgap", "com.microsoft.teams2",  "com.microsoft.teams",
+        "com.hnc.Discord",           "com.facebook.archon",
     };
     return table;
 }
@@ -209,17 +166,44 @@ std::vector<std::string> DistractionCatalog::suggestedDomains(DistractionCategor
 const std::vector<std::string>& DistractionCatalog::adultDomains() {
     static const std::vector<std::string> table{
         // video sites
-        "pornhub.com", "xvideos.com", "xnxx.com", "xhamster.com", "redtube.com", "youporn.com", "tube8.com",
-        "spankbang.com", "eporner.com", "youjizz.com", "tnaflix.com", "beeg.com", "motherless.com", "hqporner.com",
-        "txxx.com", "porntrex.com", "thumbzilla.com", "drtuber.com", "sunporno.com", "4tube.com", "porn.com",
+        "pornhub.com",
+        "xvideos.com",
+        "xnxx.com",
+        "xhamster.com",
+        "redtube.com",
+        "youporn.com",
+        "tube8.com",
+        "spankbang.com",
+        "eporner.com",
+        "youjizz.com",
+        "tnaflix.com",
+        "beeg.com",
+        "motherless.com",
+        "hqporner.com",
+        "txxx.com",
+        "porntrex.com",
+        "thumbzilla.com",
+        "drtuber.com",
+        "sunporno.com",
+        "4tube.com",
+        "porn.com",
         // studio
         "brazzers.com",
         // creator subscriptions
-        "onlyfans.com", "fansly.com", "manyvids.com",
+        "onlyfans.com",
+        "fansly.com",
+        "manyvids.com",
         // live cams
-        "chaturbate.com", "stripchat.com", "bongacams.com", "livejasmin.com", "cam4.com", "camsoda.com",
+        "chaturbate.com",
+        "stripchat.com",
+        "bongacams.com",
+        "livejasmin.com",
+        "cam4.com",
+        "camsoda.com",
         // drawn
-        "nhentai.net", "e-hentai.org", "hanime.tv",
+        "nhentai.net",
+        "e-hentai.org",
+        "hanime.tv",
         // erotic fiction
         "literotica.com",
     };
@@ -366,7 +350,8 @@ DistractionCatalog::Suggestion DistractionCatalog::suggestions(const std::vector
             const bool communication = inSet(communicationApps(), app.bundleID);
             if (communication && !messagingChosen) continue;
             if (text::startsWith(app.bundleID, "com.apple.") && !recentlyUsed(lastUsed, app.bundleID, now)) continue;
-            targets.apps.push_back(AppRule{app.bundleID, communication ? AppRule::Level::limit : AppRule::Level::block});
+            targets.apps.push_back(
+                AppRule{app.bundleID, communication ? AppRule::Level::limit : AppRule::Level::block});
             suggestion.found.push_back(app);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/foundation/Date.hpp"
+#include "kit/foundation/RawValues.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/BlockTargets.hpp"
 
@@ -22,15 +23,25 @@ namespace corve {
 
 // A kind of distraction. Its id is its raw value.
 enum class DistractionCategory { social, video, streaming, news, games, shopping, messaging, adult };
-inline constexpr std::array<DistractionCategory, 8> allDistractionCategories{
-    DistractionCategory::social,   DistractionCategory::video,    DistractionCategory::streaming,
-    DistractionCategory::news,     DistractionCategory::games,    DistractionCategory::shopping,
-    DistractionCategory::messaging, DistractionCategory::adult};
+inline constexpr RawValueTable<DistractionCategory, 8> kDistractionCategories{{{
+    {DistractionCategory::social, "social", "Social"},
+    {DistractionCategory::video, "video", "Video"},
+    {DistractionCategory::streaming, "streaming", "Shows & movies"},
+    {DistractionCategory::news, "news", "News"},
+    {DistractionCategory::games, "games", "Games"},
+    {DistractionCategory::shopping, "shopping", "Shopping"},
+    {DistractionCategory::messaging, "messaging", "Messaging"},
+    {DistractionCategory::adult, "adult", "Adult"},
+}}};
+inline constexpr auto allDistractionCategories = kDistractionCategories.values();
 
-std::string_view rawValue(DistractionCategory category);
+constexpr std::string_view rawValue(DistractionCategory category) { return kDistractionCategories.rawValue(category); }
 // Exactly the eight raw strings, case-sensitive.
-std::optional<DistractionCategory> fromRawValue(std::string_view raw, std::type_identity<DistractionCategory>);
-std::string_view title(DistractionCategory category);
+constexpr std::optional<DistractionCategory> fromRawValue(std::string_view raw,
+                                                          std::type_identity<DistractionCategory>) {
+    return kDistractionCategories.fromRawValue(raw);
+}
+constexpr std::string_view title(DistractionCategory category) { return kDistractionCategories.title(category); }
 
 // One application found on the computer.
 struct InstalledApp {
@@ -50,7 +61,7 @@ struct DistractionCatalog {
     DistractionCatalog() = delete;
 
     struct Suggestion {
-        BlockTargets targets;           // app rules and site rules, no selection
+        BlockTargets targets; // app rules and site rules, no selection
         bool blockAdult = false;
         std::vector<InstalledApp> found; // the apps behind the app rules, in the same order
 

@@ -180,7 +180,7 @@ std::vector<StreakRun> History::streakRuns(const Usage& last, const Calendar& ca
     const DaySteps& held = steps(calendar);
     walkRuns(
         days_.size() + 1, [&](std::size_t i) -> const Usage& { return i < days_.size() ? days_[i] : last; },
-        [&](std::size_t i) { return held.after[i]; },  // never asked for `last`
+        [&](std::size_t i) { return held.after[i]; }, // never asked for `last`
         [&](const StreakRun& run) { runs.push_back(run); });
     return runs;
 }
@@ -190,7 +190,7 @@ std::int64_t History::bestStreak(const Usage& today, const Calendar& calendar) c
     const DaySteps& held = steps(calendar);
     walkRuns(
         days_.size() + 1, [&](std::size_t i) -> const Usage& { return i < days_.size() ? days_[i] : today; },
-        [&](std::size_t i) { return held.after[i]; },  // never asked for `today`
+        [&](std::size_t i) { return held.after[i]; }, // never asked for `today`
         [&](const StreakRun& run) { best = std::max(best, run.length); });
     return best;
 }
@@ -235,19 +235,6 @@ double History::totalFocus(const Usage& today) const {
     double sum = today.focus;
     for (const Usage& u : days_) sum += u.focus;
     return sum;
-}
-
-History History::fromJson(const json::Decoder& d) {
-    History h;
-    h.days_ = d.required<std::vector<Usage>>("days");
-    h.reindex();
-    return h;
-}
-
-json::Json History::toJson() const {
-    json::ObjectEncoder e;
-    e.set("days", days_);
-    return e.take();
 }
 
 } // namespace corve

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace corve {
@@ -19,7 +20,7 @@ namespace corve {
 // Whether a day counts towards a streak of good days.
 struct Streak {
     Streak() = delete;
-    static constexpr double minimumFocus = 1500;  // seconds
+    static constexpr double minimumFocus = 1500; // seconds
 
     // Nothing broken, and either minimumFocus of focus or a kept block.
     static bool counts(const Usage& day);
@@ -28,8 +29,8 @@ struct Streak {
 // A day's score from 0 to 100: focus (40), little distraction (30), blocks kept (30).
 struct CorveScore {
     CorveScore() = delete;
-    static constexpr double focusTarget = 7200;         // seconds
-    static constexpr double distractionCeiling = 7200;  // seconds
+    static constexpr double focusTarget = 7200;        // seconds
+    static constexpr double distractionCeiling = 7200; // seconds
 
     static std::int64_t score(const Usage& day);
 };
@@ -99,8 +100,10 @@ public:
     double totalFocus(const Usage& today) const;
 
     // {"days": [Usage…]}; "days" is required; the array is kept as read.
-    static History fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("days", &History::days_),
+                          json::afterDecoding<History>([](History& history) { history.reindex(); })};
+    }
 
     friend bool operator==(const History& a, const History& b) { return a.days_ == b.days_; }
 
@@ -120,7 +123,7 @@ private:
     void forEachBefore(const DayKey& key, Fn&& fn) const;
 
     std::vector<Usage> days_;
-    std::vector<std::size_t> byDay_;  // positions of days_, ordered by day, then by position
+    std::vector<std::size_t> byDay_; // positions of days_, ordered by day, then by position
     mutable std::shared_ptr<const DaySteps> steps_;
 };
 

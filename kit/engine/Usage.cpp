@@ -109,7 +109,7 @@ std::vector<Usage::Entry> Usage::mostUsed(const std::unordered_map<std::string, 
     for (const auto& [name, seconds] : totals) entries.push_back({name, seconds});
     const auto before = [](const Entry& a, const Entry& b) {
         if (a.seconds != b.seconds) return a.seconds > b.seconds;
-        return a.name < b.name;  // std::string compares bytes: "A" < "a"
+        return a.name < b.name; // std::string compares bytes: "A" < "a"
     };
     const std::size_t n = std::min(limit, entries.size());
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n), entries.end(), before);
@@ -121,35 +121,16 @@ std::vector<Usage::Entry> Usage::mostUsed(std::size_t limit, const std::unordere
     return mostUsed(totals({*this}, browsers), limit);
 }
 
-Usage Usage::fromJson(const json::Decoder& d) {
-    Usage u(d.required<DayKey>("day"));
-    u.apps = d.optional<std::unordered_map<std::string, double>>("apps").value_or(decltype(u.apps){});
-    u.domains = d.optional<std::unordered_map<std::string, double>>("domains").value_or(decltype(u.domains){});
-    u.baselines = d.optional<std::unordered_map<UUID, double>>("baselines").value_or(decltype(u.baselines){});
+std::array<double, 24> Usage::HourSlots::decode(const json::Decoder& d) {
+    std::array<double, 24> slots{};
     // Hour slots are positional: a list of another length cannot be placed, so it reads as empty.
-    if (const auto hours = d.optional<std::vector<double>>("hourly"); hours && hours->size() == u.hourly.size())
-        std::copy(hours->begin(), hours->end(), u.hourly.begin());
-    u.distracting = d.optional<double>("distracting").value_or(0);
-    u.focus = d.optional<double>("focus").value_or(0);
-    u.blocksKept = d.optional<std::int64_t>("blocksKept").value_or(0);
-    u.blocksBroken = d.optional<std::int64_t>("blocksBroken").value_or(0);
-    u.onVacation = d.optional<bool>("onVacation").value_or(false);
-    return u;
+    if (const auto hours = d.get<std::vector<double>>(); hours.size() == slots.size())
+        std::copy(hours.begin(), hours.end(), slots.begin());
+    return slots;
 }
 
-json::Json Usage::toJson() const {
-    json::ObjectEncoder e;
-    e.set("day", day);
-    e.set("apps", apps);
-    e.set("domains", domains);
-    e.set("baselines", baselines);
-    e.set("hourly", std::vector<double>(hourly.begin(), hourly.end()));
-    e.set("distracting", distracting);
-    e.set("focus", focus);
-    e.set("blocksKept", blocksKept);
-    e.set("blocksBroken", blocksBroken);
-    e.set("onVacation", onVacation);
-    return e.take();
+json::Json Usage::HourSlots::encode(const std::array<double, 24>& hours) {
+    return json::encode(std::vector<double>(hours.begin(), hours.end()));
 }
 
 } // namespace corve

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,10 +32,10 @@ struct Usage {
     };
 
     DayKey day;
-    std::unordered_map<std::string, double> apps;     // seconds per bundle identifier, keyed as given
-    std::unordered_map<std::string, double> domains;  // seconds per host, keyed as given (case kept)
-    std::unordered_map<UUID, double> baselines;       // seconds to subtract from a rule's use
-    std::array<double, 24> hourly{};                   // app seconds per hour of the day
+    std::unordered_map<std::string, double> apps;    // seconds per bundle identifier, keyed as given
+    std::unordered_map<std::string, double> domains; // seconds per host, keyed as given (case kept)
+    std::unordered_map<UUID, double> baselines;      // seconds to subtract from a rule's use
+    std::array<double, 24> hourly{};                 // app seconds per hour of the day
     double distracting = 0;
     double focus = 0;
     std::int64_t blocksKept = 0;
@@ -42,12 +43,12 @@ struct Usage {
     bool onVacation = false;
 
     Usage() = default;
-    explicit Usage(DayKey day) : day(day) {}
+    explicit Usage(DayKey key) : day(key) {}
 
     // Adds seconds of use to the app, to the host when given, to the hour of `at` in the calendar,
     // and to the distracting time when flagged. The moment is not checked against `day`.
-    void add(double seconds, const std::string& app, const std::optional<std::string>& host, bool distracting,
-             Date at, const Calendar& calendar);
+    void add(double seconds, const std::string& app, const std::optional<std::string>& host, bool distracting, Date at,
+             const Calendar& calendar);
 
     // Seconds the rule's block/limit apps and whole-site hosts used this day, less its baseline,
     // never below 0.
@@ -72,11 +73,29 @@ struct Usage {
     // Entries by seconds, largest first, ties by name in byte order; at most `limit` of them.
     static std::vector<Entry> mostUsed(const std::unordered_map<std::string, double>& totals, std::size_t limit);
 
-    // All ten keys are written; "hourly" of any length but 24 reads as 24 zeros.
-    static Usage fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    // "day" is required; every other key may be missing or null (its default then) and all ten are
+    // written. "hourly" of any length but 24 reads as 24 zeros.
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("day", &Usage::day),
+                          json::defaulted("apps", &Usage::apps),
+                          json::defaulted("domains", &Usage::domains),
+                          json::defaulted("baselines", &Usage::baselines),
+                          json::defaulted<HourSlots>("hourly", &Usage::hourly),
+                          json::defaulted("distracting", &Usage::distracting),
+                          json::defaulted("focus", &Usage::focus),
+                          json::defaulted("blocksKept", &Usage::blocksKept),
+                          json::defaulted("blocksBroken", &Usage::blocksBroken),
+                          json::defaulted("onVacation", &Usage::onVacation)};
+    }
 
     friend bool operator==(const Usage&, const Usage&) = default;
+
+private:
+    // The hour slots as an array; one of another length cannot be placed and reads as zeros.
+    struct HourSlots {
+        static std::array<double, 24> decode(const json::Decoder& d);
+        static json::Json encode(const std::array<double, 24>& hours);
+    };
 };
 
 } // namespace corve

@@ -1,6 +1,5 @@
 #include "kit/foundation/Json.hpp"
 
-
 namespace corve::json {
 
 Decoder Decoder::child(const Json& value, std::string_view key) const {
@@ -34,8 +33,6 @@ std::optional<Decoder> Decoder::member(std::string_view key) const {
     if (!found || found->is_null()) return std::nullopt;
     return child(*found, key);
 }
-
-bool Decoder::contains(std::string_view key) const { return find(key) != nullptr; }
 
 std::size_t Decoder::size() const {
     if (!value_->is_array()) fail("expected an array");

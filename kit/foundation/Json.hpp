@@ -11,30 +11,38 @@
 //     target type's range;
 //   - non-finite numbers refuse to encode (EncodingError), so a writer leaves its file as it was.
 //
-// A record opts in with two members:
+// A record lists its keys once, in a static member function, and that list drives both reading
+// and writing:
 //
 //   struct TimeOfDay {
 //       std::int64_t hour = 0, minute = 0;
-//       static TimeOfDay fromJson(const json::Decoder& d) {
-//           return {d.required<std::int64_t>("hour"), d.required<std::int64_t>("minute")};
-//       }
-//       nlohmann::json toJson() const {
-//           json::ObjectEncoder e;
-//           e.set("hour", hour);
-//           e.set("minute", minute);
-//           return e.take();
+//       static constexpr auto jsonFields() {
+//           return std::tuple{json::field("hour", &TimeOfDay::hour), json::field("minute", &TimeOfDay::minute)};
 //       }
 //   };
 //
-// and is then read and written with json::decodeText<T>(text) / json::encodeText(value), or nested in
-// other records with d.required<T>(key), d.optional<T>(key), e.set(key, value).
+// It is then read and written with json::decodeText<T>(text) / json::encodeText(value), or nested in
+// other records. Reading starts from a default-constructed record and reads the keys in list order
+// (so the first bad key in that order is the one reported); writing writes every key the list names.
+// The kinds of entry:
+//   field(key, &T::m)           required key;
+//   optional(key, &T::m)        std::optional member: missing or null → none, none is not written;
+//   defaulted(key, &T::m)       missing or null keeps the member's default; always written;
+//   lenient(key, &T::m)         a raw-value enumeration; anything but a known raw string, of whatever
+//                               type, keeps the default; always written;
+//   withLegacy(key, &T::m, legacyKey, fromLegacy, toLegacy)
+//                               the key wins; the older key is read only when the key is missing or
+//                               null, and always written, derived from the member;
+//   afterDecoding<T>(fn)        fn(T&) once every key has been read (normalisation, indexes).
+// field, optional and defaulted take the coder of the value as an optional first template argument
+// (json::field<MyCoder>(key, &T::m)) for a stored form other than the type's own.
 //
 // Built-in forms: bool; integer types; double; std::string; Date (seconds since 2001 as a number);
 // UUID (upper-case text; either case read); enumerations with rawValue()/fromRawValue() (their raw
 // string; an unknown string is a DecodingError); std::vector (array); std::set/std::unordered_set
 // (array in no particular order, duplicates collapse when read); std::map/std::unordered_map with
 // std::string keys (object) or any other key (array alternating key and value). Other types
-// specialize json::Coder<T>.
+// specialize json::Coder<T>, or a field names a coder.
 
 #include "kit/foundation/Date.hpp"
 #include "kit/foundation/Errors.hpp"
@@ -51,6 +59,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,6 +69,20 @@
 namespace corve::json {
 
 using Json = nlohmann::json;
+
+// How a T is read from and written to JSON. Specialize for types that are not records.
+//   static T decode(const Decoder&);
+//   static Json encode(const T&);   // may throw EncodingError
+template <class T, class Enable = void>
+struct Coder;
+
+class Decoder;
+
+// A record: a type that lists its keys (see above).
+template <class T>
+concept Record = requires {
+    T::jsonFields();
+};
 
 // A JSON value being decoded, with the key path that led to it (for error messages). A Decoder
 // refers to the JSON it reads: keep the document alive while decoding.
@@ -71,8 +94,6 @@ public:
     // The key path, such as "rules[2].schedule.end"; empty at the top level.
     const std::string& path() const { return path_; }
 
-    bool isNull() const { return value_->is_null(); }
-
     // Throws DecodingError at this path.
     [[noreturn]] void fail(const std::string& reason) const;
 
@@ -80,14 +101,13 @@ public:
     template <class T>
     T get() const;
 
-    // Member access on an object value. A non-object value is a DecodingError.
-    template <class T>
+    // Member access on an object value. A non-object value is a DecodingError. C reads the value.
+    template <class T, class C = Coder<T>>
     T required(std::string_view key) const;
-    template <class T>
+    template <class T, class C = Coder<T>>
     std::optional<T> optional(std::string_view key) const;
     // The member itself, for hand-written decoding; nothing when missing or null.
     std::optional<Decoder> member(std::string_view key) const;
-    bool contains(std::string_view key) const;
 
     // Element access on an array value. A non-array value is a DecodingError.
     std::size_t size() const;
@@ -110,18 +130,6 @@ private:
 
     const Json* value_;
     std::string path_;
-};
-
-// How a T is read from and written to JSON. Specialize for types without fromJson/toJson members.
-//   static T decode(const Decoder&);
-//   static Json encode(const T&);   // may throw EncodingError
-template <class T, class Enable = void>
-struct Coder;
-
-template <class T>
-concept Record = requires(const Decoder& d, const T& value) {
-    { T::fromJson(d) } -> std::same_as<T>;
-    { value.toJson() } -> std::same_as<Json>;
 };
 
 // Values stored as raw strings, in either of two forms:
@@ -151,17 +159,14 @@ Json encode(const T& value) {
 // below a key throws EncodingError with the key in its path.
 class ObjectEncoder {
 public:
-    template <class T>
+    template <class T, class C = Coder<T>>
     void set(std::string_view key, const T& value) {
-        put(key, [&] { return Coder<T>::encode(value); });
+        put(key, [&] { return C::encode(value); });
     }
-    template <class T>
+    template <class T, class C = Coder<T>>
     void set(std::string_view key, const std::optional<T>& value) {
-        if (value) set(key, *value);
+        if (value) set<T, C>(key, *value);
     }
-    // A value already in JSON form.
-    void setJson(std::string_view key, Json value) { object_[std::string(key)] = std::move(value); }
-
     Json take() { return std::move(object_); }
 
 private:
@@ -195,11 +200,6 @@ template <class T>
 std::string encodeText(const T& value) {
     return encode(value).dump();
 }
-// Indented form for files a person may read.
-template <class T>
-std::string encodePretty(const T& value) {
-    return encode(value).dump(2);
-}
 
 // Saturating conversion of a finite double to an integer type (NaN gives 0). For stored numbers
 // outside the JSON decoding path.
@@ -222,19 +222,19 @@ T Decoder::get() const {
     return Coder<T>::decode(*this);
 }
 
-template <class T>
+template <class T, class C>
 T Decoder::required(std::string_view key) const {
     const Json* found = find(key);
     if (!found) throw DecodingError(child(*value_, key).path(), "required key is missing");
     if (found->is_null()) child(*found, key).fail("required key is null");
-    return child(*found, key).get<T>();
+    return C::decode(child(*found, key));
 }
 
-template <class T>
+template <class T, class C>
 std::optional<T> Decoder::optional(std::string_view key) const {
     const Json* found = find(key);
     if (!found || found->is_null()) return std::nullopt;
-    return child(*found, key).get<T>();
+    return C::decode(child(*found, key));
 }
 
 template <class T>
@@ -254,14 +254,124 @@ void Decoder::forEachMember(Fn&& fn) const {
     }
 }
 
-// Records with fromJson/toJson.
+// ---------------------------------------------------------------------------------------------
+// The entries of a record's key list.
+
+namespace detail {
+// The coder a field names, or the value type's own.
+struct OwnCoder {};
+template <class C, class M>
+using CoderOf = std::conditional_t<std::is_same_v<C, OwnCoder>, Coder<M>, C>;
+} // namespace detail
+
+template <class T, class M, class C>
+struct RequiredField {
+    std::string_view key;
+    M T::*member;
+    void read(const Decoder& d, T& record) const { record.*member = d.required<M, C>(key); }
+    void write(const T& record, ObjectEncoder& e) const { e.set<M, C>(key, record.*member); }
+};
+
+template <class T, class M, class C>
+struct OptionalField {
+    std::string_view key;
+    std::optional<M> T::*member;
+    void read(const Decoder& d, T& record) const { record.*member = d.optional<M, C>(key); }
+    void write(const T& record, ObjectEncoder& e) const { e.set<M, C>(key, record.*member); }
+};
+
+template <class T, class M, class C>
+struct DefaultedField {
+    std::string_view key;
+    M T::*member;
+    void read(const Decoder& d, T& record) const {
+        if (auto value = d.optional<M, C>(key)) record.*member = std::move(*value);
+    }
+    void write(const T& record, ObjectEncoder& e) const { e.set<M, C>(key, record.*member); }
+};
+
+template <class T, class E>
+struct LenientField {
+    std::string_view key;
+    E T::*member;
+    void read(const Decoder& d, T& record) const {
+        const auto value = d.member(key);
+        if (!value || !value->json().is_string()) return;
+        if (const auto known =
+                fromRawValue(std::string_view(value->json().get_ref<const std::string&>()), std::type_identity<E>{}))
+            record.*member = *known;
+    }
+    void write(const T& record, ObjectEncoder& e) const { e.set(key, record.*member); }
+};
+
+template <class T, class M, class L>
+struct LegacyField {
+    std::string_view key;
+    M T::*member;
+    std::string_view legacyKey;
+    M (*fromLegacy)(const L&);
+    L (*toLegacy)(const M&);
+    void read(const Decoder& d, T& record) const {
+        if (auto value = d.optional<M>(key)) {
+            record.*member = std::move(*value);
+        } else if (const auto old = d.optional<L>(legacyKey)) {
+            record.*member = fromLegacy(*old);
+        }
+    }
+    void write(const T& record, ObjectEncoder& e) const {
+        e.set(key, record.*member);
+        e.set(legacyKey, toLegacy(record.*member));
+    }
+};
+
+template <class T, class Fn>
+struct AfterDecoding {
+    Fn fn;
+    void read(const Decoder&, T& record) const { fn(record); }
+    void write(const T&, ObjectEncoder&) const {}
+};
+
+template <class C = detail::OwnCoder, class T, class M>
+constexpr auto field(std::string_view key, M T::*member) {
+    return RequiredField<T, M, detail::CoderOf<C, M>>{key, member};
+}
+template <class C = detail::OwnCoder, class T, class M>
+constexpr auto optional(std::string_view key, std::optional<M> T::*member) {
+    return OptionalField<T, M, detail::CoderOf<C, M>>{key, member};
+}
+template <class C = detail::OwnCoder, class T, class M>
+constexpr auto defaulted(std::string_view key, M T::*member) {
+    return DefaultedField<T, M, detail::CoderOf<C, M>>{key, member};
+}
+template <class T, class E>
+constexpr auto lenient(std::string_view key, E T::*member) {
+    return LenientField<T, E>{key, member};
+}
+template <class T, class M, class L>
+constexpr auto withLegacy(std::string_view key, M T::*member, std::string_view legacyKey, M (*fromLegacy)(const L&),
+                          L (*toLegacy)(const M&)) {
+    return LegacyField<T, M, L>{key, member, legacyKey, fromLegacy, toLegacy};
+}
+// T is named: the function alone does not tell it.
+template <class T, class Fn>
+constexpr auto afterDecoding(Fn fn) {
+    return AfterDecoding<T, Fn>{fn};
+}
+
+// Records: every entry of the key list in order.
 template <Record T>
 struct Coder<T> {
     static T decode(const Decoder& d) {
-        d.object();  // a record is always an object
-        return T::fromJson(d);
+        d.object(); // a record is always an object
+        T value{};
+        std::apply([&](const auto&... entry) { (entry.read(d, value), ...); }, T::jsonFields());
+        return value;
     }
-    static Json encode(const T& value) { return value.toJson(); }
+    static Json encode(const T& value) {
+        ObjectEncoder e;
+        std::apply([&](const auto&... entry) { (entry.write(value, e), ...); }, T::jsonFields());
+        return e.take();
+    }
 };
 
 template <>
@@ -274,8 +384,7 @@ struct Coder<bool> {
 };
 
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct Coder<I> {
+requires(!std::same_as<I, bool>) struct Coder<I> {
     static I decode(const Decoder& d) {
         const Json& j = d.json();
         if (j.is_number_unsigned()) {
@@ -341,8 +450,7 @@ struct Coder<UUID> {
 };
 
 template <RawValueType T>
-    requires(!Record<T>)
-struct Coder<T> {
+requires(!Record<T>) struct Coder<T> {
     static T decode(const Decoder& d) {
         const std::string raw = Coder<std::string>::decode(d);
         auto value = T::fromRawValue(raw);

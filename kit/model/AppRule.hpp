@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/foundation/Json.hpp"
+#include "kit/foundation/RawValues.hpp"
 
 #include <array>
 #include <cstddef>
@@ -15,7 +16,12 @@ namespace corve {
 // One application target: a bundle identifier (kept exactly as given) and how a block treats it.
 struct AppRule {
     enum class Level { block, limit, linksOnly };
-    static constexpr std::array<Level, 3> allLevels{Level::block, Level::limit, Level::linksOnly};
+    static constexpr RawValueTable<Level, 3> kLevels{{{
+        {Level::block, "block", "Block the app"},
+        {Level::limit, "limit", "Limit it"},
+        {Level::linksOnly, "linksOnly", "Keep it, block its links"},
+    }}};
+    static constexpr auto allLevels = kLevels.values();
 
     std::string bundleID;
     Level level = Level::block;
@@ -23,15 +29,18 @@ struct AppRule {
     const std::string& id() const { return bundleID; }
 
     // "level" is read leniently: missing, null, another string or another type all give block.
-    static AppRule fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("bundleID", &AppRule::bundleID), json::lenient("level", &AppRule::level)};
+    }
 
     friend bool operator==(const AppRule&, const AppRule&) = default;
 };
 
-std::string_view rawValue(AppRule::Level level);
-std::optional<AppRule::Level> fromRawValue(std::string_view raw, std::type_identity<AppRule::Level>);
-std::string_view title(AppRule::Level level);
+constexpr std::string_view rawValue(AppRule::Level level) { return AppRule::kLevels.rawValue(level); }
+constexpr std::optional<AppRule::Level> fromRawValue(std::string_view raw, std::type_identity<AppRule::Level>) {
+    return AppRule::kLevels.fromRawValue(raw);
+}
+constexpr std::string_view title(AppRule::Level level) { return AppRule::kLevels.title(level); }
 
 } // namespace corve
 

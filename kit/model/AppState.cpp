@@ -39,24 +39,6 @@ void AppState::removeExpired(Date now) {
     for (const UUID& id : expired) remove(id);
 }
 
-AppState AppState::fromJson(const json::Decoder& d) {
-    AppState s;
-    s.rules = d.required<std::vector<Rule>>("rules");
-    s.states = d.required<std::unordered_map<UUID, RuleState>>("states");
-    s.settings = d.required<Settings>("settings");
-    s.emergencyPassUsedAt = d.optional<Date>("emergencyPassUsedAt");
-    return s;
-}
-
-json::Json AppState::toJson() const {
-    json::ObjectEncoder e;
-    e.set("rules", rules);
-    e.set("states", states);
-    e.set("settings", settings);
-    e.set("emergencyPassUsedAt", emergencyPassUsedAt);
-    return e.take();
-}
-
 } // namespace corve
 
 std::size_t std::hash<corve::AppState>::operator()(const corve::AppState& s) const noexcept {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +18,10 @@ namespace corve {
 
 // The whole persisted state: the content of state.json.
 struct AppState {
-    std::vector<Rule> rules;                       // in stored order; new rules go last
-    std::unordered_map<UUID, RuleState> states;    // by rule id; may outlive its rule
+    std::vector<Rule> rules;                    // in stored order; new rules go last
+    std::unordered_map<UUID, RuleState> states; // by rule id; may outlive its rule
     Settings settings;
-    std::optional<Date> emergencyPassUsedAt;       // none: never used
+    std::optional<Date> emergencyPassUsedAt; // none: never used
 
     // The first rule with this id.
     std::optional<Rule> rule(const UUID& id) const;
@@ -35,8 +36,11 @@ struct AppState {
     void removeExpired(Date now);
 
     // "states" is an array alternating rule id and state; an odd length or a bad id fails.
-    static AppState fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("rules", &AppState::rules), json::field("states", &AppState::states),
+                          json::field("settings", &AppState::settings),
+                          json::optional("emergencyPassUsedAt", &AppState::emergencyPassUsedAt)};
+    }
 
     friend bool operator==(const AppState&, const AppState&) = default;
 };

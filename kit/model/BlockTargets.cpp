@@ -55,18 +55,13 @@ void BlockTargets::setBundleIDs(const std::vector<std::string>& newIDs) {
         return app.level != AppRule::Level::linksOnly && !contains(ids, app.bundleID);
     });
     for (const std::string& id : ids) {
-        const bool present = std::any_of(apps.begin(), apps.end(), [&](const AppRule& app) { return app.bundleID == id; });
+        const bool present =
+            std::any_of(apps.begin(), apps.end(), [&](const AppRule& app) { return app.bundleID == id; });
         if (!present) apps.push_back(AppRule{id, AppRule::Level::block});
     }
 }
 
-std::vector<std::string> BlockTargets::domains() const {
-    std::vector<std::string> out;
-    for (const SiteRule& site : sites) {
-        if (site.level.isWholeSite()) out.push_back(site.pattern);
-    }
-    return out;
-}
+std::vector<std::string> BlockTargets::domains() const { return legacyDomains(sites); }
 
 void BlockTargets::setDomains(const std::vector<std::string>& newHosts) {
     std::vector<std::string> normalized;
@@ -74,7 +69,8 @@ void BlockTargets::setDomains(const std::vector<std::string>& newHosts) {
     for (const std::string& host : newHosts) normalized.push_back(DomainInput::normalizedOrLowercased(host));
     const std::vector<std::string> hosts = withoutRepeats(normalized);
 
-    std::erase_if(sites, [&](const SiteRule& site) { return site.level.isWholeSite() && !contains(hosts, site.pattern); });
+    std::erase_if(sites,
+                  [&](const SiteRule& site) { return site.level.isWholeSite() && !contains(hosts, site.pattern); });
     for (const std::string& host : hosts) {
         const bool present = std::any_of(sites.begin(), sites.end(), [&](const SiteRule& site) {
             return site.level.isWholeSite() && site.pattern == host;
@@ -99,43 +95,46 @@ BlockTargets::Counts BlockTargets::counts() const {
     return counts;
 }
 
-BlockTargets BlockTargets::fromJson(const json::Decoder& d) {
-    BlockTargets targets;
-    if (const auto text = d.optional<std::string>("selection")) {
-        targets.selection = base64Decode(*text);
-        if (!targets.selection) d.member("selection")->fail("expected Base64 text");
-    }
-
-    if (const auto apps = d.optional<std::vector<AppRule>>("apps")) {
-        targets.apps = *apps;
-    } else if (const auto ids = d.optional<std::vector<std::string>>("bundleIDs")) {
-        for (const std::string& id : *ids) targets.apps.push_back(AppRule{id, AppRule::Level::block});
-    }
-
-    if (const auto sites = d.optional<std::vector<SiteRule>>("sites")) {
-        targets.sites = *sites;
-    } else if (const auto hosts = d.optional<std::vector<std::string>>("domains")) {
-        for (const std::string& host : *hosts) {
-            SiteRule site;
-            site.pattern = DomainInput::normalizedOrLowercased(host);
-            targets.sites.push_back(std::move(site));
-        }
-    }
-    return targets;
+std::vector<std::uint8_t> BlockTargets::Base64Bytes::decode(const json::Decoder& d) {
+    auto bytes = base64Decode(d.get<std::string>());
+    if (!bytes) d.fail("expected Base64 text");
+    return std::move(*bytes);
 }
 
-json::Json BlockTargets::toJson() const {
-    json::ObjectEncoder e;
-    if (selection) e.set("selection", base64Encode(std::span<const std::uint8_t>(*selection)));
-    e.set("apps", apps);
-    e.set("sites", sites);
+json::Json BlockTargets::Base64Bytes::encode(const std::vector<std::uint8_t>& bytes) {
+    return base64Encode(std::span<const std::uint8_t>(bytes));
+}
+
+std::vector<AppRule> BlockTargets::appsFromLegacy(const std::vector<std::string>& bundleIDs) {
+    std::vector<AppRule> apps;
+    for (const std::string& id : bundleIDs) apps.push_back(AppRule{id, AppRule::Level::block});
+    return apps;
+}
+
+std::vector<SiteRule> BlockTargets::sitesFromLegacy(const std::vector<std::string>& domains) {
+    std::vector<SiteRule> sites;
+    for (const std::string& host : domains) {
+        SiteRule site;
+        site.pattern = DomainInput::normalizedOrLowercased(host);
+        sites.push_back(std::move(site));
+    }
+    return sites;
+}
+
+std::vector<std::string> BlockTargets::legacyBundleIDs(const std::vector<AppRule>& apps) {
     std::vector<std::string> blocked;
     for (const AppRule& app : apps) {
         if (app.level == AppRule::Level::block) blocked.push_back(app.bundleID);
     }
-    e.set("bundleIDs", blocked);
-    e.set("domains", domains());
-    return e.take();
+    return blocked;
+}
+
+std::vector<std::string> BlockTargets::legacyDomains(const std::vector<SiteRule>& sites) {
+    std::vector<std::string> out;
+    for (const SiteRule& site : sites) {
+        if (site.level.isWholeSite()) out.push_back(site.pattern);
+    }
+    return out;
 }
 
 } // namespace corve
@@ -143,7 +142,8 @@ json::Json BlockTargets::toJson() const {
 std::size_t std::hash<corve::BlockTargets>::operator()(const corve::BlockTargets& t) const noexcept {
     std::size_t seed = 0;
     if (t.selection) {
-        corve::hashCombine(seed, std::string_view(reinterpret_cast<const char*>(t.selection->data()), t.selection->size()));
+        corve::hashCombine(seed,
+                           std::string_view(reinterpret_cast<const char*>(t.selection->data()), t.selection->size()));
     }
     corve::hashCombine(seed, t.selection.has_value());
     corve::hashCombine(seed, corve::hashRange(t.apps));

@@ -4,11 +4,12 @@
 #include "kit/model/AppRule.hpp"
 #include "kit/model/SiteRule.hpp"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace corve {
@@ -48,12 +49,27 @@ struct BlockTargets {
     bool isEmpty() const { return apps.empty() && sites.empty() && !selection; }
     Counts counts() const;
 
-    // "apps"/"sites" win over the legacy "bundleIDs"/"domains", which are read only when the former
-    // are missing or null, and always written.
-    static BlockTargets fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    // "selection" is Base64 text. "apps"/"sites" win over the legacy "bundleIDs"/"domains", which
+    // are read only when the former are missing or null, and always written.
+    static constexpr auto jsonFields() {
+        return std::tuple{json::optional<Base64Bytes>("selection", &BlockTargets::selection),
+                          json::withLegacy("apps", &BlockTargets::apps, "bundleIDs", &appsFromLegacy, &legacyBundleIDs),
+                          json::withLegacy("sites", &BlockTargets::sites, "domains", &sitesFromLegacy, &legacyDomains)};
+    }
 
     friend bool operator==(const BlockTargets&, const BlockTargets&) = default;
+
+private:
+    struct Base64Bytes {
+        static std::vector<std::uint8_t> decode(const json::Decoder& d);
+        static json::Json encode(const std::vector<std::uint8_t>& bytes);
+    };
+    // Each legacy identifier at block; each legacy domain, normalised, as a whole site.
+    static std::vector<AppRule> appsFromLegacy(const std::vector<std::string>& bundleIDs);
+    static std::vector<SiteRule> sitesFromLegacy(const std::vector<std::string>& domains);
+    // The identifiers of the apps at block; the patterns of the whole-site targets.
+    static std::vector<std::string> legacyBundleIDs(const std::vector<AppRule>& apps);
+    static std::vector<std::string> legacyDomains(const std::vector<SiteRule>& sites);
 };
 
 } // namespace corve

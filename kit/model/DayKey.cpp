@@ -19,16 +19,4 @@ DayKey DayKey::adding(std::int64_t days, const Calendar& calendar) const {
     return DayKey(calendar.addingDays(days, base).value_or(base), calendar);
 }
 
-DayKey DayKey::fromJson(const json::Decoder& d) {
-    return {d.required<std::int64_t>("year"), d.required<std::int64_t>("month"), d.required<std::int64_t>("day")};
-}
-
-json::Json DayKey::toJson() const {
-    json::ObjectEncoder e;
-    e.set("year", year);
-    e.set("month", month);
-    e.set("day", day);
-    return e.take();
-}
-
 } // namespace corve

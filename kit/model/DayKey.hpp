@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
 namespace corve {
 
@@ -15,11 +16,11 @@ namespace corve {
 // different keys in different time zones. No range is enforced (a month 13 is kept as read).
 struct DayKey {
     std::int64_t year = 0;
-    std::int64_t month = 0;  // 1-12
-    std::int64_t day = 0;    // day of the month
+    std::int64_t month = 0; // 1-12
+    std::int64_t day = 0;   // day of the month
 
     constexpr DayKey() = default;
-    constexpr DayKey(std::int64_t year, std::int64_t month, std::int64_t day) : year(year), month(month), day(day) {}
+    constexpr DayKey(std::int64_t y, std::int64_t m, std::int64_t d) : year(y), month(m), day(d) {}
     // The day of an instant in the calendar; fields the calendar cannot give read 0.
     DayKey(Date t, const Calendar& calendar);
 
@@ -31,11 +32,12 @@ struct DayKey {
     DayKey adding(std::int64_t days, const Calendar& calendar) const;
 
     friend constexpr bool operator==(const DayKey&, const DayKey&) = default;
-    friend constexpr auto operator<=>(const DayKey&, const DayKey&) = default;  // year, month, day
+    friend constexpr auto operator<=>(const DayKey&, const DayKey&) = default; // year, month, day
 
-    // {"year": integer, "month": integer, "day": integer}, all required.
-    static DayKey fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("year", &DayKey::year), json::field("month", &DayKey::month),
+                          json::field("day", &DayKey::day)};
+    }
 };
 
 } // namespace corve

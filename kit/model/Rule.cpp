@@ -74,48 +74,6 @@ std::set<std::int64_t> Rule::activeDays() const {
     return Schedule::everyDay();
 }
 
-Rule Rule::fromJson(const json::Decoder& d) {
-    Rule rule;
-    rule.id = d.required<UUID>("id");
-    rule.name = d.required<std::string>("name");
-    rule.kind = d.required<RuleKind>("kind");
-    rule.difficulty = allowedDifficulty(d.required<Difficulty>("difficulty"), rule.kind);
-    rule.isEnabled = d.required<bool>("isEnabled");
-    rule.targets = d.required<BlockTargets>("targets");
-    rule.allowOnly = d.required<bool>("allowOnly");
-    rule.blockAdult = d.required<bool>("blockAdult");
-    rule.schedule = d.optional<Schedule>("schedule");
-    rule.endsAt = d.optional<Date>("endsAt");
-    rule.startedAt = d.optional<Date>("startedAt");
-    rule.dailyMinutes = d.required<std::int64_t>("dailyMinutes");
-    rule.opensPerDay = d.required<std::int64_t>("opensPerDay");
-    rule.minutesPerOpen = d.required<std::int64_t>("minutesPerOpen");
-    rule.pausedUntil = d.optional<Date>("pausedUntil");
-    rule.soundscape = d.optional<std::string>("soundscape");
-    return rule;
-}
-
-json::Json Rule::toJson() const {
-    json::ObjectEncoder e;
-    e.set("id", id);
-    e.set("name", name);
-    e.set("kind", kind);
-    e.set("difficulty", difficulty);
-    e.set("isEnabled", isEnabled);
-    e.set("targets", targets);
-    e.set("allowOnly", allowOnly);
-    e.set("blockAdult", blockAdult);
-    e.set("schedule", schedule);
-    e.set("endsAt", endsAt);
-    e.set("startedAt", startedAt);
-    e.set("dailyMinutes", dailyMinutes);
-    e.set("opensPerDay", opensPerDay);
-    e.set("minutesPerOpen", minutesPerOpen);
-    e.set("pausedUntil", pausedUntil);
-    e.set("soundscape", soundscape);
-    return e.take();
-}
-
 } // namespace corve
 
 std::size_t std::hash<corve::Rule>::operator()(const corve::Rule& r) const noexcept {

@@ -7,12 +7,13 @@
 #include "kit/model/RuleKind.hpp"
 #include "kit/model/Schedule.hpp"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace corve {
 
@@ -57,8 +58,26 @@ struct Rule {
     std::set<std::int64_t> activeDays() const;
 
     // A difficulty the kind does not offer reads as harder.
-    static Rule fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("id", &Rule::id),
+                          json::field("name", &Rule::name),
+                          json::field("kind", &Rule::kind),
+                          json::field("difficulty", &Rule::difficulty),
+                          json::field("isEnabled", &Rule::isEnabled),
+                          json::field("targets", &Rule::targets),
+                          json::field("allowOnly", &Rule::allowOnly),
+                          json::field("blockAdult", &Rule::blockAdult),
+                          json::optional("schedule", &Rule::schedule),
+                          json::optional("endsAt", &Rule::endsAt),
+                          json::optional("startedAt", &Rule::startedAt),
+                          json::field("dailyMinutes", &Rule::dailyMinutes),
+                          json::field("opensPerDay", &Rule::opensPerDay),
+                          json::field("minutesPerOpen", &Rule::minutesPerOpen),
+                          json::optional("pausedUntil", &Rule::pausedUntil),
+                          json::optional("soundscape", &Rule::soundscape),
+                          json::afterDecoding<Rule>(
+                              [](Rule& rule) { rule.difficulty = allowedDifficulty(rule.difficulty, rule.kind); })};
+    }
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };

@@ -4,10 +4,11 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/model/DayKey.hpp"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace corve {
 
@@ -22,8 +23,16 @@ struct RuleState {
     std::optional<DayKey> opensDay;
     std::optional<Date> unlockedUntil;
 
-    static RuleState fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::optional("breakUntil", &RuleState::breakUntil),
+                          json::field("breaksTaken", &RuleState::breaksTaken),
+                          json::optional("breaksDay", &RuleState::breaksDay),
+                          json::optional("suspendedUntil", &RuleState::suspendedUntil),
+                          json::optional("limitReachedDay", &RuleState::limitReachedDay),
+                          json::field("opensUsed", &RuleState::opensUsed),
+                          json::optional("opensDay", &RuleState::opensDay),
+                          json::optional("unlockedUntil", &RuleState::unlockedUntil)};
+    }
 
     friend bool operator==(const RuleState&, const RuleState&) = default;
 };

@@ -52,16 +52,4 @@ std::optional<DateInterval> Schedule::nextWindow(Date after, const Calendar& cal
     return std::nullopt;
 }
 
-Schedule Schedule::fromJson(const json::Decoder& d) {
-    return {d.required<std::set<std::int64_t>>("days"), d.required<TimeOfDay>("start"), d.required<TimeOfDay>("end")};
-}
-
-json::Json Schedule::toJson() const {
-    json::ObjectEncoder e;
-    e.set("days", days);
-    e.set("start", start);
-    e.set("end", end);
-    return e.take();
-}
-
 } // namespace corve

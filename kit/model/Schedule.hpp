@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace corve {
 
@@ -19,7 +20,7 @@ namespace corve {
 // which it starts: {Friday} 22:00-02:00 covers Friday night into Saturday morning.
 // Windows contain their start and exclude their end.
 struct Schedule {
-    std::set<std::int64_t> days;  // weekdays as the calendar numbers them: 1 = Sunday … 7 = Saturday
+    std::set<std::int64_t> days; // weekdays as the calendar numbers them: 1 = Sunday … 7 = Saturday
     TimeOfDay start;
     TimeOfDay end;
 
@@ -42,9 +43,11 @@ struct Schedule {
 
     friend bool operator==(const Schedule&, const Schedule&) = default;
 
-    // {"days": [integers], "start": TimeOfDay, "end": TimeOfDay}, all required; duplicate days collapse.
-    static Schedule fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    // Duplicate days collapse when read.
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("days", &Schedule::days), json::field("start", &Schedule::start),
+                          json::field("end", &Schedule::end)};
+    }
 };
 
 } // namespace corve

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "kit/foundation/Json.hpp"
+#include "kit/foundation/RawValues.hpp"
 #include "kit/model/BlockTargets.hpp"
 #include "kit/model/RuleKind.hpp"
 
 #include <array>
-#include <cstdint>
-#include <iosfwd>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -20,12 +22,19 @@ namespace corve {
 
 // The families of block-screen messages.
 enum class MessageStyle { plain, haiku, quotes, offlineIdeas };
-inline constexpr std::array<MessageStyle, 4> allMessageStyles{MessageStyle::plain, MessageStyle::haiku,
-                                                              MessageStyle::quotes, MessageStyle::offlineIdeas};
+inline constexpr RawValueTable<MessageStyle, 4> kMessageStyles{{{
+    {MessageStyle::plain, "plain", "Plain"},
+    {MessageStyle::haiku, "haiku", "Focus Haiku"},
+    {MessageStyle::quotes, "quotes", "Quotes"},
+    {MessageStyle::offlineIdeas, "offlineIdeas", "Offline Ideas"},
+}}};
+inline constexpr auto allMessageStyles = kMessageStyles.values();
 
-std::string_view rawValue(MessageStyle style);
-std::optional<MessageStyle> fromRawValue(std::string_view raw, std::type_identity<MessageStyle>);
-std::string_view title(MessageStyle style);
+constexpr std::string_view rawValue(MessageStyle style) { return kMessageStyles.rawValue(style); }
+constexpr std::optional<MessageStyle> fromRawValue(std::string_view raw, std::type_identity<MessageStyle>) {
+    return kMessageStyles.fromRawValue(raw);
+}
+constexpr std::string_view title(MessageStyle style) { return kMessageStyles.title(style); }
 
 // The user's settings and remembered choices.
 struct Settings {
@@ -48,8 +57,20 @@ struct Settings {
     // Exact, case-sensitive membership of alwaysAllowed; false when the list is absent.
     bool isAlwaysAllowed(std::string_view bundleID) const;
 
-    static Settings fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("breakMinutes", &Settings::breakMinutes),
+                          json::field("uninstallProtection", &Settings::uninstallProtection),
+                          json::optional("pin", &Settings::pin),
+                          json::field("messageStyles", &Settings::messageStyles),
+                          json::field("lastTargets", &Settings::lastTargets),
+                          json::optional("goal", &Settings::goal),
+                          json::optional("goalWeeklyMinutes", &Settings::goalWeeklyMinutes),
+                          json::optional("lastSoundscape", &Settings::lastSoundscape),
+                          json::optional("lastBlockAdult", &Settings::lastBlockAdult),
+                          json::optional("lastFocusMinutes", &Settings::lastFocusMinutes),
+                          json::optional("lastFocusDifficulty", &Settings::lastFocusDifficulty),
+                          json::optional("alwaysAllowed", &Settings::alwaysAllowed)};
+    }
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -68,7 +68,8 @@ bool SiteRule::matches(const URL& url) const {
     return matchesHost(text::lowercased(*host), url.path(), url.query());
 }
 
-bool SiteRule::matchesHost(std::string_view host, std::string_view path, const std::optional<std::string>& query) const {
+bool SiteRule::matchesHost(std::string_view host, std::string_view path,
+                           const std::optional<std::string>& query) const {
     switch (level.kind()) {
     case Level::Kind::wholeSite: return text::hostCoversDomain(text::lowercased(host), pattern);
     case Level::Kind::feed: {
@@ -80,18 +81,10 @@ bool SiteRule::matchesHost(std::string_view host, std::string_view path, const s
     return false;
 }
 
-SiteRule SiteRule::fromJson(const json::Decoder& d) {
-    SiteRule rule;
-    rule.pattern = d.required<std::string>("pattern");
-    rule.level = Level::fromStored(d.optional<std::string>("level"));
-    return rule;
+SiteRule::Level SiteRule::StoredLevel::decode(const json::Decoder& d) {
+    return Level::fromStored(d.get<std::string>());
 }
 
-json::Json SiteRule::toJson() const {
-    json::ObjectEncoder e;
-    e.set("pattern", pattern);
-    e.set("level", level.stored());
-    return e.take();
-}
+json::Json SiteRule::StoredLevel::encode(const Level& level) { return level.stored(); }
 
 } // namespace corve

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace corve {
 
@@ -69,8 +70,15 @@ struct SiteRule {
     // host in any case; path as in the URL; query without "?" or none.
     bool matchesHost(std::string_view host, std::string_view path, const std::optional<std::string>& query) const;
 
-    static SiteRule fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    // The level is stored as its text; missing or null reads as the whole site.
+    struct StoredLevel {
+        static Level decode(const json::Decoder& d);
+        static json::Json encode(const Level& level);
+    };
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("pattern", &SiteRule::pattern),
+                          json::defaulted<StoredLevel>("level", &SiteRule::level)};
+    }
 
     friend bool operator==(const SiteRule&, const SiteRule&) = default;
 };

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
 namespace corve {
 
 // A wall-clock time of day. No range is enforced: hour 0 minute 60 is kept as written.
 struct TimeOfDay {
-    std::int64_t hour = 0;    // 0-23
-    std::int64_t minute = 0;  // 0-59
+    std::int64_t hour = 0;   // 0-23
+    std::int64_t minute = 0; // 0-59
 
     // Minutes since midnight. Absurd stored values wrap instead of overflowing.
     constexpr std::int64_t minutes() const {
@@ -25,9 +26,9 @@ struct TimeOfDay {
         return a.minutes() <=> b.minutes();
     }
 
-    // {"hour": integer, "minute": integer}, both required.
-    static TimeOfDay fromJson(const json::Decoder& d);
-    json::Json toJson() const;
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("hour", &TimeOfDay::hour), json::field("minute", &TimeOfDay::minute)};
+    }
 };
 
 } // namespace corve

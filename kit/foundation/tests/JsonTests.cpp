@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace corve;
@@ -27,12 +28,8 @@ struct Inner {
     std::int64_t count = 0;
     std::optional<double> weight;
     friend bool operator==(const Inner&, const Inner&) = default;
-    static Inner fromJson(const Decoder& d) { return {d.required<std::int64_t>("count"), d.optional<double>("weight")}; }
-    Json toJson() const {
-        json::ObjectEncoder e;
-        e.set("count", count);
-        e.set("weight", weight);
-        return e.take();
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("count", &Inner::count), json::optional("weight", &Inner::weight)};
     }
 };
 
@@ -44,19 +41,10 @@ struct Outer {
     std::optional<UUID> id;
     std::optional<Date> when;
     friend bool operator==(const Outer&, const Outer&) = default;
-    static Outer fromJson(const Decoder& d) {
-        return {d.required<std::string>("name"), d.optional<std::string>("note"), d.required<std::vector<Inner>>("items"),
-                d.required<Flavor>("flavor"), d.optional<UUID>("id"), d.optional<Date>("when")};
-    }
-    Json toJson() const {
-        json::ObjectEncoder e;
-        e.set("name", name);
-        e.set("note", note);
-        e.set("items", items);
-        e.set("flavor", flavor);
-        e.set("id", id);
-        e.set("when", when);
-        return e.take();
+    static constexpr auto jsonFields() {
+        return std::tuple{json::field("name", &Outer::name),   json::optional("note", &Outer::note),
+                          json::field("items", &Outer::items), json::field("flavor", &Outer::flavor),
+                          json::optional("id", &Outer::id),    json::optional("when", &Outer::when)};
     }
 };
 
@@ -77,20 +65,20 @@ TEST(Json, RejectsBadRequiredValuesWithTheKeyPath) {
         const char* path;
     };
     const Case cases[] = {
-        {R"({"items":[],"flavor":"plain"})", "name"},                                      // missing
-        {R"({"name":null,"items":[],"flavor":"plain"})", "name"},                          // null
-        {R"({"name":3,"items":[],"flavor":"plain"})", "name"},                             // wrong type
-        {R"({"name":"a","items":[{"count":1},{"count":2.5}],"flavor":"plain"})", "items[1].count"},  // fractional
+        {R"({"items":[],"flavor":"plain"})", "name"},                                               // missing
+        {R"({"name":null,"items":[],"flavor":"plain"})", "name"},                                   // null
+        {R"({"name":3,"items":[],"flavor":"plain"})", "name"},                                      // wrong type
+        {R"({"name":"a","items":[{"count":1},{"count":2.5}],"flavor":"plain"})", "items[1].count"}, // fractional
         {R"({"name":"a","items":[{"count":"1"}],"flavor":"plain"})", "items[0].count"},
         {R"({"name":"a","items":[{}],"flavor":"plain"})", "items[0].count"},
-        {R"({"name":"a","items":[7],"flavor":"plain"})", "items[0]"},                      // not an object
+        {R"({"name":"a","items":[7],"flavor":"plain"})", "items[0]"}, // not an object
         {R"({"name":"a","items":{},"flavor":"plain"})", "items"},
-        {R"({"name":"a","items":[],"flavor":"salty"})", "flavor"},                         // unknown raw value
-        {R"({"name":"a","items":[],"flavor":"plain","note":5})", "note"},                  // optional, wrong type
+        {R"({"name":"a","items":[],"flavor":"salty"})", "flavor"},        // unknown raw value
+        {R"({"name":"a","items":[],"flavor":"plain","note":5})", "note"}, // optional, wrong type
         {R"({"name":"a","items":[],"flavor":"plain","id":"not-a-uuid"})", "id"},
         {R"({"name":"a","items":[{"count":1,"weight":true}],"flavor":"plain"})", "items[0].weight"},
         {R"([1,2])", ""},
-        {R"({"name":"a",)", ""},                                                           // malformed
+        {R"({"name":"a",)", ""}, // malformed
     };
     for (const auto& c : cases) EXPECT_EQ(errorPath(c.text), c.path) << c.text;
 }
@@ -101,7 +89,7 @@ TEST(Json, OptionalsAndUnknownKeys) {
     EXPECT_EQ(value.name, "a");
     EXPECT_FALSE(value.note.has_value());
     ASSERT_EQ(value.items.size(), 1u);
-    EXPECT_EQ(value.items[0].count, 3);  // an integral float is an integer
+    EXPECT_EQ(value.items[0].count, 3); // an integral float is an integer
     EXPECT_FALSE(value.items[0].weight.has_value());
     EXPECT_EQ(value.flavor, Flavor::fancy);
 
@@ -122,7 +110,7 @@ TEST(Json, IntegersSaturate) {
     const std::pair<const char*, std::int64_t> cases[] = {
         {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
         {"9223372036854775808", std::numeric_limits<std::int64_t>::max()},
-        {"18446744073709551616", std::numeric_limits<std::int64_t>::max()},  // parsed as a float
+        {"18446744073709551616", std::numeric_limits<std::int64_t>::max()}, // parsed as a float
         {"1e300", std::numeric_limits<std::int64_t>::max()},
         {"-1e300", std::numeric_limits<std::int64_t>::min()},
         {"-0", 0},
@@ -139,8 +127,8 @@ TEST(Json, IntegersSaturate) {
 }
 
 TEST(Json, NonFiniteNumbersRefuseToEncode) {
-    Outer value{"n", std::nullopt, {{1, std::nullopt}, {2, std::numeric_limits<double>::infinity()}}, Flavor::plain,
-                std::nullopt, std::nullopt};
+    Outer value{"n",           std::nullopt, {{1, std::nullopt}, {2, std::numeric_limits<double>::infinity()}},
+                Flavor::plain, std::nullopt, std::nullopt};
     try {
         json::encodeText(value);
         FAIL() << "encoded a non-finite number";
