@@ -1,19 +1,15 @@
 #include "kit/enforcement/BlockPage.hpp"
 #include "kit/model/FeedPresets.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace corve;
+using corve::kittest::url;
 
 namespace {
-
-URL url(std::string_view text) {
-    auto parsed = URL::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : URL::fileURL("/unparsable");
-}
 
 const BlockPage& page() {
     static const BlockPage instance(URL::fileURL("/home/me/.local/share/Corve/BlockPage/corve-blocked.html"));
@@ -50,7 +46,7 @@ TEST(BlockPage, PlainAddressCarriesUrlAndSite) {
         std::optional<std::string> site; // none: no "site" item at all
     };
     const Case cases[] = {
-        {"https://WWW.Example.com/", "WWW.Example.com"}, // the "www." test is case-sensitive
+        {"https://WWW.Example.com/", "WWW.Example.com"},     // the "www." test is case-sensitive
         {"https://www.www.example.com/", "www.example.com"}, // removed once
         {"http://wwwexample.com/", "wwwexample.com"},
         {"https://www./", ""},
@@ -69,8 +65,13 @@ TEST(BlockPage, PlainAddressCarriesUrlAndSite) {
 
 TEST(BlockPage, ContextItemsInOrderAndUnderTheirConditions) {
     const UUID rule = *UUID::fromString("0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9");
-    BlockPage::Context full{Date::fromUnix(1700000000.7), "Write the thesis", Difficulty::harder, rule,
-                            url("https://docs.example/draft"), "The X feed", "Only the X feed is kept out."};
+    BlockPage::Context full{Date::fromUnix(1700000000.7),
+                            "Write the thesis",
+                            Difficulty::harder,
+                            rule,
+                            url("https://docs.example/draft"),
+                            "The X feed",
+                            "Only the X feed is kept out."};
     EXPECT_EQ(items(page().url(url("https://x.com/home"), full)),
               (std::vector<URLQueryItem>{{"url", "https://x.com/home"},
                                          {"site", "x.com"},
@@ -88,11 +89,8 @@ TEST(BlockPage, ContextItemsInOrderAndUnderTheirConditions) {
     sparse.note = "";
     sparse.difficulty = Difficulty::hardcore;
     EXPECT_EQ(items(page().url(url("https://x.com/"), sparse)),
-              (std::vector<URLQueryItem>{{"url", "https://x.com/"},
-                                         {"site", "x.com"},
-                                         {"mode", "hardcore"},
-                                         {"what", ""},
-                                         {"note", ""}}));
+              (std::vector<URLQueryItem>{
+                  {"url", "https://x.com/"}, {"site", "x.com"}, {"mode", "hardcore"}, {"what", ""}, {"note", ""}}));
 }
 
 TEST(BlockPage, UntilIsWholeUnixSecondsTowardZero) {
@@ -118,8 +116,8 @@ TEST(BlockPage, HostileValuesSurviveTheRoundTrip) {
     const std::string hostile = "a+b & c=d #e %2B%zz% ?q=1/../ \"'<>\\^`{|}[] \t\n\r é 漢 \x01+";
     const URL blocked = url("https://www.sh+op.example/p a+th/?q=a+b&r=%2B&s=x%26y=z#fr ag+");
     const URL back = url("https://back.example/?k=v+w&z=%3D#top");
-    BlockPage::Context context{Date::fromUnix(-12.5), hostile, Difficulty::easy, UUID::random(), back, hostile,
-                               hostile};
+    BlockPage::Context context{
+        Date::fromUnix(-12.5), hostile, Difficulty::easy, UUID::random(), back, hostile, hostile};
 
     const BlockPage withQuery(url("file:///opt/corve/BlockPage/corve-blocked.html?stale=1&url=https://old.example/"));
     for (const BlockPage* current : {&page(), &withQuery}) {
@@ -130,8 +128,8 @@ TEST(BlockPage, HostileValuesSurviveTheRoundTrip) {
         EXPECT_FALSE(address.components().fragment());
 
         const auto list = items(address);
-        EXPECT_EQ(names(list), (std::vector<std::string>{"url", "site", "until", "goal", "mode", "rule", "back",
-                                                          "what", "note"}));
+        EXPECT_EQ(names(list),
+                  (std::vector<std::string>{"url", "site", "until", "goal", "mode", "rule", "back", "what", "note"}));
         ASSERT_EQ(list.size(), 9u);
         EXPECT_EQ(list[0].value, blocked.string());
         EXPECT_EQ(list[1].value, blocked.percentEncodedHost()->substr(4));
@@ -162,11 +160,11 @@ TEST(BlockPage, OriginalReadsOnlyItsOwnAddress) {
         {"FILE:///elsewhere/corve-blocked.html?url=" + encoded, std::nullopt},    // compared exactly
         {"file:///elsewhere/corve-blocked.htm?url=" + encoded, std::nullopt},     // another file name
         {"file:///elsewhere/Corve-Blocked.html?url=" + encoded, std::nullopt},
-        {"file:///elsewhere/corve-blocked.html", std::nullopt},                   // no query
-        {"file:///elsewhere/corve-blocked.html?", std::nullopt},                  // empty query
-        {"file:///elsewhere/corve-blocked.html?site=example.com", std::nullopt},  // no "url" item
-        {"file:///elsewhere/corve-blocked.html?URL=" + encoded, std::nullopt},    // names are exact
-        {"file:///elsewhere/corve-blocked.html?url&url=" + encoded, std::nullopt}, // first has no value
+        {"file:///elsewhere/corve-blocked.html", std::nullopt},                        // no query
+        {"file:///elsewhere/corve-blocked.html?", std::nullopt},                       // empty query
+        {"file:///elsewhere/corve-blocked.html?site=example.com", std::nullopt},       // no "url" item
+        {"file:///elsewhere/corve-blocked.html?URL=" + encoded, std::nullopt},         // names are exact
+        {"file:///elsewhere/corve-blocked.html?url&url=" + encoded, std::nullopt},     // first has no value
         {"file:///elsewhere/corve-blocked.html?url=http://host:99999/", std::nullopt}, // does not parse
     };
     for (const Case& c : cases) {
@@ -213,18 +211,27 @@ TEST(BlockPage, FeedWording) {
         std::optional<Wording> expected;
     };
     const Case cases[] = {
-        {"single feed", "https://www.linkedin.com/feed", {rule({linkedInFeed})},
+        {"single feed",
+         "https://www.linkedin.com/feed",
+         {rule({linkedInFeed})},
          Wording{"The LinkedIn feed", "Only " + linkedIn.phrase + " is kept out. " + linkedIn.keeps}},
-        {"phrase with and", "https://www.youtube.com/shorts", {rule({linkedInFeed}), rule({youTubeFeed})},
+        {"phrase with and",
+         "https://www.youtube.com/shorts",
+         {rule({linkedInFeed}), rule({youTubeFeed})},
          Wording{"The YouTube feed", "Only " + youTube.phrase + " are kept out. " + youTube.keeps}},
-        {"same feed twice", "https://linkedin.com/feed", {rule({linkedInFeed}), rule({linkedInFeed}, true)},
+        {"same feed twice",
+         "https://linkedin.com/feed",
+         {rule({linkedInFeed}), rule({linkedInFeed}, true)},
          Wording{"The LinkedIn feed", "Only " + linkedIn.phrase + " is kept out. " + linkedIn.keeps}},
-        {"whole site next to the feed", "https://www.linkedin.com/feed",
-         {rule({linkedInFeed}), rule({SiteRule::wholeSite("linkedin.com")})}, std::nullopt},
-        {"page next to the feed", "https://www.linkedin.com/feed",
-         {rule({SiteRule::page("linkedin.com/feed"), linkedInFeed})}, std::nullopt},
-        {"feed target does not match the page", "https://www.linkedin.com/jobs", {rule({linkedInFeed})},
+        {"whole site next to the feed",
+         "https://www.linkedin.com/feed",
+         {rule({linkedInFeed}), rule({SiteRule::wholeSite("linkedin.com")})},
          std::nullopt},
+        {"page next to the feed",
+         "https://www.linkedin.com/feed",
+         {rule({SiteRule::page("linkedin.com/feed"), linkedInFeed})},
+         std::nullopt},
+        {"feed target does not match the page", "https://www.linkedin.com/jobs", {rule({linkedInFeed})}, std::nullopt},
         {"no rules", "https://www.linkedin.com/feed", {}, std::nullopt},
         {"no host", "mailto:feed@linkedin.com", {rule({linkedInFeed})}, std::nullopt},
     };

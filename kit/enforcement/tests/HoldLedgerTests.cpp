@@ -1,4 +1,5 @@
 #include "kit/enforcement/HoldLedger.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +11,15 @@
 #include <vector>
 
 using namespace corve;
+using namespace corve::kittest;
 
 namespace {
 
 // Berlin, Monday 4 May 2026. A reading's uptime is 5000 s at 11:00 trusted time; its wall clock
 // is set an hour ahead, so anything that takes the wall instead of trusted time shows.
-const Calendar& berlin() {
-    static const Calendar calendar("Europe/Berlin", "en_US");
-    return calendar;
-}
-const Engine& engine() {
-    static const Engine e(berlin());
-    return e;
-}
-Date at(int hour, int minute = 0, int day = 4) {
-    return berlin().settingTime(hour, minute, 0, berlin().date(2026, 5, day).value()).value();
-}
+Date at(int hour, int minute = 0, int day = 4) { return local(berlin(), 2026, 5, day, hour, minute); }
 const Date eleven = at(11);
 const ClockReading reading(eleven.adding(3600), 5000, "boot-A");
-
-UUID ruleId(int n) {
-    UUID id;
-    id.bytes[0] = 0xC0;
-    id.bytes[15] = static_cast<std::uint8_t>(n);
-    return id;
-}
 
 // A daily session from 09:00 to 12:00.
 Rule session(int n, Difficulty difficulty) {
@@ -52,7 +37,7 @@ Rule session(int n, Difficulty difficulty) {
 AppState hardcoreState() {
     AppState s;
     s.rules = {session(1, Difficulty::easy), session(2, Difficulty::hardcore)};
-    s.states[ruleId(2)].breaksTaken = 2;  // carried along as captured
+    s.states[ruleId(2)].breaksTaken = 2; // carried along as captured
     s.settings.alwaysAllowed = std::vector<std::string>{"com.example.notes", "com.example.mail"};
     return s;
 }
@@ -78,7 +63,7 @@ TEST(HoldLedger, CaptureTakesRunningHardcoreSessionsUntilTheirWindowEnds) {
     AppState s = hardcoreState();
     s.rules.push_back(session(3, Difficulty::harder));
     Rule later = session(4, Difficulty::hardcore);
-    later.schedule = Schedule{Schedule::everyDay(), TimeOfDay{14, 0}, TimeOfDay{15, 0}};  // not running yet
+    later.schedule = Schedule{Schedule::everyDay(), TimeOfDay{14, 0}, TimeOfDay{15, 0}}; // not running yet
     s.rules.push_back(later);
     Rule oneOff = session(5, Difficulty::hardcore);
     oneOff.schedule.reset();
@@ -92,7 +77,7 @@ TEST(HoldLedger, CaptureTakesRunningHardcoreSessionsUntilTheirWindowEnds) {
     EXPECT_EQ(ledger.holds[1], (HoldLedger::Hold{oneOff, RuleState{}, at(13, 30), 5000 + 9000, "boot-A"}));
     EXPECT_EQ(ledger.emergencyPassUsedAt, s.emergencyPassUsedAt);
     EXPECT_EQ(ledger.alwaysAllowed, s.settings.alwaysAllowed);
-    EXPECT_EQ(ledger.anchor, ClockAnchor("boot-A", 5000, eleven));  // trusted time, not the wall
+    EXPECT_EQ(ledger.anchor, ClockAnchor("boot-A", 5000, eleven)); // trusted time, not the wall
 }
 
 TEST(HoldLedger, CaptureWithoutHardcoreKeepsOnlyThePass) {
@@ -119,7 +104,7 @@ TEST(HoldLedger, RestorePutsARunningHardcoreBlockBack) {
     struct Case {
         const char* name;
         std::function<void(AppState&)> edit;
-        std::function<void(AppState&)> expect;  // applied to the edited state to give the result
+        std::function<void(AppState&)> expect; // applied to the edited state to give the result
         bool repaired;
     };
     auto heldUnder = [&](std::string name, std::optional<std::string> sound) {
@@ -133,31 +118,46 @@ TEST(HoldLedger, RestorePutsARunningHardcoreBlockBack) {
     auto heldState = [&](AppState& s) { s.states[id] = original.state(id); };
     const Case cases[] = {
         {"untouched", [](AppState&) {}, [](AppState&) {}, false},
-        {"renamed, other sound", [&](AppState& s) { s.rules[1].name = "Mine"; s.rules[1].soundscape.reset(); },
+        {"renamed, other sound",
+         [&](AppState& s) {
+             s.rules[1].name = "Mine";
+             s.rules[1].soundscape.reset();
+         },
          [](AppState&) {}, false},
-        {"deleted", [&](AppState& s) { s.remove(id); },
-         [&](AppState& s) { s.rules.push_back(held); }, true},
+        {"deleted", [&](AppState& s) { s.remove(id); }, [&](AppState& s) { s.rules.push_back(held); }, true},
         {"deleted with the whole file", [&](AppState& s) { s = AppState(); },
          [&](AppState& s) { s.rules.push_back(held); }, true},
-        {"edited to easy and renamed", [&](AppState& s) { s.rules[1].difficulty = Difficulty::easy; s.rules[1].name = "Soft"; },
+        {"edited to easy and renamed",
+         [&](AppState& s) {
+             s.rules[1].difficulty = Difficulty::easy;
+             s.rules[1].name = "Soft";
+         },
          heldUnder("Soft", "rain"), true},
         {"disabled", [&](AppState& s) { s.rules[1].isEnabled = false; }, heldUnder(held.name, "rain"), true},
         {"paused", [&](AppState& s) { s.rules[1].pausedUntil = at(23); }, heldUnder(held.name, "rain"), true},
         {"targets emptied", [&](AppState& s) { s.rules[1].targets = {}; }, heldUnder(held.name, "rain"), true},
-        {"window shortened", [&](AppState& s) { s.rules[1].schedule->end = TimeOfDay{11, 5}; },
+        {"window shortened",
+         [&](AppState& s) {
+             s.rules[1].schedule->end = TimeOfDay{11, 5};
+         },
          heldUnder(held.name, "rain"), true},
-        {"given a break", [&](AppState& s) { s.states[id].breakUntil = later.adding(300); s.states[id].breaksTaken = 9; },
+        {"given a break",
+         [&](AppState& s) {
+             s.states[id].breakUntil = later.adding(300);
+             s.states[id].breaksTaken = 9;
+         },
          heldState, true},
         {"suspended", [&](AppState& s) { s.states[id].suspendedUntil = at(12); }, heldState, true},
         {"break already over", [&](AppState& s) { s.states[id].breakUntil = later; }, [](AppState&) {}, false},
-        {"suspension already over", [&](AppState& s) { s.states[id].suspendedUntil = at(10); }, [](AppState&) {}, false},
-        {"app added to always-allowed",
-         [&](AppState& s) { s.settings.alwaysAllowed->push_back("com.example.game"); },
+        {"suspension already over", [&](AppState& s) { s.states[id].suspendedUntil = at(10); }, [](AppState&) {},
+         false},
+        {"app added to always-allowed", [&](AppState& s) { s.settings.alwaysAllowed->push_back("com.example.game"); },
          [&](AppState& s) { s.settings.alwaysAllowed = original.settings.alwaysAllowed; }, true},
         {"app added to an absent list",
          [&](AppState& s) { s.settings.alwaysAllowed = std::vector<std::string>{"com.example.game"}; },
          [&](AppState& s) { s.settings.alwaysAllowed = original.settings.alwaysAllowed; }, true},
-        {"app taken off always-allowed", [&](AppState& s) { s.settings.alwaysAllowed->pop_back(); }, [](AppState&) {}, false},
+        {"app taken off always-allowed", [&](AppState& s) { s.settings.alwaysAllowed->pop_back(); }, [](AppState&) {},
+         false},
         {"list emptied", [&](AppState& s) { s.settings.alwaysAllowed.reset(); }, [](AppState&) {}, false},
     };
     for (const Case& c : cases) {
@@ -241,13 +241,15 @@ TEST(HoldLedger, EmergencyPassThenAFreshCaptureEndsTheHardcoreBlock) {
     const ClockReading laterReading(later, 5360, "boot-A");
     const auto restored = after.restore(state, later, laterReading);
     EXPECT_FALSE(restored.repaired);
-    EXPECT_EQ(engine().status(state.rules[1], restored.state.state(ruleId(2)), later).kind, RuleStatus::Kind::suspended);
+    EXPECT_EQ(engine().status(state.rules[1], restored.state.state(ruleId(2)), later).kind,
+              RuleStatus::Kind::suspended);
 
     // Why the fresh capture replaces the stored ledger instead of being merged into it: the old
     // hold still runs and would take the suspension away again.
     const auto fromMerged = HoldLedger::merged({before, after}).restore(state, later, laterReading);
     EXPECT_TRUE(fromMerged.repaired);
-    EXPECT_EQ(engine().status(state.rules[1], fromMerged.state.state(ruleId(2)), later).kind, RuleStatus::Kind::blocking);
+    EXPECT_EQ(engine().status(state.rules[1], fromMerged.state.state(ruleId(2)), later).kind,
+              RuleStatus::Kind::blocking);
 }
 
 TEST(HoldLedger, MergedCopies) {
@@ -261,11 +263,11 @@ TEST(HoldLedger, MergedCopies) {
 
     const HoldLedger m = HoldLedger::merged({first, second, third});
     ASSERT_EQ(m.holds.size(), 3u);
-    EXPECT_EQ(m.holds[2], hold(1, at(13)));  // the later end wins, and sorts last
+    EXPECT_EQ(m.holds[2], hold(1, at(13))); // the later end wins, and sorts last
     EXPECT_EQ(std::set<UUID>({m.holds[0].rule.id, m.holds[1].rule.id}), std::set<UUID>({ruleId(2), ruleId(3)}));
     EXPECT_EQ(m.emergencyPassUsedAt, at(9, 0, 3));
     EXPECT_EQ(m.anchor, second.anchor);
-    EXPECT_EQ(m.alwaysAllowed, shortList);  // from the newer anchor, though the other list is longer
+    EXPECT_EQ(m.alwaysAllowed, shortList); // from the newer anchor, though the other list is longer
 
     // Equal ends: the first seen stays. Equal anchors: the first ledger gives list and anchor,
     // even an absent list.
@@ -291,9 +293,9 @@ TEST(HoldLedger, CeilingWhileAHoldRuns) {
     };
     EXPECT_EQ(ceilingAt(5000), eleven);
     EXPECT_EQ(ceilingAt(6000), eleven.adding(1000));
-    EXPECT_EQ(ceilingAt(8600), std::nullopt);          // the hold has ended
-    EXPECT_EQ(ceilingAt(4999), std::nullopt);          // uptime behind the anchor
-    EXPECT_EQ(ceilingAt(6000, "boot-B"), std::nullopt);  // after a reboot
+    EXPECT_EQ(ceilingAt(8600), std::nullopt);           // the hold has ended
+    EXPECT_EQ(ceilingAt(4999), std::nullopt);           // uptime behind the anchor
+    EXPECT_EQ(ceilingAt(6000, "boot-B"), std::nullopt); // after a reboot
     EXPECT_EQ(HoldLedger().ceiling(reading), std::nullopt);
 
     // A hold of an earlier boot runs while its end lies after the anchor's time.
@@ -314,7 +316,8 @@ TEST(HoldLedger, IsRunningByUptimeOrByDate) {
 }
 
 TEST(HoldLedger, HoldsKey) {
-    const HoldLedger a = ledgerWith({hold(1, at(12)), hold(2, Date::fromUnix(-1.5))}, at(8), at(10), std::vector<std::string>{"x"});
+    const HoldLedger a =
+        ledgerWith({hold(1, at(12)), hold(2, Date::fromUnix(-1.5))}, at(8), at(10), std::vector<std::string>{"x"});
     HoldLedger b = a;
     std::swap(b.holds[0], b.holds[1]);
     b.holds[0].rule.name = "other";
@@ -333,8 +336,8 @@ TEST(HoldLedger, HoldsKey) {
     EXPECT_NE(ledgerWith({hold(1, at(12))}).holdsKey(), ledgerWith({hold(1, at(12, 1))}).holdsKey());
 
     // Ends from a damaged file give a key without undefined behaviour.
-    const HoldLedger wild = ledgerWith({hold(1, Date{1e300}), hold(2, Date{-std::numeric_limits<double>::infinity()}),
-                                        hold(3, Date{std::nan("")})});
+    const HoldLedger wild = ledgerWith(
+        {hold(1, Date{1e300}), hold(2, Date{-std::numeric_limits<double>::infinity()}), hold(3, Date{std::nan("")})});
     const auto wildKey = wild.holdsKey();
     EXPECT_EQ(wildKey.holds[0], id1 + "@9223372036854775807");
     EXPECT_EQ(wildKey.holds[1], id2 + "@-9223372036854775808");
@@ -345,8 +348,9 @@ TEST(HoldLedger, JsonForm) {
     full.emergencyPassUsedAt = at(8);
     EXPECT_EQ(json::decodeText<HoldLedger>(json::encodeText(full)), full);
     EXPECT_EQ(json::encodeText(HoldLedger()), R"({"holds":[]})");
-    EXPECT_EQ(json::decodeText<HoldLedger>(R"({"holds":[],"emergencyPassUsedAt":null,"anchor":null,"alwaysAllowed":null})"),
-              HoldLedger());
+    EXPECT_EQ(
+        json::decodeText<HoldLedger>(R"({"holds":[],"emergencyPassUsedAt":null,"anchor":null,"alwaysAllowed":null})"),
+        HoldLedger());
 
     const json::Json holdJson = json::encode(full.holds[0]);
     for (const char* key : {"rule", "state", "until", "untilUptime", "boot"}) {

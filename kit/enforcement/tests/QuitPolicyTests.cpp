@@ -1,4 +1,5 @@
 #include "kit/enforcement/QuitPolicy.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,13 @@
 #include <vector>
 
 using namespace corve;
+using namespace corve::kittest;
 
 namespace {
-
-const Calendar& berlin() {
-    static const Calendar calendar("Europe/Berlin", "en_US");
-    return calendar;
-}
-const Engine engine(berlin());
 
 // Wednesday 9 December 2026, 12:00 in Berlin.
 const Date kNow = berlin().settingTime(12, 0, 0, berlin().date(2026, 12, 9).value()).value();
 const DayKey kToday{2026, 12, 9};
-
-UUID idOf(int n) {
-    UUID id;
-    id.bytes[15] = static_cast<std::uint8_t>(n);
-    return id;
-}
 
 enum class Situation { holding, holdingOnBreak, off, paused, suspended, limitBlocking };
 
@@ -39,27 +29,18 @@ AppState stateOf(const std::vector<RuleSketch>& sketches) {
     AppState state;
     for (const RuleSketch& s : sketches) {
         Rule r;
-        r.id = idOf(s.n);
+        r.id = ruleId(s.n);
         r.difficulty = s.difficulty;
         r.endsAt = kNow.adding(3600);
         RuleState rs;
         rs.breaksDay = kToday;
         rs.breaksTaken = s.breaks;
         switch (s.situation) {
-        case Situation::holding:
-            break;
-        case Situation::holdingOnBreak:
-            rs.breakUntil = kNow.adding(60);
-            break;
-        case Situation::off:
-            r.isEnabled = false;
-            break;
-        case Situation::paused:
-            r.pausedUntil = kNow.adding(60);
-            break;
-        case Situation::suspended:
-            rs.suspendedUntil = kNow.adding(60);
-            break;
+        case Situation::holding: break;
+        case Situation::holdingOnBreak: rs.breakUntil = kNow.adding(60); break;
+        case Situation::off: r.isEnabled = false; break;
+        case Situation::paused: r.pausedUntil = kNow.adding(60); break;
+        case Situation::suspended: rs.suspendedUntil = kNow.adding(60); break;
         case Situation::limitBlocking:
             r.kind = RuleKind::openLimit;
             r.endsAt.reset();
@@ -101,19 +82,32 @@ TEST(QuitPolicy, DecisionByTheHoldingBlocks) {
         {"nothing", {}, false, QuitDecision::quit()},
         {"system quit during hardcore", {{1, D::hardcore}}, true, QuitDecision::quit()},
         {"nothing holds",
-         {{1, D::hardcore, S::off}, {2, D::hardcore, S::paused}, {3, D::harder, S::suspended}, {4, D::harder, S::limitBlocking}},
-         false, QuitDecision::quit()},
+         {{1, D::hardcore, S::off},
+          {2, D::hardcore, S::paused},
+          {3, D::harder, S::suspended},
+          {4, D::harder, S::limitBlocking}},
+         false,
+         QuitDecision::quit()},
         {"easy and hardcore", {{1, D::easy}, {2, D::hardcore, S::holdingOnBreak}}, false, QuitDecision::refuse()},
-        {"easy and harder", {{1, D::easy}, {2, D::harder}}, false, QuitDecision::waitingRoom({idOf(1), idOf(2)}, 15)},
+        {"easy and harder",
+         {{1, D::easy}, {2, D::harder}},
+         false,
+         QuitDecision::waitingRoom({ruleId(1), ruleId(2)}, 15)},
         {"two harder, longest wait",
-         {{1, D::harder, S::holding, 1}, {2, D::easy, S::off}, {3, D::harder, S::holdingOnBreak, 3}}, false,
-         QuitDecision::waitingRoom({idOf(1), idOf(3)}, 120)},
-        {"harder past its last wait", {{1, D::harder, S::holding, 40}}, false, QuitDecision::waitingRoom({idOf(1)}, 300)},
-        {"only easy", {{2, D::easy}, {1, D::easy, S::holdingOnBreak}, {3, D::harder, S::off}}, false,
-         QuitDecision::confirm({idOf(2), idOf(1)})},
+         {{1, D::harder, S::holding, 1}, {2, D::easy, S::off}, {3, D::harder, S::holdingOnBreak, 3}},
+         false,
+         QuitDecision::waitingRoom({ruleId(1), ruleId(3)}, 120)},
+        {"harder past its last wait",
+         {{1, D::harder, S::holding, 40}},
+         false,
+         QuitDecision::waitingRoom({ruleId(1)}, 300)},
+        {"only easy",
+         {{2, D::easy}, {1, D::easy, S::holdingOnBreak}, {3, D::harder, S::off}},
+         false,
+         QuitDecision::confirm({ruleId(2), ruleId(1)})},
     };
     for (const Case& c : cases) {
-        const QuitDecision got = QuitPolicy::decide(stateOf(c.rules), engine, kNow, c.systemQuit);
+        const QuitDecision got = QuitPolicy::decide(stateOf(c.rules), engine(), kNow, c.systemQuit);
         EXPECT_EQ(got, c.expected) << c.name << ": got " << describe(got);
     }
 }
@@ -121,9 +115,9 @@ TEST(QuitPolicy, DecisionByTheHoldingBlocks) {
 TEST(QuitPolicy, DecisionEquality) {
     EXPECT_EQ(QuitDecision::quit(), QuitDecision::quit());
     EXPECT_FALSE(QuitDecision::quit() == QuitDecision::refuse());
-    EXPECT_FALSE(QuitDecision::confirm({idOf(1), idOf(2)}) == QuitDecision::confirm({idOf(2), idOf(1)}));
-    EXPECT_FALSE(QuitDecision::waitingRoom({idOf(1)}, 15) == QuitDecision::waitingRoom({idOf(1)}, 30));
-    EXPECT_FALSE(QuitDecision::waitingRoom({idOf(1)}, 0) == QuitDecision::confirm({idOf(1)}));
+    EXPECT_FALSE(QuitDecision::confirm({ruleId(1), ruleId(2)}) == QuitDecision::confirm({ruleId(2), ruleId(1)}));
+    EXPECT_FALSE(QuitDecision::waitingRoom({ruleId(1)}, 15) == QuitDecision::waitingRoom({ruleId(1)}, 30));
+    EXPECT_FALSE(QuitDecision::waitingRoom({ruleId(1)}, 0) == QuitDecision::confirm({ruleId(1)}));
 }
 
 TEST(QuitGate, InstallWindowIncludesBothEnds) {

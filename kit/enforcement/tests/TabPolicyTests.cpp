@@ -1,4 +1,5 @@
 #include "kit/enforcement/TabPolicy.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <ostream>
 
 using namespace corve;
+using corve::kittest::url;
 
 namespace corve {
 // Readable failures.
@@ -17,12 +19,6 @@ void PrintTo(const TabAction& action, std::ostream* out) {
 } // namespace corve
 
 namespace {
-
-URL url(std::string_view text) {
-    auto parsed = URL::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : URL::fileURL("/unparsable");
-}
 
 const TabPolicy& policy() {
     static const TabPolicy instance(BlockPage(URL::fileURL("/data/Corve/BlockPage/corve-blocked.html")));
@@ -71,8 +67,8 @@ TEST(TabPolicy, DecidesEachTab) {
         {"block page, still blocked", onPageForBlocked, false, false, 60, std::nullopt, leave},
         {"block page, allowed again", onPageForAllowed, true, true, 0, 5.0, restoreFine},
         {"look-alike carrying script", lookAlike + "javascript:alert(1)", false, false, 60, std::nullopt, leave},
-        {"look-alike carrying script with host", lookAlike + "javascript://fine.example/%250Aalert(1)", false,
-         false, 60, std::nullopt, leave},
+        {"look-alike carrying script with host", lookAlike + "javascript://fine.example/%250Aalert(1)", false, false,
+         60, std::nullopt, leave},
         {"look-alike carrying a local file", lookAlike + "file:///etc/passwd", false, false, 60, std::nullopt, leave},
     };
 
@@ -100,9 +96,7 @@ TEST(TabPolicy, DecidesEachTab) {
             EXPECT_EQ(contextHosts, std::vector<std::string>{"www.blocked.example"}) << c.label;
             break;
         }
-        case restoreFine:
-            EXPECT_EQ(action, TabAction::restore(url("https://fine.example/read?a=b"))) << c.label;
-            break;
+        case restoreFine: EXPECT_EQ(action, TabAction::restore(url("https://fine.example/read?a=b"))) << c.label; break;
         case leave: EXPECT_EQ(action, TabAction::leave()) << c.label; break;
         case wait: EXPECT_EQ(action, TabAction::wait()) << c.label; break;
         }

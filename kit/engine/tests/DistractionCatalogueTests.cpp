@@ -1,6 +1,7 @@
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/DomainInput.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace corve;
+using corve::kittest::url;
 
 namespace {
 
@@ -28,16 +30,10 @@ std::vector<std::string> siteDomains(const BlockTargets& targets) {
     return out;
 }
 
-URL url(const char* text) {
-    auto parsed = URL::parse(text);
-    EXPECT_TRUE(parsed.has_value()) << text;
-    return *parsed;
-}
-
 TEST(DistractionCategory, RawValuesAndTitles) {
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"social", "Social"},    {"video", "Video"},         {"streaming", "Shows & movies"}, {"news", "News"},
-        {"games", "Games"},      {"shopping", "Shopping"},   {"messaging", "Messaging"},      {"adult", "Adult"}};
+        {"social", "Social"}, {"video", "Video"},       {"streaming", "Shows & movies"}, {"news", "News"},
+        {"games", "Games"},   {"shopping", "Shopping"}, {"messaging", "Messaging"},      {"adult", "Adult"}};
     ASSERT_EQ(allDistractionCategories.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Category category = allDistractionCategories[i];
@@ -53,8 +49,8 @@ TEST(DistractionCategory, RawValuesAndTitles) {
 // sites and never nested, the messaging sites being exactly the communication domains.
 TEST(DistractionCatalog, TablesAreWellFormed) {
     const std::vector<std::pair<Category, std::size_t>> counts = {
-        {Category::social, 13},  {Category::video, 4},     {Category::streaming, 10}, {Category::news, 21},
-        {Category::games, 11},   {Category::shopping, 13}, {Category::messaging, 4},  {Category::adult, 35}};
+        {Category::social, 13}, {Category::video, 4},     {Category::streaming, 10}, {Category::news, 21},
+        {Category::games, 11},  {Category::shopping, 13}, {Category::messaging, 4},  {Category::adult, 35}};
     std::set<std::string> everySite;
     for (const auto& [category, count] : counts) {
         const auto& domains = Catalog::domains(category);
@@ -124,18 +120,12 @@ TEST(DistractionCatalog, CategoriesOfInstalledApps) {
 
 TEST(DistractionCatalog, CanonicalDomains) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"youtu.be", "youtube.com"},
-        {"YOUTU.BE", "youtube.com"},
-        {"vm.tiktok.com", "tiktok.com"},
-        {"a.vm.tiktok.com", "tiktok.com"},
-        {"tiktok.com", "tiktok.com"},
-        {"https://www.Twitter.com/home", "x.com"},
-        {"mobile.twitter.com", "x.com"},
-        {"threads.net", "threads.com"},
-        {"fb.watch", "facebook.com"},
-        {"notfb.com", "notfb.com"},
-        {" Example.COM/path ", "example.com"},
-        {"Localhost", "localhost"},
+        {"youtu.be", "youtube.com"},           {"YOUTU.BE", "youtube.com"},
+        {"vm.tiktok.com", "tiktok.com"},       {"a.vm.tiktok.com", "tiktok.com"},
+        {"tiktok.com", "tiktok.com"},          {"https://www.Twitter.com/home", "x.com"},
+        {"mobile.twitter.com", "x.com"},       {"threads.net", "threads.com"},
+        {"fb.watch", "facebook.com"},          {"notfb.com", "notfb.com"},
+        {" Example.COM/path ", "example.com"}, {"Localhost", "localhost"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(Catalog::canonicalDomain(input), expected) << input;
 }
@@ -157,10 +147,18 @@ TEST(DistractionCatalog, CanonicalURLsRewriteOnlyAliasHosts) {
 
 TEST(DistractionCatalog, AdultHosts) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"pornhub.com", true},       {"WWW.PornHub.com", true}, {"de.pornhub.com", true},
-        {"notpornhub.com", false},   {"anything.XXX", true},     {"site.porn.", true},
-        {"example.com", false},      {"xxx.example.com", false}, {"literotica.com", true},
-        {"", false},                 {".", false},               {"sex", true},
+        {"pornhub.com", true},
+        {"WWW.PornHub.com", true},
+        {"de.pornhub.com", true},
+        {"notpornhub.com", false},
+        {"anything.XXX", true},
+        {"site.porn.", true},
+        {"example.com", false},
+        {"xxx.example.com", false},
+        {"literotica.com", true},
+        {"", false},
+        {".", false},
+        {"sex", true},
     };
     for (const auto& [host, adult] : cases) EXPECT_EQ(Catalog::isAdult(host), adult) << host;
 }
@@ -188,7 +186,7 @@ TEST(DistractionCatalog, InsertThenRemoveRestoresTargets) {
 
     BlockTargets targets = before;
     targets.apps.push_back(AppRule{"com.reddit.Reddit", AppRule::Level::linksOnly}); // kept at its level
-    targets.sites.push_back(SiteRule::page("tumblr.com/dashboard"));                   // a page on a social site
+    targets.sites.push_back(SiteRule::page("tumblr.com/dashboard"));                 // a page on a social site
     Catalog::insert(targets, Category::social, installed);
 
     EXPECT_EQ(targets.apps[1], (AppRule{"com.reddit.Reddit", AppRule::Level::linksOnly}));
@@ -247,8 +245,8 @@ TEST(DistractionCatalog, SuggestionTakesFeedsFirstThenAFewWholeSites) {
     // Social and news: feeds of social only; then whole sites alternate social, news, social …
     const auto two = Catalog::suggestions({Category::social, Category::news}, {}, {}, Date{0});
     const std::vector<std::string> expected = {
-        "x.com", "instagram.com", "facebook.com", "reddit.com", "linkedin.com",  // feeds
-        "tiktok.com", "news.google.com", "threads.com", "news.ycombinator.com",   // four whole sites
+        "x.com",      "instagram.com",   "facebook.com", "reddit.com",           "linkedin.com", // feeds
+        "tiktok.com", "news.google.com", "threads.com",  "news.ycombinator.com",                 // four whole sites
     };
     EXPECT_EQ(siteDomains(two.targets), expected);
     EXPECT_FALSE(two.blockAdult);
@@ -270,15 +268,15 @@ TEST(DistractionCatalog, SuggestionTakesFeedsFirstThenAFewWholeSites) {
 TEST(DistractionCatalog, SuggestedAppsByRecencyAndMessaging) {
     const Date now{1'000'000'000};
     const std::vector<InstalledApp> installed = {
-        app("com.apple.Chess"),  app("com.apple.games"), app("com.apple.TV"),
-        app("com.hnc.Discord"),  app("com.valvesoftware.steam"), app("org.example.puzzle", "public.app-category.games")};
+        app("com.apple.Chess"), app("com.apple.games"),         app("com.apple.TV"),
+        app("com.hnc.Discord"), app("com.valvesoftware.steam"), app("org.example.puzzle", "public.app-category.games")};
     const std::unordered_map<std::string, Date> lastUsed = {
-        {"com.apple.Chess", now.adding(-Catalog::recentUse)},       // exactly 30 days: recent
-        {"com.apple.games", now.adding(-Catalog::recentUse - 1)},   // a second older: not
-        {"com.apple.TV", now.adding(3600)},                         // in the future: recent
+        {"com.apple.Chess", now.adding(-Catalog::recentUse)},     // exactly 30 days: recent
+        {"com.apple.games", now.adding(-Catalog::recentUse - 1)}, // a second older: not
+        {"com.apple.TV", now.adding(3600)},                       // in the future: recent
     };
-    const auto games = Catalog::suggestions({Category::games, Category::streaming, Category::games}, installed,
-                                            lastUsed, now);
+    const auto games =
+        Catalog::suggestions({Category::games, Category::streaming, Category::games}, installed, lastUsed, now);
     std::vector<std::string> ids;
     for (const AppRule& rule : games.targets.apps) ids.push_back(rule.bundleID);
     EXPECT_EQ(ids, (std::vector<std::string>{"com.apple.Chess", "com.valvesoftware.steam", "org.example.puzzle",

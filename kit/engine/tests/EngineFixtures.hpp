@@ -4,6 +4,7 @@
 // December 2026: the 9th is a Wednesday (weekday 4), the 12th a Saturday, the 13th a Sunday.
 
 #include "kit/engine/Engine.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -13,23 +14,13 @@
 
 namespace corve::enginetest {
 
-inline const Calendar& berlin() {
-    static const Calendar calendar("Europe/Berlin", "en_US");
-    return calendar;
-}
+using namespace corve::kittest;
 
 inline Date at(int day, int hour, int minute = 0, int second = 0, int month = 12) {
     return berlin().settingTime(hour, minute, second, berlin().date(2026, month, day).value()).value();
 }
 
 inline DayKey dayOf(int day, int month = 12) { return DayKey{2026, month, day}; }
-
-inline UUID ruleId(int n) {
-    UUID id;
-    id.bytes[0] = 0xAB;
-    id.bytes[15] = static_cast<std::uint8_t>(n);
-    return id;
-}
 
 inline const std::set<std::int64_t> weekdays{2, 3, 4, 5, 6};
 inline const std::set<std::int64_t> weekends{1, 7};
@@ -60,12 +51,6 @@ inline Rule limit(RuleKind kind, std::optional<std::set<std::int64_t>> days = st
     r.difficulty = difficulty;
     if (days) r.schedule = Schedule{*days, TimeOfDay{0, 0}, TimeOfDay{0, 0}};
     return r;
-}
-
-inline AppState stateWith(std::initializer_list<Rule> rules) {
-    AppState s;
-    for (const Rule& r : rules) s.rules.push_back(r);
-    return s;
 }
 
 inline std::string describe(const RuleStatus& s) {

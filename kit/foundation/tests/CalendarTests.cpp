@@ -1,38 +1,20 @@
 #include "kit/foundation/Calendar.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <string>
 
 using corve::Calendar;
 using corve::Date;
 using corve::DateComponents;
+using namespace corve::kittest;
 
 namespace {
 
-// An instant given in UTC, computed without the code under test.
-Date utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return Date::fromUnix(static_cast<double>(timegm(&tm)));
-}
-
-Date local(const Calendar& cal, int y, int mo, int d, int h = 0, int mi = 0) {
-    return cal.settingTime(h, mi, 0, cal.date(y, mo, d).value()).value();
-}
-
 double hours(Date a, Date b) { return b.timeIntervalSince(a) / 3600.0; }
 
-const Calendar berlin("Europe/Berlin");
-const Calendar newYork("America/New_York");
-const Calendar santiago("America/Santiago");  // clocks change at midnight
 const Calendar utcCalendar("UTC");
 
 } // namespace
@@ -44,29 +26,29 @@ TEST(Calendar, ComponentsAndWeekdays) {
         DateComponents expected;
     };
     const Case cases[] = {
-        {berlin, utc(2026, 3, 28, 23, 30, 15), {2026, 3, 29, 1, 0, 30, 15}},   // Sunday, still winter time
-        {berlin, utc(2026, 3, 29, 1, 0), {2026, 3, 29, 1, 3, 0, 0}},          // first moment of summer time
-        {newYork, utc(2026, 1, 1, 4, 59, 59), {2025, 12, 31, 4, 23, 59, 59}}, // Wednesday
-        {santiago, utc(2026, 9, 6, 4, 0), {2026, 9, 6, 1, 1, 0, 0}},          // midnight skipped
-        {berlin, utc(1969, 12, 31, 23, 0), {1970, 1, 1, 5, 0, 0, 0}},
+        {berlin(), utc(2026, 3, 28, 23, 30, 15), {2026, 3, 29, 1, 0, 30, 15}},  // Sunday, still winter time
+        {berlin(), utc(2026, 3, 29, 1, 0), {2026, 3, 29, 1, 3, 0, 0}},          // first moment of summer time
+        {newYork(), utc(2026, 1, 1, 4, 59, 59), {2025, 12, 31, 4, 23, 59, 59}}, // Wednesday
+        {santiago(), utc(2026, 9, 6, 4, 0), {2026, 9, 6, 1, 1, 0, 0}},          // midnight skipped
+        {berlin(), utc(1969, 12, 31, 23, 0), {1970, 1, 1, 5, 0, 0, 0}},
         {utcCalendar, Date::distantFuture(), {4001, 1, 1, 2, 0, 0, 0}},
-        {utcCalendar, Date::distantPast(), {0, 12, 30, 7, 0, 0, 0}},  // proleptic Gregorian: 1 January 1 (Julian)
+        {utcCalendar, Date::distantPast(), {0, 12, 30, 7, 0, 0, 0}}, // proleptic Gregorian: 1 January 1 (Julian)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.cal.components(c.t), c.expected) << c.cal.timeZoneId() << " " << c.t.secondsSinceReferenceDate;
         EXPECT_EQ(c.cal.weekday(c.t), c.expected.weekday);
     }
-    EXPECT_FALSE(berlin.components(Date{NAN}));
-    EXPECT_FALSE(berlin.components(Date{INFINITY}));
-    EXPECT_EQ(berlin.weekday(Date{NAN}), 0);
+    EXPECT_FALSE(berlin().components(Date{NAN}));
+    EXPECT_FALSE(berlin().components(Date{INFINITY}));
+    EXPECT_EQ(berlin().weekday(Date{NAN}), 0);
 }
 
 TEST(Calendar, DateFromFieldsIsLocalMidnightAndRollsOver) {
-    EXPECT_EQ(berlin.date(2026, 12, 14), utc(2026, 12, 13, 23));
-    EXPECT_EQ(berlin.date(2025, 13, 1), berlin.date(2026, 1, 1));
-    EXPECT_EQ(berlin.date(2024, 3, 0), berlin.date(2024, 2, 29));
-    EXPECT_EQ(santiago.date(2026, 9, 6), utc(2026, 9, 6, 4));  // 01:00, the first time that exists
-    EXPECT_FALSE(berlin.date(INT64_MAX, 1, 1));
+    EXPECT_EQ(berlin().date(2026, 12, 14), utc(2026, 12, 13, 23));
+    EXPECT_EQ(berlin().date(2025, 13, 1), berlin().date(2026, 1, 1));
+    EXPECT_EQ(berlin().date(2024, 3, 0), berlin().date(2024, 2, 29));
+    EXPECT_EQ(santiago().date(2026, 9, 6), utc(2026, 9, 6, 4)); // 01:00, the first time that exists
+    EXPECT_FALSE(berlin().date(INT64_MAX, 1, 1));
 }
 
 TEST(Calendar, DayLengthsAcrossDaylightSaving) {
@@ -76,9 +58,9 @@ TEST(Calendar, DayLengthsAcrossDaylightSaving) {
         double hours;
     };
     const Case cases[] = {
-        {berlin, 2026, 3, 29, 23}, {berlin, 2026, 10, 25, 25}, {berlin, 2026, 6, 1, 24},
-        {newYork, 2026, 3, 8, 23}, {newYork, 2026, 11, 1, 25},
-        {santiago, 2026, 9, 6, 23}, {santiago, 2026, 4, 4, 25}, {santiago, 2026, 4, 5, 24},
+        {berlin(), 2026, 3, 29, 23},  {berlin(), 2026, 10, 25, 25}, {berlin(), 2026, 6, 1, 24},
+        {newYork(), 2026, 3, 8, 23},  {newYork(), 2026, 11, 1, 25}, {santiago(), 2026, 9, 6, 23},
+        {santiago(), 2026, 4, 4, 25}, {santiago(), 2026, 4, 5, 24},
     };
     for (const auto& c : cases) {
         const Date noon = local(c.cal, c.y, c.m, c.d, 12);
@@ -95,10 +77,10 @@ TEST(Calendar, DayLengthsAcrossDaylightSaving) {
         }
     }
     // One second before midnight, the end of the day is one second away.
-    EXPECT_EQ(berlin.endOfDay(local(berlin, 2026, 5, 5, 23, 59).adding(59)), local(berlin, 2026, 5, 6));
+    EXPECT_EQ(berlin().endOfDay(local(berlin(), 2026, 5, 5, 23, 59).adding(59)), local(berlin(), 2026, 5, 6));
     // Where the calendar cannot compute the next day, the instant itself comes back.
-    EXPECT_TRUE(std::isnan(berlin.endOfDay(Date{NAN}).secondsSinceReferenceDate));
-    EXPECT_EQ(berlin.endOfDay(Date{1e300}), Date{1e300});
+    EXPECT_TRUE(std::isnan(berlin().endOfDay(Date{NAN}).secondsSinceReferenceDate));
+    EXPECT_EQ(berlin().endOfDay(Date{1e300}), Date{1e300});
 }
 
 TEST(Calendar, SettingATimeSkipsGapsAndTakesTheFirstRepeat) {
@@ -108,30 +90,30 @@ TEST(Calendar, SettingATimeSkipsGapsAndTakesTheFirstRepeat) {
         Date expected;
     };
     const Case cases[] = {
-        {berlin, 2026, 3, 29, 2, 30, utc(2026, 3, 29, 1, 0)},     // gap: 03:00 CEST
-        {berlin, 2026, 10, 25, 2, 30, utc(2026, 10, 25, 0, 30)},  // repeat: first, still CEST
-        {newYork, 2026, 3, 8, 2, 30, utc(2026, 3, 8, 7, 0)},      // gap: 03:00 EDT
-        {newYork, 2026, 11, 1, 1, 30, utc(2026, 11, 1, 5, 30)},   // repeat: first, EDT
-        {santiago, 2026, 9, 6, 0, 30, utc(2026, 9, 6, 4, 0)},     // gap at midnight: 01:00
-        {santiago, 2026, 4, 4, 23, 30, utc(2026, 4, 5, 2, 30)},   // repeat before midnight: first
+        {berlin(), 2026, 3, 29, 2, 30, utc(2026, 3, 29, 1, 0)},    // gap: 03:00 CEST
+        {berlin(), 2026, 10, 25, 2, 30, utc(2026, 10, 25, 0, 30)}, // repeat: first, still CEST
+        {newYork(), 2026, 3, 8, 2, 30, utc(2026, 3, 8, 7, 0)},     // gap: 03:00 EDT
+        {newYork(), 2026, 11, 1, 1, 30, utc(2026, 11, 1, 5, 30)},  // repeat: first, EDT
+        {santiago(), 2026, 9, 6, 0, 30, utc(2026, 9, 6, 4, 0)},    // gap at midnight: 01:00
+        {santiago(), 2026, 4, 4, 23, 30, utc(2026, 4, 5, 2, 30)},  // repeat before midnight: first
     };
     for (const auto& c : cases) {
         const Date day = c.cal.date(c.y, c.m, c.d).value().adding(6 * 3600);
         EXPECT_EQ(c.cal.settingTime(c.h, c.mi, 0, day), c.expected) << c.cal.timeZoneId() << " " << c.h << ":" << c.mi;
     }
-    const Date day = local(berlin, 2026, 5, 5, 12);
-    EXPECT_FALSE(berlin.settingTime(24, 0, 0, day));
-    EXPECT_FALSE(berlin.settingTime(9, 60, 0, day));
-    EXPECT_FALSE(berlin.settingTime(-1, 0, 0, day));
+    const Date day = local(berlin(), 2026, 5, 5, 12);
+    EXPECT_FALSE(berlin().settingTime(24, 0, 0, day));
+    EXPECT_FALSE(berlin().settingTime(9, 60, 0, day));
+    EXPECT_FALSE(berlin().settingTime(-1, 0, 0, day));
 }
 
 TEST(Calendar, AddingDaysKeepsTheWallClock) {
-    const Date before = local(berlin, 2026, 3, 28, 12);
-    EXPECT_EQ(berlin.addingDays(1, before), local(berlin, 2026, 3, 29, 12));
-    EXPECT_EQ(hours(before, berlin.addingDays(1, before).value()), 23);
-    EXPECT_EQ(berlin.addingDays(-1, local(berlin, 2026, 10, 26, 8)), local(berlin, 2026, 10, 25, 8));
-    EXPECT_EQ(berlin.addingDays(7, local(berlin, 2026, 12, 28, 9)), local(berlin, 2027, 1, 4, 9));
-    EXPECT_FALSE(berlin.addingDays(1, Date{NAN}));
+    const Date before = local(berlin(), 2026, 3, 28, 12);
+    EXPECT_EQ(berlin().addingDays(1, before), local(berlin(), 2026, 3, 29, 12));
+    EXPECT_EQ(hours(before, berlin().addingDays(1, before).value()), 23);
+    EXPECT_EQ(berlin().addingDays(-1, local(berlin(), 2026, 10, 26, 8)), local(berlin(), 2026, 10, 25, 8));
+    EXPECT_EQ(berlin().addingDays(7, local(berlin(), 2026, 12, 28, 9)), local(berlin(), 2027, 1, 4, 9));
+    EXPECT_FALSE(berlin().addingDays(1, Date{NAN}));
 }
 
 TEST(Calendar, WeekStartsOnMonday) {
@@ -165,11 +147,11 @@ TEST(Calendar, LocaleTexts) {
 }
 
 TEST(Calendar, CopiesAreIndependentAndCurrentCanBePinned) {
-    Calendar copy = berlin;
-    EXPECT_EQ(copy, berlin);
+    Calendar copy = berlin();
+    EXPECT_EQ(copy, berlin());
     copy.setFirstWeekday(2);
-    EXPECT_NE(copy, berlin);
-    EXPECT_EQ(copy.startOfDay(utc(2026, 7, 1, 12)), berlin.startOfDay(utc(2026, 7, 1, 12)));
+    EXPECT_NE(copy, berlin());
+    EXPECT_EQ(copy.startOfDay(utc(2026, 7, 1, 12)), berlin().startOfDay(utc(2026, 7, 1, 12)));
 
     EXPECT_EQ(Calendar("No/Such_Zone").timeZoneId(), "Etc/Unknown");
 

@@ -1,6 +1,7 @@
 #include "kit/foundation/Errors.hpp"
 #include "kit/foundation/Json.hpp"
 #include "kit/model/AppState.hpp"
+#include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,14 @@
 #include <vector>
 
 using namespace corve;
+using namespace corve::kittest;
 
 namespace {
-
-UUID id(int n) {
-    UUID u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
 
 Rule session(int n, std::optional<Date> endsAt, std::optional<Schedule> schedule = std::nullopt,
              RuleKind kind = RuleKind::session) {
     Rule r;
-    r.id = id(n);
+    r.id = ruleId(n);
     r.name = "rule " + std::to_string(n);
     r.kind = kind;
     r.endsAt = endsAt;
@@ -82,7 +78,7 @@ TEST(AppState, ReadsALegacyFile) {
     EXPECT_EQ(state.states.size(), 2u);
     EXPECT_EQ(state.state(rule.id).breaksTaken, 1);
     EXPECT_EQ(state.state(rule.id).breakUntil, Date{789000000.5});
-    EXPECT_EQ(state.state(id(0xAA)).opensUsed, 2);
+    EXPECT_EQ(state.state(ruleId(0xAA)).opensUsed, 2);
 
     const Settings& s = state.settings;
     EXPECT_EQ(s.breakMinutes, 10);
@@ -113,7 +109,7 @@ TEST(AppState, FullStateRoundTrips) {
     state.rules = {rule, session(2, std::nullopt)};
     RuleState rs;
     rs.opensDay = DayKey{2026, 1, 2};
-    state.states = {{id(1), rs}, {id(9), RuleState{}}};
+    state.states = {{ruleId(1), rs}, {ruleId(9), RuleState{}}};
     state.emergencyPassUsedAt = Date{-1e9};
     Settings& s = state.settings;
     s.pin = "0000";
@@ -146,7 +142,8 @@ TEST(AppState, ABadValueAnywhereFailsTheWholeFile) {
         {"no rules", json::Json::json_pointer("/rules"), nullptr},
         {"no states", json::Json::json_pointer("/states"), nullptr},
         {"no settings", json::Json::json_pointer("/settings"), nullptr},
-        {"odd states", json::Json::json_pointer("/states"), json::Json::parse(R"(["6B1D4C9E-0A2F-4E55-9D3A-1C2B3A4D5E6F"])")},
+        {"odd states", json::Json::json_pointer("/states"),
+         json::Json::parse(R"(["6B1D4C9E-0A2F-4E55-9D3A-1C2B3A4D5E6F"])")},
         {"three elements", json::Json::json_pointer("/states"),
          json::Json::parse(R"(["00000000-0000-0000-0000-000000000001", {"breaksTaken":0,"opensUsed":0}, "x"])")},
         {"bad id", json::Json::json_pointer("/states/0"), "6B1D4C9E"},
@@ -193,10 +190,10 @@ TEST(AppState, MissingOrNullOptionalsReadAsAbsent) {
 TEST(AppState, LookupsAndUpsert) {
     AppState state;
     state.rules = {session(1, std::nullopt), session(2, std::nullopt), session(3, std::nullopt)};
-    EXPECT_EQ(state.rule(id(2))->name, "rule 2");
-    EXPECT_EQ(state.rule(id(7)), std::nullopt);
+    EXPECT_EQ(state.rule(ruleId(2))->name, "rule 2");
+    EXPECT_EQ(state.rule(ruleId(7)), std::nullopt);
 
-    const RuleState empty = state.state(id(2));
+    const RuleState empty = state.state(ruleId(2));
     EXPECT_EQ(empty.breaksTaken, 0);
     EXPECT_EQ(empty.opensUsed, 0);
     EXPECT_EQ(empty.breakUntil, std::nullopt);
@@ -208,21 +205,22 @@ TEST(AppState, LookupsAndUpsert) {
     ASSERT_EQ(state.rules.size(), 3u);
     EXPECT_EQ(state.rules[1].name, "renamed");
     state.upsert(session(4, std::nullopt));
-    EXPECT_EQ(state.rules.back().id, id(4));
+    EXPECT_EQ(state.rules.back().id, ruleId(4));
     EXPECT_TRUE(state.states.empty());
 }
 
 TEST(AppState, RemoveTakesEveryCopyAndTheState) {
     AppState state;
-    state.rules = {session(1, std::nullopt), session(2, std::nullopt), session(1, std::nullopt), session(3, std::nullopt)};
-    state.states = {{id(1), RuleState{}}, {id(3), RuleState{}}};
-    state.remove(id(1));
+    state.rules = {session(1, std::nullopt), session(2, std::nullopt), session(1, std::nullopt),
+                   session(3, std::nullopt)};
+    state.states = {{ruleId(1), RuleState{}}, {ruleId(3), RuleState{}}};
+    state.remove(ruleId(1));
     ASSERT_EQ(state.rules.size(), 2u);
-    EXPECT_EQ(state.rules[0].id, id(2));
-    EXPECT_EQ(state.rules[1].id, id(3));
-    EXPECT_EQ(state.states.count(id(1)), 0u);
+    EXPECT_EQ(state.rules[0].id, ruleId(2));
+    EXPECT_EQ(state.rules[1].id, ruleId(3));
+    EXPECT_EQ(state.states.count(ruleId(1)), 0u);
     const AppState before = state;
-    state.remove(id(42));
+    state.remove(ruleId(42));
     EXPECT_EQ(state, before);
 }
 
@@ -231,22 +229,22 @@ TEST(AppState, RemoveExpired) {
     const Schedule weekdays{{2, 3, 4, 5, 6}, {9, 0}, {17, 0}};
     AppState state;
     state.rules = {
-        session(1, now),                                           // ends exactly now: removed
-        session(2, now.adding(1)),                                 // ends a second later: stays
-        session(3, std::nullopt),                                  // no end: removed
-        session(4, Date{0}, weekdays),                             // scheduled: stays
+        session(1, now),                                             // ends exactly now: removed
+        session(2, now.adding(1)),                                   // ends a second later: stays
+        session(3, std::nullopt),                                    // no end: removed
+        session(4, Date{0}, weekdays),                               // scheduled: stays
         session(5, std::nullopt, std::nullopt, RuleKind::timeLimit), // limit rule: stays
-        session(6, Date{10}, std::nullopt, RuleKind::openLimit),   // limit rule: stays
-        session(7, Date{999.5}),                                   // ended: removed
+        session(6, Date{10}, std::nullopt, RuleKind::openLimit),     // limit rule: stays
+        session(7, Date{999.5}),                                     // ended: removed
     };
-    for (int n = 1; n <= 7; ++n) state.states[id(n)] = RuleState{};
+    for (int n = 1; n <= 7; ++n) state.states[ruleId(n)] = RuleState{};
     state.removeExpired(now);
 
     std::vector<UUID> left;
     for (const Rule& r : state.rules) left.push_back(r.id);
-    EXPECT_EQ(left, (std::vector<UUID>{id(2), id(4), id(5), id(6)}));
+    EXPECT_EQ(left, (std::vector<UUID>{ruleId(2), ruleId(4), ruleId(5), ruleId(6)}));
     EXPECT_EQ(state.states.size(), 4u);
-    for (int n : {1, 3, 7}) EXPECT_EQ(state.states.count(id(n)), 0u) << n;
+    for (int n : {1, 3, 7}) EXPECT_EQ(state.states.count(ruleId(n)), 0u) << n;
 }
 
 TEST(Settings, MessageStylesAlwaysAllowedAndThePin) {
