@@ -24,15 +24,6 @@ void SimGuardPlatform::advance(double seconds) {
     now_ = target;
 }
 
-std::optional<double> SimGuardPlatform::nextDue() const {
-    std::optional<double> due;
-    for (const auto& [token, item] : timers_) {
-        if (item.isTimer && (!due || item.due < *due)) due = item.due;
-    }
-    if (due) *due -= now_;
-    return due;
-}
-
 void SimGuardPlatform::addFolder(const std::filesystem::path& folder) {
     for (std::filesystem::path p = folder; !p.empty() && folders_.insert(p).second; p = p.parent_path()) {
         if (p == p.parent_path()) break;
@@ -152,15 +143,15 @@ bool SimGuardPlatform::spawn(const std::filesystem::path& executable, const std:
     return true;
 }
 
-GuardPlatform::Token SimGuardPlatform::post(double due, Callback fn, bool isTimer) {
+GuardPlatform::Token SimGuardPlatform::post(double due, Callback fn) {
     const Token token = nextToken_++;
-    timers_[token] = Item{due, order_++, token, std::move(fn), isTimer};
+    timers_[token] = Item{due, order_++, token, std::move(fn)};
     return token;
 }
 
 GuardPlatform::Token SimGuardPlatform::schedule(double seconds, double leeway, Callback fn) {
     timers.push_back(Timer{now_, seconds, leeway});
-    return post(now_ + std::max(seconds, 0.0), std::move(fn), true);
+    return post(now_ + std::max(seconds, 0.0), std::move(fn));
 }
 
 void SimGuardPlatform::cancel(Token token) {

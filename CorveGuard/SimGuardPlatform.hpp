@@ -12,11 +12,11 @@ namespace corve {
 class SimGuardPlatform final : public GuardPlatform {
 public:
     struct Process {
-        std::string exe;         // as the system would report it
+        std::string exe; // as the system would report it
         bool alive = true;
-        bool foreign = false;    // another user's: signal 0 fails with EPERM
+        bool foreign = false; // another user's: signal 0 fails with EPERM
         bool exeReadable = true;
-        bool diesBeforeWatch = false;  // ends in the moment between a check and its exit watch
+        bool diesBeforeWatch = false; // ends in the moment between a check and its exit watch
     };
     struct Spawn {
         double at = 0;
@@ -74,15 +74,12 @@ public:
     // Records.
     std::vector<Spawn> spawns;
     std::vector<Line> lines;
-    std::vector<Timer> timers;  // every schedule() call, in order
+    std::vector<Timer> timers; // every schedule() call, in order
     std::optional<int> exitStatus;
     std::size_t exitWatchesMade = 0;
     // Pending timers and watches.
     std::size_t pendingTimers() const { return timers_.size(); }
-    // Seconds until the earliest pending timer; none without one.
-    std::optional<double> nextDue() const;
     bool folderWatchFails = false;
-    bool watchingFolder() const { return folderWatch_.has_value(); }
 
     // GuardPlatform
     std::string ownExecutablePath(std::string_view fallback) override;
@@ -111,7 +108,6 @@ private:
         std::uint64_t order = 0;
         Token token = 0;
         Callback fn;
-        bool isTimer = false;
     };
     struct FolderWatch {
         Token token = 0;
@@ -119,7 +115,7 @@ private:
         Callback fn;
     };
 
-    Token post(double due, Callback fn, bool isTimer = false);
+    Token post(double due, Callback fn);
     void folderChanged(const std::filesystem::path& path);
 
     double now_ = 0;
