@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Corve/shell/BlockNotice.hpp"
 #include "kit/foundation/Date.hpp"
 #include "kit/model/AppState.hpp"
+#include "kit/model/Rule.hpp"
+#include "platform/Lifetime.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corve {
 
@@ -20,6 +24,25 @@ public:
     virtual std::optional<std::string> goal() const = 0;
     // Runs one step of the owner now (after wake, unlock or a clock change).
     virtual void tick() = 0;
+    // What the block screen shows about a blocked thing and the rules that block it. Until the
+    // owner builds the full notice: the thing, the goal and the first rule.
+    virtual BlockNotice blockNotice(const BlockedThing& thing, const std::vector<Rule>& rules) const {
+        BlockNotice notice;
+        notice.thing = thing;
+        notice.goal = goal();
+        if (!rules.empty()) {
+            notice.ruleName = rules.front().name;
+            notice.ruleID = rules.front().id;
+            notice.hardcore = rules.front().difficulty == Difficulty::hardcore;
+        }
+        return notice;
+    }
+
+    // The enforcer holds its host weakly: it watches this token, which ends with the host.
+    platform::Lifetime::Watch hostWatch() const { return hostLifetime_.watch(); }
+
+private:
+    platform::Lifetime hostLifetime_;
 };
 
 // What the model needs of the enforcer: its pass, its pause switch and its verdicts. The model

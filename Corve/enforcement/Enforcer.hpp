@@ -1,0 +1,207 @@
+#pragma once
+
+#include "Corve/enforcement/AppGuard.hpp"
+#include "Corve/enforcement/Automation.hpp"
+#include "Corve/enforcement/BlockPanel.hpp"
+#include "Corve/enforcement/EnforcementHost.hpp"
+#include "Corve/enforcement/GuardAgent.hpp"
+#include "Corve/enforcement/HoldVault.hpp"
+#include "Corve/shell/Notifier.hpp"
+#include "kit/enforcement/BlockPage.hpp"
+#include "kit/enforcement/ClockReading.hpp"
+#include "kit/enforcement/TrustedClock.hpp"
+#include "kit/engine/BrowserCatalogue.hpp"
+#include "kit/engine/Engine.hpp"
+#include "kit/engine/RuleStatus.hpp"
+#include "kit/foundation/Date.hpp"
+#include "kit/model/AppState.hpp"
+#include "kit/model/Rule.hpp"
+#include "platform/Cancellation.hpp"
+#include "platform/Lifetime.hpp"
+#include "platform/Platform.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace corve {
+
+// The enforcement engine inside the application: once a second its pass advances the trusted
+// clock, tells the watchdog about the hold, works out the blocking rules, and has the frontmost-app
+// guard hide, cover or turn away what they forbid. It owns the trusted clock (clock.json), the
+// guard, the watchdog link (guard.json), the local block page and the system-event observers.
+// Main loop only.
+class Enforcer final : public EnforcerInterface {
+public:
+    // The block page's files, copied from the application's resources in this order.
+    static constexpr std::array<std::string_view, 4> kPageFiles{"corve-blocked.html", "BlockPage-Next-Regular.ttf",
+                                                                "BlockPage-Next-Bold.ttf", "BlockPage-Mono-Medium.ttf"};
+    static constexpr std::string_view kPageFolder = "BlockPage";
+    static constexpr std::string_view kClockFile = "clock.json";
+    // How long the list of apps that open web pages is kept.
+    static constexpr double kWebHandlersFor = 300;
+    // The trusted clock may run this far ahead of the commitments' ceiling before it is pulled back.
+    static constexpr double kCeilingSlack = 1;
+    // A server date within this of the wall clock changes nothing.
+    static constexpr double kServerClockTolerance = 120;
+    static constexpr double kServerClockTimeout = 5;
+    // The block screen takes the keyboard only when nobody typed for this long.
+    static constexpr double kTypingPause = 2.0;
+    // The turned-away block screen: 80 % of the visible frame, at most 960 × 600.
+    static constexpr double kTurnedAwayShare = 0.8;
+    static constexpr double kTurnedAwayMaxWidth = 960;
+    static constexpr double kTurnedAwayMaxHeight = 600;
+
+    // What the enforcer shares with its owner. Each may be left out (tests): the enforcer then keeps
+    // an empty ledger, a panel or a notifier of its own.
+    struct Links {
+        const HoldVault* vault = nullptr;
+        BlockPanel* panel = nullptr;
+        Notifier* notifier = nullptr;
+        // The application's resource folder, holding the block page's files.
+        std::optional<std::filesystem::path> resources;
+        // The account server's base address, for the once-per-launch clock check.
+        std::optional<std::string> serverBase;
+        // Receives the diagnostic lines (standard output by default).
+        std::function<void(std::string_view line)> print;
+    };
+
+    using Factory =
+        std::function<std::unique_ptr<EnforcerInterface>(EnforcementHost& host, const std::filesystem::path& folder)>;
+    // Makes the enforcer for the model: its vault, block panel and notifier, this program's
+    // resource folder (<executable's folder>/../Resources) unless `links` names one.
+    static Factory factory(const platform::Platform& platform, Links links);
+    static Factory factory(const platform::Platform& platform);
+
+    // Reads clock.json and installs the block page. Never fails: every file problem falls back.
+    Enforcer(const platform::Platform& platform, EnforcementHost& host, std::filesystem::path folder, Links links);
+    Enforcer(const platform::Platform& platform, EnforcementHost& host, std::filesystem::path folder)
+        : Enforcer(platform, host, std::move(folder), Links{}) {}
+    ~Enforcer() override;
+    Enforcer(const Enforcer&) = delete;
+    Enforcer& operator=(const Enforcer&) = delete;
+
+    // EnforcerInterface.
+    void start(bool paused) override;
+    Date tick() override;
+    void stop() override;
+    bool isPaused() const override { return isPaused_; }
+    void setPaused(bool paused) override { isPaused_ = paused; }
+    const std::filesystem::path& folder() const override { return folder_; }
+    bool isBlocked(std::string_view bundleID) override;
+    bool isBlockedURL(std::string_view url) override;
+    void reinstallGuardAgent() override { guardAgent_.install(); }
+    void releaseForQuit(std::optional<Date> nextStart) override;
+
+    // The trusted time of the last pass.
+    Date now() const { return now_; }
+    bool isScreenLocked() const { return isScreenLocked_; }
+    RuleStatus status(const Rule& rule) const;
+
+    // Shows the block screen over an app the guard hid or turned away, or queues its name for the
+    // quiet notice while the screen is shared or the user presents.
+    void cover(const platform::RunningApp& app, std::optional<platform::Rect> frame);
+    // The block screen's rectangle when it covers no window: on the screen under the pointer.
+    std::optional<platform::Rect> turnedAwayFrame() const;
+    // The rules the block screen names for an app; the website rules for a covered browser.
+    std::vector<Rule> rulesBlocking(std::string_view bundleID) const;
+    // The browser kind after permissions and read failures.
+    BrowserKind browserKind(const std::string& bundleID);
+    std::optional<AppTraits> appTraits(const std::string& bundleID) const;
+    std::string displayName(const std::string& bundleID) const;
+    void postUnsupportedBrowserNotice(const std::string& bundleID);
+    void flushQuietNotice();
+    bool isHoldingAny(const AppState& state, Date at) const;
+
+    // The browser half of the pass (tabs read and redirected). Not built yet: nothing happens.
+    void enforceBrowsers(const AppState& state);
+
+    const BlockPage& page() const { return page_; }
+    const TrustedClock& clock() const { return clock_; }
+    const std::vector<Rule>& blocking() const { return blocking_; }
+    const std::vector<Rule>& websiteRules() const { return websiteRules_; }
+    const std::vector<std::string>& pendingQuiet() const { return pendingQuiet_; }
+    AppGuard& apps() { return apps_; }
+    GuardAgent& guardAgent() { return guardAgent_; }
+    Automation& automation() { return automation_; }
+    BlockPanel& panel() { return panel_; }
+
+    // Browser bookkeeping shared with the browser half: consecutive failed reads, browsers given
+    // up on, and the catalogue kind of each identifier asked about.
+    std::map<std::string, int> readFailures;
+    std::set<std::string> unreadable;
+    std::map<std::string, BrowserKind> kinds;
+
+    // The page of the last started enforcer.
+    static std::optional<BlockPage> installedPage();
+
+    // Copies the page's files into <folder>/BlockPage where their bytes differ; on any failure the
+    // page is the resources' own copy, or /dev/null without one.
+    static BlockPage installBlockPage(platform::Files& files, const std::filesystem::path& folder,
+                                      const std::optional<std::filesystem::path>& resources);
+    // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); none for anything else.
+    static std::optional<Date> parseHTTPDate(std::string_view text);
+    // "A", "A and B", "A, B, and C".
+    static std::string joinedNames(const std::vector<std::string>& names);
+
+private:
+    ClockReading reading() const;
+    EnforcementHost* host() const;
+    void hostStep();
+    void observeSystemEvents();
+    void checkTrustedClock();
+    void applyServerDate(Date serverDate);
+    void writeClock();
+    const std::unordered_set<std::string>& alwaysAllowed(const AppState& state);
+    void print(std::string_view line) const;
+
+    platform::Platform platform_;
+    EnforcementHost* host_;
+    platform::Lifetime::Watch hostWatch_;
+    std::filesystem::path folder_;
+    std::filesystem::path clockURL_;
+    Links links_;
+    HoldLedger emptyLedger_;
+    BlockPanel ownPanel_;
+    std::unique_ptr<Notifier> ownNotifier_;
+    BlockPanel& panel_;
+    Notifier& notifier_;
+    Engine engine_;
+
+    AppGuard apps_;
+    Date now_;
+    bool isPaused_ = false;
+    bool isScreenLocked_ = false;
+    TrustedClock clock_;
+    GuardAgent guardAgent_;
+    Automation automation_;
+    BlockPage page_;
+    std::vector<Rule> blocking_;
+    std::vector<Rule> websiteRules_;
+    struct WebHandlers {
+        std::set<std::string> ids;
+        double at = -std::numeric_limits<double>::infinity();
+    } webHandlers_;
+    std::vector<std::string> pendingQuiet_;
+    std::vector<platform::Subscription> observers_;
+    bool started_ = false;
+    platform::CancellationToken clockCheck_;
+
+    std::vector<std::string> alwaysAllowedSource_;
+    std::unordered_set<std::string> alwaysAllowedSet_;
+
+    platform::Lifetime lifetime_;
+};
+
+} // namespace corve

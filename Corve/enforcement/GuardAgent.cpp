@@ -1,0 +1,108 @@
+#include "Corve/enforcement/GuardAgent.hpp"
+
+#include "kit/enforcement/GuardPolicy.hpp"
+#include "kit/foundation/Json.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace corve {
+
+namespace {
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+GuardAgent::GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
+                       platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
+                       std::function<void(std::string_view)> print)
+    : files_(files),
+      clocks_(clocks),
+      agent_(agent),
+      processes_(processes),
+      pid_(pid),
+      url_(GuardState::url(folder)),
+      print_(print ? std::move(print) : std::function<void(std::string_view)>(printLine)) {}
+
+void GuardAgent::update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
+                        const ClockReading& reading) {
+    GuardState state = GuardPolicy::state(holdUntil, nextStart, trustedNow, reading, pid_);
+    if (state.holdUntil) state.holdUntil = std::ceil(*state.holdUntil / kHoldRounding) * kHoldRounding;
+    if (last_ && *last_ == state) {
+        // Deleting the file during a hold and then killing the app would leave the watchdog blind.
+        std::error_code ec;
+        if (std::filesystem::exists(url_, ec) || ec) return;
+    }
+    write(state);
+}
+
+void GuardAgent::writeIdle(std::optional<Date> nextStart) {
+    GuardState state;
+    state.boot = clocks_.bootSession();
+    state.nextStart = nextStart;
+    state.pid = pid_;
+    write(state);
+}
+
+void GuardAgent::write(const GuardState& state) {
+    // Kept even when the write fails: the same state is not retried until something changes.
+    last_ = state;
+    std::string bytes;
+    try {
+        bytes = json::encodeText(state);
+    } catch (const std::exception&) {
+        return;
+    }
+    files_.writeAtomically(url_, bytes);
+}
+
+void GuardAgent::checkAlive(double uptime) {
+    if (uptime - lastAliveCheck_ < kAliveCheckInterval) return;
+    if (reloading_) return;
+    lastAliveCheck_ = uptime;
+    if (isGuardRunning()) return;
+    reloading_ = true;
+    agent_.unregisterService(lifetime_.guard([this](std::optional<std::string>) {
+        agent_.registerService();
+        reloading_ = false;
+    }));
+}
+
+void GuardAgent::install() {
+    if (agent_.status() == platform::ServiceStatus::enabled) return;
+    if (auto failure = agent_.registerService()) print_("Corve: watchdog registration failed: " + *failure);
+}
+
+void GuardAgent::uninstall(std::function<void()> done) {
+    agent_.unregisterService([done = std::move(done)](std::optional<std::string>) {
+        if (done) done();
+    });
+}
+
+bool GuardAgent::isGuardRunning() const {
+    const auto pids = processes_.allPIDs();
+    // Without a listing the check cannot be made: nothing is registered again on a guess.
+    if (!pids || pids->empty()) return true;
+    for (const std::int32_t pid : *pids) {
+        if (pid <= 0) continue;
+        auto path = processes_.executablePath(pid);
+        if (!path) continue;
+        // A watchdog replaced by an update still runs from its old, now deleted, file.
+        if (path->ends_with(kDeletedSuffix)) path->resize(path->size() - kDeletedSuffix.size());
+        if (path->ends_with(kExecutableSuffix)) return true;
+    }
+    return false;
+}
+
+} // namespace corve

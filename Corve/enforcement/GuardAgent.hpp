@@ -1,0 +1,74 @@
+#pragma once
+
+#include "kit/enforcement/ClockReading.hpp"
+#include "kit/enforcement/GuardState.hpp"
+#include "kit/foundation/Date.hpp"
+#include "platform/Clocks.hpp"
+#include "platform/Files.hpp"
+#include "platform/Lifetime.hpp"
+#include "platform/ProcessTable.hpp"
+#include "platform/ServiceRegistration.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace corve {
+
+// The application's side of the watchdog: guard.json (the hold, the next scheduled start and this
+// process's id), the watchdog's per-user service, and, while a hold runs, a check that a watchdog
+// process is alive. Main loop only.
+class GuardAgent {
+public:
+    static constexpr std::string_view kAgentName = "com.tembrook.corve.mac.guard.plist";
+    // A running watchdog is recognised by the end of its executable's path.
+    static constexpr std::string_view kExecutableSuffix = "/Contents/MacOS/CorveGuard";
+    static constexpr double kAliveCheckInterval = 15;
+    // Hold ends are stored rounded up to this many seconds, so the file changes rarely.
+    static constexpr double kHoldRounding = 5;
+
+    // `print` receives the one diagnostic line (standard output by default).
+    GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
+               platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
+               std::function<void(std::string_view line)> print = {});
+    GuardAgent(const GuardAgent&) = delete;
+    GuardAgent& operator=(const GuardAgent&) = delete;
+
+    // Writes guard.json when the resulting state differs from the last one written, or when the
+    // file has gone missing.
+    void update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
+                const ClockReading& reading);
+    // Writes a state without a hold at once.
+    void writeIdle(std::optional<Date> nextStart);
+    // At most every 15 s of uptime: registers the service again when no watchdog process runs.
+    void checkAlive(double uptime);
+    // Registers the service unless it is enabled; a failure is printed and otherwise ignored.
+    void install();
+    // Unregisters the service; `done` runs afterwards on the main loop, whatever the outcome.
+    void uninstall(std::function<void()> done = {});
+    bool isGuardRunning() const;
+
+    const std::filesystem::path& url() const { return url_; }
+    const std::optional<GuardState>& last() const { return last_; }
+    bool isReloading() const { return reloading_; }
+
+private:
+    void write(const GuardState& state);
+
+    platform::Files& files_;
+    platform::Clocks& clocks_;
+    platform::ServiceRegistration& agent_;
+    platform::ProcessTable& processes_;
+    std::int32_t pid_;
+    std::filesystem::path url_;
+    std::function<void(std::string_view)> print_;
+    std::optional<GuardState> last_;
+    double lastAliveCheck_ = -std::numeric_limits<double>::infinity();
+    bool reloading_ = false;
+    platform::Lifetime lifetime_;
+};
+
+} // namespace corve
