@@ -43,24 +43,25 @@ template <typename Sum>
 void boxColumnsWith(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rowBytes, int height,
                     const Box& box, std::vector<Sum>& sums) {
     const Sum bias = static_cast<Sum>(box.size() / 2);
-    sums.assign(rowBytes, bias);
-    const std::uint32_t mul = ((1u << 23) + box.size() - 1) / box.size();
+    sums.assign(static_cast<size_t>(rowBytes), bias);
+    const auto n = static_cast<std::uint32_t>(box.size());
+    const std::uint32_t mul = ((1u << 23) + n - 1) / n;
     Sum* sum = sums.data();
     for (int i = 0; i <= std::min(box.right, height - 1); ++i) {
-        const std::uint8_t* r = src + static_cast<size_t>(i) * srcStride;
+        const std::uint8_t* r = src + static_cast<size_t>(i) * static_cast<size_t>(srcStride);
         for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] + r[k]);
     }
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        std::uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
         for (int k = 0; k < rowBytes; ++k)
             out[k] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(sum[k]) * mul) >> 23);
         int add = y + 1 + box.right, sub = y - box.left;
         if (add < height) {
-            const std::uint8_t* r = src + static_cast<size_t>(add) * srcStride;
+            const std::uint8_t* r = src + static_cast<size_t>(add) * static_cast<size_t>(srcStride);
             for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] + r[k]);
         }
         if (sub >= 0) {
-            const std::uint8_t* r = src + static_cast<size_t>(sub) * srcStride;
+            const std::uint8_t* r = src + static_cast<size_t>(sub) * static_cast<size_t>(srcStride);
             for (int k = 0; k < rowBytes; ++k) sum[k] = static_cast<Sum>(sum[k] - r[k]);
         }
     }
@@ -71,8 +72,9 @@ void boxColumnsWith(const std::uint8_t* src, int srcStride, std::uint8_t* dst, i
 void boxColumnsSse2(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rowBytes, int height,
                     const Box& box, std::vector<std::uint16_t>& sums) {
     const int padded = (rowBytes + 15) & ~15;
-    sums.assign(padded, static_cast<std::uint16_t>(box.size() / 2));
-    const std::uint32_t mulScalar = (65536 + box.size() - 1) / box.size();
+    sums.assign(static_cast<size_t>(padded), static_cast<std::uint16_t>(box.size() / 2));
+    const auto n = static_cast<std::uint32_t>(box.size());
+    const std::uint32_t mulScalar = (65536 + n - 1) / n;
     const __m128i mul = _mm_set1_epi16(static_cast<short>(mulScalar));
     const __m128i zero = _mm_setzero_si128();
     std::uint16_t* sum = sums.data();
@@ -88,9 +90,9 @@ void boxColumnsSse2(const std::uint8_t* src, int srcStride, std::uint8_t* dst, i
         }
         for (int k = whole; k < rowBytes; ++k) sum[k] = static_cast<std::uint16_t>(add ? sum[k] + r[k] : sum[k] - r[k]);
     };
-    for (int i = 0; i <= std::min(box.right, height - 1); ++i) accumulate(src + static_cast<size_t>(i) * srcStride, true);
+    for (int i = 0; i <= std::min(box.right, height - 1); ++i) accumulate(src + static_cast<size_t>(i) * static_cast<size_t>(srcStride), true);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        std::uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
         for (int k = 0; k < whole; k += 16) {
             const auto* s = reinterpret_cast<const __m128i*>(sum + k);
             __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(s), mul), b = _mm_mulhi_epu16(_mm_loadu_si128(s + 1), mul);
@@ -98,8 +100,8 @@ void boxColumnsSse2(const std::uint8_t* src, int srcStride, std::uint8_t* dst, i
         }
         for (int k = whole; k < rowBytes; ++k) out[k] = static_cast<std::uint8_t>((sum[k] * mulScalar) >> 16);
         int add = y + 1 + box.right, sub = y - box.left;
-        if (add < height) accumulate(src + static_cast<size_t>(add) * srcStride, true);
-        if (sub >= 0) accumulate(src + static_cast<size_t>(sub) * srcStride, false);
+        if (add < height) accumulate(src + static_cast<size_t>(add) * static_cast<size_t>(srcStride), true);
+        if (sub >= 0) accumulate(src + static_cast<size_t>(sub) * static_cast<size_t>(srcStride), false);
     }
 }
 #endif
@@ -121,14 +123,14 @@ void transpose(const std::uint8_t* src, int stride, int width, int height, std::
     for (int y0 = 0; y0 < height; y0 += block) {
         for (int x0 = 0; x0 < width; x0 += block) {
             for (int y = y0; y < std::min(height, y0 + block); ++y) {
-                const std::uint8_t* row = src + static_cast<size_t>(y) * stride;
+                const std::uint8_t* row = src + static_cast<size_t>(y) * static_cast<size_t>(stride);
                 const int xEnd = std::min(width, x0 + block);
                 if constexpr (C == 1) {
-                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * dstStride + y] = row[x];
+                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * static_cast<size_t>(dstStride) + static_cast<size_t>(y)] = row[x];
                 } else {
                     for (int x = x0; x < xEnd; ++x)
-                        std::memcpy(dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * C,
-                                    row + static_cast<size_t>(x) * C, C);
+                        std::memcpy(dst + static_cast<size_t>(x) * static_cast<size_t>(dstStride) + static_cast<size_t>(y) * static_cast<size_t>(C),
+                                    row + static_cast<size_t>(x) * static_cast<size_t>(C), C);
                 }
             }
         }
@@ -143,7 +145,7 @@ void blurFull(std::uint8_t* data, int width, int height, int stride, double sigm
     // fresh pages each time.
     thread_local std::vector<std::uint8_t> bufferA, bufferB;
     const int tStride = height * C;  // the transposed image: `width` rows of `height` pixels
-    const size_t need = std::max(static_cast<size_t>(tStride) * width, static_cast<size_t>(stride) * height);
+    const size_t need = std::max(static_cast<size_t>(tStride) * static_cast<size_t>(width), static_cast<size_t>(stride) * static_cast<size_t>(height));
     if (bufferA.size() < need) bufferA.resize(need);
     if (bufferB.size() < need) bufferB.resize(need);
     std::uint8_t* a = bufferA.data();
@@ -166,20 +168,20 @@ template <int C>
 void blurScaled(std::uint8_t* data, int width, int height, int stride, double sigma, int f) {
     const int sw = (width + f - 1) / f, sh = (height + f - 1) / f;
     thread_local std::vector<std::uint8_t> small;
-    if (small.size() < static_cast<size_t>(sw) * sh * C) small.resize(static_cast<size_t>(sw) * sh * C);
+    if (small.size() < static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C)) small.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C));
     // Average f × f blocks; pixels beyond the edge count as zero. Rows are summed first,
     // whole rows at a time, then the column sums in blocks.
     thread_local std::vector<std::uint16_t> columnSums;
-    columnSums.assign(static_cast<size_t>(width) * C, 0);
+    columnSums.assign(static_cast<size_t>(width) * static_cast<size_t>(C), 0);
     const std::uint32_t area = static_cast<std::uint32_t>(f * f);
     for (int sy = 0; sy < sh; ++sy) {
         std::fill(columnSums.begin(), columnSums.end(), 0);
         std::uint16_t* sums = columnSums.data();
         for (int y = sy * f; y < std::min(height, (sy + 1) * f); ++y) {
-            const std::uint8_t* row = data + static_cast<size_t>(y) * stride;
+            const std::uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
             for (int k = 0; k < width * C; ++k) sums[k] = static_cast<std::uint16_t>(sums[k] + row[k]);
         }
-        std::uint8_t* out = small.data() + static_cast<size_t>(sy) * sw * C;
+        std::uint8_t* out = small.data() + static_cast<size_t>(sy) * static_cast<size_t>(sw) * static_cast<size_t>(C);
         for (int sx = 0; sx < sw; ++sx) {
             const int x0 = sx * f, x1 = std::min(width, x0 + f);
             for (int c = 0; c < C; ++c) {
@@ -205,34 +207,36 @@ void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8
     // small row is widened once, then output rows mix two widened rows.
     struct Tap { int i0, i1; std::uint32_t w0, w1; };
     auto taps = [f](int n, int smallN) {
-        std::vector<Tap> t(n);
+        std::vector<Tap> t(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             double s = (i + 0.5) / f - 0.5;
             int i0 = static_cast<int>(std::floor(s));
             auto w1 = static_cast<std::uint32_t>(std::lround((s - i0) * 256));
-            t[i] = {i0, i0 + 1, 256 - w1, w1};
-            if (t[i].i0 < 0 || t[i].i0 >= smallN) t[i].w0 = 0, t[i].i0 = 0;
-            if (t[i].i1 < 0 || t[i].i1 >= smallN) t[i].w1 = 0, t[i].i1 = 0;
+            Tap& tap = t[static_cast<size_t>(i)];
+            tap = {i0, i0 + 1, 256 - w1, w1};
+            if (tap.i0 < 0 || tap.i0 >= smallN) tap.w0 = 0, tap.i0 = 0;
+            if (tap.i1 < 0 || tap.i1 >= smallN) tap.w1 = 0, tap.i1 = 0;
         }
         return t;
     };
     auto tx = taps(width, sw), ty = taps(height, sh);
     const int wide = width * C;
-    std::vector<std::uint16_t> widened(static_cast<size_t>(sh) * wide);
+    std::vector<std::uint16_t> widened(static_cast<size_t>(sh) * static_cast<size_t>(wide));
     for (int sy = 0; sy < sh; ++sy) {
-        const std::uint8_t* src = small + static_cast<size_t>(sy) * smallStride;
-        std::uint16_t* out = widened.data() + static_cast<size_t>(sy) * wide;
+        const std::uint8_t* src = small + static_cast<size_t>(sy) * static_cast<size_t>(smallStride);
+        std::uint16_t* out = widened.data() + static_cast<size_t>(sy) * static_cast<size_t>(wide);
         for (int x = 0; x < width; ++x) {
-            const Tap& t = tx[x];
+            const Tap& t = tx[static_cast<size_t>(x)];
             for (int c = 0; c < C; ++c)
                 out[x * C + c] = static_cast<std::uint16_t>(src[t.i0 * C + c] * t.w0 + src[t.i1 * C + c] * t.w1);
         }
     }
     for (int y = 0; y < height; ++y) {
-        const std::uint16_t* r0 = widened.data() + static_cast<size_t>(ty[y].i0) * wide;
-        const std::uint16_t* r1 = widened.data() + static_cast<size_t>(ty[y].i1) * wide;
-        const std::uint32_t w0 = ty[y].w0, w1 = ty[y].w1;
-        std::uint8_t* out = data + static_cast<size_t>(y) * stride;
+        const Tap& ry = ty[static_cast<size_t>(y)];
+        const std::uint16_t* r0 = widened.data() + static_cast<size_t>(ry.i0) * static_cast<size_t>(wide);
+        const std::uint16_t* r1 = widened.data() + static_cast<size_t>(ry.i1) * static_cast<size_t>(wide);
+        const std::uint32_t w0 = ry.w0, w1 = ry.w1;
+        std::uint8_t* out = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
         int k = 0;
 #if defined(__SSE2__)
         // Sample points never fall on the coarse grid, so both weights stay below 256 and
@@ -273,7 +277,7 @@ struct Run {
 Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int stride) {
     Run best, current{0, 1};
     for (int y = 1; y < height; ++y) {
-        if (std::memcmp(data + static_cast<size_t>(y) * stride, data + static_cast<size_t>(y - 1) * stride, rowBytes) == 0) {
+        if (std::memcmp(data + static_cast<size_t>(y) * static_cast<size_t>(stride), data + static_cast<size_t>(y - 1) * static_cast<size_t>(stride), static_cast<size_t>(rowBytes)) == 0) {
             ++current.length;
         } else {
             current = {y, 1};
@@ -285,14 +289,14 @@ Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int str
 
 template <int C>
 Run longestEqualColumns(const std::uint8_t* data, int width, int height, int stride) {
-    std::vector<std::uint8_t> same(width, 1);  // same[x]: column x equals column x - 1
+    std::vector<std::uint8_t> same(static_cast<size_t>(width), 1);  // same[x]: column x equals column x - 1
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = data + static_cast<size_t>(y) * stride;
-        for (int x = 1; x < width; ++x) same[x] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
+        const std::uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 1; x < width; ++x) same[static_cast<size_t>(x)] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
     }
     Run best, current{0, 1};
     for (int x = 1; x < width; ++x) {
-        if (same[x]) ++current.length;
+        if (same[static_cast<size_t>(x)]) ++current.length;
         else current = {x, 1};
         if (current.length > best.length) best = current;
     }
@@ -321,24 +325,24 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
     const int rowCut = rows.start + (rows.length - dropRows) / 2;  // rows from here on move up by dropRows
     const int colCut = cols.start + (cols.length - dropCols) / 2;
     thread_local std::vector<std::uint8_t> small;
-    if (small.size() < static_cast<size_t>(stride2) * h2) small.resize(static_cast<size_t>(stride2) * h2);
+    if (small.size() < static_cast<size_t>(stride2) * static_cast<size_t>(h2)) small.resize(static_cast<size_t>(stride2) * static_cast<size_t>(h2));
     for (int y2 = 0; y2 < h2; ++y2) {
-        const std::uint8_t* src = data + static_cast<size_t>(y2 < rowCut ? y2 : y2 + dropRows) * stride;
-        std::uint8_t* dst = small.data() + static_cast<size_t>(y2) * stride2;
-        std::memcpy(dst, src, static_cast<size_t>(colCut) * C);
-        std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C, static_cast<size_t>(w2 - colCut) * C);
+        const std::uint8_t* src = data + static_cast<size_t>(y2 < rowCut ? y2 : y2 + dropRows) * static_cast<size_t>(stride);
+        std::uint8_t* dst = small.data() + static_cast<size_t>(y2) * static_cast<size_t>(stride2);
+        std::memcpy(dst, src, static_cast<size_t>(colCut) * static_cast<size_t>(C));
+        std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C, static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
     }
     blurPlain<C>(small.data(), w2, h2, stride2, sigma);
     for (int y = 0; y < height; ++y) {
         int y2 = y < rowCut ? y : y >= rowCut + dropRows ? y - dropRows : rowCut;
-        const std::uint8_t* src = small.data() + static_cast<size_t>(y2) * stride2;
-        std::uint8_t* dst = data + static_cast<size_t>(y) * stride;
-        std::memcpy(dst, src, static_cast<size_t>(colCut) * C);
+        const std::uint8_t* src = small.data() + static_cast<size_t>(y2) * static_cast<size_t>(stride2);
+        std::uint8_t* dst = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        std::memcpy(dst, src, static_cast<size_t>(colCut) * static_cast<size_t>(C));
         if (dropCols > 0) {
             // The dropped columns all equal the one at the cut.
             for (int x = colCut; x < colCut + dropCols; ++x) std::memcpy(dst + x * C, src + colCut * C, C);
         }
-        std::memcpy(dst + (colCut + dropCols) * C, src + colCut * C, static_cast<size_t>(w2 - colCut) * C);
+        std::memcpy(dst + (colCut + dropCols) * C, src + colCut * C, static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
     }
 }
 

@@ -63,8 +63,8 @@ public:
     bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
     std::uint32_t* data() { return pixels_.data(); }
     const std::uint32_t* data() const { return pixels_.data(); }
-    std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-    void setPixel(int x, int y, std::uint32_t v) { pixels_[static_cast<size_t>(y) * width_ + x] = v; }
+    std::uint32_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
+    void setPixel(int x, int y, std::uint32_t v) { pixels_[index(x, y)] = v; }
     // The straight-alpha colour of a pixel.
     Color colorAt(int x, int y) const;
     void fill(std::uint32_t premultipliedArgb);
@@ -75,6 +75,10 @@ public:
     bool savePng(const std::string& path) const;
 
 private:
+    size_t index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    }
+
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;

@@ -132,10 +132,10 @@ std::vector<Subpath> subpathsOf(const std::vector<Path::Element>& elements) {
 
 // Cumulative length at uniform parameter steps: table[i] is the length up to t = i / (size - 1).
 std::vector<double> lengthTable(const Segment& s) {
-    int n = s.verb == Path::Verb::line ? 1 : std::max(16, s.pieces(0.0005));
-    std::vector<double> table(n + 1, 0.0);
+    const int n = s.verb == Path::Verb::line ? 1 : std::max(16, s.pieces(0.0005));
+    std::vector<double> table(static_cast<size_t>(n) + 1, 0.0);
     Point prev = s.p[0];
-    for (int i = 1; i <= n; ++i) {
+    for (size_t i = 1; i < table.size(); ++i) {
         Point q = s.at(static_cast<double>(i) / n);
         table[i] = table[i - 1] + Point::distance(prev, q);
         prev = q;
@@ -144,14 +144,14 @@ std::vector<double> lengthTable(const Segment& s) {
 }
 
 double parameterAtLength(const std::vector<double>& table, double length) {
-    int n = static_cast<int>(table.size()) - 1;
+    const size_t n = table.size() - 1;
     if (length <= 0) return 0;
     if (length >= table[n]) return 1;
     auto it = std::upper_bound(table.begin(), table.end(), length);
-    int i = static_cast<int>(it - table.begin());  // table[i-1] <= length < table[i]
+    const auto i = static_cast<size_t>(it - table.begin());  // table[i-1] <= length < table[i]
     double span = table[i] - table[i - 1];
     double f = span > 0 ? (length - table[i - 1]) / span : 0;
-    return (i - 1 + f) / n;
+    return (static_cast<double>(i - 1) + f) / static_cast<double>(n);
 }
 
 void appendSegment(Path& path, const Segment& s) {
@@ -164,7 +164,7 @@ void includeExtrema(double p0, double p1, double p2, double p3, const Segment& s
     // Roots of the derivative a·t² + b·t + c of one coordinate of a cubic.
     double a = p3 - 3 * p2 + 3 * p1 - p0, b = 2 * (p2 - 2 * p1 + p0), c = p1 - p0;
     std::array<double, 2> roots{};
-    int count = 0;
+    size_t count = 0;
     if (std::abs(a) < 1e-12) {
         if (std::abs(b) > 1e-12) roots[count++] = -c / b;
     } else {
@@ -175,7 +175,7 @@ void includeExtrema(double p0, double p1, double p2, double p3, const Segment& s
             roots[count++] = (-b - sq) / (2 * a);
         }
     }
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         double t = roots[i];
         if (t > 0 && t < 1) {
             Point q = s.at(t);

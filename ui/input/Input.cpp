@@ -115,10 +115,10 @@ std::optional<std::uint64_t> FocusChain::step(int direction) {
     int start = direction > 0 ? -1 : n;
     if (focused_) {
         for (int i = 0; i < n; ++i)
-            if (places_[i].id == *focused_) start = i;
+            if (places_[static_cast<size_t>(i)].id == *focused_) start = i;
     }
     for (int k = 1; k <= n; ++k) {
-        const int i = ((start + direction * k) % n + n) % n;
+        const auto i = static_cast<size_t>(((start + direction * k) % n + n) % n);
         if (places_[i].canFocus) {
             focused_ = places_[i].id;
             return focused_;

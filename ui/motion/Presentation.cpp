@@ -60,7 +60,7 @@ void Presentation::endUpdate() {
     implicit_.clear();
 }
 
-TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition, const Rect& frame,
+TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition, const Rect& placed,
                                                  const Rect& container, const DisplayList& drawing) {
     auto found = transitions_.find(identity);
     if (found == transitions_.end() || found->second.leaving) {
@@ -73,7 +73,7 @@ TransitionEffect Presentation::presentTransition(std::uint64_t identity, const T
             t.effect.set(TransitionEffect{}, animation, now_);
         } else if (hadUpdate_ && updating_ && animation) {
             const Transition shown = transition.forReduceMotion(reduceMotion_);
-            t.effect.jump(shown.effect(Transition::Phase::insertion, frame, container));
+            t.effect.jump(shown.effect(Transition::Phase::insertion, placed, container));
             t.effect.set(TransitionEffect{}, animation, now_);
         }
         found = transitions_.insert_or_assign(identity, std::move(t)).first;
@@ -81,20 +81,20 @@ TransitionEffect Presentation::presentTransition(std::uint64_t identity, const T
     auto& t = found->second;
     t.transition = transition;
     t.drawing = drawing;
-    t.frame = frame;
+    t.frame = placed;
     t.container = container;
     if (updating_) t.touched = true;
     return t.effect.value(now_);
 }
 
-Rect Presentation::presentMatched(std::uint64_t space, const std::string& id, std::uint64_t identity, const Rect& frame) {
+Rect Presentation::presentMatched(std::uint64_t space, const std::string& id, std::uint64_t identity, const Rect& placed) {
     auto [it, inserted] = matched_.try_emplace({space, id});
     auto& m = it->second;
     if (inserted) {
-        m.frame.jump(frame);
-    } else if (!(m.frame.target() == frame)) {
+        m.frame.jump(placed);
+    } else if (!(m.frame.target() == placed)) {
         // Moving to another view, or this one moving, goes under the change's animation.
-        m.frame.set(frame, changeAnimation(), now_);
+        m.frame.set(placed, changeAnimation(), now_);
     }
     m.identity = identity;
     return m.frame.value(now_);

@@ -279,7 +279,7 @@ bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m
     if (!color || m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move ||
         e[4].verb != Path::Verb::close)
         return false;
-    for (int i = 1; i < 4; ++i)
+    for (size_t i = 1; i < 4; ++i)
         if (e[i].verb != Path::Verb::line) return false;
     const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
     bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||

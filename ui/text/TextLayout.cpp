@@ -28,13 +28,18 @@ struct Cluster {
 char32_t decode(const std::string& s, size_t& i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = byte(i);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
+    const int code = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (code < 0) {
+        ++i;
+        return 0xFFFD;
+    }
+    const auto extra = static_cast<size_t>(code);
+    if (i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
         ++i;
         return 0xFFFD;
     }
     char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
+    for (size_t k = 1; k <= extra; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) {
             ++i;
             return 0xFFFD;
@@ -207,7 +212,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
 
     auto boxHeight = [&](double s) { return options.lineHeight ? *options.lineHeight * s : natural * s; };
     auto heightOf = [&](size_t n, double s) {
-        return n == 0 ? 0.0 : n * boxHeight(s) + (n - 1) * options.lineSpacing * s;
+        return n == 0 ? 0.0 : static_cast<double>(n) * boxHeight(s) + static_cast<double>(n - 1) * options.lineSpacing * s;
     };
     auto lineCap = [&](double s) -> size_t {
         size_t cap = options.lineLimit ? static_cast<size_t>(std::max(1, *options.lineLimit))

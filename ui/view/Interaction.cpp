@@ -83,8 +83,9 @@ using detail::PassNode;
 // One node for every input modifier; a chain of them on one view makes one place.
 class InputNode final : public detail::PassNode {
 public:
-    InputNode(View child, InteractionRegion handlers, std::optional<Shape> shape = {}, std::optional<bool> hitTesting = {})
-        : PassNode(std::move(child)), handlers(std::move(handlers)), shape(shape), hitTesting(hitTesting) {}
+    InputNode(View child, InteractionRegion regionHandlers, std::optional<Shape> hitShape = {},
+              std::optional<bool> hitTestingAllowed = {})
+        : PassNode(std::move(child)), handlers(std::move(regionHandlers)), shape(hitShape), hitTesting(hitTestingAllowed) {}
     void resolve(detail::Resolver& r, const detail::Scope& scope, detail::Elements& out,
                  const std::shared_ptr<const Node>& self) const override {
         // The focused place tells everything inside it (button looks, wells) that it has focus.
@@ -142,7 +143,7 @@ private:
 
 class AccessibilityModifierNode final : public detail::PassNode {
 public:
-    AccessibilityModifierNode(View child, AccessibilityInfo info) : PassNode(std::move(child)), info(std::move(info)) {}
+    AccessibilityModifierNode(View child, AccessibilityInfo given) : PassNode(std::move(child)), info(std::move(given)) {}
     AccessibilityInfo info;
 };
 

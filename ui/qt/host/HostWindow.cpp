@@ -438,7 +438,7 @@ const Bitmap& HostWindow::lastFrame() const {
         d.lastFrame = Bitmap(img.width(), img.height());
         for (int y = 0; y < img.height(); ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
-            std::copy(row, row + img.width(), d.lastFrame.data() + static_cast<size_t>(y) * img.width());
+            std::copy(row, row + img.width(), d.lastFrame.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width()));
         }
         d.lastFrameStale = false;
     }
