@@ -46,7 +46,7 @@ struct BlockPage {
 
     URL base; // the installed page (a file address)
 
-    explicit BlockPage(URL base) : base(std::move(base)) {}
+    explicit BlockPage(URL baseURL) : base(std::move(baseURL)) {}
 
     // The block page address for a blocked page. Falls back to `base` should the parts make no URL.
     URL url(const URL& blocked, const Context& context) const;

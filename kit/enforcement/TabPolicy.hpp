@@ -53,7 +53,7 @@ struct TabPolicy {
 
     BlockPage page;
 
-    explicit TabPolicy(BlockPage page) : page(std::move(page)) {}
+    explicit TabPolicy(BlockPage blockPage) : page(std::move(blockPage)) {}
 
     // `isBlocked` says whether a running block forbids an address; `context` gives the block page's
     // context for a host (percent-encoded), and is asked only when redirecting. `waitingFor` is how
@@ -62,8 +62,8 @@ struct TabPolicy {
     // A tab on the block page is sent back only to a web (http or https) address; any other address
     // read off it (a look-alike page could carry script or a local file) leaves the tab where it is.
     TabAction action(const TabSnapshot& tab, const std::function<bool(const URL&)>& isBlocked,
-                     const std::function<BlockPage::Context(std::string_view host)>& context,
-                     double secondsSinceTyping, std::optional<double> waitingFor) const;
+                     const std::function<BlockPage::Context(std::string_view host)>& context, double secondsSinceTyping,
+                     std::optional<double> waitingFor) const;
 
     friend bool operator==(const TabPolicy&, const TabPolicy&) = default;
 };

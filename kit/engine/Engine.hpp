@@ -31,7 +31,7 @@ struct Engine {
     // Every day, weekday and midnight computation uses this calendar.
     Calendar calendar;
 
-    explicit Engine(Calendar calendar) : calendar(std::move(calendar)) {}
+    explicit Engine(Calendar cal) : calendar(std::move(cal)) {}
 
     // Waits before a harder rule's break, by the breaks already taken that day; the last repeats.
     static constexpr std::array<std::int64_t, 6> harderWaits{15, 30, 60, 120, 240, 300};

@@ -16,11 +16,11 @@ namespace corve {
 
 // One reading of what the user is doing, taken on each step.
 struct ActivitySample {
-    std::optional<std::string> frontmost;  // bundle identifier of the frontmost app
-    std::optional<std::string> host;       // page host of the frontmost browser, when known
+    std::optional<std::string> frontmost; // bundle identifier of the frontmost app
+    std::optional<std::string> host;      // page host of the frontmost browser, when known
     bool screenLocked = false;
-    double idleSeconds = 0;                // since the last keyboard or mouse input
-    bool isWatching = false;               // the frontmost process keeps the display awake
+    double idleSeconds = 0;  // since the last keyboard or mouse input
+    bool isWatching = false; // the frontmost process keeps the display awake
 
     friend bool operator==(const ActivitySample&, const ActivitySample&) = default;
 };
@@ -29,9 +29,9 @@ struct ActivitySample {
 struct UsageMeter {
     UsageMeter() = delete;
 
-    static constexpr double idleCutoff = 120;   // idle this long or longer counts only while watching
-    static constexpr double maxTick = 5;        // the most one sample can add
-    static constexpr double saveInterval = 30;  // least time between saves of usage and history
+    static constexpr double idleCutoff = 120;  // idle this long or longer counts only while watching
+    static constexpr double maxTick = 5;       // the most one sample can add
+    static constexpr double saveInterval = 30; // least time between saves of usage and history
 
     struct Piece {
         DayKey day;
@@ -59,7 +59,7 @@ struct UsageLedger {
     Usage today;
 
     UsageLedger() = default;
-    explicit UsageLedger(Usage today) : today(std::move(today)) {}
+    explicit UsageLedger(Usage day) : today(std::move(day)) {}
 
     // Starts the empty record of t's day when that day is later than today's; returns the finished
     // day, or nothing. A clock that goes back never rolls the ledger back.

@@ -34,7 +34,7 @@ struct std::hash<corve::UUID> {
     std::size_t operator()(const corve::UUID& id) const noexcept {
         // The bytes are random already; fold them into one word.
         std::uint64_t a = 0, b = 0;
-        for (int i = 0; i < 8; ++i) {
+        for (std::size_t i = 0; i < 8; ++i) {
             a = (a << 8) | id.bytes[i];
             b = (b << 8) | id.bytes[8 + i];
         }

@@ -49,7 +49,7 @@ struct Store {
 
     std::filesystem::path url;  // the main state file
 
-    explicit Store(std::filesystem::path url) : url(std::move(url)) {}
+    explicit Store(std::filesystem::path file) : url(std::move(file)) {}
 
     // The store of the current user: "state.json" in $XDG_DATA_HOME/Corve (~/.local/share/Corve when
     // the variable is unset or not absolute). Creates the folder, and missing parents, on every call,

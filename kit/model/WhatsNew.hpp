@@ -14,7 +14,7 @@ struct WhatsNew {
     std::map<std::string, std::vector<std::string>> highlights;
 
     WhatsNew() = default;
-    explicit WhatsNew(std::map<std::string, std::vector<std::string>> highlights) : highlights(std::move(highlights)) {}
+    explicit WhatsNew(std::map<std::string, std::vector<std::string>> byVersion) : highlights(std::move(byVersion)) {}
 
     // The JSON form: one object of version → array of strings. Any other shape throws DecodingError.
     static WhatsNew fromData(std::string_view data);
