@@ -3,7 +3,7 @@
 // must end in DecodingError, never in a crash or a sanitizer report; a record that decodes must
 // write and read back to an equal one (or refuse to encode), and every decision over it must hold
 // its promises.
-#include "fuzz/RoundTrip.hpp"
+#include "RoundTrip.hpp"
 #include "kit/enforcement/ClockReading.hpp"
 #include "kit/enforcement/CrashLedger.hpp"
 #include "kit/enforcement/GuardPolicy.hpp"

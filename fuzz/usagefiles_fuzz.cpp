@@ -2,12 +2,12 @@
 // and limit-alerts.json. Bad input must end in DecodingError, never in a crash, a hang or a
 // sanitizer report; a record that decodes must write and read back to an equal one (or refuse to
 // encode), and every question the dashboard asks of it must return, whatever day keys it holds.
-#include "fuzz/RoundTrip.hpp"
+#include "RoundTrip.hpp"
+#include "kit/enforcement/LimitAlerts.hpp"
 #include "kit/engine/History.hpp"
 #include "kit/engine/Milestones.hpp"
 #include "kit/engine/Usage.hpp"
 #include "kit/engine/UsageLedger.hpp"
-#include "kit/enforcement/LimitAlerts.hpp"
 #include "kit/foundation/Errors.hpp"
 #include "kit/foundation/Json.hpp"
 #include "kit/model/Rule.hpp"
