@@ -47,7 +47,7 @@ struct Store {
     // The application-group identifier of the product; no operation uses it.
     static constexpr std::string_view appGroup = "group.com.tembrook.corve";
 
-    std::filesystem::path url;  // the main state file
+    std::filesystem::path url; // the main state file
 
     explicit Store(std::filesystem::path file) : url(std::move(file)) {}
 
