@@ -1,4 +1,5 @@
 #include "tools/design_gallery/DesignSheets.hpp"
+#include "tools/design_gallery/InterfaceSheets.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTokens.hpp"
@@ -93,7 +94,8 @@ ui::View paletteSheet() {
 } // namespace
 
 const std::vector<Sheet>& sheets() {
-    static const std::vector<Sheet> all{{"type", typeSheet}, {"palette", paletteSheet}};
+    static const std::vector<Sheet> all{{"type", typeSheet},   {"palette", paletteSheet}, {"icons", iconsSheet},
+                                        {"mark", markSheet}, {"flow", flowSheet}};
     return all;
 }
 
