@@ -4,6 +4,9 @@
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "kit/enforcement/GuardWindow.hpp"
 #include "kit/enforcement/HoldLedger.hpp"
+#include "kit/engine/DistractionCatalogue.hpp"
+#include "kit/engine/EngineRefusal.hpp"
+#include "kit/engine/UsageLedger.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Json.hpp"
 #include "kit/foundation/Text.hpp"
@@ -128,10 +131,12 @@ platform::Subscription MacModel::observe(Property property, std::function<void()
 void MacModel::notify(Property property) { observers_[static_cast<std::size_t>(property)].notify(); }
 
 std::optional<std::string> MacModel::goal() const {
-    if (!state_.settings.goal) return std::nullopt;
-    std::string trimmed = text::trimmed(*state_.settings.goal);
-    if (trimmed.empty()) return std::nullopt;
-    return trimmed;
+    if (state_.settings.goal) {
+        std::string trimmed = text::trimmed(*state_.settings.goal);
+        if (!trimmed.empty()) return trimmed;
+    }
+    if (services_.profileGoal) return services_.profileGoal();
+    return std::nullopt;
 }
 
 // MARK: - Statuses
@@ -181,6 +186,7 @@ void MacModel::setState(AppState state) {
     if (state == state_) return;
     state_ = std::move(state);
     statusesAt_.reset();
+    distraction_.valid = false;
     notify(Property::state);
 }
 
@@ -360,9 +366,250 @@ void MacModel::leaveSafeMode() {
 
 void MacModel::reschedule() { notifier_.reschedule(state_, engine_, nowStorage_); }
 
+// MARK: - Queries
+
+RuleStatus MacModel::status(const Rule& rule) const { return engine_.status(rule, state_.state(rule.id), nowStorage_); }
+
+std::optional<std::int64_t> MacModel::waitSeconds(const Rule& rule) const {
+    return engine_.waitSeconds(rule, state_.state(rule.id), nowStorage_);
+}
+
+std::optional<Rule> MacModel::currentSession() const {
+    std::optional<Rule> best;
+    for (Rule& rule : runningRules()) {
+        if (rule.kind != RuleKind::session) continue;
+        if (!best || best->endsAt.value_or(Date::distantPast()) < rule.endsAt.value_or(Date::distantPast()))
+            best = std::move(rule);
+    }
+    return best;
+}
+
+std::optional<Rule> MacModel::currentFocusSession() const {
+    for (Rule& rule : runningRules())
+        if (rule.kind == RuleKind::session && rule.endsAt) return std::move(rule);
+    return std::nullopt;
+}
+
+double MacModel::focusThisWeek() const { return history_.focus(nowStorage_, usageStorage_, Calendar::current()); }
+
+std::optional<std::int64_t> MacModel::yesterdayScore() const {
+    const Calendar calendar = Calendar::current();
+    const Usage* day = history_.day(usageStorage_.day.adding(-1, calendar));
+    if (!day) return std::nullopt;
+    return CorveScore::score(*day);
+}
+
+std::optional<double> MacModel::givenBackToday() const {
+    const Calendar calendar = Calendar::current();
+    const auto usual = history_.usualScreenTime(nowStorage_, calendar);
+    if (!usual) return std::nullopt;
+    return *usual - usageStorage_.screenTime(nowStorage_, calendar);
+}
+
+// MARK: - Operations
+
+void MacModel::setErrorMessage(std::optional<std::string> message) {
+    if (errorMessage_ == message) return;
+    errorMessage_ = std::move(message);
+    notify(Property::errorMessage);
+}
+
+void MacModel::setCompleted(std::optional<CompletedSession> completed) {
+    if (completed_ == completed) return;
+    completed_ = std::move(completed);
+    notify(Property::completed);
+}
+
+bool MacModel::commitChange(const std::function<void(AppState&)>& change) {
+    AppState copy = state_;
+    try {
+        change(copy);
+    } catch (const CorveError& error) {
+        setErrorMessage(std::string(error.what()));
+        return false;
+    }
+    commit(std::move(copy));
+    refresh();
+    reschedule();
+    return true;
+}
+
+bool MacModel::refusedByLock(const Rule& rule) {
+    if (!engine_.isLocked(rule, state_, nowStorage_)) return false;
+    setErrorMessage(std::string(EngineRefusal::hardcore().what()));
+    return true;
+}
+
+void MacModel::takeBreak(const Rule& rule) {
+    commitChange([&](AppState& copy) { engine_.takeBreak(rule.id, copy, nowStorage_); });
+    syncSoundscape();
+}
+
+void MacModel::endSession(const Rule& rule) {
+    commitChange([&](AppState& copy) { engine_.stop(rule.id, copy, nowStorage_); });
+    // Also after a refusal: the user asked to start counting the limit afresh.
+    if (rule.kind == RuleKind::timeLimit) {
+        Usage updated = usageStorage_;
+        updated.resetBaseline(rule);
+        setUsage(std::move(updated));
+    }
+    tick();
+}
+
+void MacModel::useEmergencyPass() {
+    commitChange([&](AppState& copy) { engine_.useEmergencyPass(copy, nowStorage_); });
+    // Rewritten from the state as it now is, whether or not the pass was granted.
+    vault_.ledger = HoldLedger::capture(state_, engine_, nowStorage_, readClock());
+    vault_.save();
+    tick();
+}
+
+void MacModel::pause(const Rule& rule, std::optional<Date> until) {
+    if (refusedByLock(rule)) return;
+    Rule paused = rule;
+    paused.pausedUntil = until;
+    commitChange([&](AppState& copy) { copy.upsert(paused); });
+}
+
+void MacModel::save(const Rule& rule) {
+    if (refusedByLock(rule)) return;
+    commitChange([&](AppState& copy) { copy.upsert(rule.normalized()); });
+    platform_.haptics.perform(platform::HapticPattern::generic);
+}
+
+void MacModel::remove(const Rule& rule) {
+    if (refusedByLock(rule)) return;
+    commitChange([&](AppState& copy) { copy.remove(rule.id); });
+}
+
+void MacModel::setSoundscape(std::optional<Soundscape> soundscape, const Rule& rule) {
+    std::optional<std::string> raw;
+    if (soundscape) raw = std::string(rawValue(*soundscape));
+    Rule changed = rule;
+    changed.soundscape = raw;
+    commitChange([&](AppState& copy) {
+        copy.upsert(changed);
+        copy.settings.lastSoundscape = raw;
+    });
+    syncSoundscape();
+}
+
+void MacModel::startAnother(const CompletedSession& session) {
+    setCompleted(std::nullopt);
+    const Rule& done = session.rule;
+    std::string name = text::trimmed(done.name);
+    if (name.empty()) name = "Focus";
+    std::optional<std::string> raw;
+    if (done.soundscape) {
+        if (const auto known = fromRawValue(*done.soundscape, std::type_identity<Soundscape>{}))
+            raw = std::string(rawValue(*known));
+    }
+    Rule next = Rule::blockNow(std::move(name), session.minutes, done.difficulty, done.targets, raw, nowStorage_);
+    next.allowOnly = done.allowOnly;
+    next.blockAdult = done.blockAdult;
+    commitChange([&](AppState& copy) {
+        copy.settings.lastTargets = done.targets;
+        copy.settings.lastSoundscape = raw;
+        copy.settings.lastBlockAdult = done.blockAdult;
+        copy.settings.lastFocusMinutes = session.minutes;
+        copy.settings.lastFocusDifficulty = done.difficulty;
+        copy.upsert(next);
+    });
+    // The next step must see no transition for it.
+    lastStatus_.insert_or_assign(next.id, status(next));
+    platform_.haptics.perform(platform::HapticPattern::levelChange);
+    syncSoundscape();
+}
+
+void MacModel::syncSoundscape() {
+    SoundscapePlayer* player = services_.player;
+    const auto& current = statuses();
+    const Rule* owner = nullptr;
+    for (std::size_t i = 0; i < state_.rules.size(); ++i) {
+        const Rule& rule = state_.rules[i];
+        if (rule.kind == RuleKind::session && rule.soundscape && current[i].kind == RuleStatus::Kind::blocking) {
+            owner = &rule;
+            break;
+        }
+    }
+    const auto wanted =
+        owner ? fromRawValue(*owner->soundscape, std::type_identity<Soundscape>{}) : std::optional<Soundscape>{};
+    if (owner && wanted) {
+        if (player && (player->current() != wanted || !player->isPlaying())) player->play(*wanted);
+        playingFor_ = owner->id;
+        return;
+    }
+    if (playingFor_) {
+        if (player) player->stop();
+        playingFor_.reset();
+    }
+}
+
 // MARK: - Steps
 
-void MacModel::sampleUsage(double) {}
+EnforcerQueries* MacModel::enforcerQueries() const { return dynamic_cast<EnforcerQueries*>(enforcer_.get()); }
+
+std::optional<std::string> MacModel::frontHost(const std::optional<std::string>& bundleID,
+                                               const std::optional<EnforcerQueries::FrontTab>& tab) {
+    if (!bundleID || !tab || tab->browser != *bundleID) return std::nullopt;
+    const auto url = URLComponents::parse(tab->url);
+    if (!url) return std::nullopt;
+    return url->percentEncodedHost();
+}
+
+bool MacModel::holdsDisplaySleepAssertion(std::int32_t pid) const {
+    return platform_.power.preventsIdleDisplaySleep(pid).value_or(false);
+}
+
+void MacModel::rebuildDistractionIndex() const {
+    distraction_ = DistractionIndex{};
+    for (const Rule& rule : state_.rules) {
+        if (!rule.isEnabled || rule.allowOnly) continue;
+        for (const AppRule& app : rule.targets.apps)
+            if (app.level != AppRule::Level::linksOnly) distraction_.apps.insert(app.bundleID);
+        for (const SiteRule& site : rule.targets.sites) {
+            if (site.level.isWholeSite() && std::find(distraction_.sites.begin(), distraction_.sites.end(),
+                                                      site.pattern) == distraction_.sites.end())
+                distraction_.sites.push_back(site.pattern);
+        }
+        if (rule.blockAdult) distraction_.adult = true;
+    }
+    distraction_.valid = true;
+}
+
+bool MacModel::isDistracting(const std::string& app, const std::optional<std::string>& host) const {
+    if (!distraction_.valid) rebuildDistractionIndex();
+    if (distraction_.apps.count(app) > 0) return true;
+    if (!host) return false;
+    const std::string lower = text::lowercased(*host);
+    if (distraction_.adult && DistractionCatalog::isAdultLowercased(lower)) return true;
+    return std::any_of(distraction_.sites.begin(), distraction_.sites.end(),
+                       [&](const std::string& pattern) { return text::hostCoversDomain(lower, pattern); });
+}
+
+void MacModel::sampleUsage(double elapsed) {
+    const auto front = platform_.workspace.frontmostApplication();
+    ActivitySample sample;
+    if (front) sample.frontmost = front->bundleID;
+    const EnforcerQueries* queries = enforcerQueries();
+    if (queries) {
+        if (auto tab = queries->frontURL()) sample.host = frontHost(sample.frontmost, tab);
+    }
+    // Unreadable idle time counts as active: the desktop could not say the user left.
+    sample.idleSeconds = platform_.inputIdle.secondsSinceLastInput().value_or(0);
+    // Listing the assertions is costly: asked only when it can change the outcome.
+    sample.isWatching = front && sample.idleSeconds >= UsageMeter::idleCutoff && holdsDisplaySleepAssertion(front->pid);
+    sample.screenLocked = queries && queries->isScreenLocked();
+
+    const Calendar calendar = Calendar::current();
+    UsageLedger ledger(std::move(usageStorage_));
+    const auto closed = ledger.record(
+        sample, elapsed, nowStorage_, calendar,
+        [this](const std::string& app, const std::optional<std::string>& host) { return isDistracting(app, host); });
+    for (const Usage& day : closed) history_.record(day, calendar);
+    setUsage(std::move(ledger.today));
+    if (!closed.empty()) save();
+}
 
 void MacModel::restoreCommitments() {
     const HoldLedger& ledger = vault_.ledger;
@@ -398,13 +645,131 @@ void MacModel::updateVault() {
     vault_.save();
 }
 
-void MacModel::rollDay() {}
-void MacModel::accumulateFocus(double) {}
-void MacModel::updateVacation() {}
-void MacModel::trackTransitions() {}
-void MacModel::enforceTimeLimits() {}
-void MacModel::sendLimitAlerts() {}
-void MacModel::syncSoundscape() {}
+void MacModel::rollDay() {
+    const DayKey today = engine_.today(nowStorage_);
+    if (usageStorage_.day != today) {
+        history_.record(usageStorage_, Calendar::current());
+        setUsage(Usage(today));
+        save();
+    }
+    if (cleanedDay_ == today) return;
+    cleanedDay_ = today;
+    AppState copy = state_;
+    copy.removeExpired(nowStorage_);
+    if (copy != state_) commit(std::move(copy));
+}
+
+void MacModel::accumulateFocus(double seconds) {
+    const auto& current = statuses();
+    std::vector<UUID> running;
+    for (std::size_t i = 0; i < state_.rules.size(); ++i) {
+        if (state_.rules[i].kind == RuleKind::session && current[i].kind == RuleStatus::Kind::blocking)
+            running.push_back(state_.rules[i].id);
+    }
+    if (running.empty()) return;
+    Usage updated = usageStorage_;
+    updated.focus += seconds;
+    setUsage(std::move(updated));
+    const double share = seconds / static_cast<double>(running.size());
+    for (const UUID& id : running) sessionFocus_[id] += share;
+}
+
+void MacModel::updateVacation() {
+    bool anyEnabled = false;
+    bool allPaused = true;
+    for (const Rule& rule : state_.rules) {
+        if (!rule.isEnabled) continue;
+        anyEnabled = true;
+        if (!rule.pausedUntil || !(*rule.pausedUntil > nowStorage_)) allPaused = false;
+    }
+    const bool onVacation = anyEnabled && allPaused;
+    if (usageStorage_.onVacation == onVacation) return;
+    Usage updated = usageStorage_;
+    updated.onVacation = onVacation;
+    setUsage(std::move(updated));
+}
+
+void MacModel::trackTransitions() {
+    const auto& current = statuses();
+    // The step's own changes below must not disturb the walk.
+    const std::vector<Rule> rules = state_.rules;
+    const std::vector<RuleStatus> now = current;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const Rule& rule = rules[i];
+        if (rule.kind != RuleKind::session) continue;
+        const RuleStatus& status = now[i];
+        const auto previous = lastStatus_.find(rule.id);
+        const bool ended = previous != lastStatus_.end() && previous->second.isEngaged() && !status.isEngaged();
+        lastStatus_.insert_or_assign(rule.id, status);
+        if (!ended) continue;
+
+        const auto focused = sessionFocus_.find(rule.id);
+        const double focus = focused != sessionFocus_.end() ? focused->second : 0.0;
+        Usage updated = usageStorage_;
+        bool complete = false;
+        if (status.kind == RuleStatus::Kind::suspended) {
+            updated.blocksBroken += 1;
+            updated.focus = std::max(0.0, updated.focus - focus);
+        } else {
+            updated.blocksKept += 1;
+            // Only a session that reached its end just now; one paused, disabled or edited before
+            // its end stopped being engaged early and is no completion.
+            if (rule.endsAt) {
+                const double late = nowStorage_.secondsSinceReferenceDate - rule.endsAt->secondsSinceReferenceDate;
+                complete = late >= 0 && late < kCompletionWindow;
+            }
+        }
+        setUsage(std::move(updated));
+        if (complete) {
+            const double minutes = std::floor(focus / 60 + 0.5);
+            CompletedSession session{rule, static_cast<std::int64_t>(std::clamp(minutes, 0.0, 1e12))};
+            setCompleted(session);
+            notifier_.sessionComplete(rule, session.minutes, goal());
+            if (services_.player) services_.player->ringChime();
+        }
+        sessionFocus_.erase(rule.id);
+        save();
+    }
+}
+
+void MacModel::enforceTimeLimits() {
+    const auto& current = statuses();
+    std::vector<UUID> reached;
+    for (std::size_t i = 0; i < state_.rules.size(); ++i) {
+        const Rule& rule = state_.rules[i];
+        if (rule.kind != RuleKind::timeLimit || current[i].kind != RuleStatus::Kind::watching) continue;
+        if (usageStorage_.used(rule) >= static_cast<double>(rule.dailyMinutes) * 60) reached.push_back(rule.id);
+    }
+    if (reached.empty()) return;
+    AppState copy = state_;
+    for (const UUID& id : reached) engine_.markLimitReached(id, copy, nowStorage_);
+    commit(std::move(copy));
+    refresh();
+    reschedule();
+}
+
+void MacModel::sendLimitAlerts() {
+    const DayKey today = engine_.today(nowStorage_);
+    bool posted = false;
+    for (const Rule& rule : state_.rules) {
+        if (!rule.isEnabled || rule.kind == RuleKind::session) continue;
+        const auto alert = limitAlerts_.due(rule, state_.state(rule.id), usageStorage_, today);
+        if (!alert) continue;
+        const bool reachedLevel = *alert == LimitAlert::reached;
+        const std::string id = "limit." + rule.id.uuidString() + "." + std::to_string(today.year) + "-" +
+                               std::to_string(today.month) + "-" + std::to_string(today.day) + "." +
+                               (reachedLevel ? "100" : "80");
+        const std::string amount = rule.kind == RuleKind::openLimit ? std::to_string(rule.opensPerDay) + " opens"
+                                                                    : std::to_string(rule.dailyMinutes) + " minutes";
+        if (reachedLevel)
+            notifier_.post(id, rule.name + ": limit reached",
+                           "That's today's " + amount + ". It opens again tomorrow.");
+        else
+            notifier_.post(id, rule.name + ": 80% used", "You've used most of today's " + amount + ".");
+        posted = true;
+    }
+    if (posted) writeRecord(platform_.files, limitAlertsURL_, limitAlerts_);
+}
 
 void MacModel::dismissStaleNotice() {
     const auto& notice = panel_.notice();

@@ -3,6 +3,7 @@
 #include "Corve/enforcement/BlockPanel.hpp"
 #include "Corve/enforcement/EnforcementHost.hpp"
 #include "Corve/enforcement/HoldVault.hpp"
+#include "Corve/shell/EnforcerQueries.hpp"
 #include "Corve/shell/Notifier.hpp"
 #include "Corve/shell/UsageShown.hpp"
 #include "kit/enforcement/ClockReading.hpp"
@@ -33,11 +34,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace corve {
 
 class SoundscapePlayer;
+enum class Soundscape;
 
 // The application's one model between the screens, the kit and enforcement: it loads the state,
 // runs the one-second step, commits every change (state.json, its backup and the commitment
@@ -52,6 +55,8 @@ public:
     static constexpr double kSaveInterval = 30;
     // The focus a step may credit, at most.
     static constexpr double kMaxFocusStep = 5;
+    // A one-off session that ended at most this long ago counts as just completed.
+    static constexpr double kCompletionWindow = 60;
     static constexpr std::string_view kOnboardedKey = "corve.onboarded";
 
     using EnforcerFactory =
@@ -70,6 +75,8 @@ public:
         BlockPanel* blockPanel = nullptr;
         // None: "Corve" in the platform's application-support folder.
         std::optional<std::filesystem::path> stateFolder;
+        // The goal of the signed-in account's profile; none: no account.
+        std::function<std::optional<std::string>()> profileGoal;
     };
 
     // What the screens observe; each notifies only when its value really changed.
@@ -133,6 +140,31 @@ public:
     const AppState& liveState() const override { return state_; }
     std::optional<std::string> goal() const override;
 
+    // Queries for the screens, at `now`.
+    RuleStatus status(const Rule& rule) const;
+    std::optional<std::int64_t> waitSeconds(const Rule& rule) const;
+    // The running session that ends last (one without an end counts as ending in the distant past).
+    std::optional<Rule> currentSession() const;
+    // The first running session that has an end.
+    std::optional<Rule> currentFocusSession() const;
+    double focusThisWeek() const;
+    std::optional<std::int64_t> yesterdayScore() const;
+    std::optional<double> givenBackToday() const;
+
+    // Operations of the screens. A refusal becomes errorMessage and changes nothing.
+    void takeBreak(const Rule& rule);
+    void endSession(const Rule& rule);
+    void useEmergencyPass();
+    void pause(const Rule& rule, std::optional<Date> until);
+    void save(const Rule& rule);
+    void remove(const Rule& rule);
+    void setSoundscape(std::optional<Soundscape> soundscape, const Rule& rule);
+    void startAnother(const CompletedSession& session);
+    void setErrorMessage(std::optional<std::string> message);
+    void setCompleted(std::optional<CompletedSession> completed);
+    // Brings the soundscape in line with the running sessions.
+    void syncSoundscape();
+
     // Whether a hardcore rule holds at `now`.
     bool isHardcoreRunning() const;
     // The rules whose status at `now` is blocking, on a break or unlocked, in their order.
@@ -154,6 +186,18 @@ public:
 
     // Whole minutes since 2001-01-01 00:00 UTC, rounded down.
     static std::int64_t minuteNumber(Date date);
+
+    // The host of the front tab when it belongs to the app; none otherwise.
+    static std::optional<std::string> frontHost(const std::optional<std::string>& bundleID,
+                                                const std::optional<EnforcerQueries::FrontTab>& tab);
+    // Whether the process keeps the display awake while the user is idle; a failed query is no.
+    bool holdsDisplaySleepAssertion(std::int32_t pid) const;
+    // Whether the app (and page host) is distracting under the enabled rules, by the index of the
+    // current state.
+    bool isDistracting(const std::string& app, const std::optional<std::string>& host) const;
+    // Focus seconds credited to each running session today.
+    const std::unordered_map<UUID, double>& sessionFocus() const { return sessionFocus_; }
+    const LimitAlertLedger& limitAlerts() const { return limitAlerts_; }
 
 private:
     ClockReading readClock() const;
@@ -179,8 +223,13 @@ private:
     void enforceTimeLimits();
     void sendLimitAlerts();
     void dismissStaleNotice();
-    void syncSoundscape();
+    // A copy of the state changed by fn, committed; an engine refusal becomes errorMessage.
+    bool commitChange(const std::function<void(AppState&)>& change);
+    // The lock test: true (and errorMessage set) when the rule cannot be changed now.
+    bool refusedByLock(const Rule& rule);
     void rescheduleEachMinute();
+    EnforcerQueries* enforcerQueries() const;
+    void rebuildDistractionIndex() const;
 
     void postStoreHealth();
     void watchStoreFolder();
@@ -232,6 +281,16 @@ private:
     platform::TimerHandle storeReload_;
     std::int64_t localWrites_ = 0;
     std::shared_ptr<platform::SerialQueue> reloadQueue_;
+
+    // What the enabled rules name as distracting, rebuilt when the state changes: the sample asks
+    // once a second and a walk over every rule's targets would cost more than the whole step.
+    struct DistractionIndex {
+        std::unordered_set<std::string> apps;
+        std::vector<std::string> sites;
+        bool adult = false;
+        bool valid = false;
+    };
+    mutable DistractionIndex distraction_;
 
     // The statuses of state_'s rules at statusesAt_; rebuilt when the time or the state changes.
     mutable std::vector<RuleStatus> statuses_;

@@ -152,7 +152,10 @@ TEST_F(ModelLifecycle, LeavingSafeModeResumesAndEmptiesTheCrashLedger) {
 
 TEST_F(ModelLifecycle, ARestoredStateFileIsAnnouncedOncePerClockHourAcrossLaunches) {
     world.files.createDirectories(folder);
-    store().save(corve::testing::stateWith({corve::testing::easySession(wall())}));
+    // Still running at the last launch: the first step removes ended one-off sessions.
+    Rule session = corve::testing::easySession(wall());
+    session.endsAt = wall().adding(86400);
+    store().save(corve::testing::stateWith({session}));
     // Damages state.json; the backup copy stays good.
     auto damage = [&] { world.files.writeAtomically(folder / "state.json", "{ not json"); };
     auto restoredNotices = [&] {

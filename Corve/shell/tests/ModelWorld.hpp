@@ -3,6 +3,7 @@
 // the model's test suites.
 
 #include "Corve/enforcement/EnforcementHost.hpp"
+#include "Corve/shell/EnforcerQueries.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
@@ -19,7 +20,7 @@
 namespace corve::testing {
 
 // Records what the model asks of it; its pass returns the wall time plus `skew`.
-class FakeEnforcer : public EnforcerInterface {
+class FakeEnforcer : public EnforcerInterface, public EnforcerQueries {
 public:
     struct Log {
         int starts = 0;
@@ -32,6 +33,12 @@ public:
         std::set<std::string> blockedApps;
         std::set<std::string> blockedURLs;
         double skew = 0;
+        std::optional<FrontTab> frontTab;
+        bool screenLocked = false;
+        std::optional<platform::Rect> turnedAway;
+        std::vector<std::string> revealed;
+        std::vector<std::int32_t> activated;
+        std::vector<std::pair<std::string, std::string>> opened; // url, browser
     };
 
     FakeEnforcer(platform::Clocks& clocks, std::filesystem::path folder, Log& log)
@@ -59,6 +66,16 @@ public:
     void releaseForQuit(std::optional<Date> nextStart) override {
         log_.paused = true;
         log_.quits.push_back(nextStart);
+    }
+
+    // EnforcerQueries.
+    std::optional<FrontTab> frontURL() const override { return log_.frontTab; }
+    bool isScreenLocked() const override { return log_.screenLocked; }
+    std::optional<platform::Rect> turnedAwayFrame() const override { return log_.turnedAway; }
+    void reveal(std::string_view bundleID) override { log_.revealed.emplace_back(bundleID); }
+    void activate(std::int32_t pid, bool) override { log_.activated.push_back(pid); }
+    void openInFrontTab(const std::string& url, const std::string& browser) override {
+        log_.opened.emplace_back(url, browser);
     }
 
 private:
