@@ -19,11 +19,23 @@ namespace {
 
 using ui::Point;
 
+// The code point at byte `i` of UTF-8 text, advancing `i` past it; negative for a malformed
+// sequence. ICU's macro narrows internally, which the stricter conversion warnings flag.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+UChar32 nextCodePoint(std::string_view text, std::int32_t& i) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    UChar32 cp = 0;
+    U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), cp);
+    return cp;
+}
+#pragma GCC diagnostic pop
+
 // The first code point of a character.
 UChar32 firstCodePoint(std::string_view c) {
     std::int32_t i = 0;
-    UChar32 cp = 0;
-    U8_NEXT(c.data(), i, static_cast<std::int32_t>(c.size()), cp);
+    const UChar32 cp = nextCodePoint(c, i);
     return cp < 0 ? 0xFFFD : cp;
 }
 
@@ -36,7 +48,7 @@ bool isLowercase(std::string_view c) { return u_hasBinaryProperty(firstCodePoint
 std::vector<std::size_t> characterBounds(std::string_view d) {
     std::vector<std::size_t> bounds{0};
     bool ascii = true;
-    for (unsigned char ch : d) ascii = ascii && ch < 0x80;
+    for (char ch : d) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
     if (ascii) {
         for (std::size_t i = 0; i < d.size(); ++i) {
             if (d[i] == '\r' && i + 1 < d.size() && d[i + 1] == '\n') ++i;
@@ -53,8 +65,7 @@ std::vector<std::size_t> characterBounds(std::string_view d) {
         const auto length = static_cast<std::int32_t>(d.size());
         while (byte < length) {
             byteAt[static_cast<std::size_t>(unit)] = static_cast<std::size_t>(byte);
-            UChar32 cp = 0;
-            U8_NEXT(d.data(), byte, length, cp);
+            const UChar32 cp = nextCodePoint(d, byte);
             unit += (cp < 0 || cp <= 0xFFFF) ? 1 : 2;
         }
     }
@@ -65,8 +76,7 @@ std::vector<std::size_t> characterBounds(std::string_view d) {
         std::int32_t byte = 0;
         const auto length = static_cast<std::int32_t>(d.size());
         while (byte < length) {
-            UChar32 cp = 0;
-            U8_NEXT(d.data(), byte, length, cp);
+            nextCodePoint(d, byte);
             bounds.push_back(static_cast<std::size_t>(byte));
         }
         return bounds;
