@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowServer.hpp"
+#include "platform/Workspace.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     virtual void reveal(std::string_view) {}
     // The guard hands activation to the process.
     virtual void activate(std::int32_t, bool) {}
+    // The app that "back" on the block screen returns to.
+    virtual std::optional<platform::RunningApp> previousApp() const { return std::nullopt; }
     // Loads the address in the front tab of the browser.
     virtual void openInFrontTab(const std::string&, const std::string&) {}
 };

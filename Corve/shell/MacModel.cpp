@@ -4,6 +4,7 @@
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "kit/enforcement/GuardWindow.hpp"
 #include "kit/enforcement/HoldLedger.hpp"
+#include "kit/engine/BrowserCatalogue.hpp"
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/engine/EngineRefusal.hpp"
 #include "kit/engine/UsageLedger.hpp"
@@ -404,6 +405,128 @@ std::optional<double> MacModel::givenBackToday() const {
     const auto usual = history_.usualScreenTime(nowStorage_, calendar);
     if (!usual) return std::nullopt;
     return *usual - usageStorage_.screenTime(nowStorage_, calendar);
+}
+
+// MARK: - Block notice and the break link
+
+bool MacModel::noticeEndsLater(const Rule& a, const Rule& b) const {
+    return status(a).changesAt().value_or(Date::distantPast()) < status(b).changesAt().value_or(Date::distantPast());
+}
+
+bool MacModel::endsAtMidnight(Date date) const {
+    const Calendar& calendar = engine_.calendar;
+    Date midnight = nowStorage_;
+    if (const auto start = calendar.startOfDay(nowStorage_)) {
+        if (const auto next = calendar.addingDays(1, *start)) midnight = *next;
+    }
+    const auto a = calendar.components(date);
+    const auto b = calendar.components(midnight);
+    return a && b && a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
+           a->minute == b->minute;
+}
+
+BlockNotice MacModel::blockNotice(const BlockedThing& thing, const std::vector<Rule>& rules) const {
+    BlockNotice notice;
+    notice.thing = thing;
+    const bool allOpenLimits = !rules.empty() && std::all_of(rules.begin(), rules.end(), [](const Rule& rule) {
+        return rule.kind == RuleKind::openLimit;
+    });
+    if (allOpenLimits) {
+        BlockNotice::OpenLimit limit;
+        limit.minutes = rules.front().minutesPerOpen;
+        limit.opensLeft = std::numeric_limits<std::int64_t>::max();
+        for (const Rule& rule : rules) {
+            limit.ids.push_back(rule.id);
+            limit.opensLeft = std::min(limit.opensLeft, engine_.opensLeft(rule, state_.state(rule.id), nowStorage_));
+        }
+        notice.openLimit = std::move(limit);
+    }
+    const Rule* pick = rules.empty() ? nullptr : &rules.front();
+    for (std::size_t i = 1; i < rules.size(); ++i) {
+        if (noticeEndsLater(*pick, rules[i])) pick = &rules[i];
+    }
+    if (pick) {
+        notice.endsAt = status(*pick).changesAt();
+        notice.ruleName = pick->name;
+        notice.ruleID = pick->id;
+    }
+    notice.goal = goal();
+    notice.endsAtMidnight = notice.endsAt && endsAtMidnight(*notice.endsAt);
+    notice.hardcore = std::any_of(rules.begin(), rules.end(),
+                                  [](const Rule& rule) { return rule.difficulty == Difficulty::hardcore; });
+    if (state_.emergencyPassUsedAt) {
+        const Date back = state_.emergencyPassUsedAt->adding(kPassWeek);
+        if (back > nowStorage_) notice.passBackAt = back;
+    }
+    if (const EnforcerQueries* queries = enforcerQueries()) {
+        if (const auto previous = queries->previousApp())
+            notice.backTo = !previous->name.empty() ? previous->name : previous->bundleID.value_or("");
+    }
+    return notice;
+}
+
+bool MacModel::handle(const std::string& url) {
+    const auto components = URLComponents::parse(url);
+    if (!components) return false;
+    const bool isBreakHost = components->percentEncodedHost() == std::optional<std::string>("break");
+    if (components->scheme() != std::optional<std::string>("corve") || !isBreakHost) return isBreakHost;
+
+    const auto items = components->queryItems();
+    if (!items) return true;
+    const auto first = [&](std::string_view name) -> const URLQueryItem* {
+        for (const auto& item : *items)
+            if (item.name == name) return &item;
+        return nullptr;
+    };
+    const URLQueryItem* ruleItem = first("rule");
+    if (!ruleItem || !ruleItem->value) return true;
+    const auto id = UUID::fromString(*ruleItem->value);
+    if (!id) return true;
+    const auto rule = state_.rule(*id);
+    if (!rule || status(*rule).kind != RuleStatus::Kind::blocking || rule->difficulty == Difficulty::hardcore)
+        return true;
+
+    // Any program can open this link: only a web page is taken, so that reopen() never loads
+    // another kind of address.
+    std::string page;
+    if (const URLQueryItem* pageItem = first("url"); pageItem && pageItem->value) {
+        const auto parsed = URLComponents::parse(*pageItem->value);
+        const auto scheme = parsed && parsed->scheme() ? text::lowercased(*parsed->scheme()) : std::string();
+        if (scheme == "http" || scheme == "https") page = *pageItem->value;
+    }
+    const auto front = platform_.workspace.frontmostApplication();
+    const std::string browser = front && front->bundleID ? *front->bundleID : std::string();
+    std::string host = page;
+    if (const auto parsed = URLComponents::parse(page); parsed && parsed->percentEncodedHost())
+        host = *parsed->percentEncodedHost();
+
+    BlockNotice notice = blockNotice(BlockedThing::site(host, page, browser), {*rule});
+    notice.opensWaitingRoom = true;
+    const EnforcerQueries* queries = enforcerQueries();
+    panel_.show(std::move(notice), queries ? queries->turnedAwayFrame() : std::nullopt, true);
+    return true;
+}
+
+void MacModel::reopen(const BlockedThing& thing) {
+    refresh();
+    EnforcerQueries* queries = enforcerQueries();
+    if (const auto* app = thing.asApp()) {
+        if (queries) queries->reveal(app->bundleID);
+        return;
+    }
+    const auto* site = thing.asSite();
+    if (!site) return;
+    // A page goes back only into a browser: the link that led here may have named any app.
+    if (!BrowserCatalog::isKnownBrowser(site->browser)) return;
+    if (queries) {
+        for (const auto& running : platform_.workspace.runningApplications()) {
+            if (running.bundleID == site->browser) {
+                queries->activate(running.pid, false);
+                break;
+            }
+        }
+        queries->openInFrontTab(site->url, site->browser);
+    }
 }
 
 // MARK: - Operations

@@ -57,6 +57,8 @@ public:
     static constexpr double kMaxFocusStep = 5;
     // A one-off session that ended at most this long ago counts as just completed.
     static constexpr double kCompletionWindow = 60;
+    // The emergency pass comes back this long after it was used.
+    static constexpr double kPassWeek = 604800;
     static constexpr std::string_view kOnboardedKey = "corve.onboarded";
 
     using EnforcerFactory =
@@ -139,6 +141,18 @@ public:
     // EnforcementHost.
     const AppState& liveState() const override { return state_; }
     std::optional<std::string> goal() const override;
+
+    // The block screen's notice about a thing and the rules that block it (caller's order).
+    BlockNotice blockNotice(const BlockedThing& thing, const std::vector<Rule>& rules) const override;
+    // Whether a's status changes strictly before b's (no change date counts as the distant past).
+    bool noticeEndsLater(const Rule& a, const Rule& b) const;
+    // Whether the date falls in the minute of the coming midnight.
+    bool endsAtMidnight(Date date) const;
+    // A break link ("corve://break?rule=…&url=…") shows the block screen in its waiting room. True for
+    // every URL whose host is "break", shown or not; false hands the URL on.
+    bool handle(const std::string& url);
+    // After a break or an open was granted: the app or the page comes back.
+    void reopen(const BlockedThing& thing);
 
     // Queries for the screens, at `now`.
     RuleStatus status(const Rule& rule) const;
