@@ -51,8 +51,9 @@ std::vector<std::uint32_t> coverage(const std::vector<unsigned char>& t, size_t 
             if (r + 6 > t.size()) break;
             std::uint16_t first = be16(t, r), last = be16(t, r + 2), index = be16(t, r + 4);
             if (last < first) continue;
-            if (glyphs.size() < static_cast<size_t>(index) + (last - first) + 1) glyphs.resize(index + (last - first) + 1u);
-            for (std::uint32_t g = first; g <= last; ++g) glyphs[index + (g - first)] = g;
+            const size_t span = static_cast<size_t>(index) + static_cast<size_t>(last - first) + 1;
+            if (glyphs.size() < span) glyphs.resize(span);
+            for (std::uint32_t g = first; g <= last; ++g) glyphs[std::size_t{index} + (g - first)] = g;
         }
     }
     return glyphs;
@@ -105,7 +106,7 @@ std::unordered_map<std::uint32_t, std::uint32_t> tabularMap(FT_Face face) {
             for (size_t c = 0; c < covered.size(); ++c) {
                 if (format == 1) {
                     auto delta = static_cast<std::int16_t>(be16(t, sub + 4));
-                    map[covered[c]] = static_cast<std::uint16_t>(covered[c] + delta);
+                    map[covered[c]] = static_cast<std::uint16_t>(static_cast<std::int64_t>(covered[c]) + delta);
                 } else if (format == 2 && c < be16(t, sub + 4)) {
                     map[covered[c]] = be16(t, sub + 6 + 2 * c);
                 }
@@ -118,7 +119,9 @@ std::unordered_map<std::uint32_t, std::uint32_t> tabularMap(FT_Face face) {
 struct OutlineSink {
     Path path;
     double scale;
-    Point at(const FT_Vector* v) const { return {v->x * scale, -v->y * scale}; }
+    Point at(const FT_Vector* v) const {
+        return {static_cast<double>(v->x) * scale, -static_cast<double>(v->y) * scale};
+    }
 };
 
 }  // namespace
