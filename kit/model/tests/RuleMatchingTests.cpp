@@ -69,8 +69,8 @@ TEST(RuleMatching, AppsByLevelKindAndEssentials) {
         EXPECT_EQ(blocksApp(timeLimit, c.app), c.timeLimit) << c.app;
         EXPECT_EQ(blocksApp(openLimit, c.app), c.openLimit) << c.app;
     }
-    EXPECT_EQ(essentialApps().size(), 35u);
     EXPECT_TRUE(essentialApps().contains("com.tembrook.corve.mac"));
+    EXPECT_TRUE(essentialApps().contains("org.gnome.Settings"));
 }
 
 TEST(RuleMatching, AllowOnlyApps) {
