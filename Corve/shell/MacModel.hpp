@@ -204,6 +204,8 @@ public:
     // The host of the front tab when it belongs to the app; none otherwise.
     static std::optional<std::string> frontHost(const std::optional<std::string>& bundleID,
                                                 const std::optional<EnforcerQueries::FrontTab>& tab);
+    // One activity sample recorded into today's usage: the step's first metering step.
+    void sampleUsage(double elapsed);
     // Whether the process keeps the display awake while the user is idle; a failed query is no.
     bool holdsDisplaySleepAssertion(std::int32_t pid) const;
     // Whether the app (and page host) is distracting under the enabled rules, by the index of the
@@ -226,8 +228,7 @@ private:
     void addMissingStatuses();
     void reschedule();
 
-    // Steps of the one-second step, in order.
-    void sampleUsage(double elapsed);
+    // Steps of the one-second step, in order (the usage sample is public for its benchmark).
     void restoreCommitments();
     void updateVault();
     void rollDay();

@@ -90,4 +90,42 @@ void BM_ModelTick50Rules(benchmark::State& bench) {
 }
 BENCHMARK(BM_ModelTick50Rules)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// One usage sample with 50 rules (ten of them naming sites) and a frontmost browser on a page: the
+// frontmost app, idle time, the distraction test and the record into today's usage.
+void BM_UsageSample50Rules(benchmark::State& bench) {
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+    {
+        platform::sim::SimWorld world;
+        const auto folder = world.files.applicationSupportFolder() / "Corve";
+        world.files.createDirectories(folder);
+        AppState state = fiftyRules(world.clocks.now());
+        for (std::size_t i = 0; i < 10; ++i)
+            state.rules[i].targets.sites.push_back(SiteRule::wholeSite("site" + std::to_string(i) + ".example"));
+        Store(folder / "state.json").save(state);
+        world.defaults.setBool(MacModel::kOnboardedKey, true);
+        world.workspace.userActivates(world.workspace.launch({std::string("com.example.app7"), "App"}));
+        world.runLoop.runPending();
+
+        MacModel::Services services;
+        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        MacModel model(world.platform(), services);
+        model.markStarted();
+        model.evaluate();
+
+        std::vector<double> samples;
+        samples.reserve(1 << 20);
+        for (auto _ : bench) {
+            const auto begin = std::chrono::steady_clock::now();
+            model.sampleUsage(0.001);
+            samples.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        }
+        benchmark::DoNotOptimize(model.usage().total());
+        std::sort(samples.begin(), samples.end());
+        bench.counters["median_us"] = samples[samples.size() / 2];
+    }
+    Calendar::unpinCurrent();
+}
+BENCHMARK(BM_UsageSample50Rules)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
