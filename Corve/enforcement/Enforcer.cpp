@@ -164,6 +164,7 @@ void Enforcer::start(bool paused) {
 
 void Enforcer::stop() {
     isPaused_ = true;
+    verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
     apps_.releaseUnblocked();
@@ -172,6 +173,7 @@ void Enforcer::stop() {
 
 void Enforcer::releaseForQuit(std::optional<Date> nextStart) {
     isPaused_ = true;
+    verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
     apps_.releaseUnblocked();
@@ -314,9 +316,14 @@ Date Enforcer::tick() {
     // 8. The blocking rules.
     if (isPaused_) {
         blocking_.clear();
+        verdicts_.clear();
     } else {
         if (window.holdUntil) guardAgent_.checkAlive(now.uptime);
-        blocking_ = engine_.blockingRules(state, now_);
+        auto rules = engine_.blockingRules(state, now_);
+        if (rules != blocking_) {
+            verdicts_.clear();
+            blocking_ = std::move(rules);
+        }
     }
     // 9.
     websiteRules_.clear();
@@ -327,6 +334,7 @@ Date Enforcer::tick() {
         readFailures.clear();
         unreadable.clear();
         kinds.clear();
+        verdicts_.clear();
     }
     // 11.
     apps_.releaseUnblocked();
@@ -356,6 +364,7 @@ const std::unordered_set<std::string>& Enforcer::alwaysAllowed(const AppState& s
     static const std::vector<std::string> none;
     const auto& list = state.settings.alwaysAllowed ? *state.settings.alwaysAllowed : none;
     if (list != alwaysAllowedSource_) {
+        verdicts_.clear();
         alwaysAllowedSource_ = list;
         alwaysAllowedSet_ = std::unordered_set<std::string>(list.begin(), list.end());
     }
@@ -366,8 +375,14 @@ bool Enforcer::isBlocked(std::string_view bundleID) {
     if (isPaused_ || blocking_.empty()) return false;
     EnforcementHost* h = host();
     if (!h) return false;
-    const std::string id(bundleID);
-    return AppVerdict::isBlocked(id, browserKind(id), blocking_, alwaysAllowed(h->liveState()));
+    const auto& allowed = alwaysAllowed(h->liveState());
+    std::string id(bundleID);
+    const BrowserKind kind = browserKind(id);
+    if (auto found = verdicts_.find(id); found != verdicts_.end() && found->second.kind == kind)
+        return found->second.blocked;
+    const bool blocked = AppVerdict::isBlocked(id, kind, blocking_, allowed);
+    verdicts_.insert_or_assign(std::move(id), Verdict{kind, blocked});
+    return blocked;
 }
 
 bool Enforcer::isBlockedURL(std::string_view text) {

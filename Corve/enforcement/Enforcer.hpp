@@ -97,7 +97,10 @@ public:
     Date tick() override;
     void stop() override;
     bool isPaused() const override { return isPaused_; }
-    void setPaused(bool paused) override { isPaused_ = paused; }
+    void setPaused(bool paused) override {
+        isPaused_ = paused;
+        verdicts_.clear();
+    }
     const std::filesystem::path& folder() const override { return folder_; }
     bool isBlocked(std::string_view bundleID) override;
     bool isBlockedURL(std::string_view url) override;
@@ -138,7 +141,8 @@ public:
     BlockPanel& panel() { return panel_; }
 
     // Browser bookkeeping shared with the browser half: consecutive failed reads, browsers given
-    // up on, and the catalogue kind of each identifier asked about.
+    // up on, and the catalogue kind of each identifier asked about. App verdicts follow a change
+    // from the next pass on.
     std::map<std::string, int> readFailures;
     std::set<std::string> unreadable;
     std::map<std::string, BrowserKind> kinds;
@@ -200,6 +204,13 @@ private:
 
     std::vector<std::string> alwaysAllowedSource_;
     std::unordered_set<std::string> alwaysAllowedSet_;
+    // Verdicts under the current blocking rules and always-allowed list: the guard asks about every
+    // running app at every pass. Each is kept with the browser kind it was decided for.
+    struct Verdict {
+        BrowserKind kind;
+        bool blocked;
+    };
+    std::unordered_map<std::string, Verdict, BrowserCatalog::StringHash, std::equal_to<>> verdicts_;
 
     platform::Lifetime lifetime_;
 };
