@@ -23,6 +23,14 @@ if(CORVE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Tests and benchmarks index pixels and tables with plain ints for readability: they keep the
+# shadowing and destructor warnings but not the conversion ones.
+function(corve_relax_conversions target)
+  if(CORVE_EXTRA_WARNINGS)
+    target_compile_options(${target} PRIVATE -Wno-conversion -Wno-sign-conversion -Wno-double-promotion)
+  endif()
+endfunction()
+
 # Test binary of one module: every .cpp in DIR, GoogleTest main, each test registered with CTest.
 #   corve_add_test(NAME kit_foundation_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/foundation/tests LIBS CorveKit)
 function(corve_add_test)
@@ -36,6 +44,7 @@ function(corve_add_test)
     return()
   endif()
   add_executable(${T_NAME} ${_srcs})
+  corve_relax_conversions(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE CORVE_TEST_DATA_DIR="${T_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -54,6 +63,7 @@ function(corve_add_bench)
     return()
   endif()
   add_executable(${B_NAME} ${_srcs})
+  corve_relax_conversions(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 

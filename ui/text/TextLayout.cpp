@@ -38,7 +38,7 @@ char32_t decode(const std::string& s, size_t& i) {
         ++i;
         return 0xFFFD;
     }
-    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    char32_t cp = extra == 0 ? c : c & (0x3Fu >> extra);
     for (size_t k = 1; k <= extra; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) {
             ++i;

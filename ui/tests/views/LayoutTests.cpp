@@ -174,7 +174,7 @@ TEST_P(LayoutTable, framesMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, LayoutTable, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(Layout, rootIsCentredInTheHost) {
     ViewHarness h(box(40, 20, "a"), {100, 100});

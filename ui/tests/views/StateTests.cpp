@@ -131,13 +131,11 @@ struct Watcher {
     std::shared_ptr<std::vector<std::pair<int, int>>> changes;
     std::shared_ptr<std::vector<std::string>> events;
     View body(Context&) const {
-        auto changes = this->changes;
-        auto events = this->events;
-        View child = model->show ? Text("child").onAppear([events] { events->push_back("appear"); }).onDisappear([events] {
+        View child = model->show ? Text("child").onAppear([events = events] { events->push_back("appear"); }).onDisappear([events = events] {
             events->push_back("disappear");
         })
                                  : EmptyView();
-        return VStack({child}).onChange<int>(model->value, [changes](const int& before, const int& after) {
+        return VStack({child}).onChange<int>(model->value, [changes = changes](const int& before, const int& after) {
             changes->emplace_back(before, after);
         });
     }
