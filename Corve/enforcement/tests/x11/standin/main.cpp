@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+// libxcb keeps small per-connection tables until process exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libxcb.so\n"; }
+
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
