@@ -9,9 +9,9 @@ class GuardPlatform;
 
 // The watchdog's fixed locations, computed once at start.
 struct GuardPaths {
-    std::string ownPath;                    // the watchdog's own executable
-    std::filesystem::path bundleURL;        // the application folder (…/Corve.app) holding it
-    std::filesystem::path appExecutablePath;  // the application's executable in that folder
+    std::string ownPath;                     // the watchdog's own executable
+    std::filesystem::path bundleURL;         // the application folder (…/Corve.app) holding it
+    std::filesystem::path appExecutablePath; // the application's executable in that folder
     std::filesystem::path stateFolder;
     std::filesystem::path guardURL;
     std::filesystem::path crashesURL;

@@ -64,10 +64,10 @@ private:
         int fd = -1;
         Callback fn;
         std::int32_t pid = 0;
-        double deadline = 0;  // timers
-        double wake = 0;      // timers: when the loop wakes for it, within its leeway
+        double deadline = 0; // timers
+        double wake = 0;     // timers: when the loop wakes for it, within its leeway
         std::uint64_t order = 0;
-        Token poll = 0;       // exit polls: their timer
+        Token poll = 0; // exit polls: their timer
     };
 
     // One turn: runs what is ready, waits at most `timeoutMs` (-1: forever) for events and
@@ -86,14 +86,14 @@ private:
     int epoll_ = -1;
     int timerFd_ = -1;
     bool stopped_ = false;
-    Token nextToken_ = 2;  // 1 is the timerfd's
+    Token nextToken_ = 2; // 1 is the timerfd's
     std::uint64_t order_ = 0;
     std::map<Token, Source> sources_;
-    std::set<std::tuple<double, std::uint64_t, Token>> timers_;  // deadline, order, token
+    std::set<std::tuple<double, std::uint64_t, Token>> timers_; // deadline, order, token
     double armedFor_ = -1;
-    std::deque<Token> ready_;  // timers due on the next turn
+    std::deque<Token> ready_; // timers due on the next turn
     std::map<std::int32_t, Token> children_;
-    std::set<std::int32_t> unwatchedChildren_;  // children without a pidfd, reaped at every turn
+    std::set<std::int32_t> unwatchedChildren_; // children without a pidfd, reaped at every turn
 };
 
 } // namespace corve

@@ -54,7 +54,7 @@ void Watchdog::start() {
 void Watchdog::watchFolder() {
     platform_.createFolders(paths_.stateFolder);
     const GuardPlatform::Token source = platform_.watchFolder(paths_.stateFolder, [this] { check(); });
-    if (source == 0) return;  // no folder watch for the rest of the run: timers and exits still check
+    if (source == 0) return; // no folder watch for the rest of the run: timers and exits still check
     platform_.cancel(folderSource_);
     folderSource_ = source;
 }

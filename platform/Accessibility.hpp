@@ -29,8 +29,8 @@ using AXValue = std::variant<bool, std::string, AXURL, AXElementRef, std::vector
 
 // Keys sent to an application's focused element.
 enum class AXKeyCommand {
-    pressReturn,  // Return down and up
-    closeTab,     // the platform's close-tab shortcut
+    pressReturn, // Return down and up
+    closeTab,    // the platform's close-tab shortcut
 };
 
 // Reading and changing other applications' interfaces. Calls may block for up to the

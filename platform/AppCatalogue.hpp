@@ -15,14 +15,14 @@ struct CatalogueApp {
     std::string bundleID;
     std::string name;
     std::optional<std::string> categoryType;
-    std::filesystem::path location;  // where the application is described or lives
+    std::filesystem::path location; // where the application is described or lives
     friend bool operator==(const CatalogueApp&, const CatalogueApp&) = default;
 };
 
 // What an application declares it can open.
 struct CatalogueTraits {
-    std::set<std::string> urlSchemes;     // such as "https", "mailto"
-    std::set<std::string> documentTypes;  // content types and file extensions
+    std::set<std::string> urlSchemes;    // such as "https", "mailto"
+    std::set<std::string> documentTypes; // content types and file extensions
     std::optional<std::string> category;
     friend bool operator==(const CatalogueTraits&, const CatalogueTraits&) = default;
 };

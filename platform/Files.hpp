@@ -41,8 +41,7 @@ public:
     // Calls onChange on the main loop after entries of the folder were created, written,
     // renamed or removed (several changes may arrive as one call). None when the folder
     // cannot be watched.
-    virtual std::unique_ptr<FolderWatch> watch(const std::filesystem::path& folder,
-                                               std::function<void()> onChange) = 0;
+    virtual std::unique_ptr<FolderWatch> watch(const std::filesystem::path& folder, std::function<void()> onChange) = 0;
 };
 
 // The POSIX way to do the writes, shared by the real backend and the simulation.

@@ -17,7 +17,7 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
-    HttpHeaders headers;  // a name given twice is sent once, with the last value
+    HttpHeaders headers; // a name given twice is sent once, with the last value
     std::string body;
     // Seconds without any progress (connecting, sending or receiving) before the request
     // fails with timedOut.
@@ -26,7 +26,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 0;
-    HttpHeaders headers;  // of the final response, in the order received
+    HttpHeaders headers; // of the final response, in the order received
     std::string body;
 
     // The first header of that name, compared without regard to case.
@@ -41,7 +41,7 @@ enum class HttpErrorCode {
     networkConnectionLost,
     secureConnectionFailed,
     notConnectedToInternet,
-    insecureRefused,  // plain http to a host other than this machine
+    insecureRefused, // plain http to a host other than this machine
     badURL,
     other,
 };
@@ -61,8 +61,7 @@ using HttpResult = std::variant<HttpResponse, HttpError>;
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    virtual void send(HttpRequest request, CancellationToken token,
-                      std::function<void(HttpResult)> completion) = 0;
+    virtual void send(HttpRequest request, CancellationToken token, std::function<void(HttpResult)> completion) = 0;
 };
 
 // Whether a URL's host is this machine, and whether a request to the URL may be sent.

@@ -10,7 +10,7 @@ enum class KeychainStatus { success, itemNotFound, unavailable, failed };
 
 struct KeychainRead {
     KeychainStatus status = KeychainStatus::failed;
-    std::optional<std::string> data;  // present only with success
+    std::optional<std::string> data; // present only with success
 };
 
 // Secret items of the user, one per service name (no account name). Main thread only.

@@ -43,4 +43,4 @@ private:
     std::shared_ptr<const bool> flag_ = std::make_shared<const bool>(true);
 };
 
-}  // namespace platform
+} // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AppCatalogue.hpp"
 #include "platform/Accessibility.hpp"
+#include "platform/AppCatalogue.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/Files.hpp"
 #include "platform/Haptics.hpp"

@@ -47,8 +47,8 @@ private:
 
 // Why a script did not return a value.
 struct ScriptError {
-    bool compiled = true;                 // false: the text is not a valid script
-    std::optional<int> errorNumber;       // the event error number, when the script reported one
+    bool compiled = true;           // false: the text is not a valid script
+    std::optional<int> errorNumber; // the event error number, when the script reported one
     friend bool operator==(const ScriptError&, const ScriptError&) = default;
 };
 

@@ -25,7 +25,7 @@ struct Rect {
 
 struct WindowInfo {
     std::int32_t ownerPID = 0;
-    int layer = 0;  // 0 for ordinary windows
+    int layer = 0; // 0 for ordinary windows
     Rect bounds;
     bool isOnScreen = true;
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
@@ -33,7 +33,7 @@ struct WindowInfo {
 
 struct ScreenInfo {
     Rect frame;
-    Rect visibleFrame;  // without panels and docks
+    Rect visibleFrame; // without panels and docks
     friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
 };
 

@@ -12,9 +12,9 @@
 namespace platform {
 
 enum class ActivationPolicy {
-    regular,     // an ordinary application with windows
-    accessory,   // no main presence (menu-bar or panel helpers)
-    prohibited,  // background only
+    regular,    // an ordinary application with windows
+    accessory,  // no main presence (menu-bar or panel helpers)
+    prohibited, // background only
 };
 
 // One running application as the workspace saw it when asked.

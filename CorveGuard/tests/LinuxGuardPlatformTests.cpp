@@ -19,7 +19,7 @@ TEST(LinuxGuardPlatform, TimersRunInDeadlineOrderOnLaterTurns) {
     const auto cancelled = p.schedule(0.03, 0.1, [&] { order.push_back(99); });
     p.schedule(0.02, 0.1, [&] { order.push_back(2); });
     p.schedule(0, 0.1, [&] { order.push_back(1); });
-    EXPECT_TRUE(order.empty());  // never inside the call
+    EXPECT_TRUE(order.empty()); // never inside the call
     p.cancel(cancelled);
     ASSERT_TRUE(p.runUntil([&] { return order.size() == 3; }, 5));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
@@ -138,8 +138,12 @@ TEST(LinuxGuardPlatform, ApplicationReplacedByAnUpdateIsStillFound) {
     fs::copy_file(CORVE_GUARD_STANDIN, app);
     const pid_t pid = startProgram(app, {}, {});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists("/proc/" + std::to_string(pid) + "/exe") &&
-                                      fs::read_symlink("/proc/" + std::to_string(pid) + "/exe") == app; }, 10));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return fs::exists("/proc/" + std::to_string(pid) + "/exe") &&
+                   fs::read_symlink("/proc/" + std::to_string(pid) + "/exe") == app;
+        },
+        10));
     fs::remove(app);
     fs::copy_file(CORVE_GUARD_STANDIN, app);
 

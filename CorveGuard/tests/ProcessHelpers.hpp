@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -76,7 +76,8 @@ inline pid_t startProgram(const fs::path& program, const std::vector<std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!stderrFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     }
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -132,14 +133,16 @@ inline void killAll(const std::vector<pid_t>& pids) {
     for (const pid_t pid : pids) {
         if (pid > 0) ::kill(pid, SIGKILL);
     }
-    waitFor([&] {
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        for (const pid_t pid : pids) {
-            if (pid > 0 && !processGone(pid)) return false;
-        }
-        return true;
-    }, 5);
+    waitFor(
+        [&] {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            for (const pid_t pid : pids) {
+                if (pid > 0 && !processGone(pid)) return false;
+            }
+            return true;
+        },
+        5);
 }
 
 } // namespace corve::testing

@@ -40,8 +40,7 @@ AppState mixedState(int count) {
         Rule r = scheduledSession(n);
         RuleState s;
         switch (n % 5) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             r.schedule->start = {22, 0};
             r.schedule->end = {6, 30};

@@ -11,7 +11,9 @@ using namespace corve;
 
 const Schedule fridayNight{{6}, TimeOfDay{22, 0}, TimeOfDay{2, 0}};
 
-Date at(const Calendar& cal, int y, int m, int d, int h) { return cal.settingTime(h, 0, 0, cal.date(y, m, d).value()).value(); }
+Date at(const Calendar& cal, int y, int m, int d, int h) {
+    return cal.settingTime(h, 0, 0, cal.date(y, m, d).value()).value();
+}
 
 // The instants a step meets: inside the window after midnight, and a weekday far from it.
 void BM_WindowContaining(benchmark::State& state) {
@@ -20,7 +22,7 @@ void BM_WindowContaining(benchmark::State& state) {
     Date now = t;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fridayNight.windowContaining(now, berlin));
-        now = now.adding(1);  // the next step, a second later
+        now = now.adding(1); // the next step, a second later
         if (now.timeIntervalSince(t) > 600) now = t;
     }
 }

@@ -14,7 +14,9 @@ namespace {
 
 using namespace corve;
 
-Date at(const Calendar& cal, int y, int m, int d, int h) { return cal.settingTime(h, 0, 0, cal.date(y, m, d).value()).value(); }
+Date at(const Calendar& cal, int y, int m, int d, int h) {
+    return cal.settingTime(h, 0, 0, cal.date(y, m, d).value()).value();
+}
 
 // 120 finished days before 2026-12-14, every one a good day (so the streak walks reach back through
 // all of them), each with 30 apps and 20 hosts of use.
@@ -46,7 +48,7 @@ struct Step {
 
     void advance() {
         now = now.adding(1);
-        if (now.timeIntervalSince(start) > 3600) now = start;  // stay within the day
+        if (now.timeIntervalSince(start) > 3600) now = start; // stay within the day
     }
 };
 

@@ -42,8 +42,7 @@ struct AppGuardPolicy {
 
     // Forgets refusals older than the repeat window (or from the future), then decides; a blocked
     // decision is a repeat when the app was turned away within the window, and is remembered at `at`.
-    Decision decide(std::string_view bundleID, bool isBlocked, std::optional<double> age, bool hasWindows,
-                    double at);
+    Decision decide(std::string_view bundleID, bool isBlocked, std::optional<double> age, bool hasWindows, double at);
 
     friend bool operator==(const AppGuardPolicy&, const AppGuardPolicy&) = default;
 };

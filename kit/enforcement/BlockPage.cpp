@@ -91,7 +91,7 @@ bool BlockPage::isRestorable(const URL& url) {
 }
 
 std::optional<BlockPage::Context::FeedWording> BlockPage::Context::feedWording(const URL& url,
-                                                                                const std::vector<Rule>& rules) {
+                                                                               const std::vector<Rule>& rules) {
     if (!hasHost(url)) return std::nullopt;
 
     std::vector<const SiteRule*> matching;

@@ -14,7 +14,7 @@ struct GuardDecision {
     enum class Kind { wait, relaunch };
 
     Kind kind = Kind::wait;
-    double seconds = 0;  // wait only: between 1 and GuardPolicy::maxSleep
+    double seconds = 0; // wait only: between 1 and GuardPolicy::maxSleep
 
     static constexpr GuardDecision wait(double seconds) { return {Kind::wait, seconds}; }
     static constexpr GuardDecision relaunch() { return {Kind::relaunch, 0}; }

@@ -10,8 +10,8 @@ namespace corve {
 
 // What guard.json has to say about a state at one moment.
 struct GuardWindow {
-    std::optional<Date> holdUntil;  // the latest end among the running sessions' windows
-    std::optional<Date> nextStart;  // the earliest scheduled session start within a week
+    std::optional<Date> holdUntil; // the latest end among the running sessions' windows
+    std::optional<Date> nextStart; // the earliest scheduled session start within a week
 
     friend bool operator==(const GuardWindow&, const GuardWindow&) = default;
 };

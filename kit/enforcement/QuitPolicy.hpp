@@ -22,8 +22,8 @@ struct QuitDecision {
     };
 
     Kind kind = Kind::quit;
-    std::vector<UUID> ruleIds;  // confirm and waitingRoom: every holding block, in stored order
-    std::int64_t seconds = 0;   // waitingRoom only
+    std::vector<UUID> ruleIds; // confirm and waitingRoom: every holding block, in stored order
+    std::int64_t seconds = 0;  // waitingRoom only
 
     static QuitDecision confirm(std::vector<UUID> ruleIds) { return {Kind::confirm, std::move(ruleIds), 0}; }
     static QuitDecision waitingRoom(std::vector<UUID> ruleIds, std::int64_t seconds) {
@@ -36,13 +36,10 @@ struct QuitDecision {
     friend bool operator==(const QuitDecision& a, const QuitDecision& b) {
         if (a.kind != b.kind) return false;
         switch (a.kind) {
-        case Kind::confirm:
-            return a.ruleIds == b.ruleIds;
-        case Kind::waitingRoom:
-            return a.ruleIds == b.ruleIds && a.seconds == b.seconds;
+        case Kind::confirm: return a.ruleIds == b.ruleIds;
+        case Kind::waitingRoom: return a.ruleIds == b.ruleIds && a.seconds == b.seconds;
         case Kind::quit:
-        case Kind::refuse:
-            return true;
+        case Kind::refuse: return true;
         }
         return true;
     }
@@ -60,7 +57,7 @@ QuitDecision decide(const AppState& state, const Engine& engine, Date now, bool 
 struct QuitGate {
     static constexpr double installWindow = 60.0;
 
-    std::optional<Date> installStartedAt;  // none: no install under way
+    std::optional<Date> installStartedAt; // none: no install under way
 
     void updateWillInstall(Date at) { installStartedAt = at; }
     void updateAborted() { installStartedAt.reset(); }

@@ -23,8 +23,8 @@ struct RelaunchTracker {
     // Relaunches in a row without a new application process before the watchdog gives up.
     static constexpr std::int64_t maxUnhealthy = 5;
 
-    std::int64_t attempts = 0;   // since the last clean exit or stable run; drives the back-off
-    std::int64_t unhealthy = 0;  // since a new process was last seen; drives giving up
+    std::int64_t attempts = 0;  // since the last clean exit or stable run; drives the back-off
+    std::int64_t unhealthy = 0; // since a new process was last seen; drives giving up
     std::optional<std::int32_t> lastPID;
 
     double delay() const { return RelaunchBackoff::delay(attempts); }

@@ -48,8 +48,7 @@ const std::vector<BlockMessage>& Messages::messages(MessageStyle style) {
 std::vector<BlockMessage> Messages::pool(const std::set<MessageStyle>& chosen) {
     const std::set<MessageStyle>& styles = chosen.empty() ? defaultStyles() : chosen;
     std::vector<MessageStyle> ordered(styles.begin(), styles.end());
-    std::sort(ordered.begin(), ordered.end(),
-              [](MessageStyle a, MessageStyle b) { return rawValue(a) < rawValue(b); });
+    std::sort(ordered.begin(), ordered.end(), [](MessageStyle a, MessageStyle b) { return rawValue(a) < rawValue(b); });
     std::vector<BlockMessage> out;
     for (const MessageStyle style : ordered) {
         const auto& list = messages(style);

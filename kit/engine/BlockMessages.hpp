@@ -12,7 +12,7 @@ namespace corve {
 // The headline and the line below it on a block screen.
 struct BlockMessage {
     std::string title;
-    std::string subtitle;  // may hold a line feed
+    std::string subtitle; // may hold a line feed
     friend bool operator==(const BlockMessage&, const BlockMessage&) = default;
 };
 

@@ -64,12 +64,12 @@ RuleStatus Engine::status(const Rule& rule, const RuleState& state, Date now) co
         if (!isActiveOn(rule, now)) return RuleStatus::off();
         if (state.unlockedUntil && *state.unlockedUntil > now) return RuleStatus::unlocked(*state.unlockedUntil);
         return RuleStatus::blocking(calendar.endOfDay(now));
-    case RuleKind::session:
-        break;
+    case RuleKind::session: break;
     }
     const auto window = activeWindow(rule, now);
     if (!window) return RuleStatus::off();
-    if (state.breakUntil && *state.breakUntil > now) return RuleStatus::onBreak(std::min(window->end, *state.breakUntil));
+    if (state.breakUntil && *state.breakUntil > now)
+        return RuleStatus::onBreak(std::min(window->end, *state.breakUntil));
     return RuleStatus::blocking(window->end);
 }
 
@@ -105,12 +105,9 @@ bool Engine::isLocked(const Rule& rule, const AppState& state, Date now) const {
 
 std::optional<std::int64_t> Engine::waitSeconds(const Rule& rule, const RuleState& state, Date now) const {
     switch (rule.difficulty) {
-    case Difficulty::easy:
-        return easyWait;
-    case Difficulty::hardcore:
-        return std::nullopt;
-    case Difficulty::harder:
-        break;
+    case Difficulty::easy: return easyWait;
+    case Difficulty::hardcore: return std::nullopt;
+    case Difficulty::harder: break;
     }
     const std::int64_t taken = state.breaksDay && *state.breaksDay == today(now) ? state.breaksTaken : 0;
     // A negative count can only come from an edited file; it reads as no break taken.
@@ -155,9 +152,7 @@ void Engine::stop(const UUID& ruleId, AppState& state, Date now) const {
     if (rule.difficulty == Difficulty::hardcore) throw EngineRefusal::hardcore();
     RuleState ruleState = state.state(ruleId);
     switch (rule.kind) {
-    case RuleKind::timeLimit:
-        ruleState.limitReachedDay.reset();
-        break;
+    case RuleKind::timeLimit: ruleState.limitReachedDay.reset(); break;
     case RuleKind::openLimit:
         ruleState.opensUsed = 0;
         ruleState.opensDay = today(now);

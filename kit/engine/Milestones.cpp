@@ -58,7 +58,8 @@ std::vector<Milestone> Milestones::focus(const History& history, const Usage& to
 }
 
 std::optional<Milestone> Milestones::next(const std::vector<Milestone>& milestones) {
-    const auto it = std::find_if(milestones.begin(), milestones.end(), [](const Milestone& m) { return !m.isEarned(); });
+    const auto it =
+        std::find_if(milestones.begin(), milestones.end(), [](const Milestone& m) { return !m.isEarned(); });
     if (it == milestones.end()) return std::nullopt;
     return *it;
 }
@@ -66,7 +67,9 @@ std::optional<Milestone> Milestones::next(const std::vector<Milestone>& mileston
 } // namespace corve
 
 std::size_t std::hash<corve::Milestone>::operator()(const corve::Milestone& m) const noexcept {
-    const auto mix = [](std::size_t& seed, std::size_t h) { seed ^= h + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2); };
+    const auto mix = [](std::size_t& seed, std::size_t h) {
+        seed ^= h + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2);
+    };
     std::size_t seed = static_cast<std::size_t>(m.kind);
     mix(seed, std::hash<std::int64_t>{}(m.threshold));
     mix(seed, m.earnedOn ? std::hash<corve::DayKey>{}(*m.earnedOn) : std::size_t{0x5A5A5A5A});

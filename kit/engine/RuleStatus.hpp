@@ -20,7 +20,7 @@ struct RuleStatus {
     };
 
     Kind kind = Kind::off;
-    Date until;  // meaningful for the first five kinds only
+    Date until; // meaningful for the first five kinds only
 
     static constexpr RuleStatus paused(Date until) { return {Kind::paused, until}; }
     static constexpr RuleStatus suspended(Date until) { return {Kind::suspended, until}; }

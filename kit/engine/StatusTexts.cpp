@@ -63,7 +63,8 @@ std::string hhmm(Date t) { return hhmmIn(Calendar::current(), t); }
 std::array<std::pair<std::int64_t, std::string>, 7> Weekdays::ordered() {
     const auto symbols = Calendar::current().veryShortWeekdaySymbols();
     std::array<std::pair<std::int64_t, std::string>, 7> out;
-    for (std::size_t i = 0; i < displayOrder.size(); ++i) out[i] = {displayOrder[i], symbolOf(symbols, displayOrder[i])};
+    for (std::size_t i = 0; i < displayOrder.size(); ++i)
+        out[i] = {displayOrder[i], symbolOf(symbols, displayOrder[i])};
     return out;
 }
 
@@ -86,13 +87,14 @@ std::string summary(const Rule& rule) {
     switch (rule.kind) {
     case RuleKind::session:
         if (!rule.schedule) return "Block Now";
-        return Weekdays::describe(days) + " \u00B7 " + twoDigitPair(rule.schedule->start.hour, rule.schedule->start.minute) +
-               "\u2013" + twoDigitPair(rule.schedule->end.hour, rule.schedule->end.minute);
+        return Weekdays::describe(days) + " \u00B7 " +
+               twoDigitPair(rule.schedule->start.hour, rule.schedule->start.minute) + "\u2013" +
+               twoDigitPair(rule.schedule->end.hour, rule.schedule->end.minute);
     case RuleKind::timeLimit:
         return std::to_string(rule.dailyMinutes) + " min a day \u00B7 " + Weekdays::describe(days);
     case RuleKind::openLimit:
-        return std::to_string(rule.opensPerDay) + "\u00D7 " + std::to_string(rule.minutesPerOpen) + " min a day \u00B7 " +
-               Weekdays::describe(days);
+        return std::to_string(rule.opensPerDay) + "\u00D7 " + std::to_string(rule.minutesPerOpen) +
+               " min a day \u00B7 " + Weekdays::describe(days);
     }
     return {};
 }
@@ -102,18 +104,12 @@ std::string RuleStatus::label(Date now) const {
     case Kind::paused:
         if (until == Date::distantFuture()) return "Paused";
         return "Paused until " + Calendar::current().mediumDateString(until);
-    case Kind::suspended:
-        return "Stopped until " + untilText(until, now);
-    case Kind::blocking:
-        return "Blocking until " + untilText(until, now);
-    case Kind::onBreak:
-        return "On a break for " + Countdown::textUntil(until, now);
-    case Kind::unlocked:
-        return "Open for " + Countdown::textUntil(until, now);
-    case Kind::off:
-        return "Not running";
-    case Kind::watching:
-        return "Counting today";
+    case Kind::suspended: return "Stopped until " + untilText(until, now);
+    case Kind::blocking: return "Blocking until " + untilText(until, now);
+    case Kind::onBreak: return "On a break for " + Countdown::textUntil(until, now);
+    case Kind::unlocked: return "Open for " + Countdown::textUntil(until, now);
+    case Kind::off: return "Not running";
+    case Kind::watching: return "Counting today";
     }
     return {};
 }

@@ -22,7 +22,7 @@ namespace {
 
 struct Tick {
     std::vector<UsageMeter::Piece> pieces;
-    Date dayStart;  // start of the end instant's day
+    Date dayStart; // start of the end instant's day
 };
 
 Tick cut(double elapsed, Date end, const Calendar& calendar) {
@@ -31,7 +31,7 @@ Tick cut(double elapsed, Date end, const Calendar& calendar) {
     if (t > UsageMeter::maxTick) t = UsageMeter::maxTick;
     if (t == 0) return tick;
     const auto midnight = calendar.startOfDay(end);
-    if (!midnight) return tick;  // an instant the calendar cannot place belongs to no day
+    if (!midnight) return tick; // an instant the calendar cannot place belongs to no day
     tick.dayStart = *midnight;
     const Date start = end.adding(-t);
     if (start < *midnight) {

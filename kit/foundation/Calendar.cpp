@@ -10,6 +10,7 @@
 #include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace corve {
@@ -137,8 +137,8 @@ icu::RelativeDateTimeFormatter* cachedRelativeFormat(const std::string& localeId
     auto& slot = formatterCache().relativeFormats[localeId];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
-        auto format = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(localeId.c_str()), nullptr,
-                                                                       UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+        auto format = std::make_unique<icu::RelativeDateTimeFormatter>(
+            icu::Locale(localeId.c_str()), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status)) return nullptr;
         slot = std::move(format);
     }
@@ -232,7 +232,8 @@ struct Calendar::Zone {
     mutable double spanFrom = 1, spanUntil = 0;
     mutable int32_t spanOffset = 0;
 
-    explicit Zone(std::unique_ptr<icu::TimeZone> zone) : tz(std::move(zone)), basic(dynamic_cast<const icu::BasicTimeZone*>(tz.get())) {}
+    explicit Zone(std::unique_ptr<icu::TimeZone> zone)
+        : tz(std::move(zone)), basic(dynamic_cast<const icu::BasicTimeZone*>(tz.get())) {}
     Zone(const Zone& other) : Zone(std::unique_ptr<icu::TimeZone>(other.tz->clone())) {}
 
     // Offset in milliseconds at an instant in milliseconds since 1970.
@@ -247,8 +248,8 @@ struct Calendar::Zone {
             icu::TimeZoneTransition before, after;
             spanFrom = basic->getPreviousTransition(ms, true, before) ? before.getTime()
                                                                       : -std::numeric_limits<double>::infinity();
-            spanUntil = basic->getNextTransition(ms, false, after) ? after.getTime()
-                                                                   : std::numeric_limits<double>::infinity();
+            spanUntil =
+                basic->getNextTransition(ms, false, after) ? after.getTime() : std::numeric_limits<double>::infinity();
             spanOffset = offset;
         }
         return offset;
@@ -293,8 +294,7 @@ struct Calendar::Zone {
 
 // ---- construction ----
 
-Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId)
-    : localeId_(normalizedLocaleId(localeId)) {
+Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId) : localeId_(normalizedLocaleId(localeId)) {
     std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
         icu::UnicodeString::fromUTF8(icu::StringPiece(timeZoneId.data(), static_cast<int32_t>(timeZoneId.size())))));
     icu::UnicodeString id;
@@ -304,7 +304,9 @@ Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId)
 }
 
 Calendar::Calendar(const Calendar& other)
-    : zoneId_(other.zoneId_), localeId_(other.localeId_), firstWeekday_(other.firstWeekday_),
+    : zoneId_(other.zoneId_),
+      localeId_(other.localeId_),
+      firstWeekday_(other.firstWeekday_),
       zone_(std::make_unique<Zone>(*other.zone_)) {}
 
 Calendar& Calendar::operator=(const Calendar& other) {
@@ -352,8 +354,8 @@ void Calendar::unpinCurrent() {
 
 namespace {
 struct Local {
-    std::int64_t dayNumber;  // days since 1970-01-01 on the local clock
-    double msInDay;          // 0 ≤ msInDay < 86,400,000
+    std::int64_t dayNumber; // days since 1970-01-01 on the local clock
+    double msInDay;         // 0 ≤ msInDay < 86,400,000
 };
 Local splitLocal(double localMs) {
     const double day = std::floor(localMs / msPerDay);
@@ -367,7 +369,7 @@ std::optional<DateComponents> Calendar::components(Date t) const {
     const Local local = splitLocal(ms + zone_->offsetAt(ms));
     const Civil civil = civilFromDays(local.dayNumber);
     const auto seconds = static_cast<std::int64_t>(std::floor(local.msInDay / 1000.0));
-    return DateComponents{civil.year, civil.month, civil.day, weekdayOfDay(local.dayNumber),
+    return DateComponents{civil.year,     civil.month,       civil.day,   weekdayOfDay(local.dayNumber),
                           seconds / 3600, seconds / 60 % 60, seconds % 60};
 }
 
@@ -480,9 +482,9 @@ std::string Calendar::relativePhrase(Date target, Date now) const {
     icu::RelativeDateTimeFormatter* format = cachedRelativeFormat(localeId_);
     if (cal && format) {
         static constexpr std::pair<UCalendarDateFields, URelativeDateTimeUnit> units[] = {
-            {UCAL_YEAR, UDAT_REL_UNIT_YEAR},           {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
-            {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK},   {UCAL_DATE, UDAT_REL_UNIT_DAY},
-            {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},    {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+            {UCAL_YEAR, UDAT_REL_UNIT_YEAR},         {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+            {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DATE, UDAT_REL_UNIT_DAY},
+            {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},  {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
             {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
         };
         UErrorCode status = U_ZERO_ERROR;

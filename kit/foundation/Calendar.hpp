@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace corve {
 
 // Calendar fields of an instant. weekday: 1 = Sunday … 7 = Saturday.
@@ -99,7 +98,7 @@ public:
         return a.zoneId_ == b.zoneId_ && a.localeId_ == b.localeId_ && a.firstWeekday_ == b.firstWeekday_;
     }
 
-    struct Zone;  // implementation: the ICU zone and a cache of its last offset span
+    struct Zone; // implementation: the ICU zone and a cache of its last offset span
 
 private:
     std::string zoneId_;

@@ -17,7 +17,8 @@ public:
 class DecodingError : public std::runtime_error {
 public:
     DecodingError(std::string path, std::string reason)
-        : std::runtime_error(path.empty() ? reason : path + ": " + reason), path_(std::move(path)),
+        : std::runtime_error(path.empty() ? reason : path + ": " + reason),
+          path_(std::move(path)),
           reason_(std::move(reason)) {}
     const std::string& path() const noexcept { return path_; }
     const std::string& reason() const noexcept { return reason_; }
@@ -31,7 +32,8 @@ private:
 class EncodingError : public std::runtime_error {
 public:
     EncodingError(std::string path, std::string reason)
-        : std::runtime_error(path.empty() ? reason : path + ": " + reason), path_(std::move(path)),
+        : std::runtime_error(path.empty() ? reason : path + ": " + reason),
+          path_(std::move(path)),
           reason_(std::move(reason)) {}
     const std::string& path() const noexcept { return path_; }
     const std::string& reason() const noexcept { return reason_; }

@@ -1,8 +1,8 @@
 #include "kit/foundation/Text.hpp"
 
-#include <cstdint>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <cstdint>
 
 namespace corve::text {
 
@@ -15,10 +15,17 @@ std::int32_t decodeAt(std::string_view text, std::size_t i, std::size_t& length)
     if (b0 < 0x80) return b0;
     std::size_t need;
     std::int32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { need = 1; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { need = 2; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { need = 3; cp = b0 & 0x07; }
-    else return -1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+    } else
+        return -1;
     if (i + need >= text.size()) return -1;
     for (std::size_t k = 1; k <= need; ++k) {
         const auto b = static_cast<unsigned char>(text[i + k]);
@@ -71,7 +78,10 @@ std::string asciiLowercased(std::string_view text) {
 std::string lowercased(std::string_view utf8) {
     bool ascii = true;
     for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return asciiLowercased(utf8);
     std::string out;
     out.reserve(utf8.size());

@@ -51,9 +51,7 @@ constexpr Allowed kQueryNameAllowed{kUnreserved | kSubDelim | kColon | kAt | kSl
 constexpr Allowed kQueryValueAllowed{kUnreserved | kSubDelim | kColon | kAt | kSlash | kQuestion, "&"};
 constexpr Allowed kPathSegmentFirstAllowed{kUnreserved | kSubDelim | kAt | kSlash};
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -142,9 +140,7 @@ std::optional<std::string> decoded(const std::optional<std::string>& s) {
     return percentDecoded(*s);
 }
 
-std::string_view firstSegment(std::string_view path) {
-    return path.substr(0, path.find('/'));
-}
+std::string_view firstSegment(std::string_view path) { return path.substr(0, path.find('/')); }
 
 std::vector<URLQueryItem> splitQuery(std::string_view query, bool decode) {
     std::vector<URLQueryItem> items;
@@ -264,9 +260,7 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
     return c;
 }
 
-bool URLComponents::hasAuthority() const {
-    return user_ || password_ || host_ || port_;
-}
+bool URLComponents::hasAuthority() const { return user_ || password_ || host_ || port_; }
 
 std::optional<std::string> URLComponents::string() const {
     const bool authority = hasAuthority();
@@ -451,7 +445,8 @@ URL URL::appendingPathComponent(std::string_view component) const {
     if (bare) {
         while (component.size() > 1 && component.substr(0, 2) == "//") component.remove_prefix(1);
     }
-    std::string segment = encode(component, bare && !components_.scheme() ? kPathSegmentFirstAllowed : kPathAllowed, false);
+    std::string segment =
+        encode(component, bare && !components_.scheme() ? kPathSegmentFirstAllowed : kPathAllowed, false);
 
     std::string joined = path;
     if (joined.empty()) {

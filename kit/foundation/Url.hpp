@@ -131,8 +131,7 @@ public:
     friend bool operator==(const URL& a, const URL& b) { return a.text_ == b.text_; }
 
 private:
-    URL(URLComponents components, std::string text)
-        : components_(std::move(components)), text_(std::move(text)) {}
+    URL(URLComponents components, std::string text) : components_(std::move(components)), text_(std::move(text)) {}
 
     URLComponents components_;
     std::string text_;

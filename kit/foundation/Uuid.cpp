@@ -1,8 +1,8 @@
 #include "kit/foundation/Uuid.hpp"
 
+#include <sys/random.h>
 #include <cerrno>
 #include <random>
-#include <sys/random.h>
 
 namespace corve {
 

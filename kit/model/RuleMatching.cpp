@@ -52,10 +52,11 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
     const std::string& host = *url.host;
     if (rule.allowOnly) {
         // Feed targets allow their whole site here.
-        const bool allowed = std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
-            return site.level.isPage() ? URLPattern::matches(site.pattern, host, url.path, url.query)
-                                       : text::hostCoversDomain(host, site.pattern);
-        });
+        const bool allowed =
+            std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
+                return site.level.isPage() ? URLPattern::matches(site.pattern, host, url.path, url.query)
+                                           : text::hostCoversDomain(host, site.pattern);
+            });
         return !allowed;
     }
     if (rule.blockAdult && DistractionCatalog::isAdultLowercased(host)) return true;
@@ -85,7 +86,8 @@ const Essentials::IdSet& essentialApps() { return Essentials::bundleIDs(); }
 bool blocksApp(const Rule& rule, std::string_view bundleID, std::optional<BrowserKind> browser) {
     if (Essentials::contains(bundleID)) return false;
     const auto& apps = rule.targets.apps;
-    const auto entry = std::find_if(apps.begin(), apps.end(), [&](const AppRule& app) { return app.bundleID == bundleID; });
+    const auto entry =
+        std::find_if(apps.begin(), apps.end(), [&](const AppRule& app) { return app.bundleID == bundleID; });
     if (rule.allowOnly) {
         if (entry != apps.end()) return false;
         const BrowserKind kind = browser ? *browser : BrowserCatalog::kind(bundleID);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/engine/BrowserCatalogue.hpp"
 #include "kit/enforcement/Essentials.hpp"
+#include "kit/engine/BrowserCatalogue.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/Rule.hpp"
 
@@ -20,9 +20,9 @@ namespace corve {
 class MatchableURL {
 public:
     struct Parts {
-        std::optional<std::string> host; // decoded, lower case; none when the URL has no host
-        std::string path;                // decoded
-        std::string lowerPath;           // decoded, lower case
+        std::optional<std::string> host;  // decoded, lower case; none when the URL has no host
+        std::string path;                 // decoded
+        std::string lowerPath;            // decoded, lower case
         std::optional<std::string> query; // decoded, without "?"
 
         friend bool operator==(const Parts&, const Parts&) = default;

@@ -126,7 +126,7 @@ bool writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
 bool writeAtomically(const fs::path& target, const std::string& bytes) noexcept {
     try {
         return writeAtomicallyOrThrow(target, bytes);
-    } catch (...) {  // only allocation of the names can throw
+    } catch (...) { // only allocation of the names can throw
         return false;
     }
 }
@@ -151,7 +151,7 @@ bool quarantineOrThrow(const fs::path& path) {
         if (errno != EINVAL && errno != ENOSYS) return false;
         // A file system without no-replace renames: a hard link fails just as surely on a taken name.
         if (::link(path.c_str(), target.c_str()) == 0) {
-            if (::unlink(path.c_str()) != 0) return false;  // now under both names: still nothing lost
+            if (::unlink(path.c_str()) != 0) return false; // now under both names: still nothing lost
             syncFolder(folder);
             return true;
         }
@@ -184,13 +184,9 @@ void Store::setWritePointObserver(WritePointObserver observer) {
 
 Store Store::shared() { return Store(stateFolder() / "state.json"); }
 
-fs::path Store::backupURL() const {
-    return folderOf(url) / (url.stem().string() + ".good.json");
-}
+fs::path Store::backupURL() const { return folderOf(url) / (url.stem().string() + ".good.json"); }
 
-fs::path Store::lockURL() const {
-    return folderOf(url) / (url.filename().string() + ".lock");
-}
+fs::path Store::lockURL() const { return folderOf(url) / (url.filename().string() + ".lock"); }
 
 // Opened read-only: flock needs no write access, and closing a read-only descriptor tells folder
 // watchers nothing was written. Readers never create the file (a first start leaves the folder as
@@ -209,7 +205,7 @@ Store::FileLock::FileLock(const fs::path& path, bool exclusive) {
 Store::FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 Store::FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+    if (fd_ >= 0) ::close(fd_); // closing the last descriptor releases the lock
 }
 
 Store::FileLock Store::lockExclusive() const { return FileLock(lockURL(), true); }
@@ -255,7 +251,7 @@ void Store::saveLocked(const AppState& state) const {
     try {
         bytes = json::encodeText(state);
     } catch (...) {
-        return;  // a value without a JSON form (or no memory): leave both files as they are
+        return; // a value without a JSON form (or no memory): leave both files as they are
     }
     writeAtomically(url, bytes);
     writeAtomically(backupURL(), bytes);

@@ -1,8 +1,8 @@
 #include "platform/linux/AutostartLoginItem.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/Files.hpp"
 #include "platform/linux/LinuxFiles.hpp"
@@ -34,14 +34,16 @@ std::optional<std::string> entryValue(const std::string& content, std::string_vi
         if (!inMainGroup) continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
-        if (trimmed(std::string_view(line).substr(0, equals)) == key) return trimmed(std::string_view(line).substr(equals + 1));
+        if (trimmed(std::string_view(line).substr(0, equals)) == key)
+            return trimmed(std::string_view(line).substr(equals + 1));
     }
     return std::nullopt;
 }
 
 } // namespace
 
-AutostartLoginItem::AutostartLoginItem(RunLoop& runLoop, std::filesystem::path entryFile, std::filesystem::path executable)
+AutostartLoginItem::AutostartLoginItem(RunLoop& runLoop, std::filesystem::path entryFile,
+                                       std::filesystem::path executable)
     : runLoop_(runLoop), entryFile_(std::move(entryFile)), executable_(std::move(executable)) {}
 
 std::filesystem::path AutostartLoginItem::defaultEntryFile() {
@@ -79,12 +81,15 @@ ServiceStatus AutostartLoginItem::status() const {
 std::optional<std::string> AutostartLoginItem::registerService() {
     auto exec = execLine(executable_);
     if (!exec) return std::string("the program's path cannot be written into an autostart entry");
-    const std::string entry = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Stillwend\n"
-                              "Exec=" + *exec + "\n"
-                              "Terminal=false\n"
-                              "X-GNOME-Autostart-enabled=true\n";
+    const std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Stillwend\n"
+        "Exec=" +
+        *exec +
+        "\n"
+        "Terminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n";
     if (!posix::createDirectories(entryFile_.parent_path()))
         return "cannot create " + entryFile_.parent_path().string();
     if (!posix::writeAtomically(entryFile_, entry)) return "cannot write " + entryFile_.string();

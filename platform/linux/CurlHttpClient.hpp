@@ -21,6 +21,7 @@ public:
     static HttpResult perform(const HttpRequest& request, const CancellationToken& token);
 
     struct Link;
+
 private:
     std::shared_ptr<Link> link_;
     std::shared_ptr<SerialQueue> queue_;

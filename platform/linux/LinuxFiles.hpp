@@ -13,7 +13,9 @@ public:
     bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) override {
         return posix::writeAtomically(file, bytes);
     }
-    bool append(const std::filesystem::path& file, std::string_view bytes) override { return posix::append(file, bytes); }
+    bool append(const std::filesystem::path& file, std::string_view bytes) override {
+        return posix::append(file, bytes);
+    }
     bool createDirectories(const std::filesystem::path& folder) override { return posix::createDirectories(folder); }
     std::unique_ptr<FolderWatch> watch(const std::filesystem::path& folder, std::function<void()> onChange) override;
 };

@@ -51,10 +51,9 @@ Platform LinuxPlatform::platform() {
     Workspace& workspace = p.x11 ? p.x11->workspace() : p.workspace;
     WindowServer& windowServer = p.x11 ? p.x11->windowServer() : p.windowServer;
     InputIdle& inputIdle = p.x11 ? p.x11->inputIdle() : p.inputIdle;
-    return Platform{p.runLoop, p.clocks, p.queues, p.files, p.defaults, workspace, windowServer,
-                    inputIdle, p.power, p.systemEvents, p.notifications, p.loginItem, p.launchAgent,
-                    p.processes, p.http, p.keychain, p.scripts, p.accessibility, p.haptics, p.logger,
-                    p.catalogue};
+    return Platform{p.runLoop, p.clocks,   p.queues,       p.files,         p.defaults,  workspace,     windowServer,
+                    inputIdle, p.power,    p.systemEvents, p.notifications, p.loginItem, p.launchAgent, p.processes,
+                    p.http,    p.keychain, p.scripts,      p.accessibility, p.haptics,   p.logger,      p.catalogue};
 }
 
 } // namespace platform::linux_backend

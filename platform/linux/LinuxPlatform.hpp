@@ -18,6 +18,7 @@ public:
     Platform platform();
 
     struct Parts;
+
 private:
     std::unique_ptr<Parts> parts_;
 };

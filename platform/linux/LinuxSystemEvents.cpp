@@ -2,11 +2,11 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace platform::linux_backend {
 
@@ -38,8 +38,9 @@ void LinuxSystemEvents::start() {
         zoneFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         // The zone file is usually a symbolic link that tools replace, so its folder is watched.
         const auto folder = zoneFile_.parent_path();
-        if (zoneFd_ >= 0 && ::inotify_add_watch(zoneFd_, folder.c_str(),
-                                                IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB) >= 0) {
+        if (zoneFd_ >= 0 &&
+            ::inotify_add_watch(zoneFd_, folder.c_str(),
+                                IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB) >= 0) {
             zoneNotifier_ = std::make_unique<QSocketNotifier>(zoneFd_, QSocketNotifier::Read);
             QObject::connect(zoneNotifier_.get(), &QSocketNotifier::activated, zoneNotifier_.get(),
                              [this] { onZone(); });
@@ -50,7 +51,7 @@ void LinuxSystemEvents::start() {
 void LinuxSystemEvents::armClockTimer() {
     // An absolute expiry far in the future: it never fires, but setting the clock cancels it.
     itimerspec expiry{};
-    expiry.it_value.tv_sec = static_cast<time_t>(253402300799);  // 9999-12-31
+    expiry.it_value.tv_sec = static_cast<time_t>(253402300799); // 9999-12-31
     ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 

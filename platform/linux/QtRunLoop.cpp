@@ -22,9 +22,7 @@ QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
 
 QtRunLoop::~QtRunLoop() = default;
 
-void QtRunLoop::post(Task task) {
-    QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
-}
+void QtRunLoop::post(Task task) { QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection); }
 
 void QtRunLoop::onMain(Task task) {
     if (isMainThread())

@@ -42,7 +42,8 @@ bool leadsToJournal(int fd) {
     if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
-    return static_cast<unsigned long long>(info.st_dev) == device && static_cast<unsigned long long>(info.st_ino) == inode;
+    return static_cast<unsigned long long>(info.st_dev) == device &&
+           static_cast<unsigned long long>(info.st_ino) == inode;
 }
 
 void appendOneLine(std::string& out, std::string_view text) {

@@ -22,7 +22,7 @@ ThreadSerialQueue::ThreadSerialQueue(std::string label) : label_(std::move(label
         std::unique_lock lock(state->mutex);
         for (;;) {
             state->wake.wait(lock, [&] { return state->closing || !state->tasks.empty(); });
-            if (state->tasks.empty()) return;  // closing and drained
+            if (state->tasks.empty()) return; // closing and drained
             auto task = std::move(state->tasks.front());
             state->tasks.pop_front();
             lock.unlock();

@@ -18,6 +18,7 @@ public:
     const std::string& label() const override { return label_; }
 
     struct State;
+
 private:
     std::string label_;
     std::shared_ptr<State> state_;

@@ -25,6 +25,7 @@ public:
     bool isReleased() const;
 
     struct State;
+
 private:
     std::shared_ptr<State> state_;
 };
@@ -50,6 +51,7 @@ public:
     bool isHeld() const;
 
     struct State;
+
 private:
     std::string label_;
     std::shared_ptr<State> state_;

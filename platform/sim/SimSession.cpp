@@ -71,9 +71,8 @@ bool SimWorkspace::activate(std::int32_t pid) {
 }
 
 Subscription SimWorkspace::observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) {
-    return observers_.add([observer = std::move(observer)](WorkspaceEvent event, RunningApp app) {
-        observer(event, app);
-    });
+    return observers_.add(
+        [observer = std::move(observer)](WorkspaceEvent event, RunningApp app) { observer(event, app); });
 }
 
 std::int32_t SimWorkspace::launch(const Launch& launch) {

@@ -76,7 +76,7 @@ private:
 
     RunLoop& runLoop_;
     const SimTimeline& timeline_;
-    std::vector<Entry> apps_;  // launch order
+    std::vector<Entry> apps_; // launch order
     std::optional<std::int32_t> frontmost_;
     std::int32_t nextPid_ = 501;
     ObserverList<WorkspaceEvent, RunningApp> observers_;

@@ -44,7 +44,7 @@ public:
 private:
     mutable std::mutex mutex_;
     double loopTime_ = 0;
-    double wall_ = 0;       // seconds since 2001
+    double wall_ = 0; // seconds since 2001
     double uptime_ = 0;
     double awake_ = 0;
     std::string boot_;
@@ -89,7 +89,7 @@ private:
         std::uint64_t sequence;
         Task task;
         CancellationToken token;
-        double interval;  // 0: once
+        double interval; // 0: once
     };
     TimerHandle schedule(double due, Task task, double interval);
 

@@ -11,8 +11,8 @@ using namespace platform::sim;
 namespace {
 
 std::string wrapped(const std::string& bundleID, const std::string& body) {
-    return "if application id \"" + bundleID + "\" is running then\ntell application id \"" + bundleID +
-           "\"\n" + body + "\nend tell\nend if";
+    return "if application id \"" + bundleID + "\" is running then\ntell application id \"" + bundleID + "\"\n" + body +
+           "\nend tell\nend if";
 }
 
 TEST(SimScriptTransport, AnswersPerBrowserWithLatencyAndNeverLaunchesABrowser) {

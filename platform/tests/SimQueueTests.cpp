@@ -29,10 +29,11 @@ TEST(SimQueues, TasksRunInSubmissionOrderOffTheMainThread) {
     auto queue = world.queues.makeQueue("corve.test");
     std::vector<int> order;
     bool onMain = true;
-    for (int i = 0; i < 5; ++i) queue->async([&, i] {
-        order.push_back(i);
-        onMain = onMain && world.runLoop.isMainThread();
-    });
+    for (int i = 0; i < 5; ++i)
+        queue->async([&, i] {
+            order.push_back(i);
+            onMain = onMain && world.runLoop.isMainThread();
+        });
     world.settle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(onMain);
@@ -72,7 +73,7 @@ TEST(SimQueues, AHeldQueueIsSkippedAndAnAbandonedOneCanStillBeDrained) {
     {
         auto queue = world.queues.makeQueue("corve.held");
         queue->async([&] { ++ran; });
-    }  // the caller dropped it; the world keeps it so its work can still run
+    } // the caller dropped it; the world keeps it so its work can still run
     auto held = world.queues.queues("corve.held").front();
     held->setHeld(true);
     world.settle();

@@ -34,9 +34,8 @@ TEST(SimWorkspace, EventsArriveOnALaterTurnAndRequestsAreRecorded) {
     world.runLoop.runPending();
     EXPECT_EQ(events.back(), std::make_pair(WorkspaceEvent::terminated, pid));
     EXPECT_FALSE(world.workspace.application(pid));
-    EXPECT_EQ(world.workspace.requests,
-              (std::vector<SimWorkspace::Request>{{SimWorkspace::Action::hide, pid},
-                                                  {SimWorkspace::Action::terminate, pid}}));
+    EXPECT_EQ(world.workspace.requests, (std::vector<SimWorkspace::Request>{{SimWorkspace::Action::hide, pid},
+                                                                            {SimWorkspace::Action::terminate, pid}}));
 }
 
 TEST(SimWorkspace, AnApplicationCanIgnoreTerminateAndReportNoLaunchDate) {
@@ -57,7 +56,7 @@ TEST(SimWorkspace, UnsubscribedObserversHearNothing) {
     int heard = 0;
     auto subscription = world.workspace.observe([&](WorkspaceEvent, const RunningApp&) { ++heard; });
     world.workspace.launch({"org.example.A", "A"});
-    subscription.reset();  // gone before the event's turn comes
+    subscription.reset(); // gone before the event's turn comes
     world.runLoop.runPending();
     EXPECT_EQ(heard, 0);
 }
@@ -115,7 +114,7 @@ TEST(SimDefaults, ChangeSignalsComeOnALaterTurnOncePerKeyAndOnlyForRealChanges) 
     EXPECT_EQ(onboarded, 1);
     EXPECT_EQ(other, 0);
 
-    world.defaults.setBool("corve.onboarded", false);  // same value
+    world.defaults.setBool("corve.onboarded", false); // same value
     world.runLoop.runPending();
     EXPECT_EQ(onboarded, 1);
 
@@ -204,7 +203,8 @@ TEST(SimServiceRegistration, HeldUnregistrationsFinishOnlyWhenTheTestSaysSo) {
 
 TEST(SimHttp, CannedAnswersRefusalAndCancellation) {
     SimWorld world;
-    world.http.answers["https://api.example.com/health"] = HttpResponse{200, {{"Date", "Tue, 01 Dec 2026 10:00:00 GMT"}}, ""};
+    world.http.answers["https://api.example.com/health"] =
+        HttpResponse{200, {{"Date", "Tue, 01 Dec 2026 10:00:00 GMT"}}, ""};
     std::vector<HttpResult> results;
     auto collect = [&](HttpResult r) { results.push_back(std::move(r)); };
 

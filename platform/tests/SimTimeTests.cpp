@@ -108,7 +108,7 @@ TEST(SimClocks, RebootStartsANewBootSessionAndDropsTheOldProcessWork) {
     SimWorld world;
     int fired = 0;
     world.runLoop.postAfter(1, [&] { ++fired; });
-    world.advance(100);  // fired once
+    world.advance(100); // fired once
     world.runLoop.postAfter(1, [&] { ++fired; });
     const auto wallBefore = world.clocks.now();
     const double loopBefore = world.timeline.loopTime();
@@ -131,7 +131,7 @@ TEST(SimRunLoop, ALateRepeatingTimerFiresOnceAndGoesOnFromNow) {
     SimWorld world;
     std::vector<double> fired;
     auto timer = world.runLoop.repeating(1.0, 0.2, [&] { fired.push_back(world.timeline.loopTime()); });
-    world.timeline.elapse(3.5);  // work elsewhere held the loop up
+    world.timeline.elapse(3.5); // work elsewhere held the loop up
     world.advance(1.0);
     EXPECT_EQ(fired, (std::vector<double>{3.5, 4.5}));
 }

@@ -94,8 +94,11 @@ ui::View paletteSheet() {
 } // namespace
 
 const std::vector<Sheet>& sheets() {
-    static const std::vector<Sheet> all{{"type", typeSheet},   {"palette", paletteSheet}, {"icons", iconsSheet},
-                                        {"mark", markSheet}, {"flow", flowSheet}};
+    static const std::vector<Sheet> all{{"type", typeSheet},
+                                        {"palette", paletteSheet},
+                                        {"icons", iconsSheet},
+                                        {"mark", markSheet},
+                                        {"flow", flowSheet}};
     return all;
 }
 

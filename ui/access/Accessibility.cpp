@@ -80,7 +80,7 @@ void collect(const AccessibilityElement& e, std::vector<const AccessibilityEleme
     for (const auto& c : e.children) collect(c, out);
 }
 
-}  // namespace
+} // namespace
 
 AccessibilityElement buildAccessibilityTree(const AccessibilityNode& root) {
     AccessibilityElement top;
@@ -118,4 +118,4 @@ bool AccessibilityElement::perform(std::string_view name) const {
     return false;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -30,7 +30,11 @@ struct AccessibilityTraits {
     std::uint16_t bits = 0;
     constexpr AccessibilityTraits() = default;
     constexpr AccessibilityTraits(Bit b) : bits(b) {}
-    constexpr AccessibilityTraits operator|(AccessibilityTraits o) const { AccessibilityTraits t; t.bits = bits | o.bits; return t; }
+    constexpr AccessibilityTraits operator|(AccessibilityTraits o) const {
+        AccessibilityTraits t;
+        t.bits = bits | o.bits;
+        return t;
+    }
     constexpr bool has(Bit b) const { return bits & b; }
     friend constexpr bool operator==(AccessibilityTraits, AccessibilityTraits) = default;
 };
@@ -46,9 +50,9 @@ struct AccessibilityAction {
 
 // How a node treats what lies below it.
 enum class AccessibilityChildren : std::uint8_t {
-    contain,  // the children stay elements of their own, grouped under this node
-    combine,  // one element that speaks for all of them
-    ignore,   // one element; what lies below is not read
+    contain, // the children stay elements of their own, grouped under this node
+    combine, // one element that speaks for all of them
+    ignore,  // one element; what lies below is not read
 };
 
 // One node of the raw tree, as a view describes itself.
@@ -59,9 +63,9 @@ struct AccessibilityNode {
     AccessibilityTraits traits;
     std::vector<AccessibilityAction> actions;
     Rect frame;
-    bool hidden = false;     // gone with everything below it
-    bool isElement = false;  // read on its own (text, image, control); absorbs what lies below it
-    std::optional<AccessibilityChildren> children;  // set explicitly by the view
+    bool hidden = false;                           // gone with everything below it
+    bool isElement = false;                        // read on its own (text, image, control); absorbs what lies below it
+    std::optional<AccessibilityChildren> children; // set explicitly by the view
     std::vector<AccessibilityNode> nodes;
 };
 
@@ -73,7 +77,7 @@ struct AccessibilityElement {
     AccessibilityTraits traits;
     std::vector<AccessibilityAction> actions;
     Rect frame;
-    bool isContainer = false;  // a group that is not itself read
+    bool isContainer = false; // a group that is not itself read
     std::vector<AccessibilityElement> children;
 
     // Every element, depth first, containers included.
@@ -88,4 +92,4 @@ struct AccessibilityElement {
 // containers without anything to say pass their elements up. The root is always a container.
 AccessibilityElement buildAccessibilityTree(const AccessibilityNode& root);
 
-}  // namespace ui
+} // namespace ui

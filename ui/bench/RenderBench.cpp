@@ -23,7 +23,8 @@ DisplayList frame(Color accent) {
         list.add(testing::outerShadows(card, 16, shadows));
         Color top = i == 0 ? accent : Color::white();
         list.fill(Path::roundedRect(card, 16),
-                  LinearGradient{{card.midX(), card.minY()}, {card.midX(), card.maxY()}, {{top, 0}, {Color::hex(0xF1F4F1), 1}}});
+                  LinearGradient{
+                      {card.midX(), card.minY()}, {card.midX(), card.maxY()}, {{top, 0}, {Color::hex(0xF1F4F1), 1}}});
     }
     for (int i = 0; i < 50; ++i) {
         int cardIndex = i % 20, line = i / 20;
@@ -71,7 +72,7 @@ void oneCardRecoloured(benchmark::State& state) {
     state.counters["hits"] = renderer.lastStats().cacheHits;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(oneCardRecoloured)->Unit(benchmark::kMillisecond);

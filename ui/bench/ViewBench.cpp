@@ -32,9 +32,12 @@ View card(int i, int seconds) {
     return VStack(HorizontalAlignment::leading, 6,
                   {
                       Text("Focus today").font(Font::system(13, FontWeight::bold)).foregroundStyle(kMuted),
-                      Text({Span::verbatim(std::to_string(i + 1)).withFont(Font::system(40, FontWeight::bold)).withColor(kPrimary),
+                      Text({Span::verbatim(std::to_string(i + 1))
+                                .withFont(Font::system(40, FontWeight::bold))
+                                .withColor(kPrimary),
                             Span::verbatim(" h ").withFont(Font::system(15)).withColor(kMuted),
-                            Span::verbatim(std::to_string((seconds / 60 + i) % 60)).withFont(Font::system(40, FontWeight::bold)),
+                            Span::verbatim(std::to_string((seconds / 60 + i) % 60))
+                                .withFont(Font::system(40, FontWeight::bold)),
                             Span::verbatim(" m").withFont(Font::system(15)).withColor(kMuted)})
                           .lineLimit(1)
                           .minimumScaleFactor(0.6)
@@ -53,7 +56,9 @@ View row(int i, int seconds) {
                {Text("Deep work block " + std::to_string(i)).font(Font::system(15, FontWeight::bold)),
                 Text("Mail, chat and news are blocked").font(Font::system(13)).foregroundStyle(kMuted).lineLimit(1)}),
         Spacer(),
-        Text(std::to_string(9 + i % 10) + ":" + (seconds % 2 ? "00" : "30")).font(Font::custom("DejaVuSansMono", 13)).monospacedDigit(),
+        Text(std::to_string(9 + i % 10) + ":" + (seconds % 2 ? "00" : "30"))
+            .font(Font::custom("DejaVuSansMono", 13))
+            .monospacedDigit(),
     });
 }
 
@@ -67,25 +72,32 @@ struct Dashboard {
         for (int i = 0; i < 4; ++i) cards.push_back(card(i, s));
         for (int i = 0; i < 12; ++i) rows.push_back(row(i, s));
         for (int i = 0; i < 6; ++i)
-            used.push_back(HStack({Text("app.example." + std::to_string(i)), Spacer(), Text(std::to_string(12 * i) + " min").foregroundStyle(kMuted)}));
-        return VStack(HorizontalAlignment::leading, 24,
-                      {
-                          HStack({Text("Sunday, 13 December").font(Font::system(15)), Spacer(),
-                                  HStack(VerticalAlignment::center, 8,
-                                         {Circle().fill(kPrimary).frame(8, 8),
-                                          Text("Stillwend until 14:" + std::to_string(10 + s % 50)).font(Font::system(13, FontWeight::bold))})
-                                      .padding(Edges::vertical(), 6)
-                                      .padding(Edges::horizontal(), 12)
-                                      .background(Capsule().fill(Color::hex(0xE3EFE8)))})
-                              .frame(std::nullopt, 36),
-                          VStack(HorizontalAlignment::leading, 8,
-                                 {Text("Good afternoon, Robin.").font(Font::system(40, FontWeight::bold)).tracking(-0.8).lineLimit(1).minimumScaleFactor(0.7),
-                                  Text("Nothing is blocked right now.").font(Font::system(17)).foregroundStyle(kMuted)}),
-                          HStack(VerticalAlignment::top, 16, cards),
-                          HStack(VerticalAlignment::top, 48,
-                                 {VStack(HorizontalAlignment::leading, 10, rows),
-                                  VStack(HorizontalAlignment::leading, 10, used)}),
-                      })
+            used.push_back(HStack({Text("app.example." + std::to_string(i)), Spacer(),
+                                   Text(std::to_string(12 * i) + " min").foregroundStyle(kMuted)}));
+        return VStack(
+                   HorizontalAlignment::leading, 24,
+                   {
+                       HStack({Text("Sunday, 13 December").font(Font::system(15)), Spacer(),
+                               HStack(VerticalAlignment::center, 8,
+                                      {Circle().fill(kPrimary).frame(8, 8),
+                                       Text("Stillwend until 14:" + std::to_string(10 + s % 50))
+                                           .font(Font::system(13, FontWeight::bold))})
+                                   .padding(Edges::vertical(), 6)
+                                   .padding(Edges::horizontal(), 12)
+                                   .background(Capsule().fill(Color::hex(0xE3EFE8)))})
+                           .frame(std::nullopt, 36),
+                       VStack(HorizontalAlignment::leading, 8,
+                              {Text("Good afternoon, Robin.")
+                                   .font(Font::system(40, FontWeight::bold))
+                                   .tracking(-0.8)
+                                   .lineLimit(1)
+                                   .minimumScaleFactor(0.7),
+                               Text("Nothing is blocked right now.").font(Font::system(17)).foregroundStyle(kMuted)}),
+                       HStack(VerticalAlignment::top, 16, cards),
+                       HStack(VerticalAlignment::top, 48,
+                              {VStack(HorizontalAlignment::leading, 10, rows),
+                               VStack(HorizontalAlignment::leading, 10, used)}),
+                   })
             .padding(EdgeInsets{14, 48, 40, 48})
             .foregroundStyle(kText);
     }
@@ -114,7 +126,10 @@ void BM_DashboardRebuildAfterStateChange(benchmark::State& state) {
     state.counters["texts"] = static_cast<double>(texts);
     state.counters["shapes"] = static_cast<double>(shapes);
 }
-BENCHMARK(BM_DashboardRebuildAfterStateChange)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DashboardRebuildAfterStateChange)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_DashboardDisplayList(benchmark::State& state) {
     registerFonts();
@@ -129,4 +144,4 @@ void BM_DashboardDisplayList(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardDisplayList)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -90,7 +90,8 @@ void boxColumnsSse2(const std::uint8_t* src, int srcStride, std::uint8_t* dst, i
         }
         for (int k = whole; k < rowBytes; ++k) sum[k] = static_cast<std::uint16_t>(add ? sum[k] + r[k] : sum[k] - r[k]);
     };
-    for (int i = 0; i <= std::min(box.right, height - 1); ++i) accumulate(src + static_cast<size_t>(i) * static_cast<size_t>(srcStride), true);
+    for (int i = 0; i <= std::min(box.right, height - 1); ++i)
+        accumulate(src + static_cast<size_t>(i) * static_cast<size_t>(srcStride), true);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstStride);
         for (int k = 0; k < whole; k += 16) {
@@ -126,10 +127,12 @@ void transpose(const std::uint8_t* src, int stride, int width, int height, std::
                 const std::uint8_t* row = src + static_cast<size_t>(y) * static_cast<size_t>(stride);
                 const int xEnd = std::min(width, x0 + block);
                 if constexpr (C == 1) {
-                    for (int x = x0; x < xEnd; ++x) dst[static_cast<size_t>(x) * static_cast<size_t>(dstStride) + static_cast<size_t>(y)] = row[x];
+                    for (int x = x0; x < xEnd; ++x)
+                        dst[static_cast<size_t>(x) * static_cast<size_t>(dstStride) + static_cast<size_t>(y)] = row[x];
                 } else {
                     for (int x = x0; x < xEnd; ++x)
-                        std::memcpy(dst + static_cast<size_t>(x) * static_cast<size_t>(dstStride) + static_cast<size_t>(y) * static_cast<size_t>(C),
+                        std::memcpy(dst + static_cast<size_t>(x) * static_cast<size_t>(dstStride) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(C),
                                     row + static_cast<size_t>(x) * static_cast<size_t>(C), C);
                 }
             }
@@ -144,8 +147,9 @@ void blurFull(std::uint8_t* data, int width, int height, int stride, double sigm
     // Working memory kept per thread: blurs come many to a frame and would otherwise fault in
     // fresh pages each time.
     thread_local std::vector<std::uint8_t> bufferA, bufferB;
-    const int tStride = height * C;  // the transposed image: `width` rows of `height` pixels
-    const size_t need = std::max(static_cast<size_t>(tStride) * static_cast<size_t>(width), static_cast<size_t>(stride) * static_cast<size_t>(height));
+    const int tStride = height * C; // the transposed image: `width` rows of `height` pixels
+    const size_t need = std::max(static_cast<size_t>(tStride) * static_cast<size_t>(width),
+                                 static_cast<size_t>(stride) * static_cast<size_t>(height));
     if (bufferA.size() < need) bufferA.resize(need);
     if (bufferB.size() < need) bufferB.resize(need);
     std::uint8_t* a = bufferA.data();
@@ -168,7 +172,8 @@ template <int C>
 void blurScaled(std::uint8_t* data, int width, int height, int stride, double sigma, int f) {
     const int sw = (width + f - 1) / f, sh = (height + f - 1) / f;
     thread_local std::vector<std::uint8_t> small;
-    if (small.size() < static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C)) small.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C));
+    if (small.size() < static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C))
+        small.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C));
     // Average f × f blocks; pixels beyond the edge count as zero. Rows are summed first,
     // whole rows at a time, then the column sums in blocks.
     thread_local std::vector<std::uint16_t> columnSums;
@@ -205,7 +210,10 @@ void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8
     blurFull<C>(small, sw, sh, smallStride, smallSigma);
     // Bilinear scale-up with 8-bit weights; samples beyond the small image are zero. Each
     // small row is widened once, then output rows mix two widened rows.
-    struct Tap { int i0, i1; std::uint32_t w0, w1; };
+    struct Tap {
+        int i0, i1;
+        std::uint32_t w0, w1;
+    };
     auto taps = [f](int n, int smallN) {
         std::vector<Tap> t(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -241,7 +249,8 @@ void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8
 #if defined(__SSE2__)
         // Sample points never fall on the coarse grid, so both weights stay below 256 and
         // the products fit 16-bit high multiplies.
-        const __m128i m0 = _mm_set1_epi16(static_cast<short>(w0 << 8)), m1 = _mm_set1_epi16(static_cast<short>(w1 << 8));
+        const __m128i m0 = _mm_set1_epi16(static_cast<short>(w0 << 8)),
+                      m1 = _mm_set1_epi16(static_cast<short>(w1 << 8));
         const __m128i round = _mm_set1_epi16(128);
         for (; k + 16 <= wide; k += 16) {
             auto mix = [&](int at) {
@@ -266,8 +275,10 @@ int scaleFor(double sigma) {
 template <int C>
 void blurPlain(std::uint8_t* data, int width, int height, int stride, double sigma) {
     int f = scaleFor(sigma);
-    if (f == 1) blurFull<C>(data, width, height, stride, sigma);
-    else blurScaled<C>(data, width, height, stride, sigma, f);
+    if (f == 1)
+        blurFull<C>(data, width, height, stride, sigma);
+    else
+        blurScaled<C>(data, width, height, stride, sigma, f);
 }
 
 struct Run {
@@ -277,7 +288,9 @@ struct Run {
 Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int stride) {
     Run best, current{0, 1};
     for (int y = 1; y < height; ++y) {
-        if (std::memcmp(data + static_cast<size_t>(y) * static_cast<size_t>(stride), data + static_cast<size_t>(y - 1) * static_cast<size_t>(stride), static_cast<size_t>(rowBytes)) == 0) {
+        if (std::memcmp(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                        data + static_cast<size_t>(y - 1) * static_cast<size_t>(stride),
+                        static_cast<size_t>(rowBytes)) == 0) {
             ++current.length;
         } else {
             current = {y, 1};
@@ -289,15 +302,18 @@ Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int str
 
 template <int C>
 Run longestEqualColumns(const std::uint8_t* data, int width, int height, int stride) {
-    std::vector<std::uint8_t> same(static_cast<size_t>(width), 1);  // same[x]: column x equals column x - 1
+    std::vector<std::uint8_t> same(static_cast<size_t>(width), 1); // same[x]: column x equals column x - 1
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int x = 1; x < width; ++x) same[static_cast<size_t>(x)] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
+        for (int x = 1; x < width; ++x)
+            same[static_cast<size_t>(x)] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
     }
     Run best, current{0, 1};
     for (int x = 1; x < width; ++x) {
-        if (same[static_cast<size_t>(x)]) ++current.length;
-        else current = {x, 1};
+        if (same[static_cast<size_t>(x)])
+            ++current.length;
+        else
+            current = {x, 1};
         if (current.length > best.length) best = current;
     }
     return best;
@@ -322,15 +338,18 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
         return;
     }
     const int h2 = height - dropRows, w2 = width - dropCols, stride2 = w2 * C;
-    const int rowCut = rows.start + (rows.length - dropRows) / 2;  // rows from here on move up by dropRows
+    const int rowCut = rows.start + (rows.length - dropRows) / 2; // rows from here on move up by dropRows
     const int colCut = cols.start + (cols.length - dropCols) / 2;
     thread_local std::vector<std::uint8_t> small;
-    if (small.size() < static_cast<size_t>(stride2) * static_cast<size_t>(h2)) small.resize(static_cast<size_t>(stride2) * static_cast<size_t>(h2));
+    if (small.size() < static_cast<size_t>(stride2) * static_cast<size_t>(h2))
+        small.resize(static_cast<size_t>(stride2) * static_cast<size_t>(h2));
     for (int y2 = 0; y2 < h2; ++y2) {
-        const std::uint8_t* src = data + static_cast<size_t>(y2 < rowCut ? y2 : y2 + dropRows) * static_cast<size_t>(stride);
+        const std::uint8_t* src =
+            data + static_cast<size_t>(y2 < rowCut ? y2 : y2 + dropRows) * static_cast<size_t>(stride);
         std::uint8_t* dst = small.data() + static_cast<size_t>(y2) * static_cast<size_t>(stride2);
         std::memcpy(dst, src, static_cast<size_t>(colCut) * static_cast<size_t>(C));
-        std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C, static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
+        std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C,
+                    static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
     }
     blurPlain<C>(small.data(), w2, h2, stride2, sigma);
     for (int y = 0; y < height; ++y) {
@@ -342,15 +361,14 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
             // The dropped columns all equal the one at the cut.
             for (int x = colCut; x < colCut + dropCols; ++x) std::memcpy(dst + x * C, src + colCut * C, C);
         }
-        std::memcpy(dst + (colCut + dropCols) * C, src + colCut * C, static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
+        std::memcpy(dst + (colCut + dropCols) * C, src + colCut * C,
+                    static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
     }
 }
 
-}  // namespace
+} // namespace
 
-int blurScale(double sigma) {
-    return sigma > 0 && std::isfinite(sigma) ? scaleFor(sigma) : 1;
-}
+int blurScale(double sigma) { return sigma > 0 && std::isfinite(sigma) ? scaleFor(sigma) : 1; }
 
 void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t* out, int width, int height,
                             int outStride, int scale, double sigma) {
@@ -362,9 +380,11 @@ void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t
 
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma) {
     if (!data || width <= 0 || height <= 0 || !(sigma > 0) || !std::isfinite(sigma)) return;
-    sigma = std::min(sigma, 4.0 * std::max(width, height));  // wider than that, all is flat anyway
-    if (channels == 1) blurChannels<1>(data, width, height, strideBytes, sigma);
-    else if (channels == 4) blurChannels<4>(data, width, height, strideBytes, sigma);
+    sigma = std::min(sigma, 4.0 * std::max(width, height)); // wider than that, all is flat anyway
+    if (channels == 1)
+        blurChannels<1>(data, width, height, strideBytes, sigma);
+    else if (channels == 4)
+        blurChannels<4>(data, width, height, strideBytes, sigma);
 }
 
-}  // namespace ui
+} // namespace ui

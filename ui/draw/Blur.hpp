@@ -20,4 +20,4 @@ int blurScale(double sigma);
 void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t* out, int width, int height,
                             int outStride, int scale, double sigma);
 
-}  // namespace ui
+} // namespace ui

@@ -87,4 +87,4 @@ Rect drawnBounds(const DisplayList& list, const AffineTransform& t) {
     return total;
 }
 
-}  // namespace ui
+} // namespace ui

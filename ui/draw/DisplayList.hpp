@@ -42,7 +42,7 @@ struct StrokePath {
 // band, so layouts can still be seen and compared.
 struct TextRun {
     std::string text;
-    Point origin;  // left end of the baseline
+    Point origin; // left end of the baseline
     double width = 0;
     double ascent = 0;
     double descent = 0;
@@ -51,14 +51,14 @@ struct TextRun {
     Color color = Color::black();
     std::shared_ptr<const FontFace> face;
     std::vector<std::uint32_t> glyphs;
-    std::vector<double> glyphX;  // pen position of each glyph along the baseline, from `origin`
+    std::vector<double> glyphX; // pen position of each glyph along the baseline, from `origin`
     friend bool operator==(const TextRun&, const TextRun&) = default;
     Rect bounds() const { return {origin.x, origin.y - ascent, width, ascent + descent}; }
 };
 
 struct DrawImage {
     Image image;
-    Rect rect;  // the whole image is scaled into it
+    Rect rect; // the whole image is scaled into it
     double opacity = 1;
     bool smooth = true;
     friend bool operator==(const DrawImage&, const DrawImage&) = default;
@@ -118,8 +118,7 @@ inline bool operator==(const DisplayList& a, const DisplayList& b) { return a.co
 inline bool operator==(const Layer& a, const Layer& b) {
     return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
            a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
-           a.mask == b.mask &&
-           a.compositingGroup == b.compositingGroup && a.content == b.content;
+           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.content == b.content;
 }
 
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,
@@ -130,4 +129,4 @@ inline constexpr double maxBlurRadius = 1024;
 // How far a Gaussian blur of standard deviation sigma visibly reaches.
 inline double blurReach(double sigma) { return sigma > 0 ? std::ceil(3 * std::min(sigma, maxBlurRadius)) : 0; }
 
-}  // namespace ui
+} // namespace ui

@@ -14,7 +14,11 @@ struct Point {
     Point operator-(Point o) const { return {x - o.x, y - o.y}; }
     Point operator*(double s) const { return {x * s, y * s}; }
     Point operator-() const { return {-x, -y}; }
-    Point& operator+=(Point o) { x += o.x; y += o.y; return *this; }
+    Point& operator+=(Point o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
     double length() const { return std::hypot(x, y); }
     static double distance(Point a, Point b) { return (a - b).length(); }
     static Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
@@ -69,9 +73,9 @@ struct Rect {
     Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     bool intersects(const Rect& o) const;
-    Rect intersection(const Rect& o) const;  // empty rectangle when they do not meet
-    Rect united(const Rect& o) const;        // an empty operand is ignored
-    Rect integral() const;                   // smallest rectangle of whole numbers containing this one
+    Rect intersection(const Rect& o) const; // empty rectangle when they do not meet
+    Rect united(const Rect& o) const;       // an empty operand is ignored
+    Rect integral() const;                  // smallest rectangle of whole numbers containing this one
 };
 
 struct Angle {
@@ -102,12 +106,12 @@ struct AffineTransform {
     AffineTransform rotatedBy(Angle angle) const { return rotation(angle).concatenating(*this); }
     double determinant() const { return a * d - b * c; }
     bool isInvertible() const { return std::isfinite(determinant()) && determinant() != 0; }
-    AffineTransform inverted() const;  // identity when not invertible
+    AffineTransform inverted() const; // identity when not invertible
     // The larger factor by which lengths grow, used to turn point radii into pixels.
     double maxScale() const;
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Rect apply(const Rect& r) const;  // bounding box of the transformed rectangle
+    Rect apply(const Rect& r) const; // bounding box of the transformed rectangle
 };
 
-}  // namespace ui
+} // namespace ui

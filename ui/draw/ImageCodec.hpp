@@ -13,4 +13,4 @@ std::optional<Bitmap> readPng(const std::string& path);
 // Writes a non-empty bitmap as a straight-alpha PNG; false when it cannot be written.
 bool writePng(const Bitmap& bitmap, const std::string& path);
 
-}  // namespace ui::backend
+} // namespace ui::backend

@@ -25,7 +25,8 @@ std::uint32_t Color::premultipliedArgb() const {
 }
 
 Bitmap::Bitmap(int width, int height, std::uint32_t fill)
-    : width_(std::max(0, width)), height_(std::max(0, height)),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
 
 Color Bitmap::colorAt(int x, int y) const {
@@ -36,9 +37,7 @@ Color Bitmap::colorAt(int x, int y) const {
     return {ch(16), ch(8), ch(0), a};
 }
 
-void Bitmap::fill(std::uint32_t v) {
-    std::fill(pixels_.begin(), pixels_.end(), v);
-}
+void Bitmap::fill(std::uint32_t v) { std::fill(pixels_.begin(), pixels_.end(), v); }
 
 std::optional<Bitmap> Bitmap::loadPng(const std::string& path) { return backend::readPng(path); }
 
@@ -52,4 +51,4 @@ Image::Image(Bitmap bitmap) : bitmap_(std::make_shared<const Bitmap>(std::move(b
     id_ = next.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -30,7 +30,7 @@ struct Color {
 
 struct GradientStop {
     Color color;
-    double location = 0;  // 0 at the start of the gradient, 1 at its end
+    double location = 0; // 0 at the start of the gradient, 1 at its end
     friend bool operator==(const GradientStop&, const GradientStop&) = default;
 };
 
@@ -115,4 +115,4 @@ struct ImagePaint {
 
 using Paint = std::variant<Color, LinearGradient, RadialGradient, ImagePaint>;
 
-}  // namespace ui
+} // namespace ui

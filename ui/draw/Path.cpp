@@ -24,7 +24,7 @@ Point quadAt(const Point p[3], double t) {
 // Number of straight pieces that keep a curve within `tolerance` (Wang's bound).
 int pieceCount(double deviation, double factor, double tolerance) {
     double n = std::ceil(std::sqrt(factor * deviation / tolerance));
-    if (!(n >= 1)) return 1;  // also catches NaN
+    if (!(n >= 1)) return 1; // also catches NaN
     return static_cast<int>(std::min(n, 2048.0));
 }
 
@@ -40,8 +40,8 @@ int quadPieces(const Point p[3], double tolerance) {
 
 // One drawn segment with its start point; lines, quads and cubics in a uniform form.
 struct Segment {
-    Path::Verb verb = Path::Verb::line;  // line, quad or cubic
-    Point p[4] = {};                     // start, then the element's points
+    Path::Verb verb = Path::Verb::line; // line, quad or cubic
+    Point p[4] = {};                    // start, then the element's points
     int order() const { return verb == Path::Verb::line ? 1 : verb == Path::Verb::quad ? 2 : 3; }
     Point end() const { return p[order()]; }
     Point at(double t) const {
@@ -57,7 +57,7 @@ struct Segment {
     Segment sub(double t0, double t1) const;
 };
 
-Segment splitBefore(const Segment& s, double t) {  // part [0, t]
+Segment splitBefore(const Segment& s, double t) { // part [0, t]
     Segment r = s;
     if (s.verb == Path::Verb::line) {
         r.p[1] = Point::lerp(s.p[0], s.p[1], t);
@@ -66,7 +66,8 @@ Segment splitBefore(const Segment& s, double t) {  // part [0, t]
         r.p[1] = a;
         r.p[2] = Point::lerp(a, b, t);
     } else {
-        Point a = Point::lerp(s.p[0], s.p[1], t), b = Point::lerp(s.p[1], s.p[2], t), c = Point::lerp(s.p[2], s.p[3], t);
+        Point a = Point::lerp(s.p[0], s.p[1], t), b = Point::lerp(s.p[1], s.p[2], t),
+              c = Point::lerp(s.p[2], s.p[3], t);
         Point ab = Point::lerp(a, b, t), bc = Point::lerp(b, c, t);
         r.p[1] = a;
         r.p[2] = ab;
@@ -75,7 +76,7 @@ Segment splitBefore(const Segment& s, double t) {  // part [0, t]
     return r;
 }
 
-Segment splitAfter(const Segment& s, double t) {  // part [t, 1]
+Segment splitAfter(const Segment& s, double t) { // part [t, 1]
     Segment rev = s;
     int n = s.order();
     for (int i = 0; i <= n; ++i) rev.p[i] = s.p[n - i];
@@ -94,7 +95,7 @@ Segment Segment::sub(double t0, double t1) const {
 
 struct Subpath {
     Point start;
-    std::vector<Segment> segments;  // the closing line included when closed and not degenerate
+    std::vector<Segment> segments; // the closing line included when closed and not degenerate
     bool closed = false;
 };
 
@@ -148,16 +149,19 @@ double parameterAtLength(const std::vector<double>& table, double length) {
     if (length <= 0) return 0;
     if (length >= table[n]) return 1;
     auto it = std::upper_bound(table.begin(), table.end(), length);
-    const auto i = static_cast<size_t>(it - table.begin());  // table[i-1] <= length < table[i]
+    const auto i = static_cast<size_t>(it - table.begin()); // table[i-1] <= length < table[i]
     double span = table[i] - table[i - 1];
     double f = span > 0 ? (length - table[i - 1]) / span : 0;
     return (static_cast<double>(i - 1) + f) / static_cast<double>(n);
 }
 
 void appendSegment(Path& path, const Segment& s) {
-    if (s.verb == Path::Verb::line) path.lineTo(s.p[1]);
-    else if (s.verb == Path::Verb::quad) path.quadTo(s.p[1], s.p[2]);
-    else path.cubicTo(s.p[1], s.p[2], s.p[3]);
+    if (s.verb == Path::Verb::line)
+        path.lineTo(s.p[1]);
+    else if (s.verb == Path::Verb::quad)
+        path.quadTo(s.p[1], s.p[2]);
+    else
+        path.cubicTo(s.p[1], s.p[2], s.p[3]);
 }
 
 void includeExtrema(double p0, double p1, double p2, double p3, const Segment& s, bool xAxis, double& lo, double& hi) {
@@ -216,8 +220,8 @@ CornerShape cornerShape(double r, double alpha, double c) {
 }
 
 CornerShape continuousCorner(double r, double limit) {
-    constexpr double fullAlpha = pi / 6;  // turn of each easing curve
-    constexpr double fullExtent = 1.528;  // how far the corner reaches along each edge, in radii
+    constexpr double fullAlpha = pi / 6; // turn of each easing curve
+    constexpr double fullExtent = 1.528; // how far the corner reaches along each edge, in radii
     double fullC = fullExtent * r - cornerShape(r, fullAlpha, 0).extent();
     auto at = [&](double s) { return cornerShape(r, s * fullAlpha, s * fullC); };
     if (at(1).extent() <= limit) return at(1);
@@ -230,7 +234,7 @@ CornerShape continuousCorner(double r, double limit) {
     return at(lo);
 }
 
-}  // namespace
+} // namespace
 
 Point Path::Element::end() const {
     switch (verb) {
@@ -295,8 +299,10 @@ void Path::appendArc(Angle start, Angle delta, const AffineTransform& t, double 
     sweep = std::clamp(sweep, -2 * pi, 2 * pi);
     Point first = t.apply(Point{std::cos(theta), std::sin(theta)});
     auto current = currentPoint();
-    if (!current) moveTo(first);
-    else if (!nearlyEqual(*current, first)) lineTo(first);
+    if (!current)
+        moveTo(first);
+    else if (!nearlyEqual(*current, first))
+        lineTo(first);
     int n = static_cast<int>(std::ceil(std::abs(sweep) / maxPiece - 1e-9));
     if (n == 0) return;
     double step = sweep / n;
@@ -386,7 +392,9 @@ void Path::addRoundedRect(const Rect& rect, double cornerRadius, CornerStyle sty
     double e = k.extent();
     double sA = std::sin(k.alpha), cA = std::cos(k.alpha);
     double s2 = radius - radius * sA + k.b * cA;
-    struct Corner { Point corner, in, out; };
+    struct Corner {
+        Point corner, in, out;
+    };
     const Corner corners[4] = {{{r.maxX(), r.minY()}, {1, 0}, {0, 1}},
                                {{r.maxX(), r.maxY()}, {0, 1}, {-1, 0}},
                                {{r.minX(), r.maxY()}, {-1, 0}, {0, -1}},
@@ -395,8 +403,10 @@ void Path::addRoundedRect(const Rect& rect, double cornerRadius, CornerStyle sty
     for (const auto& cr : corners) {
         auto pt = [&](double s, double t) { return cr.corner - cr.in * s + cr.out * t; };
         Point p0 = pt(e, 0);
-        if (first) moveTo(p0);
-        else if (!nearlyEqual(*currentPoint(), p0)) lineTo(p0);
+        if (first)
+            moveTo(p0);
+        else if (!nearlyEqual(*currentPoint(), p0))
+            lineTo(p0);
         first = false;
         if (k.alpha > 0) cubicTo(pt(e - k.c, 0), pt(s2, 0), pt(radius - radius * sA, radius - radius * cA));
         Point center = pt(radius, radius);
@@ -419,12 +429,18 @@ void Path::addPath(const Path& other) {
     }
 }
 
-void Path::addPath(const Path& other, const AffineTransform& t) {
-    addPath(other.transformed(t));
-}
+void Path::addPath(const Path& other, const AffineTransform& t) { addPath(other.transformed(t)); }
 
-Path Path::rect(const Rect& r) { Path p; p.addRect(r); return p; }
-Path Path::ellipse(const Rect& r) { Path p; p.addEllipse(r); return p; }
+Path Path::rect(const Rect& r) {
+    Path p;
+    p.addRect(r);
+    return p;
+}
+Path Path::ellipse(const Rect& r) {
+    Path p;
+    p.addEllipse(r);
+    return p;
+}
 Path Path::roundedRect(const Rect& r, double radius, CornerStyle style) {
     Path p;
     p.addRoundedRect(r, radius, style);
@@ -440,8 +456,10 @@ Rect Path::bounds() const {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
     auto include = [&](Point p) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     };
     for (const auto& e : elements_) {
         if (e.verb == Verb::move) include(e.points[0]);
@@ -452,7 +470,7 @@ Rect Path::bounds() const {
             include(s.end());
             if (s.verb == Verb::line) continue;
             Segment c = s;
-            if (s.verb == Verb::quad) {  // raise to a cubic for one extrema routine
+            if (s.verb == Verb::quad) { // raise to a cubic for one extrema routine
                 c.verb = Verb::cubic;
                 c.p[3] = s.p[2];
                 c.p[1] = s.p[0] + (s.p[1] - s.p[0]) * (2.0 / 3.0);
@@ -562,7 +580,11 @@ Path Path::trimmed(double from, double to) const {
     to = std::clamp(to, 0.0, 1.0);
     if (!(to > from)) return {};
     auto subpaths = subpathsOf(elements_);
-    struct Measured { const Segment* segment; std::vector<double> table; double start; };
+    struct Measured {
+        const Segment* segment;
+        std::vector<double> table;
+        double start;
+    };
     std::vector<std::vector<Measured>> measured;
     double total = 0;
     for (const auto& sp : subpaths) {
@@ -583,7 +605,7 @@ Path Path::trimmed(double from, double to) const {
         double spStart = list.front().start;
         double spEnd = list.back().start + list.back().table.back();
         bool whole = subpaths[i].closed && a <= spStart && b >= spEnd;
-        bool open = false;  // whether `out` has a run going in this subpath
+        bool open = false; // whether `out` has a run going in this subpath
         for (const auto& m : list) {
             double len = m.table.back();
             double s0 = m.start, s1 = m.start + len;
@@ -598,7 +620,7 @@ Path Path::trimmed(double from, double to) const {
             open = true;
             if (whole && m.segment == &subpaths[i].segments.back() && subpaths[i].closed &&
                 m.segment->verb == Verb::line && m.segment->end() == subpaths[i].start) {
-                break;  // the closing line is drawn by close()
+                break; // the closing line is drawn by close()
             }
             appendSegment(out, piece);
         }
@@ -624,4 +646,4 @@ Path Shape::path(const Rect& in) const {
     return {};
 }
 
-}  // namespace ui
+} // namespace ui

@@ -24,7 +24,7 @@ struct StrokeStyle {
     LineCap cap = LineCap::butt;
     LineJoin join = LineJoin::miter;
     double miterLimit = 10;
-    std::vector<double> dash;  // on/off lengths in points; empty for a solid line
+    std::vector<double> dash; // on/off lengths in points; empty for a solid line
     double dashPhase = 0;
     friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
 };
@@ -57,7 +57,7 @@ public:
     static Path roundedRect(const Rect& r, double cornerRadius, CornerStyle style = CornerStyle::continuous);
 
     void moveTo(Point p);
-    void lineTo(Point p);  // from (0, 0) when the path has no current point
+    void lineTo(Point p); // from (0, 0) when the path has no current point
     void quadTo(Point control, Point end);
     void cubicTo(Point control1, Point control2, Point end);
     void close();
@@ -133,4 +133,4 @@ struct Shape {
     Path path(const Rect& in) const;
 };
 
-}  // namespace ui
+} // namespace ui

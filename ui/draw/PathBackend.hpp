@@ -11,4 +11,4 @@ Path strokeOutline(const Path& path, const StrokeStyle& style);
 // The area both fills cover, as contours that never cross, meant for the even-odd rule.
 Path intersect(const Path& a, FillRule aRule, const Path& b, FillRule bRule);
 
-}  // namespace ui::backend
+} // namespace ui::backend

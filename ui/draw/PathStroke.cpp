@@ -37,19 +37,25 @@ Path reversedSubpath(const Path& p) {
     Path out;
     if (el.empty()) return out;
     Point current = el.front().points[0];
-    std::vector<std::pair<Path::Element, Point>> withStart;  // each segment with its start point
+    std::vector<std::pair<Path::Element, Point>> withStart; // each segment with its start point
     bool closed = false;
     for (size_t i = 1; i < el.size(); ++i) {
-        if (el[i].verb == Path::Verb::close) { closed = true; continue; }
+        if (el[i].verb == Path::Verb::close) {
+            closed = true;
+            continue;
+        }
         withStart.emplace_back(el[i], current);
         current = el[i].end();
     }
     out.moveTo(current);
     for (auto it = withStart.rbegin(); it != withStart.rend(); ++it) {
         const auto& [e, start] = *it;
-        if (e.verb == Path::Verb::line) out.lineTo(start);
-        else if (e.verb == Path::Verb::quad) out.quadTo(e.points[0], start);
-        else out.cubicTo(e.points[1], e.points[0], start);
+        if (e.verb == Path::Verb::line)
+            out.lineTo(start);
+        else if (e.verb == Path::Verb::quad)
+            out.quadTo(e.points[0], start);
+        else
+            out.cubicTo(e.points[1], e.points[0], start);
     }
     if (closed) out.close();
     return out;
@@ -85,11 +91,11 @@ Path orientedForNonZero(const Path& p) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 Path Path::intersection(const Path& other, FillRule rule, FillRule otherRule) const {
     if (isEmpty() || other.isEmpty()) return {};
     return orientedForNonZero(backend::intersect(*this, rule, other, otherRule));
 }
 
-}  // namespace ui
+} // namespace ui

@@ -59,7 +59,10 @@ struct ContentHasher {
         word(p.elements().size());
         for (const auto& e : p.elements()) {
             word(static_cast<std::uint64_t>(e.verb));
-            int n = e.verb == Path::Verb::close ? 0 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::cubic ? 3 : 1;
+            int n = e.verb == Path::Verb::close   ? 0
+                    : e.verb == Path::Verb::quad  ? 2
+                    : e.verb == Path::Verb::cubic ? 3
+                                                  : 1;
             for (int i = 0; i < n; ++i) point(e.points[i], t);
         }
     }
@@ -182,13 +185,16 @@ inline void sourceOverRow(std::uint32_t* d, const std::uint32_t* s, int n, std::
     for (; x < n; ++x) {
         std::uint32_t v = alpha == 255 ? s[x] : byteMul(s[x], alpha);
         std::uint32_t a = v >> 24;
-        if (a == 255) d[x] = v;
-        else if (v != 0) d[x] = v + byteMul(d[x], 255 - a);
+        if (a == 255)
+            d[x] = v;
+        else if (v != 0)
+            d[x] = v + byteMul(d[x], 255 - a);
     }
 }
 
 // Coverage k tinted with `color` (opacity already in it), source-over.
-inline void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::uint32_t color, const std::uint32_t* lut) {
+inline void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::uint32_t color,
+                          const std::uint32_t* lut) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i ones = _mm_set1_epi32(-1), c = _mm_set1_epi32(static_cast<int>(color));
@@ -242,4 +248,4 @@ inline void alphaRow(const std::uint32_t* src, std::uint8_t* dst, int n) {
     for (; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
 }
 
-}  // namespace ui::raster
+} // namespace ui::raster

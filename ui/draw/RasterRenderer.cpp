@@ -60,8 +60,10 @@ std::optional<Color> soleColor(const DisplayList& l) {
     std::optional<Color> found;
     for (const auto& command : l.commands) {
         const Paint* paint = nullptr;
-        if (const auto* f = std::get_if<FillPath>(&command)) paint = &f->paint;
-        else if (const auto* s = std::get_if<StrokePath>(&command)) paint = &s->paint;
+        if (const auto* f = std::get_if<FillPath>(&command))
+            paint = &f->paint;
+        else if (const auto* s = std::get_if<StrokePath>(&command))
+            paint = &s->paint;
         if (!paint) return std::nullopt;
         const auto* c = std::get_if<Color>(paint);
         if (!c || (found && !(*found == *c))) return std::nullopt;
@@ -73,23 +75,24 @@ std::optional<Color> soleColor(const DisplayList& l) {
 LayerPlan planFor(const Layer& l, const AffineTransform& parent) {
     LayerPlan plan;
     plan.m = l.transform.concatenating(parent);
-    plan.sigma = l.blurRadius > 0 && std::isfinite(l.blurRadius) ? std::min(l.blurRadius * plan.m.maxScale(), maxBlurRadius) : 0;
-    bool blursOnly = (l.mask || l.clip) &&
-                     std::all_of(l.content.commands.begin(), l.content.commands.end(), [](const Command& c) {
-                         const auto* child = std::get_if<Layer>(&c);
-                         return child && child->blurRadius > 0;
-                     });
+    plan.sigma =
+        l.blurRadius > 0 && std::isfinite(l.blurRadius) ? std::min(l.blurRadius * plan.m.maxScale(), maxBlurRadius) : 0;
+    bool blursOnly =
+        (l.mask || l.clip) && std::all_of(l.content.commands.begin(), l.content.commands.end(), [](const Command& c) {
+            const auto* child = std::get_if<Layer>(&c);
+            return child && child->blurRadius > 0;
+        });
     plan.cacheable = plan.sigma > 0 || blursOnly;
     plan.offscreen = plan.cacheable || l.mask || l.compositingGroup ||
                      ((l.opacity < 1 || l.blendMode != BlendMode::normal) && !isSimple(l.content));
     return plan;
 }
 
-}  // namespace raster
+} // namespace raster
 
 void RasterRenderer::render(const DisplayList& list, Bitmap& target, double scale) {
     if (target.isEmpty()) return;
     render(list, target.data(), target.width(), target.height(), target.width() * 4, scale);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -11,9 +11,9 @@
 namespace ui {
 
 struct RenderStats {
-    int blursComputed = 0;     // layers blurred in this frame
-    int cacheHits = 0;         // layers taken from the cache
-    int offscreenLayers = 0;   // layers drawn on a surface of their own
+    int blursComputed = 0;   // layers blurred in this frame
+    int cacheHits = 0;       // layers taken from the cache
+    int offscreenLayers = 0; // layers drawn on a surface of their own
     std::size_t cacheEntries = 0;
     std::size_t cacheBytes = 0;
 };
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -29,4 +29,4 @@ Color Style::color(ColorScheme scheme) const {
     return Color::clear();
 }
 
-}  // namespace ui
+} // namespace ui

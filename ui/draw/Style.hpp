@@ -13,7 +13,7 @@ enum class ColorScheme : std::uint8_t { light, dark };
 struct Style {
     Paint light = Color::black();
     std::optional<Paint> dark;
-    bool unitSpace = false;  // gradient points in 0…1 of the frame
+    bool unitSpace = false; // gradient points in 0…1 of the frame
     friend bool operator==(const Style&, const Style&) = default;
 
     Style() = default;
@@ -33,4 +33,4 @@ struct Style {
     Color color(ColorScheme scheme) const;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -12,4 +12,4 @@ Clipboard& Clipboard::shared() {
     return clipboard;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -15,4 +15,4 @@ struct Clipboard {
     static Clipboard& shared();
 };
 
-}  // namespace ui
+} // namespace ui

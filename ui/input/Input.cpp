@@ -127,4 +127,4 @@ std::optional<std::uint64_t> FocusChain::step(int direction) {
     return focused_;
 }
 
-}  // namespace ui
+} // namespace ui

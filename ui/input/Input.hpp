@@ -19,7 +19,11 @@ struct Modifiers {
     std::uint8_t bits = 0;
     constexpr Modifiers() = default;
     constexpr Modifiers(Bit b) : bits(b) {}
-    constexpr Modifiers operator|(Modifiers o) const { Modifiers m; m.bits = bits | o.bits; return m; }
+    constexpr Modifiers operator|(Modifiers o) const {
+        Modifiers m;
+        m.bits = bits | o.bits;
+        return m;
+    }
     constexpr bool has(Bit b) const { return bits & b; }
     constexpr bool none() const { return bits == 0; }
     // Whether any modifier other than those in `allowed` is held.
@@ -29,7 +33,7 @@ struct Modifiers {
 constexpr Modifiers operator|(Modifiers::Bit a, Modifiers::Bit b) { return Modifiers(a) | b; }
 
 enum class Key : std::uint8_t {
-    character,  // a key that types text; see KeyEvent::text
+    character, // a key that types text; see KeyEvent::text
     returnKey,
     keypadEnter,
     escape,
@@ -51,7 +55,7 @@ enum class Key : std::uint8_t {
 struct KeyEvent {
     enum class Phase : std::uint8_t { down, up };
     Key key = Key::other;
-    std::string text;  // what the key types (UTF-8), empty for keys that type nothing
+    std::string text; // what the key types (UTF-8), empty for keys that type nothing
     Modifiers modifiers;
     Phase phase = Phase::down;
     bool isRepeat = false;
@@ -71,7 +75,7 @@ enum class PointerButton : std::uint8_t { primary, secondary, middle };
 struct PointerEvent {
     enum class Kind : std::uint8_t { down, move, up, cancel, exit };
     Kind kind = Kind::move;
-    Point location;  // in the window, points
+    Point location; // in the window, points
     PointerButton button = PointerButton::primary;
     Modifiers modifiers;
     double time = 0;
@@ -169,7 +173,7 @@ class FocusChain {
 public:
     struct Place {
         std::uint64_t id;
-        bool canFocus = true;  // enabled, shown, focusable
+        bool canFocus = true; // enabled, shown, focusable
     };
     void setPlaces(std::vector<Place> places);
     const std::optional<std::uint64_t>& focused() const { return focused_; }
@@ -185,4 +189,4 @@ private:
     std::optional<std::uint64_t> focused_;
 };
 
-}  // namespace ui
+} // namespace ui

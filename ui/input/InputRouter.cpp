@@ -114,7 +114,7 @@ bool InputRouter::pointer(const PointerEvent& e) {
         return hitTest(e.location) != nullptr;
     }
     if (e.kind == K::down) {
-        if (captured_) return true;  // a second button while one is held
+        if (captured_) return true; // a second button while one is held
         const auto* r = hitTest(e.location);
         if (!r) return false;
         if (!r->enabled || e.button != PointerButton::primary) return true;
@@ -125,7 +125,8 @@ bool InputRouter::pointer(const PointerEvent& e) {
         drag_ = DragTracker(r->dragMinimumDistance.value_or(10));
         if (r->onPressedChange) r->onPressedChange(true);
         wasPressed_ = true;
-        if (auto v = drag_.down(e.location, e.time); v && r->dragMinimumDistance && r->onDragChanged) r->onDragChanged(*v);
+        if (auto v = drag_.down(e.location, e.time); v && r->dragMinimumDistance && r->onDragChanged)
+            r->onDragChanged(*v);
         return true;
     }
     if (!captured_) return false;
@@ -142,7 +143,8 @@ bool InputRouter::pointer(const PointerEvent& e) {
             wasPressed_ = press_.isPressed();
             if (r->onPressedChange) r->onPressedChange(wasPressed_);
         }
-        if (auto v = drag_.move(e.location, e.time); v && r->dragMinimumDistance && r->onDragChanged) r->onDragChanged(*v);
+        if (auto v = drag_.move(e.location, e.time); v && r->dragMinimumDistance && r->onDragChanged)
+            r->onDragChanged(*v);
         return true;
     }
     // Up or cancel. Copy the handlers first: an action may replace the regions.
@@ -189,8 +191,9 @@ KeyResult InputRouter::key(const KeyEvent& e) {
     const auto focusedId = chain_.focused();
     // The focused place, then the places around it.
     bool modalAsked = false;
-    for (const InteractionRegion* r = focusedId ? find(*focusedId) : nullptr; r; r = r->parent ? find(r->parent) : nullptr) {
-        if (!r->enabled) return KeyResult::ignored;  // never into a disabled subtree
+    for (const InteractionRegion* r = focusedId ? find(*focusedId) : nullptr; r;
+         r = r->parent ? find(r->parent) : nullptr) {
+        if (!r->enabled) return KeyResult::ignored; // never into a disabled subtree
         modalAsked = modalAsked || (modal_ && r->identity == *modal_);
         if (r->onKey && r->onKey(e) == KeyResult::handled) return KeyResult::handled;
     }
@@ -231,7 +234,7 @@ KeyResult InputRouter::key(const KeyEvent& e) {
     return KeyResult::ignored;
 }
 
-}  // namespace ui
+} // namespace ui
 
 namespace ui {
 
@@ -253,4 +256,4 @@ bool InputRouter::commitText(const std::string& text) {
     return true;
 }
 
-}  // namespace ui
+} // namespace ui

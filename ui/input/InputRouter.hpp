@@ -8,8 +8,8 @@
 // A disabled place takes no input of any kind: no press, tap, drag, hover, focus or key. It
 // still takes the hit, so a click on a disabled key never reaches what lies beneath it.
 
-#include "ui/input/Input.hpp"
 #include "ui/draw/Path.hpp"
+#include "ui/input/Input.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -21,27 +21,27 @@ namespace ui {
 
 struct InteractionRegion {
     std::uint64_t identity = 0;
-    std::uint64_t parent = 0;  // identity of the enclosing place, 0 for none
-    Path shape;                // hit shape in window points
-    bool enabled = true;       // false anywhere in a disabled subtree
-    bool hitTesting = true;    // false: the pointer passes through to what lies beneath
+    std::uint64_t parent = 0; // identity of the enclosing place, 0 for none
+    Path shape;               // hit shape in window points
+    bool enabled = true;      // false anywhere in a disabled subtree
+    bool hitTesting = true;   // false: the pointer passes through to what lies beneath
 
     std::function<void()> onTap;
     std::function<void(bool inside)> onHover;
     // A button: pressed while held inside, its action on release inside.
     std::function<void(bool pressed)> onPressedChange;
     std::function<void()> onPressAction;
-    std::optional<double> dragMinimumDistance;  // set for a place with a drag gesture
+    std::optional<double> dragMinimumDistance; // set for a place with a drag gesture
     std::function<void(const DragValue&)> onDragChanged;
     std::function<void(const DragValue&)> onDragEnded;
 
     bool focusable = false;
-    bool focusOnPress = false;  // text fields take focus when clicked
+    bool focusOnPress = false; // text fields take focus when clicked
     std::function<void(bool focused)> onFocusChange;
     std::function<KeyResult(const KeyEvent&)> onKey;
-    std::function<void()> onSubmit;  // Return or Enter while it or a place inside it has focus
-    bool isModal = false;  // holds the window's input while shown (see InputRouter::setModal)
-    std::function<bool()> focusRequested;  // focus bound to a flag: whether the owner wants it here
+    std::function<void()> onSubmit;       // Return or Enter while it or a place inside it has focus
+    bool isModal = false;                 // holds the window's input while shown (see InputRouter::setModal)
+    std::function<bool()> focusRequested; // focus bound to a flag: whether the owner wants it here
     // Input-method text while it has focus: the composing text (empty when done) and commits.
     std::function<void(const std::string&)> onComposing;
     std::function<void(const std::string&)> onCommitText;
@@ -89,10 +89,10 @@ private:
     bool insideModal(const InteractionRegion& region) const;
     void applyModal();
 
-    std::vector<InteractionRegion> given_;  // as set, before the modal barrier
+    std::vector<InteractionRegion> given_; // as set, before the modal barrier
     std::optional<std::uint64_t> modal_;
     std::vector<InteractionRegion> regions_;
-    std::vector<Rect> bounds_;  // of each place's shape, to pass over most places cheaply
+    std::vector<Rect> bounds_; // of each place's shape, to pass over most places cheaply
     FocusChain chain_;
     HoverTracker hover_;
     std::optional<std::uint64_t> captured_;
@@ -102,4 +102,4 @@ private:
     bool wasPressed_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -17,4 +17,4 @@ std::size_t nextGrapheme(const std::string& text, std::size_t from);
 std::size_t previousWordStart(const std::string& text, std::size_t from);
 std::size_t nextWordEnd(const std::string& text, std::size_t from);
 
-}  // namespace ui::backend
+} // namespace ui::backend

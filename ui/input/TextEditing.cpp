@@ -12,17 +12,20 @@ std::string oneLine(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;  // CR LF is one break
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue; // CR LF is one break
         out.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TextEditor::TextEditor(std::string text) : text_(oneLine(backend::validUtf8(text))), caret_(text_.size()), anchor_(caret_) {}
+TextEditor::TextEditor(std::string text)
+    : text_(oneLine(backend::validUtf8(text))), caret_(text_.size()), anchor_(caret_) {}
 
-std::pair<size_t, size_t> TextEditor::selection() const { return {std::min(caret_, anchor_), std::max(caret_, anchor_)}; }
+std::pair<size_t, size_t> TextEditor::selection() const {
+    return {std::min(caret_, anchor_), std::max(caret_, anchor_)};
+}
 
 std::string TextEditor::selectedText() const {
     const auto [a, b] = selection();
@@ -35,20 +38,12 @@ std::string TextEditor::displayText() const {
     return text_.substr(0, a) + composing_ + text_.substr(b);
 }
 
-size_t TextEditor::previousBoundary(size_t from) const {
-    return backend::previousGrapheme(text_, from);
-}
-size_t TextEditor::nextBoundary(size_t from) const {
-    return backend::nextGrapheme(text_, from);
-}
+size_t TextEditor::previousBoundary(size_t from) const { return backend::previousGrapheme(text_, from); }
+size_t TextEditor::nextBoundary(size_t from) const { return backend::nextGrapheme(text_, from); }
 // Back to the start of the word before the caret, over any spaces in between.
-size_t TextEditor::previousWord(size_t from) const {
-    return backend::previousWordStart(text_, from);
-}
+size_t TextEditor::previousWord(size_t from) const { return backend::previousWordStart(text_, from); }
 // On to the end of the word after the caret.
-size_t TextEditor::nextWord(size_t from) const {
-    return backend::nextWordEnd(text_, from);
-}
+size_t TextEditor::nextWord(size_t from) const { return backend::nextWordEnd(text_, from); }
 
 bool TextEditor::eraseRange(size_t from, size_t to) {
     if (from >= to) return false;
@@ -136,9 +131,7 @@ TextEditor::Outcome TextEditor::handle(const KeyEvent& e) {
         if (e.modifiers.anyExcept(Modifiers::shift)) return out;
         return handled(insert(" "));
     case Key::returnKey:
-    case Key::keypadEnter:
-        out.submitted = true;
-        return handled();
+    case Key::keypadEnter: out.submitted = true; return handled();
     case Key::backspace:
         if (hasSelection()) return handled(deleteSelection());
         return handled(eraseRange(word ? previousWord(caret_) : previousBoundary(caret_), caret_));
@@ -171,9 +164,8 @@ TextEditor::Outcome TextEditor::handle(const KeyEvent& e) {
         caret_ = text_.size();
         if (!shift) anchor_ = caret_;
         return handled();
-    default:
-        return out;
+    default: return out;
     }
 }
 
-}  // namespace ui
+} // namespace ui

@@ -33,10 +33,10 @@ public:
 
     struct Outcome {
         KeyResult result = KeyResult::ignored;
-        bool changed = false;                // the text changed
-        bool submitted = false;              // Return or Enter
-        std::optional<std::string> copy;     // text to put on the clipboard
-        bool wantsPaste = false;             // the caller should paste() the clipboard
+        bool changed = false;            // the text changed
+        bool submitted = false;          // Return or Enter
+        std::optional<std::string> copy; // text to put on the clipboard
+        bool wantsPaste = false;         // the caller should paste() the clipboard
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
     // A key press. Shortcuts use the Control key (Modifiers::command): A selects all, C copies,
@@ -71,4 +71,4 @@ private:
     std::string composing_;
 };
 
-}  // namespace ui
+} // namespace ui

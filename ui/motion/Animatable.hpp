@@ -9,9 +9,9 @@
 //     void setAnimatableData(const AnimatableData&);
 // or by specialising ui::Animatable<T>.
 
-#include "ui/motion/Animation.hpp"
 #include "ui/draw/Geometry.hpp"
 #include "ui/draw/Paint.hpp"
+#include "ui/motion/Animation.hpp"
 
 #include <algorithm>
 #include <concepts>
@@ -31,10 +31,10 @@ template <class... D>
 void push(AnimatableData& out, D... values) {
     (out.push_back(static_cast<double>(values)), ...);
 }
-}  // namespace detail
+} // namespace detail
 
 template <class T>
-struct Animatable;  // write(value, out), read(like, pos), optional align(a, b), optional faded(value)
+struct Animatable; // write(value, out), read(like, pos), optional align(a, b), optional faded(value)
 
 template <class T>
 concept HasAnimatableData = requires(const T& c, T& m, const AnimatableData& d) {
@@ -57,13 +57,21 @@ struct Animatable<double> {
 template <>
 struct Animatable<Point> {
     static void write(Point v, AnimatableData& out) { detail::push(out, v.x, v.y); }
-    static Point read(Point, const double*& p) { Point r{p[0], p[1]}; p += 2; return r; }
+    static Point read(Point, const double*& p) {
+        Point r{p[0], p[1]};
+        p += 2;
+        return r;
+    }
 };
 
 template <>
 struct Animatable<Size> {
     static void write(Size v, AnimatableData& out) { detail::push(out, v.width, v.height); }
-    static Size read(Size, const double*& p) { Size r{p[0], p[1]}; p += 2; return r; }
+    static Size read(Size, const double*& p) {
+        Size r{p[0], p[1]};
+        p += 2;
+        return r;
+    }
 };
 
 template <>
@@ -71,7 +79,11 @@ struct Animatable<Rect> {
     static void write(const Rect& v, AnimatableData& out) {
         detail::push(out, v.origin.x, v.origin.y, v.size.width, v.size.height);
     }
-    static Rect read(const Rect&, const double*& p) { Rect r{p[0], p[1], p[2], p[3]}; p += 4; return r; }
+    static Rect read(const Rect&, const double*& p) {
+        Rect r{p[0], p[1], p[2], p[3]};
+        p += 4;
+        return r;
+    }
 };
 
 template <>
@@ -79,7 +91,11 @@ struct Animatable<EdgeInsets> {
     static void write(const EdgeInsets& v, AnimatableData& out) {
         detail::push(out, v.top, v.leading, v.bottom, v.trailing);
     }
-    static EdgeInsets read(const EdgeInsets&, const double*& p) { EdgeInsets r{p[0], p[1], p[2], p[3]}; p += 4; return r; }
+    static EdgeInsets read(const EdgeInsets&, const double*& p) {
+        EdgeInsets r{p[0], p[1], p[2], p[3]};
+        p += 4;
+        return r;
+    }
 };
 
 template <>
@@ -120,7 +136,7 @@ struct Animatable<GradientStop> {
 };
 
 template <class T>
-    requires HasAnimatableData<T>
+requires HasAnimatableData<T>
 struct Animatable<T> {
     static void write(const T& v, AnimatableData& out) {
         const AnimatableData d = v.animatableData();
@@ -141,8 +157,10 @@ concept Fadable = requires(const T& v) {
     { Animatable<T>::faded(v) } -> std::same_as<T>;
 };
 template <class T>
-concept Alignable = requires(T& a, T& b) { Animatable<T>::align(a, b); };
-}  // namespace detail
+concept Alignable = requires(T& a, T& b) {
+    Animatable<T>::align(a, b);
+};
+} // namespace detail
 
 // Lists pair their entries by position. A list with more entries than the other: when entries
 // can fade, the surplus is paired with faded copies of itself (it fades out, or in); otherwise
@@ -175,7 +193,9 @@ struct Animatable<std::vector<E>> {
 
 template <>
 struct Animatable<LinearGradient> {
-    static void align(LinearGradient& a, LinearGradient& b) { Animatable<std::vector<GradientStop>>::align(a.stops, b.stops); }
+    static void align(LinearGradient& a, LinearGradient& b) {
+        Animatable<std::vector<GradientStop>>::align(a.stops, b.stops);
+    }
     static void write(const LinearGradient& g, AnimatableData& out) {
         Animatable<Point>::write(g.start, out);
         Animatable<Point>::write(g.end, out);
@@ -237,8 +257,10 @@ public:
     // Moves to `target` with `animation`, or at once without one. `now` is the frame time.
     void set(T target, std::optional<Animation> animation, double now) {
         if (!animation || !running(now)) {
-            if (animation) begin(value(now), std::move(target), *animation, now, {});
-            else jump(std::move(target));
+            if (animation)
+                begin(value(now), std::move(target), *animation, now, {});
+            else
+                jump(std::move(target));
             return;
         }
         // Interrupted: start from where it is, moving as fast as it moves.
@@ -286,7 +308,7 @@ private:
             return;
         }
         shape_ = std::move(target);
-        velocity.resize(to_.size(), 0.0);  // channels of layers added by alignment start at rest
+        velocity.resize(to_.size(), 0.0); // channels of layers added by alignment start at rest
         if (animation.kind() != Animation::Kind::spring) std::fill(velocity.begin(), velocity.end(), 0.0);
         velocity_ = std::move(velocity);
         animation_ = animation;
@@ -310,11 +332,11 @@ private:
     }
 
     T target_;
-    T shape_;  // the target aligned with the start, which gives the shape of in-between values
+    T shape_; // the target aligned with the start, which gives the shape of in-between values
     std::optional<Animation> animation_;
     AnimatableData from_, to_, velocity_;
     double start_ = 0;
     double scale_ = 0;
 };
 
-}  // namespace ui
+} // namespace ui

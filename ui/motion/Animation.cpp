@@ -15,7 +15,7 @@ constexpr double maxSettling = 60;
 constexpr double settleEpsilon = 1e-3;
 
 struct SpringTerms {
-    double omega = 0;  // undamped angular frequency
+    double omega = 0; // undamped angular frequency
     double zeta = 1;
 };
 
@@ -59,9 +59,7 @@ Animation::Motion springResponse(const SpringTerms& s, double t) {
     return r;
 }
 
-SpringTerms springTerms(double response, double damping) {
-    return {2 * std::numbers::pi / response, damping};
-}
+SpringTerms springTerms(double response, double damping) { return {2 * std::numbers::pi / response, damping}; }
 
 double springSettling(const SpringTerms& s) {
     // Walk forward and keep the last moment the spring was still visibly away from rest.
@@ -90,7 +88,7 @@ double cachedSettling(double response, double damping) {
     return settling;
 }
 
-}  // namespace
+} // namespace
 
 Animation::Animation(Kind kind, double duration, Point c1, Point c2, double damping, double blend)
     : kind_(kind), duration_(std::max(0.0, finiteOr(duration, 0))), c1_(c1), c2_(c2), damping_(damping), blend_(blend) {
@@ -123,7 +121,7 @@ double bezSlope(double p1, double p2, double s) {
     const double u = 1 - s;
     return 3 * u * u * p1 + 6 * u * s * (p2 - p1) + 3 * s * s * (1 - p2);
 }
-}  // namespace
+} // namespace
 
 // y at a given x of the Bézier: solve x(s) = x by Newton's method, falling back to bisection
 // where the slope is flat.
@@ -185,4 +183,4 @@ Animation::Motion Animation::motionAt(double elapsed) const {
     return {1 - fraction(elapsed), 0, -fractionVelocity(elapsed), 0};
 }
 
-}  // namespace ui
+} // namespace ui

@@ -65,7 +65,7 @@ public:
 private:
     Animation(Kind kind, double duration, Point c1, Point c2, double damping, double blend);
     double curveY(double x) const;
-    double curveSlope(double x) const;  // dy/dx
+    double curveSlope(double x) const; // dy/dx
 
     Kind kind_ = Kind::linear;
     double duration_ = 0;
@@ -75,4 +75,4 @@ private:
     double settling_ = 0;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -22,8 +22,7 @@ platform::Subscription FrameClock::onFrame(Observer observer) {
         auto e = weak.lock();
         if (!e) return;
         e->alive = false;
-        if (clock.alive())
-            std::erase_if(observers_, [&](const auto& o) { return o.get() == e.get(); });
+        if (clock.alive()) std::erase_if(observers_, [&](const auto& o) { return o.get() == e.get(); });
     });
 }
 
@@ -68,4 +67,4 @@ bool FrameClock::tick(double time) {
     return true;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -62,4 +62,4 @@ private:
     platform::Lifetime lifetime_;
 };
 
-}  // namespace ui
+} // namespace ui

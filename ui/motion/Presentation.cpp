@@ -7,7 +7,7 @@ Presentation*& presentationSlot() {
     thread_local Presentation* current = nullptr;
     return current;
 }
-}  // namespace
+} // namespace
 
 Presentation* currentPresentation() { return presentationSlot(); }
 PresentationScope::PresentationScope(Presentation* p) : saved_(std::exchange(presentationSlot(), p)) {}
@@ -26,7 +26,7 @@ void Presentation::beginUpdate(double time, Transaction transaction, bool reduce
 }
 
 std::optional<Animation> Presentation::changeAnimation() const {
-    if (!updating_) return std::nullopt;  // a value that changes between updates (a resize) jumps
+    if (!updating_) return std::nullopt; // a value that changes between updates (a resize) jumps
     std::optional<Animation> implicit;
     for (auto it = implicit_.rbegin(); it != implicit_.rend(); ++it)
         if (*it) {
@@ -60,8 +60,9 @@ void Presentation::endUpdate() {
     implicit_.clear();
 }
 
-TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition, const Rect& placed,
-                                                 const Rect& container, const DisplayList& drawing) {
+TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition,
+                                                 const Rect& placed, const Rect& container,
+                                                 const DisplayList& drawing) {
     auto found = transitions_.find(identity);
     if (found == transitions_.end() || found->second.leaving) {
         Transitioning t;
@@ -87,7 +88,8 @@ TransitionEffect Presentation::presentTransition(std::uint64_t identity, const T
     return t.effect.value(now_);
 }
 
-Rect Presentation::presentMatched(std::uint64_t space, const std::string& id, std::uint64_t identity, const Rect& placed) {
+Rect Presentation::presentMatched(std::uint64_t space, const std::string& id, std::uint64_t identity,
+                                  const Rect& placed) {
     auto [it, inserted] = matched_.try_emplace({space, id});
     auto& m = it->second;
     if (inserted) {
@@ -131,13 +133,14 @@ DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame,
     const Point anchor{frame.minX() + effect.anchor.x * frame.width(), frame.minY() + effect.anchor.y * frame.height()};
     Layer layer;
     layer.opacity = std::max(0.0, std::min(1.0, effect.opacity));
-    layer.transform = AffineTransform::translation(-anchor.x, -anchor.y)
-                          .concatenating(AffineTransform::scale(effect.scale, effect.scale))
-                          .concatenating(AffineTransform::translation(anchor.x + effect.offset.x, anchor.y + effect.offset.y));
+    layer.transform =
+        AffineTransform::translation(-anchor.x, -anchor.y)
+            .concatenating(AffineTransform::scale(effect.scale, effect.scale))
+            .concatenating(AffineTransform::translation(anchor.x + effect.offset.x, anchor.y + effect.offset.y));
     layer.content = drawing;
     DisplayList out;
     out.add(Command(std::move(layer)));
     return out;
 }
 
-}  // namespace ui
+} // namespace ui

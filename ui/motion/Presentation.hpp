@@ -11,8 +11,8 @@
 // after a state change, and setFrameTime(t) before redrawing on animation frames; while
 // isAnimating(t), it asks its frame clock for another frame.
 
-#include "ui/motion/Animatable.hpp"
 #include "ui/draw/DisplayList.hpp"
+#include "ui/motion/Animatable.hpp"
 #include "ui/motion/Transaction.hpp"
 #include "ui/motion/Transition.hpp"
 
@@ -29,7 +29,18 @@ namespace ui {
 class Presentation {
 public:
     // Property keys a view uses with present(); views may add their own above `custom`.
-    enum Property : std::uint32_t { frame = 1, opacity, scale, offset, rotation, fill, stroke, shadows, shapeData, custom = 100 };
+    enum Property : std::uint32_t {
+        frame = 1,
+        opacity,
+        scale,
+        offset,
+        rotation,
+        fill,
+        stroke,
+        shadows,
+        shapeData,
+        custom = 100
+    };
 
     void beginUpdate(double time, Transaction transaction, bool reduceMotion = false);
     void endUpdate();
@@ -106,7 +117,7 @@ private:
     double now_ = 0;
     Rect bounds_;
     bool updating_ = false;
-    bool hadUpdate_ = false;  // the first tree appears as it is, without transitions
+    bool hadUpdate_ = false; // the first tree appears as it is, without transitions
     Transaction transaction_;
     bool reduceMotion_ = false;
     std::vector<std::optional<Animation>> implicit_;
@@ -157,4 +168,4 @@ DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame,
 // The transform that takes a view laid out at `from` to be shown at `to`.
 AffineTransform transformBetween(const Rect& from, const Rect& to);
 
-}  // namespace ui
+} // namespace ui

@@ -7,4 +7,4 @@ Transaction& transactionSlot() {
     return current;
 }
 
-}  // namespace ui::detail
+} // namespace ui::detail

@@ -43,7 +43,7 @@ public:
 private:
     Transaction saved_;
 };
-}  // namespace detail
+} // namespace detail
 
 // The transaction in force on this thread: the innermost withAnimation/withoutAnimation.
 inline const Transaction& currentTransaction() { return detail::transactionSlot(); }
@@ -75,4 +75,4 @@ decltype(auto) withoutAnimation(Body&& body) {
     return withTransaction(Transaction{std::nullopt, true}, std::forward<Body>(body));
 }
 
-}  // namespace ui
+} // namespace ui

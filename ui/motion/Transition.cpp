@@ -24,4 +24,4 @@ TransitionEffect Transition::effect(Phase phase, const Rect& frame, const Rect& 
     return e;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -1,8 +1,8 @@
 #pragma once
 // How a view comes and goes: the look it animates from when inserted and to when removed.
 
-#include "ui/motion/Animatable.hpp"
 #include "ui/draw/Geometry.hpp"
+#include "ui/motion/Animatable.hpp"
 
 #include <cstdint>
 #include <variant>
@@ -14,7 +14,7 @@ namespace ui {
 struct TransitionEffect {
     double opacity = 1;
     double scale = 1;
-    Point anchor{0.5, 0.5};  // of the scale, in unit coordinates of the view's frame
+    Point anchor{0.5, 0.5}; // of the scale, in unit coordinates of the view's frame
     Point offset;
     friend bool operator==(const TransitionEffect&, const TransitionEffect&) = default;
 };
@@ -43,7 +43,7 @@ public:
     struct Opacity {
         friend bool operator==(const Opacity&, const Opacity&) = default;
     };
-    struct Move {  // just outside the container's edge
+    struct Move { // just outside the container's edge
         MoveEdge edge;
         friend bool operator==(const Move&, const Move&) = default;
     };
@@ -100,4 +100,4 @@ private:
     std::vector<Step> insertion_, removal_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -1,7 +1,7 @@
 #include "ui/qt/GlyphPainter.hpp"
 
-#include "ui/text/Font.hpp"
 #include "ui/qt/QtBridge.hpp"
+#include "ui/text/Font.hpp"
 
 #include <map>
 #include <utility>
@@ -19,7 +19,7 @@ const QPainterPath& glyphPath(const FontFace& face, std::uint32_t glyph) {
     return cache.emplace(key, toQt(face.outline(glyph))).first->second;
 }
 
-}  // namespace
+} // namespace
 
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform) {
     if (!run.face || run.glyphs.empty() || !(run.fontSize > 0)) return;
@@ -36,4 +36,4 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
     }
 }
 
-}  // namespace ui::qt
+} // namespace ui::qt

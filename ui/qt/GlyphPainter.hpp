@@ -10,4 +10,4 @@ namespace ui::qt {
 // Paints the glyphs of `run` (which must have a face) under `transform`.
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform);
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -111,4 +111,4 @@ QBrush brushFor(const Paint& paint) {
     return brush;
 }
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -24,4 +24,4 @@ QImage wrap(const Bitmap& bitmap);
 // The brush for a paint; images give their tiled brush (stretching is drawn by the caller).
 QBrush brushFor(const Paint& paint);
 
-}  // namespace ui::qt
+} // namespace ui::qt

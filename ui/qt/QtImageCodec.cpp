@@ -25,4 +25,4 @@ bool writePng(const Bitmap& bitmap, const std::string& path) {
     return img.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
 }
 
-}  // namespace ui::backend
+} // namespace ui::backend

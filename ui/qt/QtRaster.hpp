@@ -11,4 +11,4 @@ namespace ui::qt {
 // ARGB32 first (in place).
 void paint(RasterRenderer& renderer, const DisplayList& list, QImage& image, double scale = 1);
 
-}  // namespace ui::qt
+} // namespace ui::qt

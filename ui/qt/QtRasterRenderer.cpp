@@ -37,7 +37,8 @@ QRect toPixels(const Rect& r) {
     Rect i = r.integral();
     if (i.isEmpty()) return {};
     constexpr double limit = 1 << 24;
-    if (!(std::abs(i.minX()) < limit && std::abs(i.minY()) < limit && i.width() < limit && i.height() < limit)) return {};
+    if (!(std::abs(i.minX()) < limit && std::abs(i.minY()) < limit && i.width() < limit && i.height() < limit))
+        return {};
     return QRect(static_cast<int>(i.minX()), static_cast<int>(i.minY()), static_cast<int>(i.width()),
                  static_cast<int>(i.height()));
 }
@@ -100,7 +101,7 @@ void multiplyByAlpha(QImage& img, const QImage& mask) {
 struct Offscreen {
     QImage image;
     bool tinted = false;
-    std::uint32_t tint = 0;  // premultiplied ARGB, when tinted
+    std::uint32_t tint = 0; // premultiplied ARGB, when tinted
 };
 
 // Pixel memory for offscreen surfaces. An image hands its block back when it is released,
@@ -129,7 +130,8 @@ public:
             free_.erase(best);
         } else {
             std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
-            block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))), capacity, this};
+            block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))),
+                              capacity, this};
         }
         if (zeroed) std::memset(block->data, 0, need);
         return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
@@ -163,20 +165,19 @@ private:
 
 struct Placed {
     Offscreen result;
-    QPoint at;  // top left on the surface
+    QPoint at; // top left on the surface
 };
 
 struct CacheEntry {
     Offscreen result;
-    QPoint offset;  // of the image's top left from the anchor pixel
+    QPoint offset; // of the image's top left from the anchor pixel
     std::uint64_t lastFrame = 0;
 };
 
-
-}  // namespace
+} // namespace
 
 struct RasterRenderer::Impl {
-    ScratchPool scratch;  // first, so that it outlives every image made from it
+    ScratchPool scratch; // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
@@ -224,7 +225,7 @@ void RasterRenderer::Impl::evict() {
         }
     }
     if (cacheBytes <= byteLimit) return;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> byAge;  // (last frame, key)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> byAge; // (last frame, key)
     for (const auto& [key, e] : cache) byAge.emplace_back(e.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [age, key] : byAge) {
@@ -235,16 +236,22 @@ void RasterRenderer::Impl::evict() {
     }
 }
 
-void RasterRenderer::Impl::drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible) {
+void RasterRenderer::Impl::drawList(QPainter& p, const DisplayList& list, const AffineTransform& m,
+                                    const QRect& visible) {
     for (const auto& command : list.commands) {
         std::visit(
             [&](const auto& c) {
                 using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, FillPath>) drawFill(p, c, m);
-                else if constexpr (std::is_same_v<T, StrokePath>) drawStroke(p, c, m);
-                else if constexpr (std::is_same_v<T, TextRun>) drawText(p, c, m);
-                else if constexpr (std::is_same_v<T, DrawImage>) drawImage(p, c, m);
-                else drawLayer(p, c, m, visible);
+                if constexpr (std::is_same_v<T, FillPath>)
+                    drawFill(p, c, m);
+                else if constexpr (std::is_same_v<T, StrokePath>)
+                    drawStroke(p, c, m);
+                else if constexpr (std::is_same_v<T, TextRun>)
+                    drawText(p, c, m);
+                else if constexpr (std::is_same_v<T, DrawImage>)
+                    drawImage(p, c, m);
+                else
+                    drawLayer(p, c, m, visible);
             },
             command.variant());
     }
@@ -302,14 +309,15 @@ bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m
     const std::uint32_t inverse = 255 - (c >> 24);
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + pixels.left();
-        if (inverse == 0) std::fill(row, row + pixels.width(), c);
+        if (inverse == 0)
+            std::fill(row, row + pixels.width(), c);
         else
             for (int x = 0; x < pixels.width(); ++x) row[x] = c + byteMul(row[x], inverse);
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
     if (f.path.isEmpty()) return;
@@ -343,8 +351,12 @@ void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const Af
         return;
     }
     QPen pen(qt::brushFor(s.paint), st.width, Qt::SolidLine,
-             st.cap == LineCap::round ? Qt::RoundCap : st.cap == LineCap::square ? Qt::SquareCap : Qt::FlatCap,
-             st.join == LineJoin::round ? Qt::RoundJoin : st.join == LineJoin::bevel ? Qt::BevelJoin : Qt::SvgMiterJoin);
+             st.cap == LineCap::round    ? Qt::RoundCap
+             : st.cap == LineCap::square ? Qt::SquareCap
+                                         : Qt::FlatCap,
+             st.join == LineJoin::round   ? Qt::RoundJoin
+             : st.join == LineJoin::bevel ? Qt::BevelJoin
+                                          : Qt::SvgMiterJoin);
     pen.setMiterLimit(std::max(1.0, st.miterLimit));
     bool dashed = !st.dash.empty() &&
                   std::all_of(st.dash.begin(), st.dash.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
@@ -446,8 +458,10 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
     auto* surface = dynamic_cast<QImage*>(p.device());
     if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
         l.blendMode == BlendMode::normal) {
-        if (result.tinted) blendTintedOver(*surface, result.image, result.tint, placed->at, p.opacity() * opacity);
-        else blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
+        if (result.tinted)
+            blendTintedOver(*surface, result.image, result.tint, placed->at, p.opacity() * opacity);
+        else
+            blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
         return;
     }
     QImage colored = result.tinted ? colorize(result.image, result.tint) : result.image;
@@ -478,7 +492,7 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
                 hasher.number(qx - fx, 1.0 / 32);
                 hasher.number(qy - fy, 1.0 / 32);
                 hasher.linear(m);
-                key = hasher.h | 1;  // never 0, which means "not cached"
+                key = hasher.h | 1; // never 0, which means "not cached"
             }
         }
         if (key) {
@@ -493,7 +507,9 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
 
     Rect bounds = drawnBounds(l.content, m);
     double reach = blurReach(plan.sigma);
-    if (reach > 0) bounds = Rect{bounds.minX() - reach, bounds.minY() - reach, bounds.width() + 2 * reach, bounds.height() + 2 * reach};
+    if (reach > 0)
+        bounds =
+            Rect{bounds.minX() - reach, bounds.minY() - reach, bounds.width() + 2 * reach, bounds.height() + 2 * reach};
     if (l.clip) bounds = bounds.intersection(m.apply(l.clip->path.bounds()).insetBy(-1));
     if (l.mask) bounds = bounds.intersection(drawnBounds(*l.mask, m));
     QRect full = toPixels(bounds);
@@ -566,10 +582,10 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
         for (std::uint32_t k = 0; k < 256; ++k) luts[i][k] = byteMul(colors[i], k);
     }
     if (l.mask && l.clip) multiplyByAlpha(mask, clip);
-    const QImage& cover = l.mask ? mask : clip;  // what the stack is cut to, if anything
+    const QImage& cover = l.mask ? mask : clip; // what the stack is cut to, if anything
     const bool cut = l.mask || l.clip;
     const int w = region.width();
-    std::vector<std::pair<int, int>> spans;  // parts of a row the cut lets through
+    std::vector<std::pair<int, int>> spans; // parts of a row the cut lets through
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
         std::memset(row, 0, static_cast<size_t>(w) * 4);
@@ -596,7 +612,8 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
                     const std::uint8_t* k = part.result.image.constScanLine(sy) + (x0 - part.at.x());
                     tintedOverRow(row + x0, k, x1 - x0, colors[i], luts[i].data());
                 } else {
-                    const auto* src = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) + (x0 - part.at.x());
+                    const auto* src = reinterpret_cast<const std::uint32_t*>(part.result.image.constScanLine(sy)) +
+                                      (x0 - part.at.x());
                     sourceOverRow(row + x0, src, x1 - x0, part.alpha);
                 }
             }
@@ -625,8 +642,10 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
             QPainter q(&painted);
             DisplayList opaque = l.content;
             for (auto& command : opaque.commands) {
-                if (auto* fill = std::get_if<FillPath>(&command)) fill->paint = Color::black();
-                else if (auto* s = std::get_if<StrokePath>(&command)) s->paint = Color::black();
+                if (auto* fill = std::get_if<FillPath>(&command))
+                    fill->paint = Color::black();
+                else if (auto* s = std::get_if<StrokePath>(&command))
+                    s->paint = Color::black();
             }
             q.setRenderHint(QPainter::Antialiasing);
             AffineTransform toDrawn = local.concatenating(AffineTransform::scale(1.0 / f, 1.0 / f));
@@ -661,8 +680,8 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     }
     if (sigma > 0 && !(result.tinted && blurScale(sigma) > 1)) {
         QImage& img = result.image;
-        gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()),
-                     result.tinted ? 1 : 4, sigma);
+        gaussianBlur(img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()), result.tinted ? 1 : 4,
+                     sigma);
         ++stats.blursComputed;
     }
     if (l.mask) {
@@ -710,4 +729,4 @@ void RasterRenderer::clearCache() {
     impl_->cacheBytes = 0;
 }
 
-}  // namespace ui
+} // namespace ui

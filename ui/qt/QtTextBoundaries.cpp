@@ -45,7 +45,7 @@ size_t seek(const std::string& text, size_t from, QTextBoundaryFinder::BoundaryT
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string validUtf8(std::string_view s) {
     const QByteArray bytes = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
@@ -70,4 +70,4 @@ size_t nextWordEnd(const std::string& text, size_t from) {
                 [](QTextBoundaryFinder& f) { return f.boundaryReasons().testFlag(QTextBoundaryFinder::EndOfItem); });
 }
 
-}  // namespace ui::backend
+} // namespace ui::backend

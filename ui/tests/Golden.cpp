@@ -6,7 +6,7 @@
 namespace {
 // Tests paint without a display server.
 const bool offscreenPlatform = [] { return ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0; }();
-}  // namespace
+} // namespace
 
 namespace ui::testing {
 
@@ -21,8 +21,8 @@ namespace ui::testing {
     }
     auto expected = Bitmap::loadPng(path);
     if (!expected) {
-        return ::testing::AssertionFailure() << "no reference image " << path
-                                             << " (run with CORVE_UPDATE_GOLDEN=1 to create it)";
+        return ::testing::AssertionFailure()
+               << "no reference image " << path << " (run with CORVE_UPDATE_GOLDEN=1 to create it)";
     }
     auto failureCopy = [&] {
         std::string out = ::testing::TempDir() + name + ".actual.png";
@@ -30,9 +30,9 @@ namespace ui::testing {
         return out;
     };
     if (expected->width() != actual.width() || expected->height() != actual.height()) {
-        return ::testing::AssertionFailure() << name << ": size " << actual.width() << "x" << actual.height()
-                                             << ", reference " << expected->width() << "x" << expected->height()
-                                             << "; actual written to " << failureCopy();
+        return ::testing::AssertionFailure()
+               << name << ": size " << actual.width() << "x" << actual.height() << ", reference " << expected->width()
+               << "x" << expected->height() << "; actual written to " << failureCopy();
     }
     long bad = 0;
     int worst = 0;
@@ -54,4 +54,4 @@ namespace ui::testing {
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace ui::testing
+} // namespace ui::testing

@@ -16,4 +16,4 @@ namespace ui::testing {
 ::testing::AssertionResult matchesGolden(const Bitmap& actual, const std::string& name, int tolerance = 6,
                                          double maxBadFraction = 0.002);
 
-}  // namespace ui::testing
+} // namespace ui::testing

@@ -29,8 +29,10 @@ Path polyline(std::initializer_list<Point> points, bool closed = false) {
     Path p;
     bool first = true;
     for (Point q : points) {
-        if (first) p.moveTo(q);
-        else p.lineTo(q);
+        if (first)
+            p.moveTo(q);
+        else
+            p.lineTo(q);
         first = false;
     }
     if (closed) p.close();
@@ -55,21 +57,31 @@ double cubicCurvature(Point p0, Point p1, Point p2, Point p3, double t) {
     return (v.x * a.y - v.y * a.x) / std::pow(v.length(), 3);
 }
 
-}  // namespace
+} // namespace
 
 TEST(PathTest, LengthOfLinesCurvesAndClosedShapes) {
     Path rounded = Path::roundedRect({0, 0, 100, 40}, 10, CornerStyle::circular);
     Path quad;
     quad.moveTo({0, 0});
-    quad.quadTo({5, 0}, {10, 0});  // a straight quadratic
-    struct Case { const char* name; Path path; double length; };
+    quad.quadTo({5, 0}, {10, 0}); // a straight quadratic
+    struct Case {
+        const char* name;
+        Path path;
+        double length;
+    };
     const Case cases[] = {
         {"line", polyline({{0, 0}, {3, 4}}), 5},
         {"closed rect counts its closing edge", Path::rect({0, 0, 10, 20}), 60},
         {"circle", Path::ellipse({0, 0, 20, 20}), 2 * pi * 10},
         {"circular rounded rect", rounded, 2 * (100 + 40) - 8 * 10 + 2 * pi * 10},
         {"arch half", archHalf(true), 16 + 4.5 * pi},
-        {"two subpaths", [] { Path p = polyline({{0, 0}, {10, 0}}); p.addPath(polyline({{0, 5}, {0, 9}})); return p; }(), 14},
+        {"two subpaths",
+         [] {
+             Path p = polyline({{0, 0}, {10, 0}});
+             p.addPath(polyline({{0, 5}, {0, 9}}));
+             return p;
+         }(),
+         14},
         {"quadratic", quad, 10},
         {"empty", Path{}, 0},
     };
@@ -77,15 +89,28 @@ TEST(PathTest, LengthOfLinesCurvesAndClosedShapes) {
 }
 
 TEST(PathTest, TrimKeepsTheRequestedStretchOfLength) {
-    struct Case { const char* name; Path path; double from, to; Rect bounds; double length; };
+    struct Case {
+        const char* name;
+        Path path;
+        double from, to;
+        Rect bounds;
+        double length;
+    };
     const Case cases[] = {
         // Half of an arch half is 15.07 units of the leg from its foot, and no arc.
         {"half an arch half", archHalf(true), 0, 0.5, Rect::fromEdges(8, 31 - (8 + 2.25 * pi), 8, 31), 8 + 2.25 * pi},
         {"second edge of a square", Path::rect({0, 0, 10, 10}), 0.25, 0.5, {10, 0, 0, 10}, 10},
         {"the closing edge", Path::rect({0, 0, 10, 10}), 0.75, 1, {0, 0, 0, 10}, 10},
         {"across two subpaths",
-         [] { Path p = polyline({{0, 0}, {10, 0}}); p.addPath(polyline({{0, 5}, {10, 5}})); return p; }(), 0.25, 0.75,
-         {0, 0, 10, 5}, 10},
+         [] {
+             Path p = polyline({{0, 0}, {10, 0}});
+             p.addPath(polyline({{0, 5}, {10, 5}}));
+             return p;
+         }(),
+         0.25,
+         0.75,
+         {0, 0, 10, 5},
+         10},
         {"clamped fractions", polyline({{0, 0}, {10, 0}}), -1, 2, {0, 0, 10, 0}, 10},
         {"empty range", polyline({{0, 0}, {10, 0}}), 0.6, 0.6, {}, 0},
         {"reversed range", polyline({{0, 0}, {10, 0}}), 0.8, 0.2, {}, 0},
@@ -113,8 +138,13 @@ TEST(PathTest, ContainmentFollowsTheFillRule) {
     sameDirection.addRect({10, 10, 10, 10});
     Path opposite = Path::rect({0, 0, 30, 30});
     opposite.addPath(polyline({{10, 10}, {10, 20}, {20, 20}, {20, 10}}, true));
-    Path open = polyline({{0, 0}, {10, 0}, {10, 10}});  // filled as if closed
-    struct Case { const char* name; const Path& path; Point p; bool nonZero, evenOdd; };
+    Path open = polyline({{0, 0}, {10, 0}, {10, 10}}); // filled as if closed
+    struct Case {
+        const char* name;
+        const Path& path;
+        Point p;
+        bool nonZero, evenOdd;
+    };
     const Case cases[] = {
         {"inner square, same winding", sameDirection, {15, 15}, true, false},
         {"ring, same winding", sameDirection, {5, 5}, true, true},
@@ -153,9 +183,9 @@ TEST(PathTest, ContinuousRoundedRectEdgeCases) {
 }
 
 TEST(PathTest, ContinuousCornersHaveNoCurvatureJump) {
-    for (double radius : {12.0, 16.0, 19.0}) {  // full easing, then less as room runs out
+    for (double radius : {12.0, 16.0, 19.0}) { // full easing, then less as room runs out
         Path p = Path::roundedRect({0, 0, 100, 40}, radius);
-        std::vector<std::pair<double, double>> ends;  // curvature at each segment's start and end
+        std::vector<std::pair<double, double>> ends; // curvature at each segment's start and end
         Point current{};
         for (const auto& e : p.elements()) {
             if (e.verb == Path::Verb::line) ends.emplace_back(0, 0);
@@ -183,8 +213,13 @@ TEST(PathTest, StrokeOutlineBounds) {
     };
     Path line = polyline({{0, 0}, {10, 0}});
     Path corner = polyline({{0, 10}, {10, 10}, {10, 0}});
-    Path spike = polyline({{0, 0}, {20, 2}, {0, 4}});  // about 11.4° between the legs
-    struct Case { const char* name; const Path& path; StrokeStyle style; Rect bounds; };
+    Path spike = polyline({{0, 0}, {20, 2}, {0, 4}}); // about 11.4° between the legs
+    struct Case {
+        const char* name;
+        const Path& path;
+        StrokeStyle style;
+        Rect bounds;
+    };
     const Case cases[] = {
         {"butt cap", line, stroke(LineCap::butt, LineJoin::miter), {0, -1, 10, 2}},
         {"round cap", line, stroke(LineCap::round, LineJoin::miter), {-1, -1, 12, 2}},
@@ -192,7 +227,8 @@ TEST(PathTest, StrokeOutlineBounds) {
         {"miter join", corner, stroke(LineCap::butt, LineJoin::miter), Rect::fromEdges(0, 0, 11, 11)},
         {"round join", corner, stroke(LineCap::butt, LineJoin::round), Rect::fromEdges(0, 0, 11, 11)},
         // The miter would reach 1/sin(5.7°) ≈ 10 half-widths past the tip: the limit of 4 bevels it.
-        {"miter over the limit", spike, stroke(LineCap::butt, LineJoin::miter, 4), Rect::fromEdges(-0.1, -0.99, 20.1, 4.99)},
+        {"miter over the limit", spike, stroke(LineCap::butt, LineJoin::miter, 4),
+         Rect::fromEdges(-0.1, -0.99, 20.1, 4.99)},
     };
     for (const auto& c : cases) expectRect(c.path.strokedOutline(c.style).bounds(), c.bounds, 0.12);
     Path spikeMiter = spike.strokedOutline(stroke(LineCap::butt, LineJoin::miter, 20));
@@ -214,16 +250,24 @@ TEST(PathTest, StrokeOutlineBounds) {
 }
 
 TEST(PathTest, IntersectionArea) {
-    Path halfDisc;  // a half disc of radius 5.5 sitting 2.75 below the line y = 31
+    Path halfDisc; // a half disc of radius 5.5 sitting 2.75 below the line y = 31
     halfDisc.addArc({17, 33.75}, 5.5, Angle{pi}, Angle{2 * pi}, ArcDirection::increasingAngle);
     halfDisc.close();
     Path evenOddRing = Path::rect({0, 0, 20, 20});
     evenOddRing.addRect({5, 5, 10, 10});
-    struct Case { const char* name; Path a; Path b; FillRule ruleA; double area; double tolerance; };
+    struct Case {
+        const char* name;
+        Path a;
+        Path b;
+        FillRule ruleA;
+        double area;
+        double tolerance;
+    };
     const Case cases[] = {
         {"overlapping squares", Path::rect({0, 0, 10, 10}), Path::rect({5, 5, 10, 10}), FillRule::nonZero, 25, 1e-6},
         {"disjoint", Path::rect({0, 0, 10, 10}), Path::rect({20, 0, 5, 5}), FillRule::nonZero, 0, 1e-9},
-        {"disc and half plane", Path::ellipse({0, 0, 20, 20}), Path::rect({-5, -5, 30, 15}), FillRule::nonZero, 50 * pi, 0.3},
+        {"disc and half plane", Path::ellipse({0, 0, 20, 20}), Path::rect({-5, -5, 30, 15}), FillRule::nonZero, 50 * pi,
+         0.3},
         // The part of a sunken half disc above the ground line: a segment of height 2.75.
         {"risen sun", halfDisc, Path::rect({0, 0, 34, 31}), FillRule::nonZero,
          5.5 * 5.5 * std::acos(0.5) - 2.75 * std::sqrt(5.5 * 5.5 - 2.75 * 2.75), 0.1},
@@ -242,7 +286,11 @@ TEST(PathTest, EllipticalArcsInEndpointForm) {
         p.addEllipticalArc(rx, ry, Angle::degrees(rotation), large, sweep, end);
         return p;
     };
-    struct Case { const char* name; Path path; Rect bounds; };
+    struct Case {
+        const char* name;
+        Path path;
+        Rect bounds;
+    };
     const Case cases[] = {
         {"zero radius is a line", arc(0, 5, 0, false, true, {10, 0}), {0, 0, 10, 0}},
         {"radii scaled up to a half circle, sweep on", arc(1, 1, 0, false, true, {10, 0}), {0, -5, 10, 5}},
@@ -277,7 +325,7 @@ TEST(PathTest, TransformsAndInsetShapes) {
     Path r = Path::rect({0, 0, 10, 20}).transformed(AffineTransform::rotation(Angle::degrees(90)));
     expectRect(r.bounds(), Rect::fromEdges(-20, 0, 0, 10), 1e-9);
     Path moved = Path::rect({0, 0, 10, 20}).transformed(AffineTransform::translation(5, 5).scaledBy(2, 2));
-    expectRect(moved.bounds(), {5, 5, 20, 40}, 1e-9);  // scaled first, then moved
+    expectRect(moved.bounds(), {5, 5, 20, 40}, 1e-9); // scaled first, then moved
 
     Shape rim = Shape::roundedRectangle(10).inset(0.5);
     EXPECT_EQ(rim.path({0, 0, 100, 50}), Path::roundedRect({0.5, 0.5, 99, 49}, 9.5));

@@ -34,7 +34,7 @@ const Color red = Color::rgb(1, 0, 0), blue = Color::rgb(0, 0, 1), white = Color
 
 double gaussianCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
-}  // namespace
+} // namespace
 
 TEST(RendererTest, FillsStrokesAndFillRules) {
     DisplayList list;
@@ -44,16 +44,28 @@ TEST(RendererTest, FillsStrokesAndFillRules) {
     list.fill(Path::rect({60, 10, 20, 20}).transformed(AffineTransform::translation(0, 30)), blue);
     list.stroke(Path::rect({5, 60, 40, 10}), Color::black(), StrokeStyle{4, LineCap::butt, LineJoin::miter, 10, {}, 0});
     StrokeStyle hairline;
-    hairline.width = 0;  // draws nothing, not a one-pixel line
+    hairline.width = 0; // draws nothing, not a one-pixel line
     list.stroke(Path::rect({60, 70, 10, 10}), Color::black(), hairline);
-    list.fill(Path::rect({60, 40, 20, 10}), red.withAlpha(0.5));   // over the blue square, on whole pixels
-    list.fill(Path::rect({84.5, 10, 10, 10}), blue);                // half-pixel edges are antialiased
+    list.fill(Path::rect({60, 40, 20, 10}), red.withAlpha(0.5)); // over the blue square, on whole pixels
+    list.fill(Path::rect({84.5, 10, 10, 10}), blue);             // half-pixel edges are antialiased
     Bitmap b = paint(list, 100, 100);
-    struct Probe { int x, y; Color color; };
+    struct Probe {
+        int x, y;
+        Color color;
+    };
     const Probe probes[] = {
-        {15, 15, red}, {30, 30, Color::clear()}, {45, 45, red}, {70, 50, blue}, {70, 20, Color::clear()},
-        {5, 65, Color::black()}, {25, 60, Color::black()}, {25, 65, Color::clear()}, {60, 70, Color::clear()},
-        {70, 45, Color::rgb(0.5, 0, 0.5)}, {84, 15, blue.withAlpha(0.5)}, {90, 15, blue},
+        {15, 15, red},
+        {30, 30, Color::clear()},
+        {45, 45, red},
+        {70, 50, blue},
+        {70, 20, Color::clear()},
+        {5, 65, Color::black()},
+        {25, 60, Color::black()},
+        {25, 65, Color::clear()},
+        {60, 70, Color::clear()},
+        {70, 45, Color::rgb(0.5, 0, 0.5)},
+        {84, 15, blue.withAlpha(0.5)},
+        {90, 15, blue},
     };
     for (const auto& p : probes) EXPECT_TRUE(near(b.colorAt(p.x, p.y), p.color)) << p.x << "," << p.y;
 }
@@ -67,23 +79,27 @@ TEST(RendererTest, LayerOpacityAppliesToTheGroupAsAWhole) {
     list.add(layer);
     Bitmap b = paint(list, 60, 20);
     EXPECT_TRUE(near(b.colorAt(10, 10), red.withAlpha(0.5)));
-    EXPECT_TRUE(near(b.colorAt(25, 10), red.withAlpha(0.5)));  // overlap not darker
+    EXPECT_TRUE(near(b.colorAt(25, 10), red.withAlpha(0.5))); // overlap not darker
 }
 
 TEST(RendererTest, BlendModes) {
     const Color grey = Color::rgb(0.5, 0.5, 0.5);
-    struct Case { const char* name; BlendMode mode; Color backdrop, source, result; };
+    struct Case {
+        const char* name;
+        BlendMode mode;
+        Color backdrop, source, result;
+    };
     const Case cases[] = {
         {"normal", BlendMode::normal, grey, red, red},
         {"multiply", BlendMode::multiply, grey, Color::rgb(1, 0.5, 0), Color::rgb(0.5, 0.25, 0)},
-        {"overlay on a dark backdrop multiplies", BlendMode::overlay, Color::rgb(0.25, 0.25, 0.25), Color::rgb(1, 0.5, 0),
-         Color::rgb(0.5, 0.25, 0)},
+        {"overlay on a dark backdrop multiplies", BlendMode::overlay, Color::rgb(0.25, 0.25, 0.25),
+         Color::rgb(1, 0.5, 0), Color::rgb(0.5, 0.25, 0)},
         {"soft light of middle grey keeps the backdrop", BlendMode::softLight, Color::rgb(0.2, 0.6, 0.8), grey,
          Color::rgb(0.2, 0.6, 0.8)},
         {"destination-out removes", BlendMode::destinationOut, grey, red.withAlpha(0.5), grey.withAlpha(0.5)},
     };
     for (const auto& c : cases) {
-        for (int commands : {1, 2}) {  // one command draws directly, two go through a group
+        for (int commands : {1, 2}) { // one command draws directly, two go through a group
             DisplayList list;
             list.fill(Path::rect({0, 0, 10, 10}), c.backdrop);
             Layer layer;
@@ -110,7 +126,7 @@ TEST(RendererTest, DestinationOutErasesOnlyInsideItsGroup) {
     list.add(group);
     Bitmap b = paint(list, 40, 20);
     EXPECT_TRUE(near(b.colorAt(5, 10), red));
-    EXPECT_TRUE(near(b.colorAt(15, 10), blue));  // the backdrop shows through, not a hole
+    EXPECT_TRUE(near(b.colorAt(15, 10), blue)); // the backdrop shows through, not a hole
     // Without its own group the same layer cuts through to the transparent image.
     group.compositingGroup = false;
     DisplayList flat;
@@ -129,10 +145,10 @@ TEST(RendererTest, MaskClipAndTransform) {
     DisplayList list;
     list.add(layer);
     Bitmap b = paint(list, 60, 20);
-    EXPECT_TRUE(near(b.colorAt(5, 5), Color::clear()));               // before the moved layer
-    EXPECT_TRUE(near(b.colorAt(15, 5), red.withAlpha(0.5)));          // masked to half
-    EXPECT_TRUE(near(b.colorAt(35, 5), Color::clear()));              // outside the mask
-    EXPECT_TRUE(near(b.colorAt(15, 15), Color::clear()));             // outside the clip
+    EXPECT_TRUE(near(b.colorAt(5, 5), Color::clear()));      // before the moved layer
+    EXPECT_TRUE(near(b.colorAt(15, 5), red.withAlpha(0.5))); // masked to half
+    EXPECT_TRUE(near(b.colorAt(35, 5), Color::clear()));     // outside the mask
+    EXPECT_TRUE(near(b.colorAt(15, 15), Color::clear()));    // outside the clip
     // A clip alone draws without a surface of its own, with the same result.
     Layer clipped;
     clipped.clip = ClipPath{Path::ellipse({0, 0, 20, 20}), FillRule::nonZero};
@@ -148,17 +164,21 @@ TEST(RendererTest, GradientsAndScale) {
     DisplayList list;
     list.fill(Path::rect({0, 0, 100, 10}), LinearGradient{{0, 0}, {100, 0}, {{red, 0}, {blue, 1}}});
     // An ellipse 100 wide and 20 high: the gradient space is scaled by (1, 0.2).
-    RadialGradient radial{{0, 0}, 0, 50, {{Color::black(), 0}, {white, 1}},
-                          AffineTransform::scale(1, 0.2).translatedBy(0, 0).concatenating(AffineTransform::translation(50, 30))};
+    RadialGradient radial{
+        {0, 0},
+        0,
+        50,
+        {{Color::black(), 0}, {white, 1}},
+        AffineTransform::scale(1, 0.2).translatedBy(0, 0).concatenating(AffineTransform::translation(50, 30))};
     list.fill(Path::rect({0, 10, 100, 40}), radial);
     Bitmap b = paint(list, 100, 50);
     EXPECT_TRUE(near(b.colorAt(0, 5), red, 0.02));
     EXPECT_TRUE(near(b.colorAt(99, 5), blue, 0.02));
     // Pixel centres lie half a pixel off: (50.5, 30.5) is 0.05 of the way out, and so on.
     EXPECT_TRUE(near(b.colorAt(50, 30), Color::rgb(0.05, 0.05, 0.05), 0.02));
-    EXPECT_TRUE(near(b.colorAt(75, 30), Color::rgb(0.51, 0.51, 0.51), 0.02));  // half the x radius
-    EXPECT_TRUE(near(b.colorAt(50, 34), Color::rgb(0.45, 0.45, 0.45), 0.02));  // 4.5 / 10 of the y radius
-    EXPECT_TRUE(near(b.colorAt(50, 45), white, 0.02));                      // beyond: the last stop
+    EXPECT_TRUE(near(b.colorAt(75, 30), Color::rgb(0.51, 0.51, 0.51), 0.02)); // half the x radius
+    EXPECT_TRUE(near(b.colorAt(50, 34), Color::rgb(0.45, 0.45, 0.45), 0.02)); // 4.5 / 10 of the y radius
+    EXPECT_TRUE(near(b.colorAt(50, 45), white, 0.02));                        // beyond: the last stop
 
     DisplayList square;
     square.fill(Path::rect({1, 1, 2, 2}), red);
@@ -185,29 +205,29 @@ TEST(RendererTest, TextPlaceholderAndImages) {
     list.image(Image(pixels), {60, 0, 20, 20}, 1);
     list.fill(Path::rect({0, 40, 4, 4}), ImagePaint{Image(pixels), {0, 40}, std::nullopt, 1});
     Bitmap b = paint(list, 100, 50);
-    EXPECT_TRUE(near(b.colorAt(30, 27), blue));                   // the bar sits on the baseline
+    EXPECT_TRUE(near(b.colorAt(30, 27), blue)); // the bar sits on the baseline
     EXPECT_TRUE(near(b.colorAt(30, 12), Color::clear()));
-    EXPECT_TRUE(near(b.colorAt(62, 2), red, 0.05));               // stretched image
+    EXPECT_TRUE(near(b.colorAt(62, 2), red, 0.05)); // stretched image
     EXPECT_TRUE(near(b.colorAt(78, 2), Color::clear(), 0.05));
-    EXPECT_TRUE(near(b.colorAt(2, 42), red));                     // tiled at its own size
+    EXPECT_TRUE(near(b.colorAt(2, 42), red)); // tiled at its own size
     EXPECT_TRUE(near(b.colorAt(3, 42), Color::clear()));
 }
 
 TEST(BlurTest, MatchesAGaussianAcrossAnEdge) {
     // A half plane blurred: its profile across the edge is the normal distribution function.
-    for (double sigma : {1.5, 4.0, 12.0, 24.0}) {  // small, plain and scaled-down blurs
+    for (double sigma : {1.5, 4.0, 12.0, 24.0}) { // small, plain and scaled-down blurs
         const int w = 600, h = 300, edge = 300;
         std::vector<std::uint8_t> px(w * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) px[y * w + x] = x < edge ? 255 : 0;
         gaussianBlur(px.data(), w, h, w, 1, sigma);
         for (double k : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
-            double x = edge + k * sigma - 0.5;  // pixel centres
+            double x = edge + k * sigma - 0.5; // pixel centres
             int xi = static_cast<int>(std::lround(x));
             double expected = 255 * gaussianCdf(-(xi + 0.5 - edge) / sigma);
             EXPECT_NEAR(px[(h / 2) * w + xi], expected, 255 * 0.035) << "sigma " << sigma << " at " << k;
         }
-        EXPECT_GE(px[(h / 2) * w + edge - int(4 * sigma)], 253) << sigma;  // far inside stays full
+        EXPECT_GE(px[(h / 2) * w + edge - int(4 * sigma)], 253) << sigma; // far inside stays full
     }
 }
 
@@ -222,14 +242,15 @@ TEST(BlurTest, ResultDoesNotDependOnHowMuchEmptySpaceSurroundsIt) {
         return px;
     };
     for (double sigma : {1.5, 3.0, 8.0, 16.0}) {
-        const int pad = 64;  // both canvases put the card on the same 8-pixel grid
+        const int pad = 64; // both canvases put the card on the same 8-pixel grid
         auto tight = blurredCard(150 + 2 * pad, 90 + 2 * pad, pad, pad, sigma);
         auto roomy = blurredCard(150 + 2 * pad + 400, 90 + 2 * pad + 320, pad + 200, pad + 160, sigma);
         const int roomyW = 150 + 2 * pad + 400;
         int worst = 0;
         for (int y = 0; y < 90 + 2 * pad; ++y)
             for (int x = 0; x < 150 + 2 * pad; ++x)
-                worst = std::max(worst, std::abs(int(tight[y * (150 + 2 * pad) + x]) - int(roomy[(y + 160) * roomyW + x + 200])));
+                worst = std::max(
+                    worst, std::abs(int(tight[y * (150 + 2 * pad) + x]) - int(roomy[(y + 160) * roomyW + x + 200])));
         EXPECT_LE(worst, 1) << "sigma " << sigma;
     }
 }
@@ -247,7 +268,8 @@ TEST(BlurTest, RowPaddingDoesNotChangeTheResult) {
             gaussianBlur(loose.data(), w, h, padded, channels, sigma);
             for (int y = 0; y < h; ++y)
                 for (int k = 0; k < rowBytes; ++k)
-                    ASSERT_EQ(tight[y * rowBytes + k], loose[y * padded + k]) << sigma << " " << channels << " at " << k << "," << y;
+                    ASSERT_EQ(tight[y * rowBytes + k], loose[y * padded + k])
+                        << sigma << " " << channels << " at " << k << "," << y;
         }
     }
 }
@@ -277,7 +299,8 @@ TEST(BlurTest, KeepsMassAndPremultipliedColour) {
 
 TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {
     using ui::testing::card;
-    const std::vector<TestShadow> shadows = {{0, 6, 16, 0, Color::hex(0x10201A, 0.3)}, {0, 1, 2, 0, Color::black().withAlpha(0.2)}};
+    const std::vector<TestShadow> shadows = {{0, 6, 16, 0, Color::hex(0x10201A, 0.3)},
+                                             {0, 1, 2, 0, Color::black().withAlpha(0.2)}};
     auto scene = [&](Color fill, Color shadow, double dx) {
         DisplayList list;
         list.append(card({20 + dx, 20, 80, 50}, 12, fill, fill, {shadows[0], {0, 1, 2, 0, shadow}}));
@@ -292,18 +315,18 @@ TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {
     Bitmap again(220, 100, 0);
     r.render(scene(white, shadows[1].color, 0), again);
     EXPECT_EQ(r.lastStats().blursComputed, 0);
-    EXPECT_EQ(r.lastStats().cacheHits, 2);  // each card's masked shadow stack, whole
+    EXPECT_EQ(r.lastStats().cacheHits, 2); // each card's masked shadow stack, whole
     EXPECT_EQ(again, first);
 
     Bitmap recoloured(220, 100, 0);
-    r.render(scene(red, shadows[1].color, 0), recoloured);  // only a fill changed
+    r.render(scene(red, shadows[1].color, 0), recoloured); // only a fill changed
     EXPECT_EQ(r.lastStats().blursComputed, 0);
 
-    r.render(scene(white, red, 0), recoloured);  // a shadow colour changed: that one blurs again
+    r.render(scene(white, red, 0), recoloured); // a shadow colour changed: that one blurs again
     EXPECT_EQ(r.lastStats().blursComputed, 1);
 
     Bitmap moved(220, 100, 0);
-    r.render(scene(white, shadows[1].color, 3), moved);  // moved by whole pixels: same pixels, moved
+    r.render(scene(white, shadows[1].color, 3), moved); // moved by whole pixels: same pixels, moved
     EXPECT_EQ(r.lastStats().blursComputed, 0);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x + 3 < 220; ++x) ASSERT_EQ(moved.pixel(x + 3, y), first.pixel(x, y)) << x << "," << y;
@@ -314,15 +337,15 @@ TEST(RendererTest, BlurCacheSkipsUnchangedShadows) {
     r.render(scene(white, shadows[1].color, 0), uncached);
     EXPECT_EQ(r.lastStats().blursComputed, 4);
     EXPECT_EQ(r.lastStats().cacheEntries, 0u);
-    EXPECT_EQ(uncached, first);  // the cache changes no pixel
+    EXPECT_EQ(uncached, first); // the cache changes no pixel
 }
 
 TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
     // Stacks of blurred layers under a mask or clip are composed row by row; adding an empty
     // plain layer sends the same stack down the general path, which must agree.
     auto stack = [](bool general, bool useClip) {
-        Layer s = ui::testing::outerShadows({40, 30, 90, 50}, 10,
-                                            {{0, 6, 20, 0, Color::hex(0x10201A, 0.4)}, {3, 1, 3, 0, red.withAlpha(0.5)}});
+        Layer s = ui::testing::outerShadows(
+            {40, 30, 90, 50}, 10, {{0, 6, 20, 0, Color::hex(0x10201A, 0.4)}, {3, 1, 3, 0, red.withAlpha(0.5)}});
         std::get<Layer>(s.content.commands[1]).opacity = 0.6;
         if (useClip) {
             s.mask.reset();
@@ -346,13 +369,13 @@ TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
         // Qt's clipping and a multiplied coverage round antialiased edges a little apart.
         EXPECT_LE(worst, useClip ? 5 : 2) << (useClip ? "clip" : "mask");
         EXPECT_TRUE(near(rows.colorAt(85, 55), Color::hex(0xE4E9E5)));  // nothing under the card
-        EXPECT_FALSE(near(rows.colorAt(85, 90), Color::hex(0xE4E9E5)));  // shadow below it
+        EXPECT_FALSE(near(rows.colorAt(85, 90), Color::hex(0xE4E9E5))); // shadow below it
     }
 }
 
 TEST(RendererTest, BackdropBlurFrostsWhatLiesBeneathInsideTheClip) {
     DisplayList list;
-    for (int i = 0; i < 40; ++i) list.fill(Path::rect({i * 4.0, 0, 2, 60}), Color::black());  // 2-point stripes
+    for (int i = 0; i < 40; ++i) list.fill(Path::rect({i * 4.0, 0, 2, 60}), Color::black()); // 2-point stripes
     Layer frost;
     frost.backdropBlurRadius = 6;
     frost.clip = ClipPath{Path::roundedRect({40, 10, 80, 40}, 8), FillRule::nonZero};
@@ -361,11 +384,12 @@ TEST(RendererTest, BackdropBlurFrostsWhatLiesBeneathInsideTheClip) {
     Bitmap b = paint(list, 160, 60, white);
     // Inside, the stripes average to grey, then the tint lightens it a quarter of the way.
     double expected = 0.5 * 0.75 + 0.25;
-    for (int x : {60, 61, 62, 63}) EXPECT_TRUE(near(b.colorAt(x, 30), Color::rgb(expected, expected, expected), 0.04)) << x;
+    for (int x : {60, 61, 62, 63})
+        EXPECT_TRUE(near(b.colorAt(x, 30), Color::rgb(expected, expected, expected), 0.04)) << x;
     // Outside the clip the stripes stay sharp.
     EXPECT_TRUE(near(b.colorAt(20, 30), Color::black()));
     EXPECT_TRUE(near(b.colorAt(22, 30), white));
-    EXPECT_TRUE(near(b.colorAt(40, 10), Color::black()));  // the rounded corner is outside
+    EXPECT_TRUE(near(b.colorAt(40, 10), Color::black())); // the rounded corner is outside
 }
 
 TEST(RendererTest, OddInputDrawsWhatItCanAndNeverFails) {
@@ -394,7 +418,7 @@ TEST(RendererTest, OddInputDrawsWhatItCanAndNeverFails) {
     list.fill(Path::rect({0, 0, 1, 1}), LinearGradient{{0, 0}, {0, 0}, {}});
     list.fill(Path::rect({8, 8, 8, 8}), blue);
     Bitmap b = paint(list, 16, 16);
-    EXPECT_TRUE(near(b.colorAt(12, 12), blue));  // what follows the odd commands is drawn as usual
+    EXPECT_TRUE(near(b.colorAt(12, 12), blue)); // what follows the odd commands is drawn as usual
 }
 
 TEST(RendererTest, PaintsOntoAQImage) {
@@ -410,8 +434,9 @@ TEST(RendererTest, PaintsOntoAQImage) {
 
 // Reference images: look at them in tests/golden/ after regenerating.
 TEST(GoldenTest, DropShadowOfARaisedCard) {
-    DisplayList list = ui::testing::card({40, 30, 120, 70}, 14, white, Color::hex(0xF2F4F1),
-                                         {{0, 12, 32, 0, Color::hex(0x10201A, 0.35)}, {0, 1, 3, 0, Color::black().withAlpha(0.25)}});
+    DisplayList list =
+        ui::testing::card({40, 30, 120, 70}, 14, white, Color::hex(0xF2F4F1),
+                          {{0, 12, 32, 0, Color::hex(0x10201A, 0.35)}, {0, 1, 3, 0, Color::black().withAlpha(0.25)}});
     EXPECT_TRUE(ui::testing::matchesGolden(paint(list, 200, 150, Color::hex(0xE4E9E5)), "drop_shadow"));
 }
 
@@ -443,9 +468,14 @@ TEST(GoldenTest, EllipticalRadialGradient) {
     list.fill(Path::rect({0, 0, w, h}), LinearGradient{{0, 0}, {0, h}, {{Color::hex(0xFFF7F2), 0}, {white, 1}}});
     // An ellipse with radii 0.95 W and 0.7 H around the middle of the bottom edge.
     double rx = 0.95 * w, ry = 0.7 * h;
-    RadialGradient glow{{0, 0}, 0, rx,
-                        {{Color::hex(0xEE7B44), 0}, {Color::hex(0xF5A87F), 0.24}, {Color::hex(0xFBDCCB), 0.52},
-                         {Color::hex(0xFFF7F2), 0.8}, {white, 1}},
+    RadialGradient glow{{0, 0},
+                        0,
+                        rx,
+                        {{Color::hex(0xEE7B44), 0},
+                         {Color::hex(0xF5A87F), 0.24},
+                         {Color::hex(0xFBDCCB), 0.52},
+                         {Color::hex(0xFFF7F2), 0.8},
+                         {white, 1}},
                         AffineTransform::scale(1, ry / rx).concatenating(AffineTransform::translation(w / 2, h))};
     list.fill(Path::rect({0, 0, w, h}), glow);
     EXPECT_TRUE(ui::testing::matchesGolden(paint(list, int(w), int(h)), "radial_ellipse"));

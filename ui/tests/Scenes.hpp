@@ -60,4 +60,4 @@ inline DisplayList card(const Rect& frame, double radius, Color top, Color botto
     return list;
 }
 
-}  // namespace ui::testing
+} // namespace ui::testing

@@ -43,7 +43,8 @@ std::vector<std::uint32_t> coverage(const std::vector<unsigned char>& t, size_t 
     std::uint16_t format = be16(t, at);
     if (format == 1) {
         std::uint16_t n = be16(t, at + 2);
-        for (std::uint16_t i = 0; i < n && at + 4 + 2 * i + 2 <= t.size(); ++i) glyphs.push_back(be16(t, at + 4 + 2 * i));
+        for (std::uint16_t i = 0; i < n && at + 4 + 2 * i + 2 <= t.size(); ++i)
+            glyphs.push_back(be16(t, at + 4 + 2 * i));
     } else if (format == 2) {
         std::uint16_t n = be16(t, at + 2);
         for (std::uint16_t i = 0; i < n; ++i) {
@@ -96,7 +97,7 @@ std::unordered_map<std::uint32_t, std::uint32_t> tabularMap(FT_Face face) {
         for (std::uint16_t s = 0; s < subtables; ++s) {
             size_t sub = lookup + be16(t, lookup + 6 + 2 * s);
             std::uint16_t subType = type;
-            if (type == 7) {  // extension: the real subtable lies further on
+            if (type == 7) { // extension: the real subtable lies further on
                 subType = be16(t, sub + 2);
                 sub += be32(t, sub + 4);
             }
@@ -124,7 +125,7 @@ struct OutlineSink {
     }
 };
 
-}  // namespace
+} // namespace
 
 struct FontFace::Impl {
     FT_Face face = nullptr;
@@ -134,7 +135,7 @@ struct FontFace::Impl {
     double unitsPerEm = 1000;
     double ascent = 0.8, descent = 0.2, lineGap = 0;
     bool hasKerning = false;
-    detail::PairKerning pairKerning;  // GPOS; when present it stands in for the legacy table
+    detail::PairKerning pairKerning; // GPOS; when present it stands in for the legacy table
     mutable std::unordered_map<std::uint64_t, double> pairKerns;
     std::unordered_map<std::uint32_t, std::uint32_t> tabular;
     mutable std::unordered_map<char32_t, std::uint32_t> glyphs;
@@ -344,4 +345,4 @@ std::shared_ptr<const FontFace> Font::resolve() const {
     return f ? f : registry.fallback();
 }
 
-}  // namespace ui
+} // namespace ui

@@ -43,7 +43,7 @@ public:
 
     // 0 (the missing glyph) when the face has no glyph for the character.
     std::uint32_t glyphFor(char32_t c) const;
-    double advance(std::uint32_t glyph) const;  // em
+    double advance(std::uint32_t glyph) const; // em
     // em: the GPOS `kern` pairs where the face has them, else its legacy kern table
     double kerning(std::uint32_t left, std::uint32_t right) const;
     // The face's tabular form of a glyph (OpenType `tnum`), or the glyph itself.
@@ -89,22 +89,32 @@ private:
 
 // A request for a font: a PostScript name, or a family and weight.
 struct Font {
-    std::string name;     // PostScript name; empty for the system family
-    std::string family;   // family name when `name` is empty; empty for the system family
+    std::string name;   // PostScript name; empty for the system family
+    std::string family; // family name when `name` is empty; empty for the system family
     double size = 13;
     FontWeight weight = FontWeight::regular;
     friend bool operator==(const Font&, const Font&) = default;
 
-    static Font custom(std::string postScriptName, double size) { return {std::move(postScriptName), {}, size, FontWeight::regular}; }
+    static Font custom(std::string postScriptName, double size) {
+        return {std::move(postScriptName), {}, size, FontWeight::regular};
+    }
     static Font system(double size, FontWeight weight = FontWeight::regular) { return {{}, {}, size, weight}; }
     static Font familyNamed(std::string family, double size, FontWeight weight = FontWeight::regular) {
         return {{}, std::move(family), size, weight};
     }
-    Font withSize(double s) const { Font f = *this; f.size = s; return f; }
-    Font withWeight(FontWeight w) const { Font f = *this; f.weight = w; return f; }
+    Font withSize(double s) const {
+        Font f = *this;
+        f.size = s;
+        return f;
+    }
+    Font withWeight(FontWeight w) const {
+        Font f = *this;
+        f.weight = w;
+        return f;
+    }
 
     // The face this request resolves to now; null only when no face is registered at all.
     std::shared_ptr<const FontFace> resolve() const;
 };
 
-}  // namespace ui
+} // namespace ui

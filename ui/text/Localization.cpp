@@ -47,4 +47,4 @@ std::string formatIntegers(const std::string& pattern, const std::vector<std::in
     return out;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -38,4 +38,4 @@ private:
 // left as written.
 std::string formatIntegers(const std::string& pattern, const std::vector<std::int64_t>& arguments);
 
-}  // namespace ui
+} // namespace ui

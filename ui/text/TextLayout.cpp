@@ -17,8 +17,8 @@ struct Cluster {
     std::uint32_t glyph = 0;
     std::uint32_t run = 0;
     std::uint32_t byteStart = 0, byteEnd = 0;
-    double advance = 0;  // points at scale 1, tracking and kerning included
-    double offset = 0;   // glyph offset inside its advance (digits set in equal cells)
+    double advance = 0; // points at scale 1, tracking and kerning included
+    double offset = 0;  // glyph offset inside its advance (digits set in equal cells)
     bool space = false;
     bool breakAfter = false;
     bool newline = false;
@@ -146,11 +146,11 @@ Metrics metricsOf(const std::vector<TextAttributes>& runs) {
 }
 
 struct Span {
-    size_t begin, end;  // clusters, newline excluded
+    size_t begin, end; // clusters, newline excluded
 };
 
 double widthOf(const std::vector<Cluster>& cs, size_t b, size_t e) {
-    while (e > b && cs[e - 1].space) --e;  // trailing spaces hang past the edge
+    while (e > b && cs[e - 1].space) --e; // trailing spaces hang past the edge
     double w = 0;
     for (size_t k = b; k < e; ++k) w += cs[k].advance;
     return w;
@@ -189,7 +189,7 @@ std::vector<Span> breakLines(const std::vector<Cluster>& cs, double maxWidth) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 void clearTextCache() { runCache().clear(); }
 
@@ -212,7 +212,8 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
 
     auto boxHeight = [&](double s) { return options.lineHeight ? *options.lineHeight * s : natural * s; };
     auto heightOf = [&](size_t n, double s) {
-        return n == 0 ? 0.0 : static_cast<double>(n) * boxHeight(s) + static_cast<double>(n - 1) * options.lineSpacing * s;
+        return n == 0 ? 0.0
+                      : static_cast<double>(n) * boxHeight(s) + static_cast<double>(n - 1) * options.lineSpacing * s;
     };
     auto lineCap = [&](double s) -> size_t {
         size_t cap = options.lineLimit ? static_cast<size_t>(std::max(1, *options.lineLimit))
@@ -241,7 +242,10 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
             for (int k = 0; k < 12; ++k) {
                 double mid = (lo + hi) / 2;
                 std::vector<Span> trial;
-                if (fits(mid, trial)) lo = mid; else hi = mid;
+                if (fits(mid, trial))
+                    lo = mid;
+                else
+                    hi = mid;
             }
             scale = lo;
             fits(scale, lines);
@@ -297,7 +301,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
                 while (n < tail.size() && tail[n].space) ++n;
                 kept.push_back(e);
                 kept.insert(kept.end(), tail.begin() + static_cast<std::ptrdiff_t>(n), tail.end());
-            } else {  // middle: equal room at both ends
+            } else { // middle: equal room at both ends
                 double x = 0;
                 size_t a = 0, b = tail.size();
                 bool front = true;
@@ -305,7 +309,10 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
                     const Cluster& c = front ? tail[a] : tail[b - 1];
                     if (x + c.advance > room + kEpsilon) break;
                     x += c.advance;
-                    if (front) ++a; else --b;
+                    if (front)
+                        ++a;
+                    else
+                        --b;
                     front = !front;
                 }
                 kept.assign(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(a));
@@ -336,7 +343,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         line.top = y;
         line.baseline = y + baselineInBox;
         line.width = widths[li];
-        double x = options.alignment == TextAlignment::leading ? 0
+        double x = options.alignment == TextAlignment::leading  ? 0
                    : options.alignment == TextAlignment::center ? (textWidth - line.width) / 2
                                                                 : textWidth - line.width;
         size_t k = buildRuns ? l.begin : l.end;
@@ -380,4 +387,4 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
     return result;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -20,7 +20,7 @@ struct TextAttributes {
     std::string text;
     std::shared_ptr<const FontFace> face;
     double size = 13;
-    double tracking = 0;  // points added after every character; negative tightens
+    double tracking = 0; // points added after every character; negative tightens
     Color color = Color::black();
     bool monospacedDigits = false;
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
@@ -28,29 +28,29 @@ struct TextAttributes {
 
 struct TextOptions {
     std::optional<int> lineLimit;
-    double minimumScaleFactor = 1;  // the whole text shrinks by one factor, down to this
+    double minimumScaleFactor = 1; // the whole text shrinks by one factor, down to this
     TruncationMode truncation = TruncationMode::tail;
-    double lineSpacing = 0;            // points between one line's box and the next
-    std::optional<double> lineHeight;  // each line's box height; the extra is split above and below
+    double lineSpacing = 0;           // points between one line's box and the next
+    std::optional<double> lineHeight; // each line's box height; the extra is split above and below
     TextAlignment alignment = TextAlignment::leading;
     friend bool operator==(const TextOptions&, const TextOptions&) = default;
 };
 
 struct TextLine {
-    double top = 0;       // of the line's box, from the top of the text
-    double baseline = 0;  // from the top of the text
+    double top = 0;      // of the line's box, from the top of the text
+    double baseline = 0; // from the top of the text
     double width = 0;
-    std::vector<TextRun> runs;  // origins relative to the text's top-left corner
+    std::vector<TextRun> runs; // origins relative to the text's top-left corner
 };
 
 struct TextLayoutResult {
     Size size;
-    double scale = 1;  // the factor the text was shrunk by
+    double scale = 1; // the factor the text was shrunk by
     bool truncated = false;
     std::vector<TextLine> lines;
     double firstBaseline = 0;
     double lastBaseline = 0;
-    std::string displayed;  // the characters shown, ellipsis included
+    std::string displayed; // the characters shown, ellipsis included
 };
 
 // Lays out the runs for a width and height; an absent dimension is unlimited. Runs without
@@ -63,4 +63,4 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
 // Drops the cache of measured runs (the engine keeps recent ones between frames).
 void clearTextCache();
 
-}  // namespace ui
+} // namespace ui

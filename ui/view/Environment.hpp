@@ -3,9 +3,9 @@
 // adds (its model, its navigator). A key type for a typed entry looks like
 //   struct ModelKey { using Value = Model*; static Value defaultValue() { return nullptr; } };
 
+#include "ui/draw/Style.hpp"
 #include "ui/text/Font.hpp"
 #include "ui/text/Localization.hpp"
-#include "ui/draw/Style.hpp"
 #include "ui/text/TextLayout.hpp"
 
 #include <memory>
@@ -25,10 +25,10 @@ struct Environment {
     bool isEnabled = true;
     bool isFocused = false;
     bool reduceMotion = false;
-    bool isActive = true;  // the window is the active one
-    std::optional<Style> foreground;  // unset: the primary label colour of the scheme
+    bool isActive = true;            // the window is the active one
+    std::optional<Style> foreground; // unset: the primary label colour of the scheme
     Font font = Font::system(13);
-    double textScale = 1;  // the user's text size, applied to every font size, tracking and line height
+    double textScale = 1; // the user's text size, applied to every font size, tracking and line height
 
     // Text in the subtree.
     std::optional<int> lineLimit;
@@ -70,4 +70,4 @@ private:
     std::vector<std::pair<const void*, std::shared_ptr<const void>>> custom_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -11,7 +11,7 @@ std::optional<std::uint64_t>& focusedSlot() {
     thread_local std::optional<std::uint64_t> focused;
     return focused;
 }
-}  // namespace
+} // namespace
 
 FocusedScope::FocusedScope(std::optional<std::uint64_t> identity) : saved_(std::exchange(focusedSlot(), identity)) {}
 FocusedScope::~FocusedScope() { focusedSlot() = saved_; }
@@ -35,7 +35,8 @@ namespace {
 class PassNode : public Node {
 public:
     explicit PassNode(View child) : child_(std::move(child)) {}
-    void resolve(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>& self) const override {
+    void resolve(Resolver& r, const Scope& scope, Elements& out,
+                 const std::shared_ptr<const Node>& self) const override {
         if (auto e = resolveModifier(r, scope, child_, self)) out.push_back(std::move(e));
     }
     Size sizeThatFits(Element& e, ProposedSize p) const override { return e.children[0]->measure(p); }
@@ -50,7 +51,7 @@ public:
 private:
     View child_;
 };
-}  // namespace
+} // namespace
 
 Size ImplicitAnimationNode::sizeThatFits(Element& e, ProposedSize p) const { return e.children[0]->measure(p); }
 void ImplicitAnimationNode::place(Element& e, const Rect& frame, ProposedSize p) const {
@@ -74,7 +75,7 @@ void ImplicitAnimationNode::draw(const Element& e, DisplayList& list) const {
     if (p && changed) p->popImplicitAnimation();
 }
 
-}  // namespace detail
+} // namespace detail
 
 namespace {
 
@@ -85,7 +86,10 @@ class InputNode final : public detail::PassNode {
 public:
     InputNode(View child, InteractionRegion regionHandlers, std::optional<Shape> hitShape = {},
               std::optional<bool> hitTestingAllowed = {})
-        : PassNode(std::move(child)), handlers(std::move(regionHandlers)), shape(hitShape), hitTesting(hitTestingAllowed) {}
+        : PassNode(std::move(child)),
+          handlers(std::move(regionHandlers)),
+          shape(hitShape),
+          hitTesting(hitTestingAllowed) {}
     void resolve(detail::Resolver& r, const detail::Scope& scope, detail::Elements& out,
                  const std::shared_ptr<const Node>& self) const override {
         // The focused place tells everything inside it (button looks, wells) that it has focus.
@@ -124,7 +128,8 @@ private:
 
 class MatchedNode final : public detail::PassNode {
 public:
-    MatchedNode(View child, std::string id, std::uint64_t space) : PassNode(std::move(child)), id_(std::move(id)), space_(space) {}
+    MatchedNode(View child, std::string id, std::uint64_t space)
+        : PassNode(std::move(child)), id_(std::move(id)), space_(space) {}
     void draw(const Element& e, DisplayList& list) const override {
         Presentation* p = currentPresentation();
         if (!p) return e.children[0]->draw(list);
@@ -143,7 +148,8 @@ private:
 
 class AccessibilityModifierNode final : public detail::PassNode {
 public:
-    AccessibilityModifierNode(View child, AccessibilityInfo given) : PassNode(std::move(child)), info(std::move(given)) {}
+    AccessibilityModifierNode(View child, AccessibilityInfo given)
+        : PassNode(std::move(child)), info(std::move(given)) {}
     AccessibilityInfo info;
 };
 
@@ -238,7 +244,7 @@ AccessibilityNode buildNode(const Element& e) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 View View::onTapGesture(std::function<void()> action) const {
     InteractionRegion r;
@@ -300,7 +306,7 @@ struct ButtonView {
         return drawn.onPress([pressed](bool p) { pressed.set(p); }, action).focusable();
     }
 };
-}  // namespace
+} // namespace
 
 View Button(View label, std::function<void()> action, ButtonStyle style) {
     return View(ButtonView{std::move(label), std::move(action), std::move(style)});
@@ -351,4 +357,4 @@ std::vector<InteractionRegion> interactionRegions(const Element& root) {
 
 AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
 
-}  // namespace ui
+} // namespace ui

@@ -75,7 +75,8 @@ class ValueAnimationNode final : public ImplicitAnimationNode {
 public:
     ValueAnimationNode(View child, std::optional<Animation> a, T value)
         : ImplicitAnimationNode(std::move(child), std::move(a)), value_(std::move(value)) {}
-    void resolve(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>& self) const override {
+    void resolve(Resolver& r, const Scope& scope, Elements& out,
+                 const std::shared_ptr<const Node>& self) const override {
         auto now = std::make_shared<const T>(value_);
         auto before = std::static_pointer_cast<const T>(r.exchangeChangeValue(mixIdentity(scope.identity, 0xA11), now));
         resolveWith(r, scope, out, self, before && !(*before == *now));
@@ -84,15 +85,17 @@ public:
 private:
     T value_;
 };
-}  // namespace detail
+} // namespace detail
 
 // Focus bound to an optional value: focused while the binding holds `value`.
 template <class T>
 View View::focused(Binding<std::optional<T>> binding, T value) const {
     return focused(Binding<bool>([binding, value] { return binding.get() == value; },
                                  [binding, value](bool on) {
-                                     if (on) binding.set(value);
-                                     else if (binding.get() == value) binding.set(std::nullopt);
+                                     if (on)
+                                         binding.set(value);
+                                     else if (binding.get() == value)
+                                         binding.set(std::nullopt);
                                  }));
 }
 // Changes of `value` animate the view's drawing with `curve` (none: they show at once, unless a
@@ -102,4 +105,4 @@ View View::animation(std::optional<Animation> curve, T value) const {
     return View(std::make_shared<detail::ValueAnimationNode<T>>(*this, std::move(curve), std::move(value)));
 }
 
-}  // namespace ui
+} // namespace ui

@@ -39,4 +39,4 @@ View CustomLayout(L layout, std::vector<View> children) {
     return CustomLayout(std::make_shared<const L>(std::move(layout)), std::move(children));
 }
 
-}  // namespace ui
+} // namespace ui

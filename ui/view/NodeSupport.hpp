@@ -29,8 +29,9 @@ inline Scope childScope(const Scope& scope, size_t index, const View& child, std
 }
 
 inline void resolveChildren(Resolver& r, const Scope& scope, const std::vector<View>& children, Elements& out,
-                     std::optional<Axis> axis) {
-    for (size_t i = 0; i < children.size(); ++i) r.resolveView(children[i], childScope(scope, i, children[i], axis), out);
+                            std::optional<Axis> axis) {
+    for (size_t i = 0; i < children.size(); ++i)
+        r.resolveView(children[i], childScope(scope, i, children[i], axis), out);
 }
 
 inline std::unique_ptr<Element> resolveOne(Resolver& r, const View& v, const Scope& scope, size_t slot) {
@@ -43,12 +44,18 @@ inline std::unique_ptr<Element> resolveOne(Resolver& r, const View& v, const Sco
 
 inline double mainOf(Size s, Axis a) { return a == Axis::horizontal ? s.width : s.height; }
 inline double crossOf(Size s, Axis a) { return a == Axis::horizontal ? s.height : s.width; }
-inline std::optional<double> mainOf(const ProposedSize& p, Axis a) { return a == Axis::horizontal ? p.width : p.height; }
-inline std::optional<double> crossOf(const ProposedSize& p, Axis a) { return a == Axis::horizontal ? p.height : p.width; }
+inline std::optional<double> mainOf(const ProposedSize& p, Axis a) {
+    return a == Axis::horizontal ? p.width : p.height;
+}
+inline std::optional<double> crossOf(const ProposedSize& p, Axis a) {
+    return a == Axis::horizontal ? p.height : p.width;
+}
 inline ProposedSize make(Axis a, std::optional<double> main, std::optional<double> cross) {
     return a == Axis::horizontal ? ProposedSize{main, cross} : ProposedSize{cross, main};
 }
-inline Size makeSize(Axis a, double main, double cross) { return a == Axis::horizontal ? Size{main, cross} : Size{cross, main}; }
+inline Size makeSize(Axis a, double main, double cross) {
+    return a == Axis::horizontal ? Size{main, cross} : Size{cross, main};
+}
 
 inline double alignX(HorizontalAlignment h, double outer, double inner) {
     switch (h) {
@@ -63,7 +70,7 @@ inline double alignY(VerticalAlignment v, double outer, double inner) {
     switch (v) {
     case VerticalAlignment::top: return 0;
     case VerticalAlignment::bottom: return outer - inner;
-    default: return (outer - inner) / 2;  // baselines inside a frame fall back to centring
+    default: return (outer - inner) / 2; // baselines inside a frame fall back to centring
     }
 }
 
@@ -77,4 +84,4 @@ View wrap(A&&... args) {
     return View(std::make_shared<N>(std::forward<A>(args)...));
 }
 
-}  // namespace ui::nodes
+} // namespace ui::nodes

@@ -20,7 +20,8 @@ View sheet(View base, Binding<bool> isPresented, std::function<View()> content, 
     return ZStack({std::move(base), ZStack({scrim, std::move(card)}).transition(Transition::opacity())});
 }
 
-View alert(View base, Binding<bool> isPresented, std::string title, std::string message, std::vector<AlertButton> buttons) {
+View alert(View base, Binding<bool> isPresented, std::string title, std::string message,
+           std::vector<AlertButton> buttons) {
     auto content = [isPresented, title, message, buttons] {
         std::vector<View> row;
         for (const auto& b : buttons) {
@@ -28,23 +29,27 @@ View alert(View base, Binding<bool> isPresented, std::string title, std::string 
                 isPresented.set(false);
                 if (action) action();
             };
-            View label = Text(b.title).fontWeight(b.role == AlertButton::Role::cancel ? FontWeight::regular : FontWeight::bold);
+            View label =
+                Text(b.title).fontWeight(b.role == AlertButton::Role::cancel ? FontWeight::regular : FontWeight::bold);
             if (b.role == AlertButton::Role::destructive) label = label.foregroundStyle(Color::rgb(0.8, 0.15, 0.1));
             row.push_back(Button(label.padding(8), dismissThen));
         }
-        View card = VStack({Text(title).fontWeight(FontWeight::bold), Text(message), HStack(std::move(row))})
-                        .padding(20)
-                        .background(RoundedRectangle(12).fill(Style::schemed(Color::white(), Color::rgb(0.09, 0.13, 0.11))))
-                        .frame(FrameLimits{{}, {}, 320, {}, {}, {}, Alignment::center()});
+        View card =
+            VStack({Text(title).fontWeight(FontWeight::bold), Text(message), HStack(std::move(row))})
+                .padding(20)
+                .background(RoundedRectangle(12).fill(Style::schemed(Color::white(), Color::rgb(0.09, 0.13, 0.11))))
+                .frame(FrameLimits{{}, {}, 320, {}, {}, {}, Alignment::center()});
         // Return runs the last button, as the default one.
         if (!buttons.empty()) {
             auto last = buttons.back();
             card = card.onKeyPress([isPresented, last](const KeyEvent& k) {
-                if ((k.key != Key::returnKey && k.key != Key::keypadEnter) || !k.modifiers.none()) return KeyResult::ignored;
-                isPresented.set(false);
-                if (last.action) last.action();
-                return KeyResult::handled;
-            }).onSubmit([] {});
+                           if ((k.key != Key::returnKey && k.key != Key::keypadEnter) || !k.modifiers.none())
+                               return KeyResult::ignored;
+                           isPresented.set(false);
+                           if (last.action) last.action();
+                           return KeyResult::handled;
+                       })
+                       .onSubmit([] {});
         }
         return card;
     };
@@ -55,4 +60,4 @@ View alert(View base, Binding<bool> isPresented, std::string title, std::string 
     return sheet(std::move(base), isPresented, content, onCancel);
 }
 
-}  // namespace ui
+} // namespace ui

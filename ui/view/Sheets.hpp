@@ -23,6 +23,7 @@ struct AlertButton {
 
 // A small card with a title, a message and buttons. Any button closes it before its action
 // runs; Escape closes it as its cancel button would; Return runs the last button.
-View alert(View base, Binding<bool> isPresented, std::string title, std::string message, std::vector<AlertButton> buttons);
+View alert(View base, Binding<bool> isPresented, std::string title, std::string message,
+           std::vector<AlertButton> buttons);
 
-}  // namespace ui
+} // namespace ui

@@ -39,7 +39,7 @@ struct Slot : SlotBase {
     }
 };
 
-}  // namespace detail
+} // namespace detail
 
 // Reads and writes a value owned elsewhere.
 template <class T>
@@ -56,8 +56,8 @@ public:
     void set(T value) const { set_(std::move(value)); }
     // A binding to one member of the value.
     template <class U, class V = T>
-        requires std::is_class_v<V>
-    Binding<U> member(U V::*field) const {
+    requires std::is_class_v<V> Binding<U> member(U V::*field)
+    const {
         auto self = *this;
         return Binding<U>([self, field] { return self.get().*field; },
                           [self, field](U v) {
@@ -91,4 +91,4 @@ private:
     std::shared_ptr<detail::Slot<T>> slot_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -1,9 +1,9 @@
 #include "ui/view/TextField.hpp"
 
 #include "ui/input/Clipboard.hpp"
-#include "ui/view/Interaction.hpp"
 #include "ui/input/TextEditing.hpp"
 #include "ui/text/TextLayout.hpp"
+#include "ui/view/Interaction.hpp"
 #include "ui/view/Views.hpp"
 
 #include <memory>
@@ -25,12 +25,13 @@ double widthOf(const std::string& text, const Environment& env) {
 struct FieldFace {
     std::shared_ptr<TextEditor> editor;
     std::string prompt;
-    int revision = 0;  // changes whenever the editor does, so the face is drawn anew
+    int revision = 0; // changes whenever the editor does, so the face is drawn anew
 
     View body(Context& ctx) const {
         const Environment& env = ctx.environment();
         if (editor->showsPrompt() && !env.isFocused)
-            return Text(prompt).opacity(0.5).lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
+            return Text(prompt).opacity(0.5).lineLimit(1).frame(
+                FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
         const std::string shown = editor->showsPrompt() ? std::string() : editor->displayText();
         View text = editor->showsPrompt() ? Text(prompt).opacity(0.5) : Text(shown);
         text = text.lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
@@ -44,7 +45,8 @@ struct FieldFace {
         std::vector<View> layers;
         if (editor->hasSelection() && editor->composing().empty()) {
             const double x1 = widthOf(editor->text().substr(0, to), env);
-            layers.push_back(Rectangle().fill(Color::rgb(0.2, 0.45, 0.9, 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
+            layers.push_back(
+                Rectangle().fill(Color::rgb(0.2, 0.45, 0.9, 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
         }
         layers.push_back(text);
         layers.push_back(Rectangle().frame(1, lineHeight).offset(caretX, 0));
@@ -76,15 +78,18 @@ struct FieldView {
             const auto out = editor->handle(k);
             if (out.copy) Clipboard::shared().write(*out.copy);
             bool changed = out.changed;
-            if (out.wantsPaste && Clipboard::shared().read) changed = editor->paste(Clipboard::shared().read()) || changed;
+            if (out.wantsPaste && Clipboard::shared().read)
+                changed = editor->paste(Clipboard::shared().read()) || changed;
             if (out.result == KeyResult::handled) publish(changed);
             if (out.submitted && submit) submit();
             return out.result;
         });
-        keyed = keyed.onComposingText([editor, publish](const std::string& s) {
-            editor->setComposing(s);
-            publish(false);
-        }, [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
+        keyed = keyed.onComposingText(
+            [editor, publish](const std::string& s) {
+                editor->setComposing(s);
+                publish(false);
+            },
+            [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
         View field = keyed.focusable([bump](bool) { bump(); }, true)
                          .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
         // Read as one text field: the prompt names it, the text is its value.
@@ -97,10 +102,10 @@ struct FieldView {
     }
 };
 
-}  // namespace
+} // namespace
 
 View TextField(Binding<std::string> text, std::string prompt, std::function<void()> onSubmit) {
     return View(FieldView{std::move(text), std::move(prompt), std::move(onSubmit)});
 }
 
-}  // namespace ui
+} // namespace ui

@@ -12,4 +12,4 @@ namespace ui {
 
 View TextField(Binding<std::string> text, std::string prompt, std::function<void()> onSubmit = {});
 
-}  // namespace ui
+} // namespace ui

@@ -6,10 +6,10 @@
 // elements, lays it out by the proposal model and draws it into a display list.
 
 #include "ui/draw/DisplayList.hpp"
-#include "ui/view/Environment.hpp"
 #include "ui/input/Input.hpp"
-#include "ui/view/State.hpp"
 #include "ui/motion/Transition.hpp"
+#include "ui/view/Environment.hpp"
+#include "ui/view/State.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -71,7 +71,11 @@ struct Edges {
     std::uint8_t bits = 15;
     constexpr Edges() = default;
     constexpr Edges(Edge e) : bits(static_cast<std::uint8_t>(e)) {}
-    constexpr Edges operator|(Edges o) const { Edges r; r.bits = bits | o.bits; return r; }
+    constexpr Edges operator|(Edges o) const {
+        Edges r;
+        r.bits = bits | o.bits;
+        return r;
+    }
     constexpr bool has(Edge e) const { return bits & static_cast<std::uint8_t>(e); }
     static constexpr Edges all() { return {}; }
     static constexpr Edges horizontal() { return Edges(Edge::leading) | Edge::trailing; }
@@ -118,12 +122,12 @@ using Elements = std::vector<std::unique_ptr<Element>>;
 struct Scope {
     std::uint64_t identity = 0;
     std::shared_ptr<const Environment> environment;
-    std::optional<Axis> stackAxis;  // the axis of the stack a child sits in, for spacers
+    std::optional<Axis> stackAxis; // the axis of the stack a child sits in, for spacers
 };
 
 std::uint64_t mixIdentity(std::uint64_t a, std::uint64_t b);
 
-}  // namespace detail
+} // namespace detail
 
 // A view description. Nodes that make elements also lay them out and draw them.
 class Node {
@@ -152,7 +156,7 @@ struct FrameLimits {
 
 class View {
 public:
-    View();  // an empty view, which takes no space and draws nothing
+    View(); // an empty view, which takes no space and draws nothing
     explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     template <Component C>
     View(C component);
@@ -163,7 +167,8 @@ public:
     View padding(double length = 16) const { return padding(Edges::all(), length); }
     View padding(Edges edges, double length) const;
     View padding(EdgeInsets insets) const;
-    View frame(std::optional<double> width, std::optional<double> height, Alignment alignment = Alignment::center()) const;
+    View frame(std::optional<double> width, std::optional<double> height,
+               Alignment alignment = Alignment::center()) const;
     View frame(const FrameLimits& limits) const;
     View fixedSize(bool horizontal = true, bool vertical = true) const;
     View layoutPriority(double priority) const;
@@ -172,7 +177,7 @@ public:
 
     // Layering.
     View background(View content, Alignment alignment = Alignment::center()) const;
-    View background(Style style) const;  // fills the view's frame
+    View background(Style style) const; // fills the view's frame
     View overlay(View content, Alignment alignment = Alignment::center()) const;
     View mask(View content, Alignment alignment = Alignment::center()) const;
     View clipShape(Shape shape) const;
@@ -182,7 +187,9 @@ public:
     // Drawing effects (layout unchanged).
     View hidden(bool isHidden = true) const;
     View opacity(double value) const;
-    View scaleEffect(double scale, UnitPoint anchor = UnitPoint::center()) const { return scaleEffect(scale, scale, anchor); }
+    View scaleEffect(double scale, UnitPoint anchor = UnitPoint::center()) const {
+        return scaleEffect(scale, scale, anchor);
+    }
     View scaleEffect(double x, double y, UnitPoint anchor = UnitPoint::center()) const;
     View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
     // A shadow of the view's drawn shape, blurred by half `radius` (as a box-shadow blur).
@@ -282,7 +289,8 @@ public:
                                   Elements& out) = 0;
     // The value of the previous evaluation at this identity, swapped for `value`; null the
     // first time.
-    virtual std::shared_ptr<const void> exchangeChangeValue(std::uint64_t identity, std::shared_ptr<const void> value) = 0;
+    virtual std::shared_ptr<const void> exchangeChangeValue(std::uint64_t identity,
+                                                            std::shared_ptr<const void> value) = 0;
     virtual void schedule(std::function<void()> action) = 0;
     // Runs `appear` (later in this update) when the identity was not in the previous tree,
     // and keeps `disappear` to run when it leaves.
@@ -296,7 +304,8 @@ class ComponentNode final : public Node {
 public:
     explicit ComponentNode(C c) : component_(std::move(c)) {}
     void resolve(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>&) const override {
-        r.resolveComponent(scope, typeid(C).hash_code(), [this](Context& ctx) { return View(component_.body(ctx)); }, out);
+        r.resolveComponent(
+            scope, typeid(C).hash_code(), [this](Context& ctx) { return View(component_.body(ctx)); }, out);
     }
 
 private:
@@ -326,7 +335,7 @@ private:
     std::function<void(const T&, const T&)> action_;
 };
 
-}  // namespace detail
+} // namespace detail
 
 // What a component's body sees: its environment and its state.
 class Context {
@@ -336,7 +345,9 @@ public:
 
     const Environment& environment() const { return environment_; }
     template <class Key>
-    const typename Key::Value& env() const { return environment_.get<Key>(); }
+    const typename Key::Value& env() const {
+        return environment_.get<Key>();
+    }
     std::uint64_t identity() const { return identity_; }
 
     // The next slot of view-local state, created with `initial` on first use. Slots are
@@ -348,7 +359,10 @@ public:
         if (index < slots.size())
             if (auto slot = std::dynamic_pointer_cast<detail::Slot<T>>(slots[index])) return State<T>(slot);
         auto slot = std::make_shared<detail::Slot<T>>(std::move(initial), resolver_.invalidation());
-        if (index < slots.size()) slots[index] = slot; else slots.push_back(slot);
+        if (index < slots.size())
+            slots[index] = slot;
+        else
+            slots.push_back(slot);
         return State<T>(slot);
     }
 
@@ -370,7 +384,19 @@ View View::onChange(T value, std::function<void(const T&, const T&)> action) con
 // A resolved view after layout: what tests query and what the renderer walks. Frames are
 // in the host's coordinates.
 enum class ViewKind : std::uint8_t {
-    text, shape, image, canvas, spacer, stack, zstack, grid, layout, scroll, geometry, modifier, empty
+    text,
+    shape,
+    image,
+    canvas,
+    spacer,
+    stack,
+    zstack,
+    grid,
+    layout,
+    scroll,
+    geometry,
+    modifier,
+    empty
 };
 
 struct Element {
@@ -385,7 +411,7 @@ struct Element {
     double priority = 0;
     bool isSpacer = false;
     std::optional<Axis> stackAxis;
-    std::shared_ptr<void> data;  // per kind: the laid-out text, a scroll offset …
+    std::shared_ptr<void> data; // per kind: the laid-out text, a scroll offset …
 
     // Measuring with a small cache: stacks ask the same child several times.
     Size measure(ProposedSize proposal);
@@ -399,7 +425,7 @@ struct Element {
     // For tests: the text shown (texts only; truncation included), and the main colour (a text's first run, a
     // shape's fill or else stroke).
     std::string text() const;
-    std::string textAsSet() const;  // before truncation
+    std::string textAsSet() const; // before truncation
     std::optional<Color> color() const;
     // Depth-first search, this element included.
     const Element* find(const std::function<bool(const Element&)>& match) const;
@@ -413,4 +439,4 @@ private:
     int cached_ = 0;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -6,7 +6,8 @@
 
 namespace ui {
 
-ViewHarness::ViewHarness(View root, Size size, Environment environment) : host_(std::move(root), std::move(environment)) {
+ViewHarness::ViewHarness(View root, Size size, Environment environment)
+    : host_(std::move(root), std::move(environment)) {
     host_.setSize(size);
     host_.update();
 }
@@ -73,4 +74,4 @@ bool ViewHarness::writePng(const std::string& path, double scale, Color backgrou
     return render(scale, background).savePng(path);
 }
 
-}  // namespace ui
+} // namespace ui

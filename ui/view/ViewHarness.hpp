@@ -41,4 +41,4 @@ private:
     ViewHost host_;
 };
 
-}  // namespace ui
+} // namespace ui

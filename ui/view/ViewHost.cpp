@@ -18,7 +18,7 @@ struct Record {
 constexpr std::uint64_t kRootIdentity = 0x5157;
 constexpr int kMaxRounds = 8;
 
-}  // namespace
+} // namespace
 
 struct ViewHost::Impl final : detail::Resolver {
     View rootView;
@@ -45,7 +45,7 @@ struct ViewHost::Impl final : detail::Resolver {
         Context ctx(*this, id, *scope.environment);
         View v = body(ctx);
         detail::Scope inner = scope;
-        inner.identity = detail::mixIdentity(id, 1);  // the body's own, apart from the state's
+        inner.identity = detail::mixIdentity(id, 1); // the body's own, apart from the state's
         resolveView(v, inner, out);
     }
     std::shared_ptr<const void> exchangeChangeValue(std::uint64_t id, std::shared_ptr<const void> value) override {
@@ -150,4 +150,4 @@ void ViewHost::setScrollOffset(const Element& scrollView, double offset) {
 
 size_t ViewHost::recordCount() const { return impl_->records.size(); }
 
-}  // namespace ui
+} // namespace ui

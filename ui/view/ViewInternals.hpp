@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the view engine's sources; not for users of ui.
 
-#include "ui/view/Layout.hpp"
 #include "ui/text/TextLayout.hpp"
+#include "ui/view/Layout.hpp"
 #include "ui/view/Views.hpp"
 
 namespace ui::detail {
@@ -19,17 +19,17 @@ std::unique_ptr<Element> makeElement(ViewKind kind, const Scope& scope, const st
 struct TextData {
     std::vector<TextAttributes> runs;
     TextOptions options;
-    std::string content;  // the whole text as set, before truncation
+    std::string content; // the whole text as set, before truncation
     struct Entry {
         std::optional<double> width, height;
         bool withRuns = false;
         std::shared_ptr<TextLayoutResult> result;
     };
-    std::vector<Entry> layouts;  // recent layouts by proposal
+    std::vector<Entry> layouts; // recent layouts by proposal
     std::shared_ptr<TextLayoutResult> placed;
     // Measuring needs only the geometry; placing needs the runs to draw.
     const std::shared_ptr<TextLayoutResult>& layout(std::optional<double> width, std::optional<double> height,
                                                     bool withRuns = false);
 };
 
-}  // namespace ui::detail
+} // namespace ui::detail

@@ -30,7 +30,6 @@ std::unique_ptr<Element> makeElement(ViewKind kind, const Scope& scope, const st
     return e;
 }
 
-
 namespace {
 Resolver* gActive = nullptr;
 }
@@ -47,7 +46,7 @@ const std::shared_ptr<TextLayoutResult>& TextData::layout(std::optional<double> 
     return layouts.back().result;
 }
 
-}  // namespace detail
+} // namespace detail
 
 // ---- Element --------------------------------------------------------------------------------
 
@@ -84,7 +83,6 @@ std::string Element::textAsSet() const {
     return std::static_pointer_cast<detail::TextData>(data)->content;
 }
 
-
 const Element* Element::find(const std::function<bool(const Element&)>& match) const {
     if (match(*this)) return this;
     for (const auto& c : children)
@@ -94,7 +92,8 @@ const Element* Element::find(const std::function<bool(const Element&)>& match) c
 
 void LayoutSubview::place(Point position, UnitPoint anchor, ProposedSize proposal) const {
     Size s = element_->measure(proposal);
-    element_->place(Rect(position.x - anchor.x * s.width, position.y - anchor.y * s.height, s.width, s.height), proposal);
+    element_->place(Rect(position.x - anchor.x * s.width, position.y - anchor.y * s.height, s.width, s.height),
+                    proposal);
 }
 
 std::uint64_t Identity::hash() const {
@@ -107,4 +106,4 @@ std::string Identity::text() const {
     return std::get<std::string>(value);
 }
 
-}  // namespace ui
+} // namespace ui

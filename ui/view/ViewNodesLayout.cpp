@@ -146,8 +146,8 @@ public:
         std::vector<double> gaps(n, 0);
         double totalSpacing = 0;
         for (size_t i = 1; i < n; ++i) {
-            gaps[i] = spacing_ ? *spacing_
-                               : (e.children[i - 1]->isSpacer || e.children[i]->isSpacer ? 0 : kDefaultSpacing);
+            gaps[i] =
+                spacing_ ? *spacing_ : (e.children[i - 1]->isSpacer || e.children[i]->isSpacer ? 0 : kDefaultSpacing);
             totalSpacing += gaps[i];
         }
         auto cross = crossOf(p, a);
@@ -181,7 +181,7 @@ public:
                 double priority = e.children[order[k]]->priority;
                 size_t end = k;
                 while (end < n && e.children[order[end]]->priority == priority) ++end;
-                double reserved = 0;  // lower priorities keep at least their minimum
+                double reserved = 0; // lower priorities keep at least their minimum
                 for (size_t j = end; j < n; ++j) reserved += minimum[order[j]];
                 double room = remaining - reserved;
                 for (size_t j = k; j < end; ++j) {
@@ -218,9 +218,10 @@ public:
         double pos = 0;
         for (size_t i = 0; i < n; ++i) {
             pos += gaps[i];
-            double c = a == Axis::horizontal
-                           ? (guides[i] ? above - *guides[i] : alignY(alignment_.vertical, crossTotal, plan.sizes[i].height))
-                           : alignX(alignment_.horizontal, crossTotal, plan.sizes[i].width);
+            double c =
+                a == Axis::horizontal
+                    ? (guides[i] ? above - *guides[i] : alignY(alignment_.vertical, crossTotal, plan.sizes[i].height))
+                    : alignX(alignment_.horizontal, crossTotal, plan.sizes[i].width);
             plan.offsets[i] = a == Axis::horizontal ? Point{pos, c} : Point{c, pos};
             pos += mainOf(plan.sizes[i], a);
         }
@@ -261,7 +262,9 @@ private:
 class GridNode final : public Node {
 public:
     GridNode(std::vector<std::vector<View>> rows, Alignment alignment, std::optional<double> h, std::optional<double> v)
-        : rows_(std::move(rows)), alignment_(alignment), hSpacing_(h.value_or(kDefaultSpacing)),
+        : rows_(std::move(rows)),
+          alignment_(alignment),
+          hSpacing_(h.value_or(kDefaultSpacing)),
           vSpacing_(v.value_or(kDefaultSpacing)) {}
 
     struct Cells {
@@ -324,7 +327,8 @@ public:
                 if (flexible[i]) pl.widths[i] += (*p.width - sum) / static_cast<double>(flexCount);
         for (auto& row : c.rows) {
             double h = 0;
-            for (size_t i = 0; i < row.size(); ++i) h = std::max(h, row[i]->measure({pl.widths[i], std::nullopt}).height);
+            for (size_t i = 0; i < row.size(); ++i)
+                h = std::max(h, row[i]->measure({pl.widths[i], std::nullopt}).height);
             pl.heights.push_back(h);
         }
         double width = std::accumulate(pl.widths.begin(), pl.widths.end(), 0.0) + spacing;
@@ -406,12 +410,11 @@ public:
         e->data = data;
         out.push_back(std::move(e));
     }
-    ProposedSize contentProposal(ProposedSize p) const {
-        return make(axis_, std::nullopt, crossOf(p, axis_));
-    }
+    ProposedSize contentProposal(ProposedSize p) const { return make(axis_, std::nullopt, crossOf(p, axis_)); }
     Size sizeThatFits(Element& e, ProposedSize p) const override {
         Size c = e.children.empty() ? Size{} : e.children[0]->measure(contentProposal(p));
-        return makeSize(axis_, mainOf(p, axis_).value_or(mainOf(c, axis_)), crossOf(p, axis_).value_or(crossOf(c, axis_)));
+        return makeSize(axis_, mainOf(p, axis_).value_or(mainOf(c, axis_)),
+                        crossOf(p, axis_).value_or(crossOf(c, axis_)));
     }
     void place(Element& e, const Rect& frame, ProposedSize p) const override {
         if (e.children.empty()) return;
@@ -467,17 +470,17 @@ private:
     std::function<View(const GeometryProxy&)> content_;
 };
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
 std::unique_ptr<Element> single(Elements elements, const Scope& scope, bool layered) {
     if (elements.empty()) return nullptr;
     if (elements.size() == 1) return std::move(elements.front());
-    static const auto column = std::make_shared<const StackNode>(Axis::vertical, Alignment::center(), std::nullopt,
-                                                                 std::vector<View>{});
-    static const auto layers = std::make_shared<const StackNode>(std::nullopt, Alignment::center(), std::nullopt,
-                                                                 std::vector<View>{});
+    static const auto column =
+        std::make_shared<const StackNode>(Axis::vertical, Alignment::center(), std::nullopt, std::vector<View>{});
+    static const auto layers =
+        std::make_shared<const StackNode>(std::nullopt, Alignment::center(), std::nullopt, std::vector<View>{});
     const auto& node = layered ? layers : column;
     auto e = makeElement(layered ? ViewKind::zstack : ViewKind::stack, scope, node);
     for (auto& c : elements) c->stackAxis = layered ? std::nullopt : std::optional(Axis::vertical);
@@ -485,17 +488,19 @@ std::unique_ptr<Element> single(Elements elements, const Scope& scope, bool laye
     return e;
 }
 
-}  // namespace detail
+} // namespace detail
 
 View::View() {
-    static const auto empty = std::make_shared<const EmptyNode>();  // every empty view shares one node
+    static const auto empty = std::make_shared<const EmptyNode>(); // every empty view shares one node
     node_ = empty;
 }
 
 View EmptyView() { return View(); }
 View Group(std::vector<View> children) { return wrap<GroupNode>(std::move(children)); }
 
-View VStack(std::vector<View> children) { return VStack(HorizontalAlignment::center, std::nullopt, std::move(children)); }
+View VStack(std::vector<View> children) {
+    return VStack(HorizontalAlignment::center, std::nullopt, std::move(children));
+}
 View VStack(HorizontalAlignment a, std::vector<View> children) { return VStack(a, std::nullopt, std::move(children)); }
 View VStack(HorizontalAlignment a, std::optional<double> spacing, std::vector<View> children) {
     return wrap<StackNode>(Axis::vertical, Alignment{a, VerticalAlignment::center}, spacing, std::move(children));
@@ -522,12 +527,16 @@ View ScrollView(View content, Axis axis, Binding<double> offset) {
     return wrap<ScrollNode>(std::move(content), axis, std::make_shared<const Binding<double>>(std::move(offset)));
 }
 
-View GeometryReader(std::function<View(const GeometryProxy&)> content) { return wrap<GeometryNode>(std::move(content)); }
+View GeometryReader(std::function<View(const GeometryProxy&)> content) {
+    return wrap<GeometryNode>(std::move(content));
+}
 
-View ForEachIdentified(std::vector<std::pair<Identity, View>> children) { return wrap<ForEachNode>(std::move(children)); }
+View ForEachIdentified(std::vector<std::pair<Identity, View>> children) {
+    return wrap<ForEachNode>(std::move(children));
+}
 
 View CustomLayout(std::shared_ptr<const Layout> layout, std::vector<View> children) {
     return wrap<LayoutNode>(std::move(layout), std::move(children));
 }
 
-}  // namespace ui
+} // namespace ui

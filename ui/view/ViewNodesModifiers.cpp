@@ -122,8 +122,9 @@ public:
     }
     Size outer(Size c, ProposedSize p) const {
         if (fixed_) return {l_.idealWidth.value_or(c.width), l_.idealHeight.value_or(c.height)};
-        double w = (l_.minWidth || l_.maxWidth) ? resolveLength(p.width, l_.idealWidth, l_.minWidth, l_.maxWidth, c.width)
-                                                : (p.width ? c.width : l_.idealWidth.value_or(c.width));
+        double w = (l_.minWidth || l_.maxWidth)
+                       ? resolveLength(p.width, l_.idealWidth, l_.minWidth, l_.maxWidth, c.width)
+                       : (p.width ? c.width : l_.idealWidth.value_or(c.width));
         double h = (l_.minHeight || l_.maxHeight)
                        ? resolveLength(p.height, l_.idealHeight, l_.minHeight, l_.maxHeight, c.height)
                        : (p.height ? c.height : l_.idealHeight.value_or(c.height));
@@ -166,9 +167,7 @@ private:
 class FixedSizeNode final : public ModifierNode {
 public:
     FixedSizeNode(View c, bool h, bool v) : ModifierNode(std::move(c)), h_(h), v_(v) {}
-    ProposedSize inner(ProposedSize p) const {
-        return {h_ ? std::nullopt : p.width, v_ ? std::nullopt : p.height};
-    }
+    ProposedSize inner(ProposedSize p) const { return {h_ ? std::nullopt : p.width, v_ ? std::nullopt : p.height}; }
     Size sizeThatFits(Element& e, ProposedSize p) const override { return child(e).measure(inner(p)); }
     void place(Element& e, const Rect& frame, ProposedSize p) const override {
         ProposedSize ip = inner(p);
@@ -230,7 +229,9 @@ private:
 class OffsetNode final : public ModifierNode {
 public:
     OffsetNode(View c, double x, double y) : ModifierNode(std::move(c)), x_(x), y_(y) {}
-    void place(Element& e, const Rect& frame, ProposedSize p) const override { child(e).place(frame.offsetBy(x_, y_), p); }
+    void place(Element& e, const Rect& frame, ProposedSize p) const override {
+        child(e).place(frame.offsetBy(x_, y_), p);
+    }
 
 private:
     double x_, y_;
@@ -350,7 +351,7 @@ public:
         case Kind::group: layer.compositingGroup = true; break;
         case Kind::shadow: {
             for (const auto& s : shownShadows) {
-                if (!(s.color.alpha > 0)) continue;  // a layer faded out entirely
+                if (!(s.color.alpha > 0)) continue; // a layer faded out entirely
                 // The content's own shape, filled with the shadow colour, blurred and moved.
                 Layer tint;
                 tint.mask = layer.content;
@@ -427,7 +428,7 @@ View effect(const View& v, EffectNode::Kind k, double a, double b = 0, UnitPoint
     return View(n);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Modifier methods -------------------------------------------------------------------------
 
@@ -502,9 +503,11 @@ View View::disabled(bool isDisabled) const {
 }
 
 View View::id(Identity identity) const { return wrap<IdNode>(*this, std::move(identity)); }
-View View::onAppear(std::function<void()> action) const { return wrap<LifecycleNode>(*this, std::move(action), nullptr); }
+View View::onAppear(std::function<void()> action) const {
+    return wrap<LifecycleNode>(*this, std::move(action), nullptr);
+}
 View View::onDisappear(std::function<void()> action) const {
     return wrap<LifecycleNode>(*this, nullptr, std::move(action));
 }
 
-}  // namespace ui
+} // namespace ui

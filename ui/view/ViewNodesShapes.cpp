@@ -111,7 +111,7 @@ private:
     std::function<void(CanvasContext&)> draw_;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<Color> Element::color() const {
     if (kind == ViewKind::modifier && !children.empty()) return children.front()->color();
@@ -120,7 +120,8 @@ std::optional<Color> Element::color() const {
         if (!t.runs.empty()) return t.runs.front().color;
     }
     if (auto* s = kind == ViewKind::shape ? dynamic_cast<const ShapeNode*>(node) : nullptr) {
-        if (s->fill || !s->stroke) return (s->fill ? *s->fill : environment->foregroundStyle()).color(environment->colorScheme);
+        if (s->fill || !s->stroke)
+            return (s->fill ? *s->fill : environment->foregroundStyle()).color(environment->colorScheme);
         return s->stroke->color(environment->colorScheme);
     }
     return std::nullopt;
@@ -176,7 +177,9 @@ static View stroked(const View& v, Style style, StrokeStyle stroke, bool inside)
     n->strokeInside = inside;
     return View(n);
 }
-View View::stroke(Style style, StrokeStyle stroke) const { return stroked(*this, std::move(style), std::move(stroke), false); }
+View View::stroke(Style style, StrokeStyle stroke) const {
+    return stroked(*this, std::move(style), std::move(stroke), false);
+}
 View View::strokeBorder(Style style, StrokeStyle stroke) const {
     return stroked(*this, std::move(style), std::move(stroke), true);
 }
@@ -188,4 +191,4 @@ View View::resizable() const {
     return View(n);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -82,7 +82,7 @@ private:
     std::vector<Span> spans_;
 };
 
-}  // namespace
+} // namespace
 
 View Text(LocalizedString key) { return wrap<TextNode>(std::vector<Span>{Span::localized(std::move(key))}); }
 View Text(std::string verbatim) { return wrap<TextNode>(std::vector<Span>{Span::verbatim(std::move(verbatim))}); }
@@ -122,4 +122,4 @@ View View::multilineTextAlignment(TextAlignment alignment) const {
     return environment([alignment](Environment& e) { e.multilineTextAlignment = alignment; });
 }
 
-}  // namespace ui
+} // namespace ui

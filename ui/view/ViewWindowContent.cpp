@@ -24,7 +24,7 @@ void walk(Element& e, std::unordered_map<std::uint64_t, int>& seen, Visit& visit
     visit(e, key);
     for (auto& c : e.children) walk(*c, seen, visit);
 }
-}  // namespace
+} // namespace
 
 // Every view's frame goes through the presentation, so that views move and resize by identity
 // between the old tree and the new one.
@@ -66,7 +66,8 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         list = host_.displayList();
     }
     if (rebuild) presentation_.endUpdate();
-    for (const auto& ghost : presentation_.ghosts()) list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
+    for (const auto& ghost : presentation_.ghosts())
+        list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
     if (const Element* root = host_.root()) {
         auto regions = interactionRegions(*root);
         for (auto& r : regions) {
@@ -119,4 +120,4 @@ AccessibilityElement ViewWindowContent::accessibility() const {
     return {};
 }
 
-}  // namespace ui
+} // namespace ui

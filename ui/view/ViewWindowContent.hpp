@@ -36,7 +36,7 @@ private:
     void presentFrames(bool rebuilt);
 
     ViewHost host_;
-    std::unordered_map<std::uint64_t, Rect> targets_;  // laid-out frames of the latest rebuild
+    std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
     Environment environment_;
     InputRouter router_;
     Presentation presentation_;
@@ -44,4 +44,4 @@ private:
     bool hasPending_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

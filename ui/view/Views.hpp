@@ -48,11 +48,31 @@ struct Span {
 
     static Span verbatim(std::string s) { return Span{std::move(s), {}, {}, {}, {}, {}}; }
     static Span localized(LocalizedString s) { return Span{std::move(s), {}, {}, {}, {}, {}}; }
-    Span withFont(Font f) const { Span s = *this; s.font = std::move(f); return s; }
-    Span withWeight(FontWeight w) const { Span s = *this; s.weight = w; return s; }
-    Span withColor(Style c) const { Span s = *this; s.color = std::move(c); return s; }
-    Span withTracking(double t) const { Span s = *this; s.tracking = t; return s; }
-    Span withMonospacedDigits(bool on = true) const { Span s = *this; s.monospacedDigits = on; return s; }
+    Span withFont(Font f) const {
+        Span s = *this;
+        s.font = std::move(f);
+        return s;
+    }
+    Span withWeight(FontWeight w) const {
+        Span s = *this;
+        s.weight = w;
+        return s;
+    }
+    Span withColor(Style c) const {
+        Span s = *this;
+        s.color = std::move(c);
+        return s;
+    }
+    Span withTracking(double t) const {
+        Span s = *this;
+        s.tracking = t;
+        return s;
+    }
+    Span withMonospacedDigits(bool on = true) const {
+        Span s = *this;
+        s.monospacedDigits = on;
+        return s;
+    }
 };
 
 // A string literal is a localisation key; any other string is shown as it is.
@@ -73,7 +93,7 @@ View Rectangle();
 View RoundedRectangle(double radius, CornerStyle style = CornerStyle::continuous);
 View Capsule();
 View Ellipse();
-View Circle();  // the largest circle centred in the frame
+View Circle(); // the largest circle centred in the frame
 View PathShape(std::function<Path(const Rect&)> path);
 // A shape drawn from numbers that animate: when `data` changes under an animation, the path
 // is drawn from the in-between numbers (a progress ring's sweep, a wave's phase).
@@ -96,7 +116,7 @@ View ScrollView(View content, Axis axis, Binding<double> offset);
 
 struct GeometryProxy {
     Size size;
-    Rect frame;  // in the host's coordinates
+    Rect frame; // in the host's coordinates
 };
 // Takes all the space offered and builds its content for that size.
 View GeometryReader(std::function<View(const GeometryProxy&)> content);
@@ -113,4 +133,4 @@ View ForEach(const Items& items, IdOf id, Make make) {
     return ForEachIdentified(std::move(children));
 }
 
-}  // namespace ui
+} // namespace ui

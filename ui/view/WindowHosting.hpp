@@ -19,8 +19,8 @@ enum class Appearance : std::uint8_t { light, dark };
 struct WindowEnvironment {
     Appearance appearance = Appearance::light;
     bool reduceMotion = false;
-    bool isActive = false;   // the window has the keyboard
-    bool isVisible = false;  // on screen and not entirely covered
+    bool isActive = false;  // the window has the keyboard
+    bool isVisible = false; // on screen and not entirely covered
     friend bool operator==(const WindowEnvironment&, const WindowEnvironment&) = default;
 };
 
@@ -62,4 +62,4 @@ inline Rect popoverFrame(const Rect& anchor, Size size, const Rect& available, d
     return {x, y, size.width, size.height};
 }
 
-}  // namespace ui
+} // namespace ui

@@ -35,8 +35,8 @@ Rule allowOnlyRule(bool withSites) {
 } // namespace
 
 TEST(AppVerdict, DecidesInOrder) {
-    const Rule blocker = appRule({"com.example.game", "com.tembrook.corve.mac", "com.apple.accessibility.Zoom",
-                                  "com.apple.finder"});
+    const Rule blocker =
+        appRule({"com.example.game", "com.tembrook.corve.mac", "com.apple.accessibility.Zoom", "com.apple.finder"});
     const Rule unrelated = appRule({"com.example.other"});
     const Rule limitOnly = [] {
         Rule r;
@@ -69,25 +69,53 @@ TEST(AppVerdict, DecidesInOrder) {
         {"own app listed", "com.tembrook.corve.mac", notBrowser, {blocker}, &none, false},
         {"essential listed", "com.apple.finder", notBrowser, {blocker}, &none, false},
         {"essential prefix listed", "com.apple.accessibility.Zoom", notBrowser, {blocker}, &none, false},
-        {"essential beats unsupported browser", "com.tembrook.corve.mac", unsupported,
-         {siteRule(Difficulty::hardcore)}, &none, false},
-        {"unsupported browser, sites blocked", "org.mozilla.firefox", unsupported, {siteRule(Difficulty::easy)},
-         &none, true},
-        {"unsupported browser, always allowed", "org.mozilla.firefox", unsupported, {siteRule(Difficulty::easy)},
-         &firefoxAllowed, false},
-        {"unsupported browser, always allowed, hardcore", "org.mozilla.firefox", unsupported,
-         {siteRule(Difficulty::easy), siteRule(Difficulty::hardcore)}, &firefoxAllowed, true},
+        {"essential beats unsupported browser",
+         "com.tembrook.corve.mac",
+         unsupported,
+         {siteRule(Difficulty::hardcore)},
+         &none,
+         false},
+        {"unsupported browser, sites blocked",
+         "org.mozilla.firefox",
+         unsupported,
+         {siteRule(Difficulty::easy)},
+         &none,
+         true},
+        {"unsupported browser, always allowed",
+         "org.mozilla.firefox",
+         unsupported,
+         {siteRule(Difficulty::easy)},
+         &firefoxAllowed,
+         false},
+        {"unsupported browser, always allowed, hardcore",
+         "org.mozilla.firefox",
+         unsupported,
+         {siteRule(Difficulty::easy), siteRule(Difficulty::hardcore)},
+         &firefoxAllowed,
+         true},
         {"unsupported browser, no website rule", "org.mozilla.firefox", unsupported, {blocker}, &none, false},
-        {"readable browser, sites blocked", "com.google.Chrome", chromium, {siteRule(Difficulty::hardcore)}, &none,
+        {"readable browser, sites blocked",
+         "com.google.Chrome",
+         chromium,
+         {siteRule(Difficulty::hardcore)},
+         &none,
          false},
         {"allow-only: unlisted app", "com.example.calm", notBrowser, {allowOnlyRule(false)}, &none, true},
         {"allow-only: listed app", "com.example.work", notBrowser, {allowOnlyRule(false)}, &none, false},
-        {"allow-only: unlisted but always allowed", "com.example.calm", notBrowser, {allowOnlyRule(false)},
-         &calmAllowed, false},
+        {"allow-only: unlisted but always allowed",
+         "com.example.calm",
+         notBrowser,
+         {allowOnlyRule(false)},
+         &calmAllowed,
+         false},
         {"allow-only: essential", "com.apple.dock", notBrowser, {allowOnlyRule(false)}, &none, false},
         {"allow-only apps: readable browser", "com.google.Chrome", chromium, {allowOnlyRule(false)}, &none, true},
         {"allow-only sites: readable browser", "com.google.Chrome", chromium, {allowOnlyRule(true)}, &none, false},
-        {"allow-only sites: unsupported browser", "org.mozilla.firefox", unsupported, {allowOnlyRule(true)}, &none,
+        {"allow-only sites: unsupported browser",
+         "org.mozilla.firefox",
+         unsupported,
+         {allowOnlyRule(true)},
+         &none,
          true},
     };
     for (const Case& c : cases) {
@@ -111,16 +139,11 @@ TEST(AppGuardPolicy, ActionFromAgeAndWindows) {
         AppGuardAction expected;
     };
     const Case cases[] = {
-        {false, 0.1, false, AppGuardAction::allow},
-        {false, std::nullopt, true, AppGuardAction::allow},
-        {true, std::nullopt, false, AppGuardAction::cover},
-        {true, std::nullopt, true, AppGuardAction::cover},
-        {true, 2.999, true, AppGuardAction::terminate},
-        {true, -5.0, true, AppGuardAction::terminate},
-        {true, 3.0, true, AppGuardAction::cover},
-        {true, 100.0, false, AppGuardAction::terminate},
-        {true, nan, true, AppGuardAction::cover},
-        {true, nan, false, AppGuardAction::terminate},
+        {false, 0.1, false, AppGuardAction::allow},         {false, std::nullopt, true, AppGuardAction::allow},
+        {true, std::nullopt, false, AppGuardAction::cover}, {true, std::nullopt, true, AppGuardAction::cover},
+        {true, 2.999, true, AppGuardAction::terminate},     {true, -5.0, true, AppGuardAction::terminate},
+        {true, 3.0, true, AppGuardAction::cover},           {true, 100.0, false, AppGuardAction::terminate},
+        {true, nan, true, AppGuardAction::cover},           {true, nan, false, AppGuardAction::terminate},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AppGuardPolicy::action(c.blocked, c.age, c.windows), c.expected)
@@ -139,12 +162,12 @@ TEST(AppGuardPolicy, RemembersRefusalsForTenSeconds) {
     };
     const Step steps[] = {
         {"game", true, 100.0, 0.0, {A::cover, false}},
-        {"game", true, 100.0, 10.0, {A::cover, true}},       // exactly 10 s later: still remembered
-        {"game", true, 100.0, 20.01, {A::cover, false}},     // 10.01 s later: forgotten
-        {"game", false, 100.0, 21.0, {A::allow, false}},     // allowed now: forgotten at once
-        {"game", true, 1.0, 22.0, {A::terminate, false}},    // so this is a first refusal
+        {"game", true, 100.0, 10.0, {A::cover, true}},        // exactly 10 s later: still remembered
+        {"game", true, 100.0, 20.01, {A::cover, false}},      // 10.01 s later: forgotten
+        {"game", false, 100.0, 21.0, {A::allow, false}},      // allowed now: forgotten at once
+        {"game", true, 1.0, 22.0, {A::terminate, false}},     // so this is a first refusal
         {"game", true, std::nullopt, 23.0, {A::cover, true}}, // terminate and cover both count
-        {"chat", true, 100.0, 24.0, {A::cover, false}},      // per application
+        {"chat", true, 100.0, 24.0, {A::cover, false}},       // per application
     };
     AppGuardPolicy policy;
     for (const Step& s : steps) {
@@ -173,15 +196,14 @@ TEST(ActivationHistory, KeepsOneEntryPerProcessNewestFirst) {
 
     history.terminated(12);
     history.terminated(99);
-    EXPECT_EQ(history.entries,
-              (std::vector<ActivationHistory::Entry>{{"com.example.c", 10}, {"com.example.b", 11}}));
+    EXPECT_EQ(history.entries, (std::vector<ActivationHistory::Entry>{{"com.example.c", 10}, {"com.example.b", 11}}));
 
     ActivationHistory full;
     for (std::int32_t pid = 1; pid <= 21; ++pid) full.activated("app" + std::to_string(pid), pid);
     ASSERT_EQ(full.entries.size(), ActivationHistory::capacity);
     EXPECT_EQ(full.entries.front(), (ActivationHistory::Entry{"app21", 21}));
     EXPECT_EQ(full.entries.back(), (ActivationHistory::Entry{"app2", 2})); // the oldest, pid 1, went
-    full.activated("app5", 5); // an existing pid does not push anything out
+    full.activated("app5", 5);                                             // an existing pid does not push anything out
     EXPECT_EQ(full.entries.size(), ActivationHistory::capacity);
     EXPECT_EQ(full.entries.back(), (ActivationHistory::Entry{"app2", 2}));
 }
@@ -205,6 +227,8 @@ TEST(ActivationHistory, BackTargetSkipsSelfEndedAndBlocked) {
     // Not asked for this app itself, nor for the process that ended.
     EXPECT_EQ(askedBlocked, (std::vector<std::string>{"com.example.game", "com.example.editor"}));
 
-    EXPECT_EQ(history.backTarget(corve, [](std::string_view) { return true; }, isRunning), std::nullopt);
+    EXPECT_EQ(history.backTarget(
+                  corve, [](std::string_view) { return true; }, isRunning),
+              std::nullopt);
     EXPECT_EQ(ActivationHistory{}.backTarget(corve, isBlocked, isRunning), std::nullopt);
 }

@@ -32,19 +32,15 @@ std::string record(std::int64_t seconds) {
 
 TEST(CrashLedger, SafeModeNeedsThreeRecentCrashes) {
     const std::pair<CrashLedger, bool> cases[] = {
-        {ledgerOf({-300, -10, 1}), true},
-        {ledgerOf({-300.5, -10, 1}), false},
-        {ledgerOf({-300, -10, 1.5}), false},
-        {ledgerOf({-0.5, 0}), false},
-        {ledgerOf({-1000, -0.5, -0.2, 0}), true},
-        {ledgerOf({}), false},
+        {ledgerOf({-300, -10, 1}), true}, {ledgerOf({-300.5, -10, 1}), false},      {ledgerOf({-300, -10, 1.5}), false},
+        {ledgerOf({-0.5, 0}), false},     {ledgerOf({-1000, -0.5, -0.2, 0}), true}, {ledgerOf({}), false},
     };
     for (const auto& [ledger, safe] : cases)
         EXPECT_EQ(ledger.shouldEnterSafeMode(now), safe) << testing::PrintToString(ledger.crashes.size());
 }
 
 TEST(CrashLedger, RecordForgetsCrashesLongBeforeTheNewest) {
-    CrashLedger ledger = ledgerOf({-1200, 50});  // the later one stays even though it is "ahead"
+    CrashLedger ledger = ledgerOf({-1200, 50}); // the later one stays even though it is "ahead"
     ledger.record(now);
     EXPECT_EQ(ledger, ledgerOf({-1200, 50, 0}));
     ledger.record(now.adding(0.5));
@@ -56,7 +52,7 @@ TEST(CrashLedger, RecordForgetsCrashesLongBeforeTheNewest) {
 TEST(CrashLedger, LogRecordsAreLittleEndianSeconds) {
     EXPECT_EQ(CrashLedger::entries(std::string_view()), std::vector<double>{});
     EXPECT_EQ(CrashLedger::entries(record(1).substr(0, 7)), std::vector<double>{});
-    const std::string log = record(1'700'000'000) + record(-5) + "\x01\x02\x03\x04";  // 20 bytes
+    const std::string log = record(1'700'000'000) + record(-5) + "\x01\x02\x03\x04"; // 20 bytes
     EXPECT_EQ(CrashLedger::entries(log), (std::vector<double>{1'700'000'000.0, -5.0}));
     const std::vector<std::uint8_t> bytes{0x00, 0x01, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(CrashLedger::entries(std::span(bytes)), std::vector<double>{256.0});
@@ -68,7 +64,7 @@ TEST(CrashLedger, CrashedSinceAllowsOneSecond) {
     EXPECT_TRUE(CrashLedger::crashed(record(1'700'000'099), since));
     EXPECT_TRUE(CrashLedger::crashed(record(5) + record(1'700'000'200), since));
     EXPECT_FALSE(CrashLedger::crashed(record(1'700'000'098), since));
-    EXPECT_FALSE(CrashLedger::crashed(record(1'700'000'099), since.adding(0.5)));  // 1.5 s before
+    EXPECT_FALSE(CrashLedger::crashed(record(1'700'000'099), since.adding(0.5))); // 1.5 s before
     EXPECT_FALSE(CrashLedger::crashed(record(1'700'000'200).substr(0, 7), since));
 }
 
@@ -80,9 +76,9 @@ TEST(CrashLedger, OwnCrashIgnoresSignalsSentByOtherProcesses) {
         bool own;
     };
     const Case cases[] = {
-        {SI_USER, 0, true},       {SI_USER, self, true},   {SI_USER, 77, false},
-        {SI_QUEUE, 77, false},    {SI_TKILL, 77, false},   {SI_TKILL, self, true},
-        {SEGV_MAPERR, 77, true},  {SI_KERNEL, 0, true},    {BUS_ADRALN, 0, true},
+        {SI_USER, 0, true},      {SI_USER, self, true}, {SI_USER, 77, false},
+        {SI_QUEUE, 77, false},   {SI_TKILL, 77, false}, {SI_TKILL, self, true},
+        {SEGV_MAPERR, 77, true}, {SI_KERNEL, 0, true},  {BUS_ADRALN, 0, true},
     };
     for (const Case& c : cases)
         for (const int signal : {SIGSEGV, SIGABRT, SIGTERM})
@@ -110,7 +106,7 @@ TEST(RelaunchTracker, BacksOffWhileTheAppCrashesEarlyAndGivesUp) {
         EXPECT_FALSE(tracker.hasGivenUp()) << i;
         delays.push_back(tracker.delay());
         tracker.relaunched();
-        tracker.exited(true, 12);  // the new process dies before the watchdog ever sees it run
+        tracker.exited(true, 12); // the new process dies before the watchdog ever sees it run
     }
     EXPECT_EQ(delays, (std::vector<double>{0, 10, 60, 60, 60}));
     EXPECT_TRUE(tracker.hasGivenUp());

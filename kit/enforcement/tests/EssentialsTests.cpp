@@ -13,9 +13,9 @@ TEST(Essentials, ListedIdentifiersAndPrefixes) {
         {"com.apple.accessibility.AXVisualSupportAgent", true},
         {"com.apple.inputmethod.Kotoeri", true},
         {"com.apple.dt.instruments", true},
-        {"com.apple.dt.instrumentsCLI", true},  // no dot after the last prefix
-        {"com.apple.accessibility", false},      // the prefix needs its dot
-        {"com.apple.Finder", false},             // letter case matters
+        {"com.apple.dt.instrumentsCLI", true}, // no dot after the last prefix
+        {"com.apple.accessibility", false},    // the prefix needs its dot
+        {"com.apple.Finder", false},           // letter case matters
         {"COM.APPLE.INPUTMETHOD.x", false},
         {"com.tembrook.corve.mac.guard", false},
         {"", false},

@@ -75,7 +75,7 @@ TEST(GuardPolicy, Decide) {
 
 TEST(GuardPolicy, StateCountsTheHoldOnTheReadingsUptime) {
     const Date trusted{1'000'000};
-    const ClockReading r(Date{2'000'000}, 1000, "boot-A");  // the wall clock set far ahead
+    const ClockReading r(Date{2'000'000}, 1000, "boot-A"); // the wall clock set far ahead
     const auto start = std::optional<Date>(trusted.adding(500));
 
     const GuardState held = GuardPolicy::state(trusted.adding(90), start, trusted, r, 77);
@@ -84,7 +84,8 @@ TEST(GuardPolicy, StateCountsTheHoldOnTheReadingsUptime) {
     for (const double end : {0.0, -30.0})
         EXPECT_EQ(GuardPolicy::state(trusted.adding(end), start, trusted, r, 77),
                   (GuardState{"boot-A", std::nullopt, start, 77, std::nullopt}));
-    EXPECT_EQ(GuardPolicy::state(std::nullopt, std::nullopt, trusted, r, std::nullopt), (GuardState{"boot-A", {}, {}, {}, {}}));
+    EXPECT_EQ(GuardPolicy::state(std::nullopt, std::nullopt, trusted, r, std::nullopt),
+              (GuardState{"boot-A", {}, {}, {}, {}}));
 }
 
 TEST(GuardState, JsonForm) {
@@ -95,10 +96,10 @@ TEST(GuardState, JsonForm) {
               (GuardState{"b", {}, {}, 7, {}}));
     EXPECT_EQ(json::decodeText<GuardState>(R"({"boot":"b","pid":2147483647})").pid, 2147483647);
     EXPECT_EQ(json::decodeText<GuardState>(R"({"boot":"b","pid":-2147483648})").pid, -2147483648LL);
-    for (const char* bad : {R"({})", R"({"boot":null})", R"({"boot":"b","pid":2147483648})",
-                            R"({"boot":"b","pid":-2147483649})", R"({"boot":"b","pid":1.5})",
-                            R"({"boot":"b","pid":"7"})", R"({"boot":"b","pid":18446744073709551615})",
-                            R"({"boot":"b","holdUntil":"1"})", R"({"boot":"b","nextStart":true})"})
+    for (const char* bad :
+         {R"({})", R"({"boot":null})", R"({"boot":"b","pid":2147483648})", R"({"boot":"b","pid":-2147483649})",
+          R"({"boot":"b","pid":1.5})", R"({"boot":"b","pid":"7"})", R"({"boot":"b","pid":18446744073709551615})",
+          R"({"boot":"b","holdUntil":"1"})", R"({"boot":"b","nextStart":true})"})
         EXPECT_THROW(json::decodeText<GuardState>(bad), DecodingError) << bad;
     EXPECT_EQ(GuardState::url("/state/Corve"), std::filesystem::path("/state/Corve/guard.json"));
 }

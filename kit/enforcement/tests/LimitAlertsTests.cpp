@@ -44,9 +44,9 @@ TEST(LimitAlert, LevelAndRawValues) {
         std::optional<LimitAlert> level;
     };
     const std::vector<Case> cases = {
-        {79.9, 100, std::nullopt}, {80, 100, warning}, {99.9, 100, warning}, {100, 100, reached},
+        {79.9, 100, std::nullopt}, {80, 100, warning},   {99.9, 100, warning}, {100, 100, reached},
         {500, 100, reached},       {5, 0, std::nullopt}, {0, 0, std::nullopt}, {5, -1, std::nullopt},
-        {4, 5, warning},           {2.4, 3, warning},   {2, 3, std::nullopt},
+        {4, 5, warning},           {2.4, 3, warning},    {2, 3, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(limitAlertLevel(c.used, c.limit), c.level) << c.used << " of " << c.limit;
     EXPECT_LT(warning, reached);
@@ -66,16 +66,13 @@ TEST(LimitAlertLedger, EachAlertOncePerBlockAndDayInOrder) {
         std::optional<LimitAlert> due;
     };
     const std::vector<Step> steps = {
-        {&limit, 1000, kToday, std::nullopt},
-        {&limit, 1440, kToday, warning},        // 80 % of 30 minutes
-        {&limit, 1500, kToday, std::nullopt},
-        {&limit, 1700, kToday, std::nullopt},
-        {&other, 1900, kToday, reached},        // first check already past the limit: no warning
-        {&other, 1500, kToday, std::nullopt},   // fell back below (a baseline reset): nothing more
-        {&limit, 1800, kToday, reached},        // the limit after the warning
-        {&limit, 2000, kToday, std::nullopt},
-        {&limit, 1500, kToday, std::nullopt},
-        {&limit, 1500, {2026, 12, 15}, warning},  // a new day starts afresh
+        {&limit, 1000, kToday, std::nullopt},    {&limit, 1440, kToday, warning}, // 80 % of 30 minutes
+        {&limit, 1500, kToday, std::nullopt},    {&limit, 1700, kToday, std::nullopt},
+        {&other, 1900, kToday, reached},      // first check already past the limit: no warning
+        {&other, 1500, kToday, std::nullopt}, // fell back below (a baseline reset): nothing more
+        {&limit, 1800, kToday, reached},      // the limit after the warning
+        {&limit, 2000, kToday, std::nullopt},    {&limit, 1500, kToday, std::nullopt},
+        {&limit, 1500, {2026, 12, 15}, warning}, // a new day starts afresh
     };
     LimitAlertLedger ledger;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -93,7 +90,7 @@ TEST(LimitAlertLedger, OpenLimitsAndSessions) {
     LimitAlertLedger ledger;
     state.opensUsed = 3;
     EXPECT_EQ(ledger.due(opens, state, Usage(kToday), kToday), std::nullopt);
-    state.opensUsed = 4;  // 4 ≥ 5 × 80 / 100
+    state.opensUsed = 4; // 4 ≥ 5 × 80 / 100
     EXPECT_EQ(ledger.due(opens, state, Usage(kToday), kToday), warning);
     state.opensUsed = 5;
     EXPECT_EQ(ledger.due(opens, state, Usage(kToday), kToday), reached);
@@ -103,7 +100,7 @@ TEST(LimitAlertLedger, OpenLimitsAndSessions) {
     state.opensDay = kYesterday;
     state.opensUsed = 50;
     EXPECT_EQ(fresh.due(opens, state, Usage(kToday), kToday), std::nullopt);
-    EXPECT_EQ(fresh.day(), kToday);  // the day rolled over all the same
+    EXPECT_EQ(fresh.day(), kToday); // the day rolled over all the same
 
     // Three opens a day: the warning threshold 2.4 is passed only by the third open, which is the limit.
     Rule three = opens;

@@ -19,12 +19,9 @@ TEST(OverlayPolicy, Mode) {
         OverlayMode expected;
     };
     const Case cases[] = {
-        {false, false, 1.99, OverlayMode::coverWithoutFocus},
-        {false, false, 2.0, OverlayMode::cover},
-        {false, false, -1, OverlayMode::coverWithoutFocus},
-        {false, false, nan, OverlayMode::cover},
-        {true, false, 100, OverlayMode::hideQuietly},
-        {false, true, 0, OverlayMode::hideQuietly},
+        {false, false, 1.99, OverlayMode::coverWithoutFocus}, {false, false, 2.0, OverlayMode::cover},
+        {false, false, -1, OverlayMode::coverWithoutFocus},   {false, false, nan, OverlayMode::cover},
+        {true, false, 100, OverlayMode::hideQuietly},         {false, true, 0, OverlayMode::hideQuietly},
         {true, true, nan, OverlayMode::hideQuietly},
     };
     for (const Case& c : cases) {
@@ -66,8 +63,10 @@ TEST(OverlayPolicy, IsPresenting) {
         {"larger than the screen", {{powerPoint, {-10, -10, 1020, 1020}}}, {screen}, true},
         {"another owner", {{"com.example.Viewer", {0, 0, 1000, 1000}}}, {screen}, false},
         {"owner in another case", {{"com.microsoft.PowerPoint", {0, 0, 1000, 1000}}}, {screen}, false},
-        {"second screen", {{"com.example.Viewer", {0, 0, 1000, 1000}}, {keynote, {1000, 0, 1000, 1000}}},
-         {screen, second}, true},
+        {"second screen",
+         {{"com.example.Viewer", {0, 0, 1000, 1000}}, {keynote, {1000, 0, 1000, 1000}}},
+         {screen, second},
+         true},
         {"half on each screen", {{keynote, {500, 0, 1000, 1000}}}, {screen, second}, false},
         {"no screens", {{keynote, {0, 0, 1000, 1000}}}, {}, false},
         {"no windows", {}, {screen}, false},
@@ -88,13 +87,18 @@ TEST(OverlayPolicy, CoverArea) {
     const Case cases[] = {
         {"no windows", {}, {left}, std::nullopt},
         {"no screens", {{5, 5, 10, 10}, {0, 0, 50, 50}}, {}, CGRectValue{0, 0, 50, 50}},
-        {"equal windows on two screens: the first one's screen", {{1100, 100, 200, 200}, {100, 100, 200, 200}},
-         {left, right}, CGRectValue{1100, 100, 200, 200}},
+        {"equal windows on two screens: the first one's screen",
+         {{1100, 100, 200, 200}, {100, 100, 200, 200}},
+         {left, right},
+         CGRectValue{1100, 100, 200, 200}},
         {"window off every screen", {{5000, 5000, 300, 300}}, {left, right}, CGRectValue{5000, 5000, 300, 300}},
         {"bounding box clipped to the screen; other screen ignored",
-         {{100, 100, 400, 300}, {600, 500, 600, 400}, {1500, 100, 100, 100}}, {left, right},
+         {{100, 100, 400, 300}, {600, 500, 600, 400}, {1500, 100, 100, 100}},
+         {left, right},
          CGRectValue{100, 100, 900, 700}},
-        {"largest window decides the screen", {{1900, 0, 50, 50}, {900, 0, 400, 400}}, {left, right},
+        {"largest window decides the screen",
+         {{1900, 0, 50, 50}, {900, 0, 400, 400}},
+         {left, right},
          CGRectValue{1000, 0, 950, 400}},
         {"empty windows add nothing", {{200, 200, 300, 300}, {10, 10, 0, 0}}, {left}, CGRectValue{200, 200, 300, 300}},
     };

@@ -20,12 +20,13 @@ std::vector<std::string> titles(const std::vector<BlockMessage>& pool) {
 } // namespace
 
 TEST(Messages, PoolOrdersStylesByRawValue) {
-    EXPECT_EQ(Messages::pool({}), (std::vector<BlockMessage>{{"Blocked by Stillwend", "You set this up for a reason."}}));
+    EXPECT_EQ(Messages::pool({}),
+              (std::vector<BlockMessage>{{"Blocked by Stillwend", "You set this up for a reason."}}));
     EXPECT_EQ(Messages::pool({MessageStyle::quotes, MessageStyle::haiku}).size(), 8u);
     EXPECT_EQ(titles(Messages::pool({MessageStyle::quotes, MessageStyle::haiku})).front(), "Thumb hovers, then stops");
 
-    const auto all = Messages::pool({MessageStyle::plain, MessageStyle::haiku, MessageStyle::quotes,
-                                     MessageStyle::offlineIdeas});
+    const auto all =
+        Messages::pool({MessageStyle::plain, MessageStyle::haiku, MessageStyle::quotes, MessageStyle::offlineIdeas});
     ASSERT_EQ(all.size(), 15u);
     EXPECT_EQ(all[3], (BlockMessage{"Nothing new in there", "only the same bright noise\nwearing a new face"}));
     EXPECT_EQ(all[4].title, "Go for a 10 minute walk");

@@ -88,14 +88,10 @@ TEST(BrowserCatalog, EffectiveKind) {
         BrowserKind expected;
     };
     const std::vector<Case> cases = {
-        {notBrowser, true, true, true, notBrowser},
-        {chromium, true, true, false, chromium},
-        {chromium, true, false, true, unsupported},
-        {chromium, false, true, false, accessibility},
-        {chromium, false, false, false, unsupported},
-        {unsupported, true, true, false, accessibility},
-        {unsupported, true, false, false, unsupported},
-        {accessibility, false, true, false, accessibility},
+        {notBrowser, true, true, true, notBrowser},      {chromium, true, true, false, chromium},
+        {chromium, true, false, true, unsupported},      {chromium, false, true, false, accessibility},
+        {chromium, false, false, false, unsupported},    {unsupported, true, true, false, accessibility},
+        {unsupported, true, false, false, unsupported},  {accessibility, false, true, false, accessibility},
         {accessibility, false, true, true, unsupported},
     };
     for (const Case& c : cases) {

@@ -41,7 +41,7 @@ TEST(History, RecordReplacesSortsAndFinds) {
     h.record(day({2026, 3, 5}, 100), berlin());
     h.record(day({2026, 3, 1}), berlin());
     h.record(day({2026, 3, 3}), berlin());
-    h.record(day({2026, 3, 5}, 900), berlin());  // the newer record wins
+    h.record(day({2026, 3, 5}, 900), berlin()); // the newer record wins
     EXPECT_EQ(keys(h), (std::vector<DayKey>{{2026, 3, 1}, {2026, 3, 3}, {2026, 3, 5}}));
     ASSERT_NE(h.day({2026, 3, 5}), nullptr);
     EXPECT_EQ(h.day({2026, 3, 5})->focus, 900);
@@ -85,7 +85,7 @@ TEST(History, JsonKeepsTheArrayAsRead) {
     const History h = json::decodeText<History>(text);
     EXPECT_EQ(keys(h), (std::vector<DayKey>{{2026, 3, 5}, {2026, 3, 1}, {2026, 3, 5}}));
     ASSERT_NE(h.day({2026, 3, 1}), nullptr);
-    EXPECT_EQ(h.day({2026, 3, 5})->focus, 5);  // the first of two in list order
+    EXPECT_EQ(h.day({2026, 3, 5})->focus, 5); // the first of two in list order
     EXPECT_EQ(json::decode<History>(json::encode(h)), h);
 
     // The first record sorts and merges.
@@ -103,7 +103,7 @@ TEST(History, JsonKeepsTheArrayAsRead) {
 }
 
 TEST(History, UsualScreenTimeNeedsThreeUsableDays) {
-    const Date at = local(berlin(), 2026, 12, 14, 10, 30);  // 10.5 hours into the day
+    const Date at = local(berlin(), 2026, 12, 14, 10, 30); // 10.5 hours into the day
     struct Case {
         int usableDays;
         std::optional<double> usual;
@@ -118,7 +118,8 @@ TEST(History, UsualScreenTimeNeedsThreeUsableDays) {
         for (int i = 1; i <= c.usableDays; ++i)
             h.record(used(DayKey{2026, 12, 14}.adding(-2 * i + 1, berlin()), i), berlin());
         // Days without app time between them, today and after today do not count.
-        for (int i = 1; i <= c.usableDays + 1; ++i) h.record(Usage(DayKey{2026, 12, 14}.adding(-2 * i, berlin())), berlin());
+        for (int i = 1; i <= c.usableDays + 1; ++i)
+            h.record(Usage(DayKey{2026, 12, 14}.adding(-2 * i, berlin())), berlin());
         h.record(used({2026, 12, 14}, 1000), berlin());
         h.record(used({2026, 12, 20}, 1000), berlin());
 
@@ -148,13 +149,10 @@ TEST(Streak, WhichDaysCount) {
         bool counts;
     };
     const std::vector<Case> cases = {
-        {day({2026, 1, 1}), false},
-        {day({2026, 1, 1}, 1500), true},
-        {day({2026, 1, 1}, 1499.9), false},
-        {day({2026, 1, 1}, 0, 1), true},
-        {day({2026, 1, 1}, 0, 1, 1), false},
-        {day({2026, 1, 1}, 5000, 0, 1), false},
-        {day({2026, 1, 1}, 0, 0, -1), false},  // anything but 0 broken
+        {day({2026, 1, 1}), false},           {day({2026, 1, 1}, 1500), true},
+        {day({2026, 1, 1}, 1499.9), false},   {day({2026, 1, 1}, 0, 1), true},
+        {day({2026, 1, 1}, 0, 1, 1), false},  {day({2026, 1, 1}, 5000, 0, 1), false},
+        {day({2026, 1, 1}, 0, 0, -1), false}, // anything but 0 broken
     };
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Streak::counts(cases[i].u), cases[i].counts) << i;
 }
@@ -189,8 +187,8 @@ TEST(History, CurrentAndBestStreaks) {
 
 TEST(History, StreakRunsRestartAfterGapsAndSkipVacations) {
     const auto d = [](int n) { return DayKey{2026, 12, 1}.adding(n, berlin()); };
-    const std::vector<Usage> days = {good(d(0)), good(d(1)), good(d(2)), good(d(4)), good(d(5)),
-                                     badVacation(d(6)), good(d(7)), bad(d(8)), goodVacation(d(10))};
+    const std::vector<Usage> days = {good(d(0)),        good(d(1)), good(d(2)), good(d(4)),         good(d(5)),
+                                     badVacation(d(6)), good(d(7)), bad(d(8)),  goodVacation(d(10))};
     EXPECT_EQ(History::streakRuns(days, berlin()),
               (std::vector<StreakRun>{{1, d(0)}, {2, d(1)}, {3, d(2)}, {1, d(4)}, {2, d(5)}, {3, d(7)}, {1, d(10)}}));
     // A repeated day restarts the run, like a gap.
@@ -204,17 +202,17 @@ TEST(CorveScore, Formula) {
         std::int64_t score;
     };
     Usage distracted = day({2026, 1, 1}, 9000);
-    distracted.distracting = 8000;  // f and d above 1: 40 + 0 + 30
+    distracted.distracting = 8000; // f and d above 1: 40 + 0 + 30
     Usage mixed = day({2026, 1, 1}, 3600, 1, 1);
-    mixed.distracting = 3600;  // 20 + 15 + 15
+    mixed.distracting = 3600; // 20 + 15 + 15
     const std::vector<Case> cases = {
         {day({2026, 1, 1}), 60},
         {day({2026, 1, 1}, 7200), 100},
         {distracted, 70},
-        {day({2026, 1, 1}, 0, 0, 2), 30},     // blocks part 0
+        {day({2026, 1, 1}, 0, 0, 2), 30}, // blocks part 0
         {mixed, 50},
-        {day({2026, 1, 1}, 2250), 73},        // 12.5 + 30 + 30 = 72.5: halves round up
-        {day({2026, 1, 1}, 0, 3, 1), 53},     // 0 + 30 + 30 × 3/4 = 52.5
+        {day({2026, 1, 1}, 2250), 73},    // 12.5 + 30 + 30 = 72.5: halves round up
+        {day({2026, 1, 1}, 0, 3, 1), 53}, // 0 + 30 + 30 × 3/4 = 52.5
     };
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(CorveScore::score(cases[i].u), cases[i].score) << i;
     Usage damaged = day({2026, 1, 1});
@@ -238,7 +236,7 @@ TEST(History, WeeksStartOnMondayWhateverTheCalendarSays) {
     h.record(day({2026, 12, 7}, 100), berlin());
     h.record(day({2026, 12, 9}, 200), berlin());
     h.record(day({2026, 12, 13}, 999), berlin());  // a stale copy of today: the live record wins
-    h.record(day({2026, 12, 14}, 5000), berlin());  // the next week
+    h.record(day({2026, 12, 14}, 5000), berlin()); // the next week
     const Usage today = day({2026, 12, 13}, 50);
     const auto week = h.week(local(berlin(), 2026, 12, 10, 12), today, berlin());
     ASSERT_EQ(week.size(), 7u);
@@ -255,7 +253,7 @@ TEST(History, StreakWalksFollowTheCalendarOfEachCall) {
     const Calendar apia("Pacific/Apia");
     const History h({good({2011, 12, 29}), good({2011, 12, 31})}, apia);
     const Usage today = good({2012, 1, 1});
-    for (int round = 0; round < 2; ++round) {  // alternating zones on one value
+    for (int round = 0; round < 2; ++round) { // alternating zones on one value
         EXPECT_EQ(h.bestStreak(today, berlin()), 2);
         EXPECT_EQ(h.bestStreak(today, apia), 3);
         EXPECT_EQ(h.currentStreak(today, berlin()), 2);

@@ -54,15 +54,15 @@ TEST(Milestones, FocusGoalsFromRunningTotals) {
     const History h({day(back(2), 1800), day(back(1), 1800)}, berlin());
     const auto ms = Milestones::focus(h, day(kToday, 0));
     ASSERT_EQ(ms.size(), 6u);
-    EXPECT_EQ(ms[0].earnedOn, back(1));  // 3600 s reached exactly on the second day
+    EXPECT_EQ(ms[0].earnedOn, back(1)); // 3600 s reached exactly on the second day
     EXPECT_EQ(ms[0].progress, 1);
     EXPECT_FALSE(ms[1].isEarned());
     EXPECT_DOUBLE_EQ(ms[1].progress, 0.1);
 
     // Today's live focus counts; progress stops at 1.
     const auto big = Milestones::focus(History(), day(kToday, 11 * 3600));
-    EXPECT_EQ(earned(big), (std::vector<std::optional<DayKey>>{kToday, kToday, std::nullopt, std::nullopt,
-                                                               std::nullopt, std::nullopt}));
+    EXPECT_EQ(earned(big), (std::vector<std::optional<DayKey>>{kToday, kToday, std::nullopt, std::nullopt, std::nullopt,
+                                                               std::nullopt}));
     EXPECT_EQ(big[1].progress, 1);
     EXPECT_DOUBLE_EQ(big[2].progress, 11.0 / 50);
 }

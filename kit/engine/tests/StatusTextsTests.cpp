@@ -33,15 +33,23 @@ TEST_F(StatusTexts, Countdown) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0:00"},       {59, "0:59"},       {60, "1:00"},         {245, "4:05"},
-        {3599, "59:59"},   {3600, "1:00:00"},  {3661, "1:01:01"},    {3723, "1:02:03"},
-        {90000, "25:00:00"}, {-5, "0:00"},     {std::numeric_limits<std::int64_t>::min(), "0:00"},
+        {0, "0:00"},
+        {59, "0:59"},
+        {60, "1:00"},
+        {245, "4:05"},
+        {3599, "59:59"},
+        {3600, "1:00:00"},
+        {3661, "1:01:01"},
+        {3723, "1:02:03"},
+        {90000, "25:00:00"},
+        {-5, "0:00"},
+        {std::numeric_limits<std::int64_t>::min(), "0:00"},
         {std::numeric_limits<std::int64_t>::max(), "2562047788015215:30:07"},
     };
     for (const Case& c : cases) EXPECT_EQ(Countdown::textSeconds(c.seconds), c.text) << c.seconds;
 
     const Date now = at(9, 12);
-    EXPECT_EQ(Countdown::textUntil(now.adding(4.9), now), "0:04");  // truncated, not rounded
+    EXPECT_EQ(Countdown::textUntil(now.adding(4.9), now), "0:04"); // truncated, not rounded
     EXPECT_EQ(Countdown::textUntil(now.adding(-30), now), "0:00");
     EXPECT_EQ(Countdown::textUntil(Date{std::nan("")}, now), "0:00");
     EXPECT_EQ(Countdown::textUntil(Date::distantFuture(), Date::distantPast()), "35063328:00:00");
@@ -50,7 +58,7 @@ TEST_F(StatusTexts, Countdown) {
 TEST_F(StatusTexts, ClockTimeIsTwentyFourHourInEveryLocale) {
     EXPECT_EQ(hhmm(at(9, 9, 5)), "09:05");
     EXPECT_EQ(hhmm(at(9, 23, 59, 59)), "23:59");
-    const Date t = at(9, 21, 30);  // 20:30 UTC
+    const Date t = at(9, 21, 30); // 20:30 UTC
     Calendar::pinCurrent("America/New_York", "en_US");
     EXPECT_EQ(hhmm(t), "15:30");
     Calendar::pinCurrent("Asia/Kolkata", "hi_IN");
@@ -75,14 +83,20 @@ TEST_F(StatusTexts, WeekdaysStartOnMondayWhateverTheLocale) {
         const char* text;
     };
     const Case cases[] = {
-        {{1, 2, 3, 4, 5, 6, 7}, "Every day"}, {{2, 3, 4, 5, 6}, "Weekdays"}, {{1, 7}, "Weekends"},
-        {{2, 4, 6}, "Mon, Wed, Fri"},           {{1, 2}, "Mon, Sun"},         {{7, 1, 2}, "Mon, Sat, Sun"},
-        {{}, ""},                                {{0, 3, 8, -1}, "Tue"},      {{2, 3, 4, 5, 6, 9}, "Mon, Tue, Wed, Thu, Fri"},
+        {{1, 2, 3, 4, 5, 6, 7}, "Every day"},
+        {{2, 3, 4, 5, 6}, "Weekdays"},
+        {{1, 7}, "Weekends"},
+        {{2, 4, 6}, "Mon, Wed, Fri"},
+        {{1, 2}, "Mon, Sun"},
+        {{7, 1, 2}, "Mon, Sat, Sun"},
+        {{}, ""},
+        {{0, 3, 8, -1}, "Tue"},
+        {{2, 3, 4, 5, 6, 9}, "Mon, Tue, Wed, Thu, Fri"},
     };
     for (const Case& c : cases) EXPECT_EQ(Weekdays::describe(c.days), c.text);
     Calendar::pinCurrent("Europe/Berlin", "de_DE");
     EXPECT_EQ(Weekdays::describe({2, 4}), "Mo., Mi.");
-    EXPECT_EQ(Weekdays::describe({1, 7}), "Weekends");  // the fixed texts stay English
+    EXPECT_EQ(Weekdays::describe({1, 7}), "Weekends"); // the fixed texts stay English
 }
 
 TEST_F(StatusTexts, StatusLabels) {
@@ -135,5 +149,5 @@ TEST_F(StatusTexts, RuleSummaries) {
     EXPECT_EQ(summary(nights), "Every day \u00B7 22:00\u201307:05");
     EXPECT_EQ(summary(timeLimit), "30 min a day \u00B7 Every day");
     EXPECT_EQ(summary(openLimit), "3\u00D7 5 min a day \u00B7 Weekends");
-    EXPECT_EQ(summary(odd), "-1\u00D7 0 min a day \u00B7 Wed");  // numbers as stored
+    EXPECT_EQ(summary(odd), "-1\u00D7 0 min a day \u00B7 Wed"); // numbers as stored
 }

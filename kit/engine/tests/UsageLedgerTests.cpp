@@ -30,16 +30,16 @@ TEST(UsageMeter, WhichSamplesCount) {
     };
     const std::vector<Case> cases = {
         {{"com.a", {}, false, 0, false}, "com.a"},
-        {{"com.a", {}, true, 0, false}, std::nullopt},          // screen locked
-        {{"com.a", {}, true, 0, true}, std::nullopt},           // locked, even while watching
-        {{"com.a", {}, false, 120, false}, std::nullopt},       // idle cutoff itself
+        {{"com.a", {}, true, 0, false}, std::nullopt},    // screen locked
+        {{"com.a", {}, true, 0, true}, std::nullopt},     // locked, even while watching
+        {{"com.a", {}, false, 120, false}, std::nullopt}, // idle cutoff itself
         {{"com.a", {}, false, 119.9, false}, "com.a"},
-        {{"com.a", {}, false, 600, true}, "com.a"},             // watching a video
+        {{"com.a", {}, false, 600, true}, "com.a"}, // watching a video
         {{"com.a", {}, false, std::nan(""), false}, std::nullopt},
         {{std::nullopt, {}, false, 0, false}, std::nullopt},
         {{"com.apple.loginwindow", {}, false, 0, false}, std::nullopt},
         {{"com.apple.ScreenSaver.Engine", {}, false, 0, false}, std::nullopt},
-        {{"com.apple.LoginWindow", {}, false, 0, false}, "com.apple.LoginWindow"},  // case-sensitive
+        {{"com.apple.LoginWindow", {}, false, 0, false}, "com.apple.LoginWindow"}, // case-sensitive
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(UsageMeter::countedApp(cases[i].sample), cases[i].counted) << "case " << i;
@@ -75,21 +75,23 @@ TEST(UsageMeter, SplitClampsTicksAndCutsOnlyAtMidnight) {
 TEST(UsageMeter, ShouldSave) {
     EXPECT_FALSE(UsageMeter::shouldSave(100, 129.9));
     EXPECT_TRUE(UsageMeter::shouldSave(100, 130));
-    EXPECT_TRUE(UsageMeter::shouldSave(100, 50));  // the clock went back
+    EXPECT_TRUE(UsageMeter::shouldSave(100, 50)); // the clock went back
 }
 
 TEST(UsageLedger, RecordsWithinTheDay) {
     UsageLedger ledger(Usage(DayKey{2026, 12, 14}));
     int asked = 0;
     const UsageLedger::DistractingPredicate distracting = [&](const std::string& app,
-                                                               const std::optional<std::string>& host) {
+                                                              const std::optional<std::string>& host) {
         ++asked;
         return app == "org.mozilla.firefox" && host == std::optional<std::string>("video.example");
     };
 
-    EXPECT_TRUE(ledger.record(using_("com.a"), 1, local(berlin(), 2026, 12, 14, 10, 15), berlin(), distracting).empty());
-    EXPECT_TRUE(ledger.record(using_("org.mozilla.firefox", "video.example"), 5, local(berlin(), 2026, 12, 14, 11, 0, 2),
-                              berlin(), distracting)
+    EXPECT_TRUE(
+        ledger.record(using_("com.a"), 1, local(berlin(), 2026, 12, 14, 10, 15), berlin(), distracting).empty());
+    EXPECT_TRUE(ledger
+                    .record(using_("org.mozilla.firefox", "video.example"), 5, local(berlin(), 2026, 12, 14, 11, 0, 2),
+                            berlin(), distracting)
                     .empty());
     // A sample that does not count neither adds nor asks.
     ActivitySample locked = using_("com.a");
@@ -114,7 +116,7 @@ TEST(UsageLedger, MidnightSplitReturnsTheFinishedDayComplete) {
     };
     const std::vector<Case> cases = {
         {&berlin(), {2026, 12, 14}, {2026, 12, 15}, local(berlin(), 2026, 12, 15, 0, 0, 2), 0},
-        {&santiago(), {2026, 9, 5}, {2026, 9, 6}, local(santiago(), 2026, 9, 6, 1, 0, 2), 1},  // day starts 01:00
+        {&santiago(), {2026, 9, 5}, {2026, 9, 6}, local(santiago(), 2026, 9, 6, 1, 0, 2), 1}, // day starts 01:00
         {&santiago(), {2026, 4, 4}, {2026, 4, 5}, local(santiago(), 2026, 4, 5, 0, 0, 2), 0},
     };
     for (const Case& c : cases) {

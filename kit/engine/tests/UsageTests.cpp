@@ -71,7 +71,7 @@ TEST(UsageJson, LenientDefaultsAndHourlyOfAnotherLength) {
     const Usage empty(DayKey{2026, 1, 2});
     const std::vector<std::string> readAsEmpty = {
         R"({"day":{"year":2026,"month":1,"day":2}})",
-        R"({"day":{"year":2026,"month":1,"day":2},"hourly":[1,2,3]})",  // not padded to 24
+        R"({"day":{"year":2026,"month":1,"day":2},"hourly":[1,2,3]})", // not padded to 24
         R"({"day":{"year":2026,"month":1,"day":2},"hourly":[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]})",
         R"({"day":{"year":2026,"month":1,"day":2},"hourly":[]})",
         R"({"day":{"year":2026,"month":1,"day":2},"focus":null,"apps":null,"baselines":null,"hourly":null})",
@@ -82,14 +82,14 @@ TEST(UsageJson, LenientDefaultsAndHourlyOfAnotherLength) {
 
 TEST(UsageJson, MalformedRecordsAreRefused) {
     const std::vector<std::string> refused = {
-        R"({})",                                                              // no day
+        R"({})", // no day
         R"({"day":null})",
         R"({"day":{"year":2026,"month":1}})",
-        R"({"day":{"year":2026,"month":1,"day":2},"apps":[]})",               // wrong type
+        R"({"day":{"year":2026,"month":1,"day":2},"apps":[]})", // wrong type
         R"({"day":{"year":2026,"month":1,"day":2},"apps":{"a":"10"}})",
         R"({"day":{"year":2026,"month":1,"day":2},"hourly":"24 zeros"})",
         R"({"day":{"year":2026,"month":1,"day":2},"hourly":[1,2,"3"]})",
-        R"({"day":{"year":2026,"month":1,"day":2},"blocksKept":1.5})",        // not an integer
+        R"({"day":{"year":2026,"month":1,"day":2},"blocksKept":1.5})", // not an integer
         R"({"day":{"year":2026,"month":1,"day":2},"onVacation":0})",
         R"({"day":{"year":2026,"month":1,"day":2},"baselines":["0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"]})",
         R"({"day":{"year":2026,"month":1,"day":2},"baselines":["not-a-uuid",5]})",
@@ -102,9 +102,9 @@ TEST(UsageJson, NonFiniteNumberRefusesToEncode) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::function<void(Usage&)>> spoil = {
-        [&](Usage& u) { u.apps["a"] = nan; },       [&](Usage& u) { u.domains["h"] = inf; },
+        [&](Usage& u) { u.apps["a"] = nan; },         [&](Usage& u) { u.domains["h"] = inf; },
         [&](Usage& u) { u.baselines[kRule] = -inf; }, [&](Usage& u) { u.hourly[5] = nan; },
-        [&](Usage& u) { u.distracting = inf; },      [&](Usage& u) { u.focus = nan; },
+        [&](Usage& u) { u.distracting = inf; },       [&](Usage& u) { u.focus = nan; },
     };
     for (std::size_t i = 0; i < spoil.size(); ++i) {
         Usage u(DayKey{2026, 1, 2});
@@ -124,22 +124,22 @@ TEST(Usage, AddGoesToAppHourHostAndDistracting) {
 
     u.add(5, "org.mozilla.firefox", std::string("News.Example.com"), true, local(berlin(), 2026, 12, 14, 0, 0, 0),
           berlin());
-    EXPECT_EQ(u.domains.at("News.Example.com"), 5);  // case kept
+    EXPECT_EQ(u.domains.at("News.Example.com"), 5); // case kept
     EXPECT_EQ(u.hourly[0], 5);
     EXPECT_EQ(u.distracting, 5);
     EXPECT_EQ(u.total(), 35);
 }
 
 TEST(Usage, UsedCountsBlockAndLimitAppsAndWholeSiteHosts) {
-    const Rule rule = limitRule({{"com.a", AppRule::Level::block}, {"com.b", AppRule::Level::limit},
-                                 {"com.c", AppRule::Level::linksOnly}},
-                                {site("example.com"), site("example.com/feed", SiteRule::Level::page())});
+    const Rule rule = limitRule(
+        {{"com.a", AppRule::Level::block}, {"com.b", AppRule::Level::limit}, {"com.c", AppRule::Level::linksOnly}},
+        {site("example.com"), site("example.com/feed", SiteRule::Level::page())});
     Usage u(DayKey{2026, 12, 14});
     u.apps = {{"com.a", 200}, {"com.b", 100}, {"com.c", 1000}, {"com.other", 50}};
-    u.domains = {{"News.EXAMPLE.com", 120},       // subdomain, capitals
-                 {"example.com", 60},             // the pattern itself
-                 {"notexample.com", 7},           // ends with the letters only
-                 {"example.com.evil.net", 11},    // pattern followed by more labels
+    u.domains = {{"News.EXAMPLE.com", 120},    // subdomain, capitals
+                 {"example.com", 60},          // the pattern itself
+                 {"notexample.com", 7},        // ends with the letters only
+                 {"example.com.evil.net", 11}, // pattern followed by more labels
                  {"other.org", 13}};
     u.baselines[kRule] = 100;
     EXPECT_EQ(u.used(rule), 120 + 60 + 300 - 100);
@@ -147,8 +147,8 @@ TEST(Usage, UsedCountsBlockAndLimitAppsAndWholeSiteHosts) {
     u.baselines[kRule] = 10'000;
     EXPECT_EQ(u.used(rule), 0);
 
-    const Rule nothingCounted = limitRule({{"com.c", AppRule::Level::linksOnly}},
-                                          {site("example.com/x", SiteRule::Level::page())});
+    const Rule nothingCounted =
+        limitRule({{"com.c", AppRule::Level::linksOnly}}, {site("example.com/x", SiteRule::Level::page())});
     EXPECT_EQ(u.used(nothingCounted), 0);
 }
 
@@ -158,7 +158,7 @@ TEST(Usage, ResetBaselineRestartsTheCount) {
     const Date t = local(berlin(), 2026, 12, 14, 9);
     u.add(300, "com.a", std::nullopt, true, t, berlin());
     u.add(40, "com.browser", std::string("www.example.com"), true, t, berlin());
-    u.baselines[kRule] = 1000;  // above the use: reset must not keep a negative offset
+    u.baselines[kRule] = 1000; // above the use: reset must not keep a negative offset
     u.resetBaseline(rule);
     EXPECT_EQ(u.used(rule), 0);
     EXPECT_EQ(u.baselines.at(kRule), 340);

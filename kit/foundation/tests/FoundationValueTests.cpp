@@ -31,8 +31,9 @@ TEST(Uuid, ParsesEitherCaseAndRejectsMalformedText) {
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->uuidString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_EQ(UUID::fromString("E621E1F8-c36c-495A-93fc-0C247A3E6E5F"), lower);
-    for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}",
-                            "E621E1F8-C36C-495A-93FC_0C247A3E6E5F", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F "})
+    for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+                            "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}", "E621E1F8-C36C-495A-93FC_0C247A3E6E5F",
+                            "G621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F "})
         EXPECT_FALSE(UUID::fromString(bad)) << bad;
 }
 
@@ -45,27 +46,31 @@ TEST(Base64, RoundTripAndStrictDecoding) {
     }
     EXPECT_EQ(base64Encode(std::string_view("foobar")), "Zm9vYmFy");
     EXPECT_EQ(base64Encode(std::string_view("fo")), "Zm8=");
-    for (const char* bad : {"Zm8", "Zm9=", "Zg==Zg==", "Zm 9v", "Zm9v\n", "Z===", "====", "Zm-v", "Zm_v", "Zh==", "Zm9vYmE=="})
+    for (const char* bad :
+         {"Zm8", "Zm9=", "Zg==Zg==", "Zm 9v", "Zm9v\n", "Z===", "====", "Zm-v", "Zm_v", "Zh==", "Zm9vYmE=="})
         EXPECT_FALSE(base64Decode(bad)) << bad;
 }
 
 TEST(Text, TrimsUnicodeWhiteSpaceAndNewlines) {
     const std::pair<const char*, const char*> cases[] = {
         {"  a b \t\n", "a b"},
-        {"\xC2\xA0\xE2\x80\x83x\xE3\x80\x80", "x"},           // no-break space, em space, ideographic space
-        {"\xE2\x80\xA8line\xC2\x85", "line"},                  // line separator, next line
+        {"\xC2\xA0\xE2\x80\x83x\xE3\x80\x80", "x"}, // no-break space, em space, ideographic space
+        {"\xE2\x80\xA8line\xC2\x85", "line"},       // line separator, next line
         {"\r\n", ""},
-        {"\xE2\x80\x8Bzw\xE2\x80\x8B", "\xE2\x80\x8Bzw\xE2\x80\x8B"},  // zero-width space is not white space
-        {" \xFF ", "\xFF"},                                     // ill-formed bytes are content
+        {"\xE2\x80\x8Bzw\xE2\x80\x8B", "\xE2\x80\x8Bzw\xE2\x80\x8B"}, // zero-width space is not white space
+        {" \xFF ", "\xFF"},                                           // ill-formed bytes are content
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(text::trimmed(in), out) << in;
 }
 
 TEST(Text, LowercasesWithoutLocale) {
     EXPECT_EQ(text::lowercased("YouTube.COM"), "youtube.com");
-    EXPECT_EQ(text::lowercased("\xC3\x89" "COLE"), "\xC3\xA9" "cole");         // ÉCOLE
-    EXPECT_EQ(text::lowercased("TITLE"), "title");                           // no Turkish dotless i, whatever the locale
-    EXPECT_EQ(text::lowercased("\xCE\xA3\xCE\x9F"), "\xCF\x83\xCE\xBF");    // ΣΟ
+    EXPECT_EQ(text::lowercased("\xC3\x89"
+                               "COLE"),
+              "\xC3\xA9"
+              "cole");                                                   // ÉCOLE
+    EXPECT_EQ(text::lowercased("TITLE"), "title");                       // no Turkish dotless i, whatever the locale
+    EXPECT_EQ(text::lowercased("\xCE\xA3\xCE\x9F"), "\xCF\x83\xCE\xBF"); // ΣΟ
 }
 
 TEST(Text, HostCoversDomain) {
@@ -88,9 +93,9 @@ TEST(Text, NumericComparison) {
         {"2.0", "2.0", std::weak_ordering::equivalent},
         {"1.01", "1.1", std::weak_ordering::equivalent},
         {"1.0", "1.0.1", std::weak_ordering::less},
-        {"99999999999999999999999", "100000000000000000000000", std::weak_ordering::less},  // beyond 64 bits
+        {"99999999999999999999999", "100000000000000000000000", std::weak_ordering::less}, // beyond 64 bits
         {"1.0b", "1.0a", std::weak_ordering::greater},
-        {"1.0B", "1.0a", std::weak_ordering::less},  // case-sensitive, by code point
+        {"1.0B", "1.0a", std::weak_ordering::less}, // case-sensitive, by code point
         {"a2", "a10", std::weak_ordering::less},
         {"", "0", std::weak_ordering::less},
     };

@@ -17,13 +17,13 @@ using OptString = std::optional<std::string>;
 struct ParseCase {
     const char* input;
     OptString scheme;
-    OptString user;      // percent-encoded
-    OptString password;  // percent-encoded
-    OptString host;      // percent-encoded
+    OptString user;     // percent-encoded
+    OptString password; // percent-encoded
+    OptString host;     // percent-encoded
     std::optional<int> port;
-    std::string path;    // percent-encoded
-    OptString query;     // percent-encoded
-    OptString fragment;  // percent-encoded
+    std::string path;   // percent-encoded
+    OptString query;    // percent-encoded
+    OptString fragment; // percent-encoded
     std::string rebuilt;
 };
 
@@ -73,8 +73,8 @@ TEST(URLComponents, ParsesTrickyInputs) {
 }
 
 TEST(URLComponents, RefusesTextWithoutUsableStructure) {
-    for (const char* input : {"http://a.com:99999/", "http://a.com:8x/", "http://a:b:c/", "1http://x", "a b:c/",
-                              ":x", "http://[::1/", "http://[::1]x/", "http://[a b]/"}) {
+    for (const char* input : {"http://a.com:99999/", "http://a.com:8x/", "http://a:b:c/", "1http://x", "a b:c/", ":x",
+                              "http://[::1/", "http://[::1]x/", "http://[a b]/"}) {
         EXPECT_FALSE(URLComponents::parse(input).has_value()) << input;
     }
 }
@@ -108,7 +108,10 @@ TEST(URLComponents, QueryItemsSplitOnAmpersandThenFirstEquals) {
 TEST(URLComponents, SettingQueryItemsEncodesNamesAndValues) {
     auto c = *URLComponents::parse("http://a.com/p?old=1#f");
     const std::vector<URLQueryItem> items = {
-        {"url", "https://x.com/a?b=c&d=e+f#g"}, {"k&=", none}, {"sp ace", "%"}, {"", ""},
+        {"url", "https://x.com/a?b=c&d=e+f#g"},
+        {"k&=", none},
+        {"sp ace", "%"},
+        {"", ""},
     };
     c.setQueryItems(items);
     EXPECT_EQ(c.percentEncodedQuery(), "url=https://x.com/a?b=c%26d=e+f%23g&k%26%3D&sp%20ace=%25&=");
@@ -156,8 +159,13 @@ TEST(URLComponents, SettersRefuseInvalidEncodedTextAndRebuildRefusesBrokenShapes
 
 TEST(URL, LastPathComponent) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"http://a/b/c", "c"}, {"http://a/b/c/", "c"}, {"http://a/", "/"}, {"http://a", ""},
-        {"http://a/b%20c%2Fd", "b c/d"}, {"file:///tmp/corve-blocked.html?url=x", "corve-blocked.html"}, {"rel", "rel"},
+        {"http://a/b/c", "c"},
+        {"http://a/b/c/", "c"},
+        {"http://a/", "/"},
+        {"http://a", ""},
+        {"http://a/b%20c%2Fd", "b c/d"},
+        {"file:///tmp/corve-blocked.html?url=x", "corve-blocked.html"},
+        {"rel", "rel"},
     };
     for (const auto& [input, last] : cases) {
         EXPECT_EQ(URL::parse(input)->lastPathComponent(), last) << input;

@@ -44,9 +44,9 @@ const SiteRule redditFeed = SiteRule("reddit.com", SiteRule::Level::feed("reddit
 
 TEST(RuleMatching, AppsByLevelKindAndEssentials) {
     const std::vector<AppRule> apps = {
-        {"com.valvesoftware.steam", Level::block}, {"com.hnc.Discord", Level::limit},
+        {"com.valvesoftware.steam", Level::block},       {"com.hnc.Discord", Level::limit},
         {"com.tinyspeck.slackmacgap", Level::linksOnly}, {"com.apple.finder", Level::block},
-        {"com.apple.accessibility.Zoom", Level::block}, {"com.apple.Finder", Level::block}};
+        {"com.apple.accessibility.Zoom", Level::block},  {"com.apple.Finder", Level::block}};
     struct Case {
         const char* app;
         bool session, timeLimit, openLimit;
@@ -56,9 +56,9 @@ TEST(RuleMatching, AppsByLevelKindAndEssentials) {
         {"com.valvesoftware.Steam", false, false, false}, // identifiers compare exactly
         {"com.hnc.Discord", false, true, true},
         {"com.tinyspeck.slackmacgap", false, false, false},
-        {"com.apple.finder", false, false, false},              // essential, though listed
-        {"com.apple.accessibility.Zoom", false, false, false},  // essential by prefix
-        {"com.apple.Finder", true, true, true},                 // not essential in another case
+        {"com.apple.finder", false, false, false},             // essential, though listed
+        {"com.apple.accessibility.Zoom", false, false, false}, // essential by prefix
+        {"com.apple.Finder", true, true, true},                // not essential in another case
         {"org.example.editor", false, false, false},
     };
     const Rule session = makeRule(apps, {}, false, false, RuleKind::session);
@@ -86,15 +86,15 @@ TEST(RuleMatching, AllowOnlyApps) {
         bool appsOnlyBlocks, withSitesBlocks;
     };
     const std::vector<Case> cases = {
-        {"org.example.notes", std::nullopt, false, false},  // listed at any level: allowed
+        {"org.example.notes", std::nullopt, false, false}, // listed at any level: allowed
         {"com.apple.Safari", std::nullopt, false, false},
-        {"com.google.Chrome", std::nullopt, true, false},   // controllable browser
-        {"org.mozilla.firefox", std::nullopt, true, true},  // tabs cannot be read
+        {"com.google.Chrome", std::nullopt, true, false},  // controllable browser
+        {"org.mozilla.firefox", std::nullopt, true, true}, // tabs cannot be read
         {"org.example.editor", std::nullopt, true, true},
         {"org.example.editor", accessibility, true, false}, // a given kind is used unchanged
         {"com.google.Chrome", notBrowser, true, true},
         {"com.google.Chrome", unsupported, true, true},
-        {"com.apple.finder", std::nullopt, false, false},   // essential
+        {"com.apple.finder", std::nullopt, false, false}, // essential
     };
     for (const Case& c : cases) {
         EXPECT_EQ(blocksApp(appsOnly, c.app, c.kind), c.appsOnlyBlocks) << c.app;
@@ -105,10 +105,12 @@ TEST(RuleMatching, AllowOnlyApps) {
 // One blocking rule with a target at every level, and one allow-only rule; each URL is judged with
 // the adult switch off and on. The allow-only rule ignores the switch.
 TEST(RuleMatching, UrlsByLevelAllowOnlyAndAdult) {
-    const Rule blocking = makeRule({}, {SiteRule::wholeSite("example.com"), youtubeFeed, SiteRule::page("github.com/trending"),
-                                        SiteRule::page("*.medium.com/*"), SiteRule::page("news.site/a?id=1*x")});
-    const Rule allowing = makeRule({}, {SiteRule::wholeSite("example.com"), redditFeed, SiteRule::page("github.com/docs"),
-                                        SiteRule::wholeSite("x.com")},
+    const Rule blocking =
+        makeRule({}, {SiteRule::wholeSite("example.com"), youtubeFeed, SiteRule::page("github.com/trending"),
+                      SiteRule::page("*.medium.com/*"), SiteRule::page("news.site/a?id=1*x")});
+    const Rule allowing = makeRule({},
+                                   {SiteRule::wholeSite("example.com"), redditFeed, SiteRule::page("github.com/docs"),
+                                    SiteRule::wholeSite("x.com")},
                                    true);
     struct Case {
         const char* url;
@@ -126,7 +128,7 @@ TEST(RuleMatching, UrlsByLevelAllowOnlyAndAdult) {
         {"https://www.youtube.com/FEED/subscriptions", true, true, true},
         {"https://www.youtube.com/watch?v=1", false, false, true},
         {"https://www.youtube.com/feedback", false, false, true},
-        {"https://youtu.be/", true, true, true},             // alias of the root page
+        {"https://youtu.be/", true, true, true},              // alias of the root page
         {"https://youtu.be/dQw4w9WgXcQ", false, false, true}, // alias of a watch page
         // pages
         {"https://github.com/trending/rust", true, true, true},
@@ -181,7 +183,7 @@ TEST(RuleMatching, HostsUseWholeSitesOnly) {
         {"notexample.com", false, false, true},
         {"youtube.com", false, false, true}, // feed and page targets take no part
         {"github.com", false, false, true},
-        {"twitter.com", true, true, false},  // alias of x.com
+        {"twitter.com", true, true, false}, // alias of x.com
         {"mobile.twitter.com", true, true, false},
         {"pornhub.com", false, true, true},
         {"cams.adult", false, true, true},
@@ -199,8 +201,10 @@ TEST(RuleMatching, HostsUseWholeSitesOnly) {
 }
 
 TEST(RuleMatching, TargetsNamesAppsWholeSitesAndAdult) {
-    const std::vector<AppRule> apps = {{"com.valvesoftware.steam", Level::block}, {"com.hnc.Discord", Level::limit},
-                                       {"com.tinyspeck.slackmacgap", Level::linksOnly}, {"com.apple.finder", Level::block}};
+    const std::vector<AppRule> apps = {{"com.valvesoftware.steam", Level::block},
+                                       {"com.hnc.Discord", Level::limit},
+                                       {"com.tinyspeck.slackmacgap", Level::linksOnly},
+                                       {"com.apple.finder", Level::block}};
     const std::vector<SiteRule> sites = {SiteRule::wholeSite("example.com"), youtubeFeed, SiteRule::page("github.com"),
                                          SiteRule::wholeSite("x.com")};
     const Rule rule = makeRule(apps, sites, false, true);

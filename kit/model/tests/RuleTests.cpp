@@ -17,8 +17,8 @@ const UUID kId = *UUID::fromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 
 // A stored rule with every required key; `extra` is spliced in before the closing brace.
 std::string ruleJson(const std::string& kind, const std::string& difficulty, const std::string& extra = "") {
-    return R"({"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","name":"Work","kind":")" + kind +
-           R"(","difficulty":")" + difficulty +
+    return R"({"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","name":"Work","kind":")" + kind + R"(","difficulty":")" +
+           difficulty +
            R"(","isEnabled":true,"targets":{},"allowOnly":false,"blockAdult":true,)"
            R"("dailyMinutes":45,"opensPerDay":2,"minutesPerOpen":10)" +
            extra + "}";
@@ -50,11 +50,14 @@ TEST(Rule, DifficultyTheKindDoesNotOfferBecomesHarder) {
         Difficulty read;
     };
     const std::vector<Case> cases = {
-        {"timeLimit", "hardcore", Difficulty::harder}, {"openLimit", "hardcore", Difficulty::harder},
-        {"session", "hardcore", Difficulty::hardcore}, {"timeLimit", "easy", Difficulty::easy},
+        {"timeLimit", "hardcore", Difficulty::harder},
+        {"openLimit", "hardcore", Difficulty::harder},
+        {"session", "hardcore", Difficulty::hardcore},
+        {"timeLimit", "easy", Difficulty::easy},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(json::decodeText<Rule>(ruleJson(c.kind, c.difficulty)).difficulty, c.read) << c.kind << " " << c.difficulty;
+        EXPECT_EQ(json::decodeText<Rule>(ruleJson(c.kind, c.difficulty)).difficulty, c.read)
+            << c.kind << " " << c.difficulty;
     }
 
     const Rule made = Rule::make(kId, "Limit", RuleKind::openLimit, Difficulty::hardcore, true, {}, false, false,
@@ -105,8 +108,7 @@ TEST(Rule, AbsentOptionalsReadAsAbsentAndAreNotWritten) {
 
 TEST(Rule, EveryFieldSurvivesARoundTrip) {
     Rule rule = Rule::make(kId, "Evenings \xF0\x9F\x8C\x99", RuleKind::timeLimit, Difficulty::harder, false, {}, true,
-                           true, Schedule{{2, 3, 4}, {22, 0}, {2, 30}}, Date{1000.25}, 90, 4, 15, Date{-5.5},
-                           "rain");
+                           true, Schedule{{2, 3, 4}, {22, 0}, {2, 30}}, Date{1000.25}, 90, 4, 15, Date{-5.5}, "rain");
     rule.startedAt = Date{999.0};
     rule.targets.apps = {{"com.example.A", AppRule::Level::limit}};
     rule.targets.sites = {SiteRule::page("a.com/x")};
@@ -139,8 +141,7 @@ TEST(Rule, BlockNowAndProgress) {
     EXPECT_EQ(rule.soundscape, "forest");
     EXPECT_NE(rule.id, Rule::blockNow("Focus", 10, Difficulty::easy, {}, std::nullopt, now).id);
 
-    const std::vector<std::pair<double, double>> progress = {
-        {900, 0}, {1000, 0}, {1300, 0.5}, {1600, 1}, {5000, 1}};
+    const std::vector<std::pair<double, double>> progress = {{900, 0}, {1000, 0}, {1300, 0.5}, {1600, 1}, {5000, 1}};
     for (const auto& [t, expected] : progress) EXPECT_DOUBLE_EQ(rule.progress(Date{t}), expected) << t;
 
     const Rule zero = Rule::blockNow("Zero", 0, Difficulty::easy, {}, std::nullopt, now);

@@ -65,9 +65,10 @@ void writeFile(const fs::path& p, const std::string& bytes) {
 }
 
 // A valid document whose only rule lacks its required "name".
-const std::string kDamaged = R"({"rules":[{"id":"6B1D4C9E-0A2F-4E55-9D3A-1C2B3A4D5E6F","kind":"session",)"
-                             R"("difficulty":"easy","isEnabled":true,"targets":{},"allowOnly":false,"blockAdult":false,)"
-                             R"("dailyMinutes":30,"opensPerDay":3,"minutesPerOpen":5}],"states":[],"settings":{}})";
+const std::string kDamaged =
+    R"({"rules":[{"id":"6B1D4C9E-0A2F-4E55-9D3A-1C2B3A4D5E6F","kind":"session",)"
+    R"("difficulty":"easy","isEnabled":true,"targets":{},"allowOnly":false,"blockAdult":false,)"
+    R"("dailyMinutes":30,"opensPerDay":3,"minutesPerOpen":5}],"states":[],"settings":{}})";
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -140,7 +141,7 @@ TEST_F(StoreTest, SaveWritesTwoEqualCompactFilesThatLoadBack) {
     const std::string bytes = readFile(main());
     EXPECT_EQ(bytes, json::encodeText(state));
     EXPECT_EQ(readFile(backup()), bytes);
-    EXPECT_EQ(names(), (std::set<std::string>{"state.json", "state.good.json"}));  // no temporary left
+    EXPECT_EQ(names(), (std::set<std::string>{"state.json", "state.good.json"})); // no temporary left
     EXPECT_EQ(store->loadChecked(), (Store::Loaded{state, Store::Health::ok}));
     EXPECT_EQ(store->load(), state);
 }
@@ -180,7 +181,7 @@ TEST_F(StoreTest, BothDamagedAreMovedAsideAndTheNextLoadIsEmpty) {
     ASSERT_EQ(quarantined("state.good").size(), 1u);
     EXPECT_EQ(readFile(folder / *quarantined("state").begin()), "{not json");
     EXPECT_EQ(readFile(folder / *quarantined("state.good").begin()), kDamaged);
-    EXPECT_FALSE(fs::exists(main()));  // the empty state is not written
+    EXPECT_FALSE(fs::exists(main())); // the empty state is not written
     EXPECT_EQ(store->loadChecked().health, Store::Health::empty);
 }
 
@@ -365,6 +366,12 @@ TEST_F(StoreTest, SharedStoreLivesInTheDataFolderAndRecreatesIt) {
     EXPECT_EQ(Store::shared().url, folder / "home" / ".local" / "share" / "Corve" / "state.json");
     EXPECT_TRUE(fs::is_directory(folder / "home" / ".local" / "share" / "Corve"));
 
-    if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+    if (oldData)
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }

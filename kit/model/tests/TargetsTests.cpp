@@ -79,17 +79,26 @@ TEST(URLPattern, PathAndGlob) {
         bool matches;
     };
     const std::vector<Case> paths = {
-        {"/a", "/a", true},     {"/a", "/a/b", true},  {"/a", "/ab", false},    {"/a/", "/a", true},
-        {"/a/", "/a/b", true},  {"/", "/", true},      {"/", "", true},         {"/", "/x", false},
-        {"/", "//x", true},     {"/a/*/c", "/a/x/c", true}, {"/a/*/c", "/a/x/c/d", false},
+        {"/a", "/a", true},
+        {"/a", "/a/b", true},
+        {"/a", "/ab", false},
+        {"/a/", "/a", true},
+        {"/a/", "/a/b", true},
+        {"/", "/", true},
+        {"/", "", true},
+        {"/", "/x", false},
+        {"/", "//x", true},
+        {"/a/*/c", "/a/x/c", true},
+        {"/a/*/c", "/a/x/c/d", false},
         {"/feed", "/feedback", false},
     };
     for (const Case& c : paths) EXPECT_EQ(URLPattern::path(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
 
     const std::vector<Case> globs = {
-        {"abc", "abc", true},  {"abc", "abcd", false}, {"*", "", true},       {"a*", "a/b.c", true},
-        {"*c", "abc", true},   {"*c", "cb", false},    {"a*b*c", "axxbyyc", true}, {"a*b*c", "acb", false},
-        {"a**c", "ac", true},  {"ab*ba", "aba", false}, {"*.x.com", "x.com", false}, {"*.x.com", "m.x.com", true},
+        {"abc", "abc", true},       {"abc", "abcd", false},      {"*", "", true},
+        {"a*", "a/b.c", true},      {"*c", "abc", true},         {"*c", "cb", false},
+        {"a*b*c", "axxbyyc", true}, {"a*b*c", "acb", false},     {"a**c", "ac", true},
+        {"ab*ba", "aba", false},    {"*.x.com", "x.com", false}, {"*.x.com", "m.x.com", true},
     };
     for (const Case& c : globs) EXPECT_EQ(URLPattern::glob(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
 }
@@ -160,12 +169,12 @@ TEST(SiteRule, Suggested) {
 
 TEST(SiteRule, WholeSiteMatching) {
     const SiteRule rule = SiteRule::wholeSite("example.com");
-    for (const char* url : {"https://example.com", "http://www.example.com/a?b", "https://M.EXAMPLE.COM/x",
-                            "https://a.b.example.com/"}) {
+    for (const char* url :
+         {"https://example.com", "http://www.example.com/a?b", "https://M.EXAMPLE.COM/x", "https://a.b.example.com/"}) {
         EXPECT_TRUE(matchesURL(rule, url)) << url;
     }
-    for (const char* url : {"https://notexample.com/", "https://example.com.evil.org/", "mailto:me@example.com",
-                            "example.com/path"}) {
+    for (const char* url :
+         {"https://notexample.com/", "https://example.com.evil.org/", "mailto:me@example.com", "example.com/path"}) {
         EXPECT_FALSE(matchesURL(rule, url)) << url;
     }
 }
@@ -176,9 +185,9 @@ TEST(SiteRule, FeedMatchingCoversOnlyFeedPages) {
                             "https://www.youtube.com/feed/subscriptions", "https://WWW.YOUTUBE.COM/Shorts"}) {
         EXPECT_TRUE(matchesURL(youtube, url)) << url;
     }
-    for (const char* url : {"https://www.youtube.com/watch?v=1", "https://www.youtube.com/results?search_query=x",
-                            "https://www.youtube.com/@channel", "https://www.youtube.com/feedback",
-                            "https://vimeo.com/shorts"}) {
+    for (const char* url :
+         {"https://www.youtube.com/watch?v=1", "https://www.youtube.com/results?search_query=x",
+          "https://www.youtube.com/@channel", "https://www.youtube.com/feedback", "https://vimeo.com/shorts"}) {
         EXPECT_FALSE(matchesURL(youtube, url)) << url;
     }
 
@@ -267,8 +276,8 @@ TEST(TargetRecords, ReadingLevelsIsLenientExceptForATypeError) {
 }
 
 TEST(TargetRecords, WritingThenReadingGivesAnEqualRecord) {
-    const std::vector<SiteRule> sites = {
-        SiteRule::wholeSite("a.com"), SiteRule::page("a.com/x?y"), SiteRule("youtube.com", SiteRule::Level::feed("youtube"))};
+    const std::vector<SiteRule> sites = {SiteRule::wholeSite("a.com"), SiteRule::page("a.com/x?y"),
+                                         SiteRule("youtube.com", SiteRule::Level::feed("youtube"))};
     for (const SiteRule& site : sites) {
         EXPECT_EQ(json::decodeText<SiteRule>(json::encodeText(site)), site) << site.id();
     }
@@ -284,7 +293,8 @@ TEST(TargetRecords, WritingThenReadingGivesAnEqualRecord) {
 
 BlockTargets oneOfEach() {
     BlockTargets t;
-    t.apps = {{"block.app", AppRule::Level::block}, {"limit.app", AppRule::Level::limit},
+    t.apps = {{"block.app", AppRule::Level::block},
+              {"limit.app", AppRule::Level::limit},
               {"links.app", AppRule::Level::linksOnly}};
     t.sites = {SiteRule::wholeSite("a.com"), SiteRule("youtube.com", SiteRule::Level::feed("youtube")),
                SiteRule::page("b.com/x")};
@@ -312,9 +322,9 @@ TEST(BlockTargets, ViewsAndCounts) {
 
     BlockTargets sites = t;
     sites.setDomains({"Localhost", "https://www.b.com/y", "b.com"});
-    EXPECT_EQ(sites.sites, (std::vector<SiteRule>{SiteRule("youtube.com", SiteRule::Level::feed("youtube")),
-                                                  SiteRule::page("b.com/x"), storedSite("localhost", SiteRule::Level::wholeSite()),
-                                                  SiteRule::wholeSite("b.com")}));
+    EXPECT_EQ(sites.sites, (std::vector<SiteRule>{
+                               SiteRule("youtube.com", SiteRule::Level::feed("youtube")), SiteRule::page("b.com/x"),
+                               storedSite("localhost", SiteRule::Level::wholeSite()), SiteRule::wholeSite("b.com")}));
 
     EXPECT_TRUE(BlockTargets().isEmpty());
     BlockTargets blob;
@@ -324,7 +334,8 @@ TEST(BlockTargets, ViewsAndCounts) {
 
 TEST(BlockTargets, LegacyListsMergeIntoTheGivenTargets) {
     const BlockTargets t(none, {"limit.app", "new.app", "new.app"}, {"WWW.A.com", "https://c.com/x", "c.com"},
-                         {{"limit.app", AppRule::Level::limit}}, {storedSite("WWW.B.com", SiteRule::Level::wholeSite())});
+                         {{"limit.app", AppRule::Level::limit}},
+                         {storedSite("WWW.B.com", SiteRule::Level::wholeSite())});
     EXPECT_EQ(t.apps, (std::vector<AppRule>{{"limit.app", AppRule::Level::limit}, {"new.app", AppRule::Level::block}}));
     EXPECT_EQ(t.domains(), (std::vector<std::string>{"b.com", "a.com", "c.com"}));
 }
@@ -366,8 +377,7 @@ TEST(BlockTargets, JsonFormWithLegacyKeys) {
     EXPECT_EQ(written["domains"], json::Json::parse(R"(["a.com"])"));
     EXPECT_EQ(json::decode<BlockTargets>(written), t);
     EXPECT_FALSE(json::encode(BlockTargets()).contains("selection"));
-    EXPECT_EQ(json::encode(BlockTargets()),
-              json::Json::parse(R"({"apps":[],"sites":[],"bundleIDs":[],"domains":[]})"));
+    EXPECT_EQ(json::encode(BlockTargets()), json::Json::parse(R"({"apps":[],"sites":[],"bundleIDs":[],"domains":[]})"));
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 using corve::WhatsNew;
 
 TEST(WhatsNew, PendingHighlights) {
-    const WhatsNew notes = WhatsNew::fromData(R"({"1.10": ["Faster start", "New sounds"], "1.9": ["Fixes"], "2.0": []})");
+    const WhatsNew notes =
+        WhatsNew::fromData(R"({"1.10": ["Faster start", "New sounds"], "1.9": ["Fixes"], "2.0": []})");
     using Lines = std::vector<std::string>;
     struct Case {
         const char* current;
@@ -15,12 +16,12 @@ TEST(WhatsNew, PendingHighlights) {
         std::optional<Lines> expected;
     };
     const Case cases[] = {
-        {"1.10", std::nullopt, std::nullopt},                              // first installation
-        {"1.10", "1.10", std::nullopt},                                    // same version
-        {"1.10", "1.9", Lines{"Faster start", "New sounds"}},              // numeric, not textual, order
-        {"1.9", "1.10", std::nullopt},                                     // downgrade
-        {"1.11", "1.10", std::nullopt},                                    // newer, no entry
-        {"2.0", "1.10", std::nullopt},                                     // newer, empty list
+        {"1.10", std::nullopt, std::nullopt},                 // first installation
+        {"1.10", "1.10", std::nullopt},                       // same version
+        {"1.10", "1.9", Lines{"Faster start", "New sounds"}}, // numeric, not textual, order
+        {"1.9", "1.10", std::nullopt},                        // downgrade
+        {"1.11", "1.10", std::nullopt},                       // newer, no entry
+        {"2.0", "1.10", std::nullopt},                        // newer, empty list
     };
     for (const auto& c : cases) EXPECT_EQ(notes.pending(c.current, c.lastSeen), c.expected) << c.current;
     EXPECT_EQ(WhatsNew().pending("2.0", "1.0"), std::nullopt);

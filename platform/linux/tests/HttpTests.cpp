@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,7 +101,8 @@ TEST_F(HttpClientTest, StatusHeadersAndBodyOfTheFinalResponse) {
 }
 
 TEST_F(HttpClientTest, BodiesErrorStatusesAndHeadRequests) {
-    auto put = std::get<HttpResponse>(send({"PUT", url("/body"), {{"Content-Type", "application/json"}}, "{\"a\":1}", 5}));
+    auto put =
+        std::get<HttpResponse>(send({"PUT", url("/body"), {{"Content-Type", "application/json"}}, "{\"a\":1}", 5}));
     EXPECT_EQ(put.status, 200);
     EXPECT_EQ(put.body, "{\"a\":1}");
     EXPECT_EQ(put.header("Content-Type"), "application/json");
@@ -127,9 +128,8 @@ TEST_F(HttpClientTest, AServerThatDoesNotAnswerTimesOut) {
 
 TEST_F(HttpClientTest, CancellingStopsARequestInFlight) {
     CancellationToken token;
-    auto result = send({"GET", url("/slow"), {}, "", 30}, token, [&] {
-        loop.postAfter(0.1, [token] { token.cancel(); });
-    });
+    auto result =
+        send({"GET", url("/slow"), {}, "", 30}, token, [&] { loop.postAfter(0.1, [token] { token.cancel(); }); });
     ASSERT_TRUE(std::holds_alternative<HttpError>(result));
     EXPECT_EQ(std::get<HttpError>(result).code, HttpErrorCode::cancelled);
 }

@@ -77,7 +77,7 @@ TEST(ThreadQueues, ADroppedQueueStillFinishesItsWork) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 ++done;
             });
-    }  // dropped at once; nobody waits
+    } // dropped at once; nobody waits
     ASSERT_TRUE(waitUntil([&] { return done == 3; }));
 }
 

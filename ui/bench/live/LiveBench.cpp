@@ -21,10 +21,12 @@ struct Board {
         for (int r = 0; r < 20; ++r) {
             std::vector<View> cells;
             for (int c = 0; c < 10; ++c)
-                cells.push_back(RoundedRectangle(6).fill(Color::rgb(0.2, 0.4, 0.6)).frame(*on ? 30 : 20, 16).onTapGesture([] {}));
+                cells.push_back(
+                    RoundedRectangle(6).fill(Color::rgb(0.2, 0.4, 0.6)).frame(*on ? 30 : 20, 16).onTapGesture([] {}));
             rows.push_back(HStack(std::move(cells)));
         }
-        return VStack(*on ? HorizontalAlignment::trailing : HorizontalAlignment::leading, std::nullopt, std::move(rows));
+        return VStack(*on ? HorizontalAlignment::trailing : HorizontalAlignment::leading, std::nullopt,
+                      std::move(rows));
     }
 };
 
@@ -38,7 +40,7 @@ void animationFrame(benchmark::State& state) {
     content.draw({800, 600}, 1);
     double t = 1;
     for (auto _ : state) {
-        t += 1e-6;  // stays mid-animation
+        t += 1e-6; // stays mid-animation
         benchmark::DoNotOptimize(content.draw({800, 600}, t));
     }
 }
@@ -79,4 +81,4 @@ void pointerMove(benchmark::State& state) {
 }
 BENCHMARK(pointerMove);
 
-}  // namespace
+} // namespace

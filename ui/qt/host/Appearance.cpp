@@ -58,7 +58,7 @@ std::optional<double> asReal(const QVariant& v) {
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 // Receives the portal's change signal (a D-Bus signal needs a slot).
 class PortalListener : public QObject {
@@ -132,19 +132,26 @@ void AppearanceMonitor::setFallback(DesktopAppearance fallback) {
     impl_->recompute();
 }
 
-void AppearanceMonitor::setOnChange(std::function<void(const DesktopAppearance&)> cb) { impl_->onChange = std::move(cb); }
+void AppearanceMonitor::setOnChange(std::function<void(const DesktopAppearance&)> cb) {
+    impl_->onChange = std::move(cb);
+}
 
 void AppearanceMonitor::apply(const std::string& space, const std::string& key, std::optional<std::uint32_t> number,
                               std::optional<bool> flag, std::optional<double> real) {
     auto& p = impl_->portal;
-    if (space == "org.freedesktop.appearance" && key == "color-scheme") p.colorScheme = number;
-    else if (space == "org.freedesktop.appearance" && key == "reduced-motion") p.reducedMotion = number;
-    else if (space == "org.gnome.desktop.interface" && key == "enable-animations") p.enableAnimations = flag;
-    else if (space == "org.gnome.desktop.interface" && key == "text-scaling-factor") p.textScalingFactor = real;
-    else return;
+    if (space == "org.freedesktop.appearance" && key == "color-scheme")
+        p.colorScheme = number;
+    else if (space == "org.freedesktop.appearance" && key == "reduced-motion")
+        p.reducedMotion = number;
+    else if (space == "org.gnome.desktop.interface" && key == "enable-animations")
+        p.enableAnimations = flag;
+    else if (space == "org.gnome.desktop.interface" && key == "text-scaling-factor")
+        p.textScalingFactor = real;
+    else
+        return;
     impl_->recompute();
 }
 
-}  // namespace ui::qt
+} // namespace ui::qt
 
 #include "Appearance.moc"

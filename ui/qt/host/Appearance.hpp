@@ -22,10 +22,10 @@ struct DesktopAppearance {
 
 // What the portal said, as far as it said anything.
 struct PortalSettings {
-    std::optional<std::uint32_t> colorScheme;    // org.freedesktop.appearance color-scheme: 0 none, 1 dark, 2 light
-    std::optional<std::uint32_t> reducedMotion;  // org.freedesktop.appearance reduced-motion: 0 none, 1 reduce
-    std::optional<bool> enableAnimations;        // org.gnome.desktop.interface enable-animations
-    std::optional<double> textScalingFactor;     // org.gnome.desktop.interface text-scaling-factor
+    std::optional<std::uint32_t> colorScheme;   // org.freedesktop.appearance color-scheme: 0 none, 1 dark, 2 light
+    std::optional<std::uint32_t> reducedMotion; // org.freedesktop.appearance reduced-motion: 0 none, 1 reduce
+    std::optional<bool> enableAnimations;       // org.gnome.desktop.interface enable-animations
+    std::optional<double> textScalingFactor;    // org.gnome.desktop.interface text-scaling-factor
     friend bool operator==(const PortalSettings&, const PortalSettings&) = default;
 };
 
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -12,7 +12,7 @@ Rect rectFrom(const QRect& r) {
     return {static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
             static_cast<double>(r.height())};
 }
-}  // namespace
+} // namespace
 
 std::vector<ScreenInfo> screens() {
     std::vector<ScreenInfo> out;
@@ -37,4 +37,4 @@ platform::Subscription onApplicationActivated(std::function<void()> callback) {
     return platform::Subscription([context]() mutable { context.reset(); });
 }
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -12,9 +12,9 @@
 namespace ui::qt {
 
 struct ScreenInfo {
-    Rect frame;      // in screen points, top-left origin
-    Rect available;  // without panels and docks
-    double scale = 1;  // pixels per point
+    Rect frame;       // in screen points, top-left origin
+    Rect available;   // without panels and docks
+    double scale = 1; // pixels per point
     friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
 };
 
@@ -25,4 +25,4 @@ bool applicationIsActive();
 // Called whenever the application becomes active, until the subscription goes.
 platform::Subscription onApplicationActivated(std::function<void()> callback);
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -30,7 +30,7 @@ double steadySeconds() {
 Modifiers modifiersFrom(Qt::KeyboardModifiers m) {
     Modifiers out;
     if (m & Qt::ShiftModifier) out = out | Modifiers::shift;
-    if (m & Qt::ControlModifier) out = out | Modifiers::command;  // the shortcut key on Linux desktops
+    if (m & Qt::ControlModifier) out = out | Modifiers::command; // the shortcut key on Linux desktops
     if (m & Qt::AltModifier) out = out | Modifiers::option;
     if (m & Qt::MetaModifier) out = out | Modifiers::control;
     return out;
@@ -39,12 +39,12 @@ Modifiers modifiersFrom(Qt::KeyboardModifiers m) {
 // Views copy to and paste from the desktop's clipboard once a window is up.
 void useDesktopClipboard() {
     static const bool done = [] {
-        Clipboard::shared() = Clipboard{
-            [] {
-                const QByteArray bytes = QGuiApplication::clipboard()->text().toUtf8();
-                return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-            },
-            [](const std::string& s) { QGuiApplication::clipboard()->setText(QString::fromStdString(s)); }};
+        Clipboard::shared() =
+            Clipboard{[] {
+                          const QByteArray bytes = QGuiApplication::clipboard()->text().toUtf8();
+                          return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+                      },
+                      [](const std::string& s) { QGuiApplication::clipboard()->setText(QString::fromStdString(s)); }};
         return true;
     }();
     (void)done;
@@ -53,7 +53,7 @@ void useDesktopClipboard() {
 // How close to a main window's edge a press resizes it instead of reaching the content.
 constexpr double resizeBorder = 5;
 
-}  // namespace
+} // namespace
 
 KeyEvent keyEventFrom(const QKeyEvent& e) {
     KeyEvent k;
@@ -65,9 +65,15 @@ KeyEvent keyEventFrom(const QKeyEvent& e) {
     case Qt::Key_Return: k.key = Key::returnKey; return k;
     case Qt::Key_Enter: k.key = Key::keypadEnter; return k;
     case Qt::Key_Escape: k.key = Key::escape; return k;
-    case Qt::Key_Space: k.key = Key::space; k.text.assign(1, ' '); return k;
+    case Qt::Key_Space:
+        k.key = Key::space;
+        k.text.assign(1, ' ');
+        return k;
     case Qt::Key_Tab: k.key = Key::tab; return k;
-    case Qt::Key_Backtab: k.key = Key::tab; k.modifiers = k.modifiers | Modifiers::shift; return k;
+    case Qt::Key_Backtab:
+        k.key = Key::tab;
+        k.modifiers = k.modifiers | Modifiers::shift;
+        return k;
     case Qt::Key_Backspace: k.key = Key::backspace; return k;
     case Qt::Key_Delete: k.key = Key::deleteForward; return k;
     case Qt::Key_Left: k.key = Key::left; return k;
@@ -101,7 +107,7 @@ PointerEvent pointerEventFrom(const QMouseEvent& e, PointerEvent::Kind kind) {
     PointerEvent p;
     p.kind = kind;
     p.location = {e.position().x(), e.position().y()};
-    p.button = e.button() == Qt::RightButton ? PointerButton::secondary
+    p.button = e.button() == Qt::RightButton    ? PointerButton::secondary
                : e.button() == Qt::MiddleButton ? PointerButton::middle
                                                 : PointerButton::primary;
     p.modifiers = modifiersFrom(e.modifiers());
@@ -208,7 +214,8 @@ void HostWindow::Impl::render(double time) {
     const QSize size = window->size();
     if (size.isEmpty()) return;
     const double dpr = window->devicePixelRatio();
-    const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
+                       static_cast<int>(std::ceil(size.height() * dpr)));
     if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frameImage.fill(Qt::transparent);
     DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
@@ -258,16 +265,12 @@ bool HostWindow::Impl::handle(QEvent* e) {
         updateEnvironment();
         if (window->isExposed()) render(steadySeconds());
         return false;
-    case QEvent::Resize:
-        clock.requestFrame();
-        return false;
+    case QEvent::Resize: clock.requestFrame(); return false;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-    case QEvent::ActivationChange:
-        updateEnvironment();
-        return false;
+    case QEvent::ActivationChange: updateEnvironment(); return false;
     case QEvent::Close:
         // The window stays alive (it is ours, not Qt's); closing hides it unless refused.
         if (onCloseRequest && !onCloseRequest()) {
@@ -281,9 +284,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
         updateEnvironment();
         if (onHide) onHide();
         return false;
-    case QEvent::Show:
-        updateEnvironment();
-        return false;
+    case QEvent::Show: updateEnvironment(); return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(e);
@@ -313,7 +314,8 @@ bool HostWindow::Impl::handle(QEvent* e) {
             }
         }
         const bool used = content->pointer(pointerEventFrom(*m, PointerEvent::Kind::down));
-        if (!used && options.kind == WindowKind::main && m->button() == Qt::LeftButton && at.y < options.titleBarHeight) {
+        if (!used && options.kind == WindowKind::main && m->button() == Qt::LeftButton &&
+            at.y < options.titleBarHeight) {
             if (e->type() == QEvent::MouseButtonDblClick)
                 window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
             else
@@ -358,8 +360,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
         q->accept();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -375,7 +376,8 @@ bool HostWindow::isVisible() const { return impl_->environment.isVisible; }
 
 void HostWindow::setFrame(const Rect& f) {
     impl_->window->setGeometry(QRect(static_cast<int>(std::lround(f.minX())), static_cast<int>(std::lround(f.minY())),
-                                     static_cast<int>(std::lround(f.width())), static_cast<int>(std::lround(f.height()))));
+                                     static_cast<int>(std::lround(f.width())),
+                                     static_cast<int>(std::lround(f.height()))));
 }
 
 Rect HostWindow::frame() const {
@@ -424,7 +426,9 @@ void HostWindow::setEnvironment(Appearance appearance, bool reduceMotion) {
 }
 
 const WindowEnvironment& HostWindow::environment() const { return impl_->environment; }
-void HostWindow::setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> cb) { impl_->onEnvironment = std::move(cb); }
+void HostWindow::setOnEnvironmentChange(std::function<void(const WindowEnvironment&)> cb) {
+    impl_->onEnvironment = std::move(cb);
+}
 void HostWindow::setOnCloseRequest(std::function<bool()> cb) { impl_->onCloseRequest = std::move(cb); }
 void HostWindow::setOnHide(std::function<void()> cb) { impl_->onHide = std::move(cb); }
 FrameClock& HostWindow::frameClock() { return impl_->clock; }
@@ -438,7 +442,8 @@ const Bitmap& HostWindow::lastFrame() const {
         d.lastFrame = Bitmap(img.width(), img.height());
         for (int y = 0; y < img.height(); ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
-            std::copy(row, row + img.width(), d.lastFrame.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width()));
+            std::copy(row, row + img.width(),
+                      d.lastFrame.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width()));
         }
         d.lastFrameStale = false;
     }
@@ -447,4 +452,4 @@ const Bitmap& HostWindow::lastFrame() const {
 
 QWindow* HostWindow::window() { return impl_->window.get(); }
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -3,9 +3,9 @@
 // every frame of its own frame clock, hands over pointer, key and input-method events, and
 // reports whether it is active and visible.
 
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/motion/Animatable.hpp"
 #include "ui/motion/FrameClock.hpp"
-#include "ui/draw/RasterRenderer.hpp"
 #include "ui/view/WindowHosting.hpp"
 
 #include "platform/RunLoop.hpp"
@@ -108,4 +108,4 @@ private:
 KeyEvent keyEventFrom(const QKeyEvent& event);
 PointerEvent pointerEventFrom(const QMouseEvent& event, PointerEvent::Kind kind);
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -64,4 +64,4 @@ void StatusItem::show() { impl_->tray.show(); }
 void StatusItem::hide() { impl_->tray.hide(); }
 void StatusItem::setOnActivate(std::function<void(const Rect&)> cb) { impl_->onActivate = std::move(cb); }
 
-}  // namespace ui::qt
+} // namespace ui::qt

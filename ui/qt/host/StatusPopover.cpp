@@ -32,4 +32,4 @@ void StatusPopover::toggle(const Rect& anchor) {
 
 void StatusPopover::close() { window_->hide(); }
 
-}  // namespace ui::qt
+} // namespace ui::qt

@@ -32,4 +32,4 @@ private:
     double fallbackHeight_;
 };
 
-}  // namespace ui::qt
+} // namespace ui::qt

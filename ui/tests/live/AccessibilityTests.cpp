@@ -51,12 +51,14 @@ TEST(AccessibilityTree, CombineIgnoreHiddenAndPlainContainers) {
     AccessibilityNode hiddenBranch = group({text("secret")});
     hiddenBranch.hidden = true;
 
-    const auto tree = buildAccessibilityTree(group({group({text("Settings"), hidden}), toggle, hold, picker, hiddenBranch}));
+    const auto tree =
+        buildAccessibilityTree(group({group({text("Settings"), hidden}), toggle, hold, picker, hiddenBranch}));
     ASSERT_TRUE(tree.isContainer);
     std::vector<std::string> labels;
     for (const auto& c : tree.children) labels.push_back(c.label);
     // The plain group passed its text up; the hidden ones left nothing; the picker stays a group.
-    EXPECT_EQ(labels, (std::vector<std::string>{"Settings", "Sounds, Play a chime", "Press and hold to close the door", ""}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Settings", "Sounds, Play a chime", "Press and hold to close the door", ""}));
 
     const auto* sw = tree.find("Sounds, Play a chime");
     ASSERT_TRUE(sw);
@@ -71,7 +73,7 @@ TEST(AccessibilityTree, CombineIgnoreHiddenAndPlainContainers) {
     const auto* door = tree.find("Press and hold to close the door");
     ASSERT_TRUE(door);
     EXPECT_TRUE(door->children.empty());
-    EXPECT_EQ(door->traits, AccessibilityTraits(T::button));  // the ignored children add nothing
+    EXPECT_EQ(door->traits, AccessibilityTraits(T::button)); // the ignored children add nothing
     door->perform();
     EXPECT_EQ(holds, 1);
     EXPECT_FALSE(tree.find("ring"));
@@ -103,4 +105,4 @@ TEST(AccessibilityTree, ElementsAbsorbTheirContentAndOwnLabelsWin) {
     EXPECT_TRUE(buildAccessibilityTree(gone).children.empty());
 }
 
-}  // namespace
+} // namespace

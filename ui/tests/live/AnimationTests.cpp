@@ -49,8 +49,8 @@ TEST(AnimationCurves, SampledAtFixedTimesFollowTheirBezier) {
 }
 
 TEST(AnimationCurves, ZeroAndNonsenseDurationsFinishAtOnce) {
-    for (const auto& a : {Animation::linear(0), Animation::easeInOut(-1), Animation::spring(0, 1),
-                          Animation::easeOut(std::nan(""))}) {
+    for (const auto& a :
+         {Animation::linear(0), Animation::easeInOut(-1), Animation::spring(0, 1), Animation::easeOut(std::nan(""))}) {
         EXPECT_EQ(a.fraction(0.001), 1);
         EXPECT_EQ(a.settlingDuration(), 0);
     }
@@ -73,7 +73,7 @@ TEST(AnimationSprings, UnderdampedOvershootsThenSettles) {
     double highest = 0;
     for (double t = 0; t < settle.settlingDuration(); t += 0.001) highest = std::max(highest, settle.fraction(t));
     EXPECT_GT(highest, 1.0);
-    EXPECT_LT(highest, 1.01);  // "slight"
+    EXPECT_LT(highest, 1.01); // "slight"
     EXPECT_LT(settle.settlingDuration(), 1.0);
     const auto loose = Animation::spring(0.5, 0.3);
     highest = 0;
@@ -88,7 +88,8 @@ TEST(AnimationSprings, UnderdampedOvershootsThenSettles) {
 }
 
 TEST(AnimationReduceMotion, EveryMotionBecomesOneShortEaseInOutAndEveryTransitionACrossFade) {
-    for (const auto& a : {Animation::spring(0.9, 1), Animation::timingCurve(0.45, 0, 0.2, 1, 1.2), Animation::linear(3)}) {
+    for (const auto& a :
+         {Animation::spring(0.9, 1), Animation::timingCurve(0.45, 0, 0.2, 1, 1.2), Animation::linear(3)}) {
         EXPECT_EQ(a.forReduceMotion(true), Animation::easeInOut(0.15));
         EXPECT_EQ(a.forReduceMotion(false), a);
     }
@@ -134,7 +135,7 @@ struct TestShadow {
     friend bool operator==(const TestShadow&, const TestShadow&) = default;
 };
 
-}  // namespace
+} // namespace
 
 template <>
 struct ui::Animatable<TestShadow> {
@@ -177,7 +178,7 @@ TEST(AnimatableInterpolation, ShadowListsPairByPositionAndSurplusLayersFade) {
     const auto leaving = interpolate(two, one, 0.75);
     ASSERT_EQ(leaving.size(), 2u);
     EXPECT_NEAR(leaving[1].color.alpha, 0.2, 1e-12);
-    EXPECT_EQ(interpolate(two, one, 1), one);  // the surplus is gone at the end
+    EXPECT_EQ(interpolate(two, one, 1), one); // the surplus is gone at the end
 
     // The same through an animated value that is interrupted half way.
     AnimatedValue<std::vector<TestShadow>> shadows(one);
@@ -243,7 +244,9 @@ TEST(Transitions, EffectsAtTheOuterEnd) {
         {Transition::move(MoveEdge::leading), P::insertion, {1, 1, {0.5, 0.5}, {-150, 0}}},
         {Transition::slide(), P::removal, {1, 1, {0.5, 0.5}, {300, 0}}},
         {Transition::scale(0.3, {0, 1}).combined(Transition::opacity()), P::insertion, {0, 0.3, {0, 1}, {}}},
-        {Transition::asymmetric(Transition::opacity(), Transition::offset(5, 6)), P::removal, {1, 1, {0.5, 0.5}, {5, 6}}},
+        {Transition::asymmetric(Transition::opacity(), Transition::offset(5, 6)),
+         P::removal,
+         {1, 1, {0.5, 0.5}, {5, 6}}},
         {Transition::asymmetric(Transition::opacity(), Transition::offset(5, 6)), P::insertion, {0, 1, {0.5, 0.5}, {}}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -253,7 +256,8 @@ TEST(Transitions, EffectsAtTheOuterEnd) {
 TEST(FrameClocks, TickOnTheRunLoopOnlyWhileFramesAreWanted) {
     platform::sim::SimTimeline timeline;
     platform::sim::SimRunLoop loop(timeline);
-    FrameClock clock(loop, [&] { return timeline.loopTime(); }, 0.01);
+    FrameClock clock(
+        loop, [&] { return timeline.loopTime(); }, 0.01);
     std::vector<double> frames;
     int more = 3;
     auto sub = clock.onFrame([&](double t) {
@@ -295,10 +299,10 @@ TEST(FrameClocks, DriveAnAnimatedValueStepByStep) {
     opacity.set(1, Animation::easeInOut(0.15), 0);
     clock.requestFrame();
     for (int i = 1; clock.wantsFrame() && i < 100; ++i) clock.tick(i / 60.0);
-    ASSERT_EQ(seen.size(), 9u);  // frames up to and including the first at rest (9/60 = 0.15)
+    ASSERT_EQ(seen.size(), 9u); // frames up to and including the first at rest (9/60 = 0.15)
     EXPECT_EQ(seen.back(), 1);
     EXPECT_NEAR(seen[4], Animation::easeInOut(0.15).fraction(5 / 60.0), 1e-12);
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
 }
 
-}  // namespace
+} // namespace

@@ -77,8 +77,12 @@ struct Screen {
         handle.identity = 5;
         handle.shape = Path::rect({300, 0, 100, 100});
         handle.dragMinimumDistance = 10;
-        handle.onDragChanged = [this](const DragValue& v) { log.push_back("drag " + std::to_string(int(v.translation().x))); };
-        handle.onDragEnded = [this](const DragValue& v) { log.push_back("end " + std::to_string(int(v.translation().x))); };
+        handle.onDragChanged = [this](const DragValue& v) {
+            log.push_back("drag " + std::to_string(int(v.translation().x)));
+        };
+        handle.onDragEnded = [this](const DragValue& v) {
+            log.push_back("end " + std::to_string(int(v.translation().x)));
+        };
 
         InteractionRegion glass;
         glass.identity = 6;
@@ -96,10 +100,11 @@ TEST(InputRouting, PressHoverTapAndDragThroughSyntheticEvents) {
 
     router.pointer(at(K::move, 50, 40));
     router.pointer(at(K::down, 50, 40));
-    router.pointer(at(K::move, 200, 150));  // dragged off the key: no longer pressed
-    router.pointer(at(K::move, 60, 40));    // back on it
+    router.pointer(at(K::move, 200, 150)); // dragged off the key: no longer pressed
+    router.pointer(at(K::move, 60, 40));   // back on it
     router.pointer(at(K::up, 60, 40));
-    EXPECT_EQ(s.log, (std::vector<std::string>{"card+", "key+", "pressed", "released", "pressed", "released", "key action"}));
+    EXPECT_EQ(s.log,
+              (std::vector<std::string>{"card+", "key+", "pressed", "released", "pressed", "released", "key action"}));
     s.log.clear();
 
     // Released outside: no action; hover follows the pointer once it is let go.
@@ -141,16 +146,16 @@ TEST(InputRouting, FocusTraversalKeysBubbleAndSubmitOnReturn) {
     router.key(KeyEvent::down(Key::tab));
     EXPECT_EQ(router.focused(), 4u);
     router.key(KeyEvent::down(Key::tab));
-    EXPECT_EQ(router.focused(), 2u);  // wrapped
+    EXPECT_EQ(router.focused(), 2u); // wrapped
     router.key(KeyEvent::down(Key::tab, Modifiers::shift));
     EXPECT_EQ(router.focused(), 4u);
 
     s.log.clear();
     EXPECT_EQ(router.key(KeyEvent::typed("k")), KeyResult::handled);
-    EXPECT_EQ(router.key(KeyEvent::down(Key::escape)), KeyResult::handled);  // up to the card
+    EXPECT_EQ(router.key(KeyEvent::down(Key::escape)), KeyResult::handled); // up to the card
     EXPECT_EQ(router.key(KeyEvent::down(Key::returnKey)), KeyResult::handled);
     EXPECT_EQ(router.key(KeyEvent::down(Key::returnKey, Modifiers::command)), KeyResult::ignored);
-    EXPECT_EQ(router.key(KeyEvent::down(Key::pageDown)), KeyResult::ignored);  // on to the window
+    EXPECT_EQ(router.key(KeyEvent::down(Key::pageDown)), KeyResult::ignored); // on to the window
     EXPECT_EQ(s.log, (std::vector<std::string>{"typed k", "card escape", "submit"}));
 
     // Space presses the focused button; a repeat does not press it again.
@@ -175,7 +180,7 @@ TEST(InputRouting, ADisabledSubtreeTakesNoInputOfAnyKind) {
     router.setRegions(s.regions());
     router.focus(2);
     router.pointer(at(K::move, 50, 40));
-    router.pointer(at(K::down, 50, 40));  // held when it becomes disabled
+    router.pointer(at(K::down, 50, 40)); // held when it becomes disabled
 
     s.keyEnabled = false;
     s.log.clear();
@@ -213,7 +218,7 @@ TEST(InputRouting, ADisabledSubtreeTakesNoInputOfAnyKind) {
     EXPECT_EQ(s.count["key action"], 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -237,12 +242,12 @@ TEST(InputRouting, ASheetTakesTheInputWhileItIsShown) {
     router.setRegions(regions);
     router.focus(2);
     router.setModal(50);
-    EXPECT_FALSE(router.focused());  // the key behind the sheet lost focus
+    EXPECT_FALSE(router.focused()); // the key behind the sheet lost focus
     router.pointer(at(K::down, 50, 40));
     router.pointer(at(K::up, 50, 40));
     EXPECT_EQ(s.count["key action"], 0);
     router.key(KeyEvent::down(Key::tab));
-    EXPECT_EQ(router.focused(), 51u);  // Tab stays inside the sheet
+    EXPECT_EQ(router.focused(), 51u); // Tab stays inside the sheet
     router.key(KeyEvent::down(Key::tab));
     EXPECT_EQ(router.focused(), 51u);
     router.pointer(at(K::down, 130, 120));
@@ -255,4 +260,4 @@ TEST(InputRouting, ASheetTakesTheInputWhileItIsShown) {
     EXPECT_EQ(s.count["key action"], 1);
 }
 
-}  // namespace
+} // namespace

@@ -10,16 +10,14 @@ TEST(PressTracking, PressedWhileInsideActionOnlyOnReleaseInside) {
     // d/m/u/c = down, move, up, cancel; i/o = inside, outside.
     struct Case {
         const char* script;
-        const char* pressedAfterEach;  // 1 pressed, 0 not
+        const char* pressedAfterEach; // 1 pressed, 0 not
         bool fires;
     };
     const Case cases[] = {
-        {"di ui", "10", true},
-        {"di mo ui", "100", true},   // back inside before release
-        {"di mo uo", "100", false},  // released outside
-        {"di mo mi ui", "1010", true},
-        {"do mi ui", "000", false},  // began outside: never tracks
-        {"di c ui", "100", false},   // cancelled: a later up does nothing
+        {"di ui", "10", true},         {"di mo ui", "100", true},  // back inside before release
+        {"di mo uo", "100", false},                                // released outside
+        {"di mo mi ui", "1010", true}, {"do mi ui", "000", false}, // began outside: never tracks
+        {"di c ui", "100", false},                                 // cancelled: a later up does nothing
         {"di di uo", "110", false},
     };
     for (const auto& c : cases) {
@@ -49,17 +47,17 @@ TEST(TapTracking, ReleasedOverTheTargetWithoutWandering) {
     EXPECT_TRUE(tap.up({3, 4}, true));
     tap.down({0, 0});
     tap.move({30, 0});
-    EXPECT_FALSE(tap.up({0, 0}, true));  // wandered away and back: a drag, not a tap
+    EXPECT_FALSE(tap.up({0, 0}, true)); // wandered away and back: a drag, not a tap
     tap.down({0, 0});
     EXPECT_FALSE(tap.up({0, 0}, false));
-    EXPECT_FALSE(tap.up({0, 0}, true));  // no down
+    EXPECT_FALSE(tap.up({0, 0}, true)); // no down
 }
 
 TEST(DragTracking, BeginsAtTheMinimumDistance) {
     DragTracker drag(10);
     EXPECT_FALSE(drag.down({5, 5}));
     EXPECT_FALSE(drag.move({11, 5}));
-    EXPECT_FALSE(drag.up({11, 5}));  // never began: no end either
+    EXPECT_FALSE(drag.up({11, 5})); // never began: no end either
 
     EXPECT_FALSE(drag.down({0, 0}));
     EXPECT_FALSE(drag.move({6, 7.9}));
@@ -124,4 +122,4 @@ TEST(ModifierSets, AllowedSets) {
     EXPECT_TRUE(Modifiers().none());
 }
 
-}  // namespace
+} // namespace

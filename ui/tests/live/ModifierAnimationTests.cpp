@@ -23,8 +23,10 @@ struct Toggled {
     View body(Context& ctx) const {
         auto on = ctx.state<bool>(false);
         *flip = [on](std::optional<Animation> a) {
-            if (a) withAnimation(*a, [&] { on.set(!on.get()); });
-            else on.set(!on.get());
+            if (a)
+                withAnimation(*a, [&] { on.set(!on.get()); });
+            else
+                on.set(!on.get());
         };
         return build(*on);
     }
@@ -59,13 +61,15 @@ const std::vector<Case>& cases() {
          [](const DisplayList& l) { return firstLayer(l) ? firstLayer(l)->opacity : -1.0; }, 0.2, 1.0},
         {"scale", [](bool on) { return Rectangle().frame(40, 40).scaleEffect(on ? 2.0 : 1.0); },
          [](const DisplayList& l) { return firstLayer(l) ? firstLayer(l)->transform.a : -1.0; }, 1.0, 2.0},
-        {"rotation", [](bool on) { return Rectangle().frame(40, 40).rotationEffect(Angle::fromRadians(on ? 1.0 : 0.0)); },
+        {"rotation",
+         [](bool on) { return Rectangle().frame(40, 40).rotationEffect(Angle::fromRadians(on ? 1.0 : 0.0)); },
          [](const DisplayList& l) {
              const Layer* layer = firstLayer(l);
              return layer ? std::atan2(layer->transform.b, layer->transform.a) : -1.0;
          },
          0.0, 1.0},
-        {"fill colour", [](bool on) { return Rectangle().fill(on ? Color::rgb(0, 0, 1) : Color::rgb(1, 0, 0)).frame(40, 40); },
+        {"fill colour",
+         [](bool on) { return Rectangle().fill(on ? Color::rgb(0, 0, 1) : Color::rgb(1, 0, 0)).frame(40, 40); },
          [](const DisplayList& l) {
              const FillPath* f = firstFill(l);
              const Color* c = f ? std::get_if<Color>(&f->paint) : nullptr;
@@ -78,12 +82,14 @@ const std::vector<Case>& cases() {
              const FillPath* f = firstFill(l);
              return f ? std::sqrt(std::max(0.0, 1600 - f->path.area()) / (4 - 3.141592653589793)) : -1.0;
          },
-         0.0, 20.0, 0.05},  // the outline is flattened before its area is taken
+         0.0, 20.0, 0.05}, // the outline is flattened before its area is taken
         {"custom shape data",
          [](bool on) {
-             return PathShape({on ? 40.0 : 10.0}, [](const Rect& r, const std::vector<double>& d) {
-                        return Path::rect(Rect(r.minX(), r.minY(), d.at(0), r.height()));
-                    }).frame(40, 40);
+             return PathShape({on ? 40.0 : 10.0},
+                              [](const Rect& r, const std::vector<double>& d) {
+                                  return Path::rect(Rect(r.minX(), r.minY(), d.at(0), r.height()));
+                              })
+                 .frame(40, 40);
          },
          [](const DisplayList& l) { return firstFill(l) ? firstFill(l)->path.bounds().width() : -1.0; }, 10.0, 40.0},
     };
@@ -100,7 +106,7 @@ TEST(ModifierAnimation, FollowsTheTransactionCurveAndJumpsWithoutOne) {
         ViewWindowContent content(Toggled{c.build, flip});
         EXPECT_NEAR(c.read(content.draw(size, 0)), c.off, c.tolerance);
         (*flip)(Animation::linear(1));
-        EXPECT_NEAR(c.read(content.draw(size, 1)), c.off, c.tolerance);  // starts from what was shown
+        EXPECT_NEAR(c.read(content.draw(size, 1)), c.off, c.tolerance); // starts from what was shown
         EXPECT_NEAR(c.read(content.draw(size, 1.25)), between(c.off, c.on, 0.25), c.tolerance);
         EXPECT_TRUE(content.isAnimating(1.25));
         EXPECT_NEAR(c.read(content.draw(size, 1.75)), between(c.off, c.on, 0.75), c.tolerance);
@@ -190,8 +196,11 @@ TEST(ModifierAnimation, ShadowListsMoveByPositionAndSurplusLayersFade) {
         ring{Color::rgb(0, 1, 0, 0.8), 4, 0, 0};
     auto flip = std::make_shared<Flip>();
     ViewWindowContent content(Toggled{[=](bool on) {
-                                          return Rectangle().fill(Color::white()).frame(40, 20).shadows(
-                                              on ? std::vector<Shadow>{deep, ring} : std::vector<Shadow>{soft});
+                                          return Rectangle()
+                                              .fill(Color::white())
+                                              .frame(40, 20)
+                                              .shadows(on ? std::vector<Shadow>{deep, ring}
+                                                          : std::vector<Shadow>{soft});
                                       },
                                       flip});
     auto drawn = shadowsIn(content.draw(size, 0));
@@ -202,10 +211,10 @@ TEST(ModifierAnimation, ShadowListsMoveByPositionAndSurplusLayersFade) {
     content.draw(size, 1);
     drawn = shadowsIn(content.draw(size, 1.5));
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NEAR(drawn[0].alpha, 0.4, 1e-9);  // the first layer moves to the first layer
+    EXPECT_NEAR(drawn[0].alpha, 0.4, 1e-9); // the first layer moves to the first layer
     EXPECT_NEAR(drawn[0].radius, 6, 1e-9);
     EXPECT_NEAR(drawn[0].y, 3.5, 1e-9);
-    EXPECT_NEAR(drawn[1].alpha, 0.4, 1e-9);  // the new layer fades in where it will be
+    EXPECT_NEAR(drawn[1].alpha, 0.4, 1e-9); // the new layer fades in where it will be
     EXPECT_NEAR(drawn[1].radius, 4, 1e-9);
     drawn = shadowsIn(content.draw(size, 2.1));
     ASSERT_EQ(drawn.size(), 2u);
@@ -220,4 +229,4 @@ TEST(ModifierAnimation, ShadowListsMoveByPositionAndSurplusLayersFade) {
     EXPECT_EQ(shadowsIn(content.draw(size, 4.1)).size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ TEST(PresentationByIdentity, ChangesMoveUnderTheirTransactionAndJumpWithout) {
     p.endUpdate();
 
     p.beginUpdate(1, animated(Animation::linear(1)));
-    EXPECT_EQ(p.present(card, Presentation::frame, b), a);  // starts where it was
+    EXPECT_EQ(p.present(card, Presentation::frame, b), a); // starts where it was
     EXPECT_EQ(p.present(card, Presentation::opacity, 1.0), 1.0);
     p.endUpdate();
     EXPECT_TRUE(p.isAnimating(1.5));
@@ -57,7 +57,7 @@ TEST(PresentationByIdentity, ViewAnimationsWinUnlessSwitchedOffAndGoneViewsAreFo
     p.pushImplicitAnimation(Animation::linear(2));
     p.present(card, Presentation::opacity, 1.0);
     p.popImplicitAnimation();
-    p.endUpdate();  // knobA was not drawn: it left the tree
+    p.endUpdate(); // knobA was not drawn: it left the tree
     EXPECT_EQ(p.entryCount(), 1u);
     p.setFrameTime(2);
     EXPECT_DOUBLE_EQ(p.present(card, Presentation::opacity, 1.0), 0.5);
@@ -86,7 +86,7 @@ TEST(PresentationTransitions, InsertionAndRemovalWithGhostsAndReduceMotion) {
     p.presentTransition(card, Transition::opacity(), frame, container, drawing);
     const auto start = p.presentTransition(knobA, fromBottom, frame, container, drawing);
     EXPECT_EQ(start.opacity, 0);
-    EXPECT_EQ(start.offset, (Point{0, 200}));  // just below the container
+    EXPECT_EQ(start.offset, (Point{0, 200})); // just below the container
     p.endUpdate();
     p.setFrameTime(1.5);
     const auto mid = p.presentTransition(knobA, fromBottom, frame, container, drawing);
@@ -100,7 +100,7 @@ TEST(PresentationTransitions, InsertionAndRemovalWithGhostsAndReduceMotion) {
     p.presentTransition(knobA, fromBottom, frame, container, drawing);
     p.endUpdate();
     p.beginUpdate(3, animated(Animation::linear(1)));
-    p.endUpdate();  // neither view drawn any more
+    p.endUpdate(); // neither view drawn any more
     p.setFrameTime(3.25);
     auto ghosts = p.ghosts();
     ASSERT_EQ(ghosts.size(), 2u);
@@ -136,7 +136,7 @@ TEST(PresentationMatchedGeometry, TheKnobGlidesAndResizesToTheNewCell) {
     p.beginUpdate(1, animated(Animation::easeInOut(0.15)));
     EXPECT_EQ(p.presentMatched(1, "knob", knobB, month), day);
     p.endUpdate();
-    p.setFrameTime(1.075);  // half way in time, and an ease-in-out is half way there too
+    p.setFrameTime(1.075); // half way in time, and an ease-in-out is half way there too
     const Rect mid = p.presentMatched(1, "knob", knobB, month);
     EXPECT_NEAR(mid.minX(), 66.5, 1e-6);
     EXPECT_NEAR(mid.width(), 70, 1e-6);
@@ -147,7 +147,7 @@ TEST(PresentationMatchedGeometry, TheKnobGlidesAndResizesToTheNewCell) {
 }
 
 TEST(PresentationDrawing, NodesReadThroughTheCurrentPresentation) {
-    EXPECT_EQ(presented(card, Presentation::opacity, 0.3), 0.3);  // none in force: as it is
+    EXPECT_EQ(presented(card, Presentation::opacity, 0.3), 0.3); // none in force: as it is
     Presentation p;
     p.beginUpdate(0, {});
     {
@@ -181,4 +181,4 @@ TEST(PresentationDrawing, TransitionLookAndMatchedTransform) {
     EXPECT_EQ(t.apply(Point{10, 10}), (Point{120, 55}));
 }
 
-}  // namespace
+} // namespace

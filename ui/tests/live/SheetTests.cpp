@@ -23,7 +23,8 @@ struct Window {
         Binding<bool> shown([m] { return m->showAlert; }, [m](bool v) { m->showAlert = v; });
         View base = Button(Rectangle().frame(100, 40), [m] { ++m->behind; });
         return alert(base, shown, "Stillwend", "The block could not start.",
-                     {{"Cancel", AlertButton::Role::cancel, [m] { ++m->cancels; }}, {"OK", AlertButton::Role::normal, [m] { ++m->oks; }}});
+                     {{"Cancel", AlertButton::Role::cancel, [m] { ++m->cancels; }},
+                      {"OK", AlertButton::Role::normal, [m] { ++m->oks; }}});
     }
 };
 
@@ -49,12 +50,12 @@ TEST(Sheets, AnAlertHoldsTheInputAndClosesByItsButtonsEscapeAndReturn) {
     model->showAlert = true;
     content.host().invalidate();
     frame();
-    click(content, behind);  // covered: the button behind takes nothing
+    click(content, behind); // covered: the button behind takes nothing
     content.key(KeyEvent::down(Key::tab));
     content.key(KeyEvent::down(Key::space));
     EXPECT_EQ(model->behind, 1);
-    ASSERT_TRUE(content.router().focused());  // Tab went to a button of the alert
-    EXPECT_EQ(model->cancels + model->oks, 1);  // Space pressed that button, which closed it
+    ASSERT_TRUE(content.router().focused());   // Tab went to a button of the alert
+    EXPECT_EQ(model->cancels + model->oks, 1); // Space pressed that button, which closed it
     EXPECT_FALSE(model->showAlert);
 
     // Escape: the cancel button's way out.
@@ -83,4 +84,4 @@ TEST(Sheets, AnAlertHoldsTheInputAndClosesByItsButtonsEscapeAndReturn) {
     EXPECT_EQ(model->behind, 2);
 }
 
-}  // namespace
+} // namespace

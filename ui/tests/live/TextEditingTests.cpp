@@ -11,7 +11,7 @@ namespace {
 using M = Modifiers;
 
 struct Step {
-    std::variant<KeyEvent, std::string> input;  // a key, or text pasted
+    std::variant<KeyEvent, std::string> input; // a key, or text pasted
 };
 Step typed(std::string s) { return {KeyEvent::typed(std::move(s))}; }
 Step key(Key k, Modifiers m = {}) { return {KeyEvent::down(k, m)}; }
@@ -28,29 +28,54 @@ struct Case {
 };
 
 TEST(TextEditing, KeySequences) {
-    const std::string e_acute = "e\xCC\x81";  // e + combining acute: one character, three bytes
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man ZWJ woman
+    const std::string e_acute = "e\xCC\x81"; // e + combining acute: one character, three bytes
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"; // man ZWJ woman
     const Case cases[] = {
         {"typing", "", {typed("h"), typed("i"), key(Key::space), typed("!")}, "hi !", 4, 4},
         {"backspace at start does nothing", "ab", {key(Key::home), key(Key::backspace)}, "ab", 0, 0},
         {"backspace removes a whole combined character", "a" + e_acute, {key(Key::backspace)}, "a", 1, 1},
-        {"arrows step over combined characters", "a" + e_acute + "b", {key(Key::left), key(Key::left), typed("X")},
-         "aX" + e_acute + "b", 2, 2},
-        {"emoji sequence is one character", family + "z", {key(Key::home), key(Key::right), key(Key::deleteForward)},
-         family, family.size(), family.size()},
+        {"arrows step over combined characters",
+         "a" + e_acute + "b",
+         {key(Key::left), key(Key::left), typed("X")},
+         "aX" + e_acute + "b",
+         2,
+         2},
+        {"emoji sequence is one character",
+         family + "z",
+         {key(Key::home), key(Key::right), key(Key::deleteForward)},
+         family,
+         family.size(),
+         family.size()},
         {"delete forward at end does nothing", "ab", {key(Key::deleteForward)}, "ab", 2, 2},
-        {"shift arrows select, typing replaces", "hello", {key(Key::left, M::shift), key(Key::left, M::shift), typed("p")},
-         "help", 4, 4},
+        {"shift arrows select, typing replaces",
+         "hello",
+         {key(Key::left, M::shift), key(Key::left, M::shift), typed("p")},
+         "help",
+         4,
+         4},
         {"left collapses a selection to its start", "hello", {key(Key::home, M::shift), key(Key::left)}, "hello", 0, 0},
-        {"right collapses a selection to its end", "hello", {key(Key::home), key(Key::end, M::shift), key(Key::right)},
-         "hello", 5, 5},
+        {"right collapses a selection to its end",
+         "hello",
+         {key(Key::home), key(Key::end, M::shift), key(Key::right)},
+         "hello",
+         5,
+         5},
         {"select all and delete", "hello", {shortcut("a"), key(Key::backspace)}, "", 0, 0},
-        {"word left and word delete", "one two three", {key(Key::left, M::command), key(Key::backspace, M::command)},
-         "one three", 4, 4},
+        {"word left and word delete",
+         "one two three",
+         {key(Key::left, M::command), key(Key::backspace, M::command)},
+         "one three",
+         4,
+         4},
         {"word right from the start", "one two", {key(Key::home), key(Key::right, M::command)}, "one two", 3, 3},
         {"word delete forward", "one two", {key(Key::home), key(Key::deleteForward, M::command)}, " two", 0, 0},
         {"up and down go to the ends", "abc", {key(Key::up), typed("<"), key(Key::down), typed(">")}, "<abc>", 5, 5},
-        {"paste replaces the selection and flattens lines", "xx", {shortcut("a"), paste("a\r\nb\nc\td")}, "a b c d", 7, 7},
+        {"paste replaces the selection and flattens lines",
+         "xx",
+         {shortcut("a"), paste("a\r\nb\nc\td")},
+         "a b c d",
+         7,
+         7},
         {"shift end from the middle", "abcd", {key(Key::home), key(Key::right), key(Key::end, M::shift)}, "abcd", 4, 1},
         {"broken UTF-8 becomes a replacement character", "", {paste("a\xFF")}, "a\xEF\xBF\xBD", 4, 4},
         {"cut removes the selection", "abc", {key(Key::left, M::shift), shortcut("x")}, "ab", 2, 2},
@@ -82,8 +107,7 @@ TEST(TextEditing, OutcomesOfSubmitCopyPasteAndKeysItLeaves) {
     EXPECT_TRUE(editor.handle(KeyEvent::typed("v", M::command)).wantsPaste);
 
     // Keys that belong to the window go on.
-    for (Key k : {Key::tab, Key::escape})
-        EXPECT_EQ(editor.handle(KeyEvent::down(k)).result, KeyResult::ignored);
+    for (Key k : {Key::tab, Key::escape}) EXPECT_EQ(editor.handle(KeyEvent::down(k)).result, KeyResult::ignored);
     EXPECT_EQ(editor.handle(KeyEvent::typed("q", M::command)).result, KeyResult::ignored);
     EXPECT_EQ(editor.handle(KeyEvent::down(Key::space, M::command)).result, KeyResult::ignored);
     KeyEvent up = KeyEvent::typed("z");
@@ -110,7 +134,7 @@ TEST(TextEditing, PromptAndInputMethodComposition) {
     editor.setComposing("");
     EXPECT_FALSE(editor.showsPrompt());
     editor.setComposing("ni");
-    EXPECT_TRUE(editor.commitComposition("\xE4\xBD\xA0"));  // 你 replaces the selected "b"
+    EXPECT_TRUE(editor.commitComposition("\xE4\xBD\xA0")); // 你 replaces the selected "b"
     EXPECT_EQ(editor.text(), "a\xE4\xBD\xA0");
     EXPECT_EQ(editor.composing(), "");
     EXPECT_EQ(editor.caret(), 4u);
@@ -124,8 +148,8 @@ TEST(TextEditing, PromptAndInputMethodComposition) {
     empty.setCaret(100);
     EXPECT_EQ(empty.caret(), 7u);
     TextEditor accented("e\xCC\x81");
-    accented.setCaret(1);  // inside the character: back to its start
+    accented.setCaret(1); // inside the character: back to its start
     EXPECT_EQ(accented.caret(), 0u);
 }
 
-}  // namespace
+} // namespace

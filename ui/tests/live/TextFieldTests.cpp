@@ -23,7 +23,8 @@ struct Account {
 };
 
 bool shows(ViewWindowContent& w, const std::string& text) {
-    return w.host().root()->find([&](const Element& e) { return e.kind == ViewKind::text && e.text() == text; }) != nullptr;
+    return w.host().root()->find([&](const Element& e) { return e.kind == ViewKind::text && e.text() == text; }) !=
+           nullptr;
 }
 
 void click(ViewWindowContent& w, Point p) {
@@ -109,4 +110,4 @@ TEST(TextFieldView, ADisabledFieldTakesNoText) {
     EXPECT_FALSE(content.router().focused());
 }
 
-}  // namespace
+} // namespace

@@ -37,16 +37,16 @@ TEST(Transactions, WhichAnimationAChangeGets) {
         std::optional<Animation> expected;
     };
     const Case cases[] = {
-        {{}, std::nullopt, false, std::nullopt},           // a plain change shows at once
+        {{}, std::nullopt, false, std::nullopt}, // a plain change shows at once
         {{settle, false}, std::nullopt, false, settle},
-        {{}, press, false, press},                          // the view's own animation
-        {{settle, false}, press, false, press},             // wins over the transaction
-        {{settle, true}, press, false, std::nullopt},       // switched off
+        {{}, press, false, press},                    // the view's own animation
+        {{settle, false}, press, false, press},       // wins over the transaction
+        {{settle, true}, press, false, std::nullopt}, // switched off
         {{settle, false}, std::nullopt, true, Animation::reduced()},
-        {{}, std::nullopt, true, std::nullopt},             // reduce motion adds no animation
+        {{}, std::nullopt, true, std::nullopt}, // reduce motion adds no animation
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].transaction.animationFor(cases[i].implicit, cases[i].reduceMotion), cases[i].expected) << i;
 }
 
-}  // namespace
+} // namespace

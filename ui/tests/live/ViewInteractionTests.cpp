@@ -89,7 +89,7 @@ TEST(ViewAnimation, AStateChangeInsideWithAnimationAnimatesTheDrawing) {
             if (const auto* l = std::get_if<Layer>(&c.variant())) return l->opacity;
         return std::nullopt;
     };
-    EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 10)), 0.0);  // inserted: fades in
+    EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 10)), 0.0); // inserted: fades in
     EXPECT_TRUE(content.isAnimating(10.5));
     EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 10.5)), 0.5);
     EXPECT_FALSE(content.isAnimating(11.01));
@@ -101,12 +101,12 @@ TEST(ViewAnimation, AStateChangeInsideWithAnimationAnimatesTheDrawing) {
     content.pointer(at(PointerEvent::Kind::down, moved));
     content.pointer(at(PointerEvent::Kind::up, moved));
     EXPECT_EQ(counter->taps, 2);
-    EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 20)), std::nullopt);  // not yet faded at all
+    EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 20)), std::nullopt); // not yet faded at all
     EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 20.25)), 0.75);
     EXPECT_EQ(opacityOfLayer(content.draw({200, 200}, 21.1)), std::nullopt);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -118,7 +118,7 @@ struct FocusProbe {
 
 struct Form {
     std::shared_ptr<int> actions;
-    std::shared_ptr<std::optional<int>> field;  // which field the owner wants focused
+    std::shared_ptr<std::optional<int>> field; // which field the owner wants focused
     View body(Context&) const {
         auto a = actions;
         auto f = field;
@@ -127,7 +127,9 @@ struct Form {
             return VStack({c.label, Text(std::string(c.isPressed ? "down" : "up"))});
         };
         return VStack({
-            Button(View(FocusProbe{"ok"}), [a] { ++*a; }, style).frame(120, 60),
+            Button(
+                View(FocusProbe{"ok"}), [a] { ++*a; }, style)
+                .frame(120, 60),
             View(FocusProbe{"first"}).frame(120, 30).focused(binding, 1),
             View(FocusProbe{"second"}).frame(120, 30).focused(binding, 2),
         });
@@ -135,7 +137,8 @@ struct Form {
 };
 
 bool shows(ViewWindowContent& w, const std::string& text) {
-    return w.host().root()->find([&](const Element& e) { return e.kind == ViewKind::text && e.text() == text; }) != nullptr;
+    return w.host().root()->find([&](const Element& e) { return e.kind == ViewKind::text && e.text() == text; }) !=
+           nullptr;
 }
 
 TEST(ViewButtons, PressedLookActionFocusAndSpace) {
@@ -183,7 +186,7 @@ TEST(ViewButtons, PressedLookActionFocusAndSpace) {
     EXPECT_FALSE(content.router().focused());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -202,16 +205,17 @@ TEST(ViewAnimation, PositionsMoveByIdentityBetweenTheOldTreeAndTheNew) {
     auto flip = std::make_shared<std::function<void()>>();
     ViewWindowContent content(Track{flip});
     auto knobX = [&] {
-        const Element* e = content.host().root()->find([](const Element& x) { return x.explicitId == Identity("knob"); });
+        const Element* e =
+            content.host().root()->find([](const Element& x) { return x.explicitId == Identity("knob"); });
         return e ? e->frame.minX() : -1.0;
     };
     content.draw({40, 24}, 0);
     EXPECT_EQ(knobX(), 0);
     (*flip)();
     content.draw({40, 24}, 5);
-    EXPECT_EQ(knobX(), 0);  // starts where it was
+    EXPECT_EQ(knobX(), 0); // starts where it was
     const DisplayList mid = content.draw({40, 24}, 5.5);
-    EXPECT_DOUBLE_EQ(knobX(), 8);  // half of the 16-point travel
+    EXPECT_DOUBLE_EQ(knobX(), 8); // half of the 16-point travel
     bool drawnThere = false;
     for (const auto& c : mid.commands)
         if (const auto* f = std::get_if<FillPath>(&c.variant()))
@@ -226,7 +230,7 @@ TEST(ViewAnimation, PositionsMoveByIdentityBetweenTheOldTreeAndTheNew) {
     EXPECT_EQ(knobX(), 16);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -248,7 +252,7 @@ TEST(ViewInput, ContentShapeAndPassThrough) {
         content.pointer(at(PointerEvent::Kind::down, p));
         content.pointer(at(PointerEvent::Kind::up, p));
     };
-    click({5, 5});  // inside the frame, outside the circle
+    click({5, 5}); // inside the frame, outside the circle
     EXPECT_EQ(*taps, 0);
     click({50, 50});
     EXPECT_EQ(*taps, 1);
@@ -312,7 +316,7 @@ TEST(ViewAnimation, MatchedGeometryGlidesTheKnobBetweenCells) {
     EXPECT_EQ(knobX(content.draw({180, 20}, 0)), 0);
     (*choose)(2);
     content.draw({180, 20}, 1);
-    EXPECT_NEAR(knobX(content.draw({180, 20}, 1.5)), 60, 1e-9);  // half way from the first cell to the third
+    EXPECT_NEAR(knobX(content.draw({180, 20}, 1.5)), 60, 1e-9); // half way from the first cell to the third
     EXPECT_EQ(knobX(content.draw({180, 20}, 2.1)), 120);
 }
 
@@ -337,18 +341,21 @@ TEST(ViewAnimation, UnderReduceMotionAnInsertionIsAShortCrossFade) {
     ASSERT_EQ(start.size(), 1u);
     const auto& layer = std::get<Layer>(start.commands[0].variant());
     EXPECT_EQ(layer.opacity, 0);
-    EXPECT_TRUE(layer.transform.isIdentity() || layer.transform.apply(Point{0, 0}) == (Point{0, 0}));  // no move
+    EXPECT_TRUE(layer.transform.isIdentity() || layer.transform.apply(Point{0, 0}) == (Point{0, 0})); // no move
     EXPECT_TRUE(content.isAnimating(1.14));
     EXPECT_FALSE(content.isAnimating(1.16));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(ViewWindowContents, PreferredHeightAtAWidth) {
     struct Popover {
-        View body(Context&) const { return VStack(HorizontalAlignment::center, 0.0, {Rectangle().frame(std::nullopt, 120), Rectangle().frame(std::nullopt, 60)}); }
+        View body(Context&) const {
+            return VStack(HorizontalAlignment::center, 0.0,
+                          {Rectangle().frame(std::nullopt, 120), Rectangle().frame(std::nullopt, 60)});
+        }
     };
     ViewWindowContent content{View(Popover{})};
     const auto size = content.preferredSize(320);
@@ -357,7 +364,7 @@ TEST(ViewWindowContents, PreferredHeightAtAWidth) {
     EXPECT_EQ(size->width, 320);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -394,4 +401,4 @@ TEST(ViewAccessibility, CombinedSwitchHiddenDecorationAndTexts) {
     EXPECT_TRUE(*on);
 }
 
-}  // namespace
+} // namespace

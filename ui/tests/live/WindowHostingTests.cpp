@@ -21,9 +21,10 @@ TEST(PopoverPlacement, UnderTheItemAboveAtTheBottomAndKeptOnScreen) {
         {"top bar, left corner", {4, 2, 24, 24}, {0, 30, 320, 400}},
         {"bottom panel", {1000, 1050, 24, 24}, {852, 646, 320, 400}},
     };
-    for (const auto& c : cases) EXPECT_EQ(popoverFrame(c.anchor, popover, c.name[0] == 'b' ? screen : usable), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(popoverFrame(c.anchor, popover, c.name[0] == 'b' ? screen : usable), c.expected) << c.name;
     // Taller than the screen: pinned to the top of the usable area.
     EXPECT_EQ(popoverFrame({1000, 2, 24, 24}, {320, 2000}, usable).minY(), 28);
 }
 
-}  // namespace
+} // namespace

@@ -74,7 +74,8 @@ struct WeightedRow final : Layout {
     Size sizeThatFits(ProposedSize p, const LayoutSubviews& s) const override {
         auto shares = widths(s.size(), p.width.value_or(800));
         double height = 0;
-        for (size_t i = 0; i < s.size(); ++i) height = std::max(height, s[i].sizeThatFits({shares[i], p.height}).height);
+        for (size_t i = 0; i < s.size(); ++i)
+            height = std::max(height, s[i].sizeThatFits({shares[i], p.height}).height);
         return {p.width.value_or(std::accumulate(shares.begin(), shares.end(), 0.0)), p.height.value_or(height)};
     }
     void placeSubviews(const Rect& bounds, ProposedSize, const LayoutSubviews& s) const override {
@@ -116,8 +117,9 @@ TEST(FlowLayout, aRowExactlyAsWideAsTheBoundsStillFits) {
 }
 
 TEST(FlowLayout, overwideChildSitsAloneAndOverflows) {
-    ViewHarness h(topLeading(flow({box(150, 20, "wide"), box(40, 20, "next")}).frame(100, std::nullopt, Alignment::topLeading())),
-                  {300, 300});
+    ViewHarness h(
+        topLeading(flow({box(150, 20, "wide"), box(40, 20, "next")}).frame(100, std::nullopt, Alignment::topLeading())),
+        {300, 300});
     EXPECT_TRUE(near(h.frameOfId("wide"), {0, 0, 150, 20}));
     EXPECT_TRUE(near(h.frameOfId("next"), {0, 28, 40, 20}));
 }
@@ -154,14 +156,18 @@ TEST(WeightedRow, sharesTheWidthByWeight) {
     for (const auto& c : cases) {
         std::vector<View> children;
         for (int i = 0; i < c.children; ++i) children.push_back(bar(ids[i]));
-        ViewHarness h(topLeading(weighted(c.weights, 10, VerticalAlignment::top, children).frame(c.width, 20, Alignment::topLeading())),
-                      {600, 100});
-        for (int i = 0; i < c.children; ++i) EXPECT_TRUE(near(h.frameOfId(ids[i]), c.frames[i])) << c.width << " child " << i;
+        ViewHarness h(
+            topLeading(
+                weighted(c.weights, 10, VerticalAlignment::top, children).frame(c.width, 20, Alignment::topLeading())),
+            {600, 100});
+        for (int i = 0; i < c.children; ++i)
+            EXPECT_TRUE(near(h.frameOfId(ids[i]), c.frames[i])) << c.width << " child " << i;
     }
 }
 
 TEST(WeightedRow, idealWidthLeavesOutTheGaps) {
-    ViewHarness h(topLeading(weighted({}, 10, VerticalAlignment::top, {bar("b0"), bar("b1"), bar("b2")}).fixedSize()), {900, 100});
+    ViewHarness h(topLeading(weighted({}, 10, VerticalAlignment::top, {bar("b0"), bar("b1"), bar("b2")}).fixedSize()),
+                  {900, 100});
     EXPECT_TRUE(near(h.frameOfId("row"), {0, 0, 780, 20}));
 }
 
@@ -172,10 +178,11 @@ TEST(WeightedRow, placesShortChildrenByAlignment) {
     };
     for (Case c : {Case{VerticalAlignment::bottom, 30}, Case{VerticalAlignment::center, 15},
                    Case{VerticalAlignment::firstTextBaseline, 0}}) {
-        ViewHarness h(topLeading(weighted({}, 0, c.alignment, {box(10, 20, "child")}).frame(100, 50, Alignment::topLeading())),
-                      {200, 100});
+        ViewHarness h(
+            topLeading(weighted({}, 0, c.alignment, {box(10, 20, "child")}).frame(100, 50, Alignment::topLeading())),
+            {200, 100});
         EXPECT_NEAR(h.frameOfId("child").minY(), c.y, 0.01);
     }
 }
 
-}  // namespace
+} // namespace

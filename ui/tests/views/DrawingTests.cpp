@@ -23,8 +23,7 @@ StrokeStyle line(double width) {
 TEST(Drawing, shapesFillWithTheForegroundUnlessFilledOrStroked) {
     Color red = Color::rgb(1, 0, 0), blue = Color::rgb(0, 0, 1);
     auto view = topLeading(VStack(HorizontalAlignment::leading, 0,
-                                  {Rectangle().frame(10, 10),
-                                   Circle().fill(red).stroke(blue, line(2)).frame(20, 10),
+                                  {Rectangle().frame(10, 10), Circle().fill(red).stroke(blue, line(2)).frame(20, 10),
                                    RoundedRectangle(4).strokeBorder(blue, line(2)).frame(20, 20)})
                                .foregroundStyle(Color::black()));
     ViewHarness h(view, {100, 100});
@@ -56,14 +55,21 @@ TEST(Drawing, effectsWrapTheContentInALayer) {
     const Rect frame{0, 0, 40, 20};
     const std::vector<Case> cases = {
         {"opacity", [](View v) { return v.opacity(0.4); }, [](const Layer& l) { return l.opacity == 0.4; }},
-        {"blur is a Gaussian of half the radius", [](View v) { return v.blur(6); }, [](const Layer& l) { return l.blurRadius == 3; }},
+        {"blur is a Gaussian of half the radius", [](View v) { return v.blur(6); },
+         [](const Layer& l) { return l.blurRadius == 3; }},
         {"blend mode", [](View v) { return v.blendMode(BlendMode::multiply); },
          [](const Layer& l) { return l.blendMode == BlendMode::multiply; }},
-        {"compositing group", [](View v) { return v.compositingGroup(); }, [](const Layer& l) { return l.compositingGroup; }},
+        {"compositing group", [](View v) { return v.compositingGroup(); },
+         [](const Layer& l) { return l.compositingGroup; }},
         {"scale about the centre", [](View v) { return v.scaleEffect(2); },
-         [](const Layer& l) { return l.transform.apply(Point{20, 10}) == Point{20, 10} && l.transform.apply(Point{0, 0}) == Point{-20, -10}; }},
+         [](const Layer& l) {
+             return l.transform.apply(Point{20, 10}) == Point{20, 10} &&
+                    l.transform.apply(Point{0, 0}) == Point{-20, -10};
+         }},
         {"scale about the top-leading corner", [](View v) { return v.scaleEffect(2, 2, UnitPoint::topLeading()); },
-         [](const Layer& l) { return l.transform.apply(Point{0, 0}) == Point{0, 0} && l.transform.apply(Point{10, 5}) == Point{20, 10}; }},
+         [](const Layer& l) {
+             return l.transform.apply(Point{0, 0}) == Point{0, 0} && l.transform.apply(Point{10, 5}) == Point{20, 10};
+         }},
         {"rotation about the centre", [](View v) { return v.rotationEffect(Angle::degrees(90)); },
          [](const Layer& l) {
              Point p = l.transform.apply(Point{40, 10});
@@ -119,7 +125,7 @@ TEST(Drawing, shadowIsTheContentShapeInTheShadowColourBlurredAndMovedBehindIt) {
     const auto& tint = std::get<Layer>(shadow->content.commands[0].variant());
     ASSERT_TRUE(tint.mask.has_value());
     EXPECT_EQ(std::get<Color>(std::get<FillPath>(tint.content.commands[0].variant()).paint), shade);
-    EXPECT_NE(std::get_if<FillPath>(&list.commands[1].variant()), nullptr);  // the content on top
+    EXPECT_NE(std::get_if<FillPath>(&list.commands[1].variant()), nullptr); // the content on top
 
     // The shadow shows below the rectangle.
     Bitmap px = h.render();
@@ -148,7 +154,8 @@ TEST(Drawing, imagesTakeTheirPixelSizeUnlessResizable) {
     Image image(Bitmap(8, 4, Color::black().premultipliedArgb()));
     ViewHarness own(topLeading(ImageView(image).id("i")), {100, 100});
     EXPECT_TRUE(near(own.frameOfId("i"), {0, 0, 8, 4}));
-    ViewHarness fitted(topLeading(ImageView(image).resizable().aspectRatio(std::nullopt).frame(40, 40).id("f")), {100, 100});
+    ViewHarness fitted(topLeading(ImageView(image).resizable().aspectRatio(std::nullopt).frame(40, 40).id("f")),
+                       {100, 100});
     const Element* f = fitted.findId("f");
     ASSERT_NE(f, nullptr);
     const Element* img = f->find([](const Element& e) { return e.kind == ViewKind::image; });
@@ -159,4 +166,4 @@ TEST(Drawing, imagesTakeTheirPixelSizeUnlessResizable) {
     EXPECT_EQ(std::get<DrawImage>(list.commands[0].variant()).rect, img->frame);
 }
 
-}  // namespace
+} // namespace

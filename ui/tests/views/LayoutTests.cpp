@@ -34,15 +34,21 @@ FrameLimits flexible(std::optional<double> minWidth, std::optional<double> maxWi
 const std::vector<LayoutCase>& cases() {
     static const std::vector<LayoutCase> all = {
         {"spacer pushes fixed boxes to the ends",
-         [] { return topLeading(HStack({box(30, 10, "a"), Spacer(), box(40, 10, "b")})); },
+         [] {
+             return topLeading(HStack({box(30, 10, "a"), Spacer(), box(40, 10, "b")}));
+         },
          {200, 50},
          {{"a", {0, 0, 30, 10}}, {"b", {160, 0, 40, 10}}}},
         {"default spacing between views, centred column",
-         [] { return topLeading(VStack({box(50, 20, "a"), box(30, 10, "b")})); },
+         [] {
+             return topLeading(VStack({box(50, 20, "a"), box(30, 10, "b")}));
+         },
          {200, 100},
          {{"a", {0, 0, 50, 20}}, {"b", {10, 28, 30, 10}}}},
         {"leading column with explicit spacing",
-         [] { return topLeading(VStack(HorizontalAlignment::leading, 4, {box(50, 20, "a"), box(30, 10, "b")})); },
+         [] {
+             return topLeading(VStack(HorizontalAlignment::leading, 4, {box(50, 20, "a"), box(30, 10, "b")}));
+         },
          {200, 100},
          {{"a", {0, 0, 50, 20}}, {"b", {0, 24, 30, 10}}}},
         {"spacer minimum length holds when space runs out",
@@ -53,21 +59,26 @@ const std::vector<LayoutCase>& cases() {
          {300, 50},
          {{"a", {0, 0, 100, 10}}, {"b", {120, 0, 100, 10}}}},
         {"least flexible child is offered its share first",
-         [] { return topLeading(HStack(VerticalAlignment::top, 0, {Rectangle().frame(std::nullopt, 10).id("a"), box(50, 10, "b")})); },
+         [] {
+             return topLeading(
+                 HStack(VerticalAlignment::top, 0, {Rectangle().frame(std::nullopt, 10).id("a"), box(50, 10, "b")}));
+         },
          {200, 50},
          {{"a", {0, 0, 150, 10}}, {"b", {150, 0, 50, 10}}}},
         {"two flexible children split evenly",
          [] {
-             return topLeading(HStack(VerticalAlignment::top, 10,
-                                      {Rectangle().frame(std::nullopt, 10).id("a"), Rectangle().frame(std::nullopt, 10).id("b")}));
+             return topLeading(
+                 HStack(VerticalAlignment::top, 10,
+                        {Rectangle().frame(std::nullopt, 10).id("a"), Rectangle().frame(std::nullopt, 10).id("b")}));
          },
          {210, 50},
          {{"a", {0, 0, 100, 10}}, {"b", {110, 0, 100, 10}}}},
         {"higher layout priority takes all but the others' minimum",
          [] {
-             return topLeading(HStack(VerticalAlignment::top, 0,
-                                      {Rectangle().frame(flexible(20, infinity)).frame(std::nullopt, 10).id("a"),
-                                       Rectangle().frame(flexible(30, infinity)).frame(std::nullopt, 10).layoutPriority(1).id("b")}));
+             return topLeading(
+                 HStack(VerticalAlignment::top, 0,
+                        {Rectangle().frame(flexible(20, infinity)).frame(std::nullopt, 10).id("a"),
+                         Rectangle().frame(flexible(30, infinity)).frame(std::nullopt, 10).layoutPriority(1).id("b")}));
          },
          {200, 50},
          {{"a", {0, 0, 20, 10}}, {"b", {20, 0, 180, 10}}}},
@@ -77,8 +88,9 @@ const std::vector<LayoutCase>& cases() {
          {{"p", {0, 0, 120, 60}}, {"a", {10, 10, 100, 40}}}},
         {"negative padding pulls neighbours over the content",
          [] {
-             return topLeading(VStack(HorizontalAlignment::leading, 0,
-                                      {box(50, 20, "a"), box(50, 20, "b").padding(Edges::vertical(), -5), box(50, 20, "c")}));
+             return topLeading(
+                 VStack(HorizontalAlignment::leading, 0,
+                        {box(50, 20, "a"), box(50, 20, "b").padding(Edges::vertical(), -5), box(50, 20, "c")}));
          },
          {300, 300},
          {{"a", {0, 0, 50, 20}}, {"b", {0, 15, 50, 20}}, {"c", {0, 30, 50, 20}}}},
@@ -87,7 +99,9 @@ const std::vector<LayoutCase>& cases() {
          {300, 300},
          {{"f", {0, 0, 100, 50}}, {"a", {80, 40, 20, 10}}}},
         {"infinite maximum width fills the proposal, content at the leading edge",
-         [] { return topLeading(box(20, 10, "a").frame(flexible(std::nullopt, infinity, Alignment::leading())).id("f")); },
+         [] {
+             return topLeading(box(20, 10, "a").frame(flexible(std::nullopt, infinity, Alignment::leading())).id("f"));
+         },
          {300, 300},
          {{"f", {0, 0, 300, 10}}, {"a", {0, 0, 20, 10}}}},
         {"minimum width raises a small child's frame",
@@ -99,11 +113,16 @@ const std::vector<LayoutCase>& cases() {
          {300, 100},
          {{"a", {0, 0, 200, 100}}}},
         {"aspect ratio fills the proposal",
-         [] { return topLeading(Rectangle().aspectRatio(2.0, ContentMode::fill).id("a").frame(300, 100, Alignment::topLeading())); },
+         [] {
+             return topLeading(
+                 Rectangle().aspectRatio(2.0, ContentMode::fill).id("a").frame(300, 100, Alignment::topLeading()));
+         },
          {300, 300},
          {{"a", {0, 0, 300, 150}}}},
         {"layered stack aligns to a corner",
-         [] { return topLeading(ZStack(Alignment::bottomTrailing(), {box(100, 50, "a"), box(20, 20, "b")})); },
+         [] {
+             return topLeading(ZStack(Alignment::bottomTrailing(), {box(100, 50, "a"), box(20, 20, "b")}));
+         },
          {300, 300},
          {{"a", {0, 0, 100, 50}}, {"b", {80, 30, 20, 20}}}},
         {"background and overlay take the content's size",
@@ -116,11 +135,16 @@ const std::vector<LayoutCase>& cases() {
          {300, 300},
          {{"bg", {0, 0, 70, 30}}, {"ov", {60, 0, 10, 10}}, {"a", {5, 5, 60, 20}}}},
         {"offset moves the view but not its neighbours",
-         [] { return topLeading(VStack(HorizontalAlignment::leading, 0, {box(10, 10, "a").offset(5, 7), box(10, 10, "b")})); },
+         [] {
+             return topLeading(
+                 VStack(HorizontalAlignment::leading, 0, {box(10, 10, "a").offset(5, 7), box(10, 10, "b")}));
+         },
          {300, 300},
          {{"a", {5, 7, 10, 10}}, {"b", {0, 10, 10, 10}}}},
         {"hidden views keep their space",
-         [] { return topLeading(VStack(HorizontalAlignment::leading, 0, {box(10, 30, "a").hidden(), box(10, 10, "b")})); },
+         [] {
+             return topLeading(VStack(HorizontalAlignment::leading, 0, {box(10, 30, "a").hidden(), box(10, 10, "b")}));
+         },
          {300, 300},
          {{"b", {0, 30, 10, 10}}}},
         {"grid columns as wide as their widest cell",
@@ -132,13 +156,19 @@ const std::vector<LayoutCase>& cases() {
          {{"a", {0, 0, 10, 10}}, {"b", {35, 0, 40, 10}}, {"c", {0, 15, 30, 20}}, {"d", {35, 15, 20, 5}}}},
         {"grid gives extra width to flexible columns",
          [] {
-             return topLeading(Grid({{box(10, 10, "a"), Rectangle().frame(std::nullopt, 10).id("f")}}, Alignment::topLeading(), 0, 0)
-                                   .frame(100, std::nullopt, Alignment::topLeading()));
+             return topLeading(
+                 Grid({{box(10, 10, "a"), Rectangle().frame(std::nullopt, 10).id("f")}}, Alignment::topLeading(), 0, 0)
+                     .frame(100, std::nullopt, Alignment::topLeading()));
          },
          {300, 300},
          {{"a", {0, 0, 10, 10}}, {"f", {10, 0, 90, 10}}}},
         {"horizontal scroll view lays its content out at its ideal width",
-         [] { return topLeading(ScrollView(HStack(VerticalAlignment::top, 0, {box(150, 10, "w"), box(150, 10, "x")}), Axis::horizontal).frame(100, 10).id("s")); },
+         [] {
+             return topLeading(
+                 ScrollView(HStack(VerticalAlignment::top, 0, {box(150, 10, "w"), box(150, 10, "x")}), Axis::horizontal)
+                     .frame(100, 10)
+                     .id("s"));
+         },
          {300, 300},
          {{"s", {0, 0, 100, 10}}, {"x", {150, 0, 150, 10}}}},
         {"dividers run across their stack",
@@ -183,8 +213,9 @@ TEST(Layout, rootIsCentredInTheHost) {
 
 TEST(Layout, forEachGivesEachItemItsIdentityInOrder) {
     std::vector<size_t> items{3, 1, 2};
-    auto list = ForEach(items, [](size_t i) { return i; },
-                        [](size_t i) { return Rectangle().frame(10, 10.0 * static_cast<double>(i)); });
+    auto list = ForEach(
+        items, [](size_t i) { return i; },
+        [](size_t i) { return Rectangle().frame(10, 10.0 * static_cast<double>(i)); });
     ViewHarness h(topLeading(VStack(HorizontalAlignment::leading, 0, {list})), {100, 100});
     EXPECT_TRUE(near(h.frameOfId(3), {0, 0, 10, 30}));
     EXPECT_TRUE(near(h.frameOfId(1), {0, 30, 10, 10}));
@@ -249,8 +280,7 @@ TEST(Layout, firstTextBaselineAlignsTextsOfDifferentSizes) {
     ui::testing::registerTestFonts();
     auto row = HStack(VerticalAlignment::firstTextBaseline,
                       {Text("Big").font(Font::system(40)).id("big"),
-                       Text("small").font(Font::system(12)).padding(Edge::top, 10).id("small"),
-                       box(10, 10, "box")});
+                       Text("small").font(Font::system(12)).padding(Edge::top, 10).id("small"), box(10, 10, "box")});
     ViewHarness h(topLeading(row), {400, 200});
     auto runs = ui::testing::runsOf(h.displayList());
     ASSERT_EQ(runs.size(), 2u);
@@ -268,8 +298,8 @@ TEST(Layout, firstBaselineOfAStackIsItsFirstText) {
     ViewHarness h(topLeading(row), {400, 200});
     auto runs = ui::testing::runsOf(h.displayList());
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_NEAR(runs[0].origin.y, runs[2].origin.y, 0.01);  // "A" with "C", not "B"
+    EXPECT_NEAR(runs[0].origin.y, runs[2].origin.y, 0.01); // "A" with "C", not "B"
     EXPECT_LT(runs[0].origin.y, runs[1].origin.y);
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,8 @@ struct Model {
 class StateTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::testing::registerTestFonts(); }
-    std::shared_ptr<std::map<std::string, Binding<int>>> bindings = std::make_shared<std::map<std::string, Binding<int>>>();
+    std::shared_ptr<std::map<std::string, Binding<int>>> bindings =
+        std::make_shared<std::map<std::string, Binding<int>>>();
     std::shared_ptr<Model> model = std::make_shared<Model>();
     Counter counter(std::string name) const { return Counter{bindings, std::move(name)}; }
     Binding<int>& binding(const std::string& name) { return bindings->at(name); }
@@ -41,8 +42,11 @@ struct Screen {
         return VStack({
             Counter{bindings, "top"},
             model->show ? View(Counter{bindings, "maybe"}) : EmptyView(),
-            ForEach(model->items, [](const std::string& s) { return s; },
-                    [this](const std::string& s) { return Counter{bindings, s}; }),
+            ForEach(
+                model->items, [](const std::string& s) { return s; },
+                [this](const std::string& s) {
+                    return Counter{bindings, s};
+                }),
             View(Counter{bindings, "keyed"}).id(model->explicitId),
         });
     }
@@ -91,7 +95,7 @@ TEST_F(StateTest, stateIsDroppedWhenItsIdentityLeaves) {
 
     model->show = true;
     model->items = {"a", "b"};
-    model->explicitId = "second";  // a new explicit identity starts afresh too
+    model->explicitId = "second"; // a new explicit identity starts afresh too
     h.invalidate();
     h.update();
     EXPECT_NE(h.find("maybe=0"), nullptr);
@@ -131,9 +135,9 @@ struct Watcher {
     std::shared_ptr<std::vector<std::pair<int, int>>> changes;
     std::shared_ptr<std::vector<std::string>> events;
     View body(Context&) const {
-        View child = model->show ? Text("child").onAppear([events = events] { events->push_back("appear"); }).onDisappear([events = events] {
-            events->push_back("disappear");
-        })
+        View child = model->show ? Text("child")
+                                       .onAppear([events = events] { events->push_back("appear"); })
+                                       .onDisappear([events = events] { events->push_back("disappear"); })
                                  : EmptyView();
         return VStack({child}).onChange<int>(model->value, [changes = changes](const int& before, const int& after) {
             changes->emplace_back(before, after);
@@ -239,4 +243,4 @@ TEST_F(StateTest, foregroundStyleIsInheritedAndFollowsTheColourScheme) {
     EXPECT_EQ(h.find("tinted dark")->color(), blue);
 }
 
-}  // namespace
+} // namespace

@@ -20,4 +20,4 @@ inline void registerTestFonts() {
     ASSERT_TRUE(done) << "DejaVu fonts missing";
 }
 
-}  // namespace ui::testing
+} // namespace ui::testing

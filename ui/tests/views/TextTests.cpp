@@ -32,7 +32,7 @@ TEST_F(TextTest, facesAreFoundByPostScriptNameOrByFamilyAndWeight) {
     // An unknown name falls back to the system family instead of failing.
     EXPECT_EQ(Font::custom("NoSuchFace-Bold", 12).resolve()->postScriptName(), "DejaVuSans");
     EXPECT_FALSE(registry.registerFile("/nonexistent/font.ttf"));
-    EXPECT_TRUE(registry.registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));  // again: fine
+    EXPECT_TRUE(registry.registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")); // again: fine
 
     ViewHarness h(Text("Bold").font(Font::system(20, FontWeight::bold)), {200, 100});
     auto runs = runsOf(h.displayList());
@@ -98,8 +98,9 @@ TEST_F(TextTest, wrapsAtWordsAndTruncatesTheLastAllowedLine) {
     EXPECT_LE(runs[1].width, width + 0.01);
 
     // Without a limit every word is shown.
-    ViewHarness all(topLeading(Text("alpha beta gamma delta epsilon zeta eta theta").id("t").frame(width, std::nullopt)),
-                    {1000, 400});
+    ViewHarness all(
+        topLeading(Text("alpha beta gamma delta epsilon zeta eta theta").id("t").frame(width, std::nullopt)),
+        {1000, 400});
     EXPECT_EQ(runsOf(all.displayList()).size(), 3u);
 }
 
@@ -170,7 +171,7 @@ TEST_F(TextTest, localisedKeysAreTranslatedAndOnlyIntegersFormattedIntoThem) {
     Environment german;
     german.localization = std::make_shared<Localization>(std::unordered_map<std::string, std::string>{
         {"Start a session", "Sitzung starten"}, {"%lld minutes", "%lld Minuten"}});
-    std::string data = "Start a session";  // a rule's name, say: shown as it is
+    std::string data = "Start a session"; // a rule's name, say: shown as it is
     auto view = VStack({Text("Start a session").id("key"), Text(L("%lld minutes", 25)).id("count"),
                         Text(data).id("data"), Text(std::string("100% <b>%lld</b>")).id("raw")});
     ViewHarness h(view, {400, 300}, german);
@@ -223,4 +224,4 @@ TEST_F(TextTest, glyphsArePaintedInsideTheTextFrame) {
     EXPECT_EQ(back->width(), 240);
 }
 
-}  // namespace
+} // namespace

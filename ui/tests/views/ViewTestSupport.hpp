@@ -29,14 +29,15 @@ inline View topLeading(View v) {
 inline View box(double w, double h, const char* id) { return Rectangle().frame(w, h).id(id); }
 
 inline ::testing::AssertionResult near(const Rect& actual, const Rect& expected, double tolerance = 0.01) {
-    if (std::abs(actual.minX() - expected.minX()) <= tolerance && std::abs(actual.minY() - expected.minY()) <= tolerance &&
+    if (std::abs(actual.minX() - expected.minX()) <= tolerance &&
+        std::abs(actual.minY() - expected.minY()) <= tolerance &&
         std::abs(actual.width() - expected.width()) <= tolerance &&
         std::abs(actual.height() - expected.height()) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got {" << actual.minX() << ", " << actual.minY() << ", " << actual.width()
                                          << " x " << actual.height() << "}, want {" << expected.minX() << ", "
-                                         << expected.minY() << ", " << expected.width() << " x "
-                                         << expected.height() << "}";
+                                         << expected.minY() << ", " << expected.width() << " x " << expected.height()
+                                         << "}";
 }
 
 // All text runs of a display list, layers included, in drawing order.
@@ -52,5 +53,5 @@ inline std::vector<TextRun> runsOf(const DisplayList& list) {
     return out;
 }
 
-}  // namespace testing
-}  // namespace ui
+} // namespace testing
+} // namespace ui

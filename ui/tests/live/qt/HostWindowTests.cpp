@@ -67,18 +67,26 @@ TEST(QtKeys, QtKeyEventsBecomeOurs) {
     };
     using M = Modifiers;
     const Case cases[] = {
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier), {Key::returnKey, "", M::shift, KeyEvent::Phase::down, false}},
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier), {Key::keypadEnter, "", {}, KeyEvent::Phase::down, false}},
-        {QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::AltModifier), {Key::escape, "", M::option, KeyEvent::Phase::up, false}},
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true), {Key::space, " ", {}, KeyEvent::Phase::down, true}},
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier), {Key::tab, "", M::shift, KeyEvent::Phase::down, false}},
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01"), {Key::character, "a", M::command, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier),
+         {Key::returnKey, "", M::shift, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier),
+         {Key::keypadEnter, "", {}, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::AltModifier),
+         {Key::escape, "", M::option, KeyEvent::Phase::up, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true),
+         {Key::space, " ", {}, KeyEvent::Phase::down, true}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier),
+         {Key::tab, "", M::shift, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01"),
+         {Key::character, "a", M::command, KeyEvent::Phase::down, false}},
         {QKeyEvent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9")),
          {Key::character, "\xC3\xA9", {}, KeyEvent::Phase::down, false}},
-        {QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier), {Key::deleteForward, "", M::command, KeyEvent::Phase::down, false}},
+        {QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier),
+         {Key::deleteForward, "", M::command, KeyEvent::Phase::down, false}},
         {QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier), {Key::other, "", {}, KeyEvent::Phase::down, false}},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(qt::keyEventFrom(cases[i].event), cases[i].expected) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(qt::keyEventFrom(cases[i].event), cases[i].expected) << "case " << i;
 }
 
 TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
@@ -137,7 +145,7 @@ TEST(QtDesktop, ScreensAndApplicationActivation) {
     const auto all = qt::screens();
     ASSERT_FALSE(all.empty());
     EXPECT_FALSE(all[0].frame.isEmpty());
-    EXPECT_EQ(all[0].frame.united(all[0].available), all[0].frame);  // the usable area lies inside
+    EXPECT_EQ(all[0].frame.united(all[0].available), all[0].frame); // the usable area lies inside
 
     int activations = 0;
     {
@@ -146,7 +154,7 @@ TEST(QtDesktop, ScreensAndApplicationActivation) {
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         EXPECT_EQ(activations, 1);
     }
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // unsubscribed
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); // unsubscribed
     EXPECT_EQ(activations, 1);
 }
 
@@ -188,12 +196,12 @@ TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
     int asked = 0;
     window.setOnCloseRequest([&] {
         ++asked;
-        return false;  // refused: stays open
+        return false; // refused: stays open
     });
     press(c);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isShown());
-    EXPECT_TRUE(content->pointers.empty());  // the button took it, not the content
+    EXPECT_TRUE(content->pointers.empty()); // the button took it, not the content
 
     window.setOnCloseRequest([&] { return true; });
     press(c);
@@ -202,7 +210,7 @@ TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
 
 TEST(QtStatusItem, IconIsTheStrokedPath) {
     app();
-    Path arch;  // the whole arch in an 18-unit box
+    Path arch; // the whole arch in an 18-unit box
     arch.moveTo({4, 16});
     arch.lineTo({4, 8.5});
     arch.addEllipticalArc(5, 5, {}, false, true, {14, 8.5});
@@ -221,15 +229,15 @@ TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
         qt::DesktopAppearance expected;
     };
     const Case cases[] = {
-        {{}, fallback},                                 // no portal: the setting
-        {{0u, {}, {}, {}}, {A::dark, true}},                // no preference: the setting
+        {{}, fallback},                      // no portal: the setting
+        {{0u, {}, {}, {}}, {A::dark, true}}, // no preference: the setting
         {{2u, {}, {}, {}}, {A::light, true}},
-        {{1u, 0u, {}, {}}, {A::dark, false}},               // the portal says motion is fine
-        {{2u, {}, true, {}}, {A::light, false}},            // desktop animations on
+        {{1u, 0u, {}, {}}, {A::dark, false}},    // the portal says motion is fine
+        {{2u, {}, true, {}}, {A::light, false}}, // desktop animations on
         {{2u, {}, false, {}}, {A::light, true}},
-        {{std::nullopt, 1u, true, {}}, {A::dark, true}},    // the appearance key wins over the desktop's
-        {{{}, {}, {}, 1.25}, {A::dark, true, 1.25}},    // the desktop's text size
-        {{{}, {}, {}, 0.0}, fallback},                  // a factor that would hide the text: ignored
+        {{std::nullopt, 1u, true, {}}, {A::dark, true}}, // the appearance key wins over the desktop's
+        {{{}, {}, {}, 1.25}, {A::dark, true, 1.25}},     // the desktop's text size
+        {{{}, {}, {}, 0.0}, fallback},                   // a factor that would hide the text: ignored
         {{{}, {}, {}, std::numeric_limits<double>::quiet_NaN()}, fallback},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -245,17 +253,17 @@ TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
     std::vector<qt::DesktopAppearance> changes;
     monitor.setOnChange([&](const qt::DesktopAppearance& a) { changes.push_back(a); });
     monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt);
-    monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt);  // no change: no call
+    monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt); // no change: no call
     monitor.apply("org.gnome.desktop.interface", "enable-animations", std::nullopt, false);
-    monitor.apply("org.example", "color-scheme", 2u, std::nullopt);  // someone else's setting
+    monitor.apply("org.example", "color-scheme", 2u, std::nullopt); // someone else's setting
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1], (qt::DesktopAppearance{Appearance::dark, true}));
     // Code without a window reads the same through DesktopSettings.
     monitor.apply("org.gnome.desktop.interface", "text-scaling-factor", std::nullopt, std::nullopt, 1.5);
     EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5}));
     monitor.setFallback({Appearance::light, false});
-    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5}));  // the portal's answers still hold
+    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5})); // the portal's answers still hold
     DesktopSettings::setCurrent({});
 }
 
-}  // namespace
+} // namespace

@@ -2,10 +2,10 @@
 // button is clicked through the XTest extension, the action is seen, and the screen is
 // captured to check that the window's drawing reached the server.
 
+#include "ui/qt/host/HostWindow.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
-#include "ui/qt/host/HostWindow.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
 
@@ -69,7 +69,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {program.c_str(), "-displayfd", "3",   "-screen", "0",
+                              "640x480x24",    "-nolisten",  "tcp", nullptr};
         const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -118,13 +119,18 @@ struct ButtonScreen {
         auto done = ctx.state<bool>(false);
         auto count = actions;
         ButtonStyle style = [done](const ButtonConfiguration& c) {
-            const Color face = *done ? Color::rgb(0, 0.8, 0) : c.isPressed ? Color::rgb(0.3, 0.3, 0.3) : Color::rgb(0.6, 0.6, 0.6);
+            const Color face = *done         ? Color::rgb(0, 0.8, 0)
+                               : c.isPressed ? Color::rgb(0.3, 0.3, 0.3)
+                                             : Color::rgb(0.6, 0.6, 0.6);
             return RoundedRectangle(10).fill(face).frame(120, 50);
         };
-        View button = Button(EmptyView(), [done, count] {
-            ++*count;
-            done.set(true);
-        }, style);
+        View button = Button(
+            EmptyView(),
+            [done, count] {
+                ++*count;
+                done.set(true);
+            },
+            style);
         return ZStack(Alignment::topLeading(), {Rectangle().fill(Color::white()), button.padding(40)});
     }
 };
@@ -145,7 +151,7 @@ bool xtestClick(const std::string& display, int x, int y) {
                         static_cast<int16_t>(y), 0);
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: all sent
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip: all sent
     xcb_disconnect(c);
     return true;
 }
@@ -182,7 +188,7 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
         ASSERT_TRUE(spinUntil([&] { return *actions > 0; })) << "the click did not reach the button";
         EXPECT_EQ(*actions, 1);
         ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(100, 65).green > 0.7; }));
-        spinUntil([] { return false; }, 200);  // let the server take the flush
+        spinUntil([] { return false; }, 200); // let the server take the flush
 
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         ASSERT_FALSE(shot.isNull());
@@ -192,10 +198,10 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
         EXPECT_GT(onButton.greenF(), 0.7) << "screenshot at " << path;
         EXPECT_LT(onButton.redF(), 0.2);
         const QColor outside = shot.pixelColor(100 + 10, 100 + 150);
-        EXPECT_GT(outside.redF(), 0.9);  // the window's white background
+        EXPECT_GT(outside.redF(), 0.9); // the window's white background
         window.hide();
     }
-    app.reset();  // close the connection before the server goes
+    app.reset(); // close the connection before the server goes
 }
 
-}  // namespace
+} // namespace
