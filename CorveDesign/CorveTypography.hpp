@@ -123,16 +123,16 @@ private:
     bool result_ = true;
 };
 
-// ascent + descent + line gap of the spec's face at `scaledSize`, cached per face and size.
+// ascent + descent + line gap of the text style's face at `scaledSize`, cached per face and size.
 double naturalLineHeight(CorveTypeface typeface, CorveWeight weight, double scaledSize);
 
 } // namespace detail
 
-// Sets `content` in the spec: the face at its size, the tracking, and a line box of exactly
-// the spec's line height, the extra (or missing) space split above and below. Follows the
+// Sets `content` in the text style: the face at its size, the tracking, and a line box of exactly
+// the style's line height, the extra (or missing) space split above and below. Follows the
 // environment's text scale.
 ui::View corveText(ui::View content, const CorveTextSpec& spec);
-// A role's spec, with another weight when one is given.
+// A role's text style, with another weight when one is given.
 ui::View corveText(ui::View content, CorveTextRole role, std::optional<CorveWeight> weight = std::nullopt);
 // Mono at any size, with equal-width digits.
 ui::View corveMonoText(ui::View content, double size, CorveWeight weight = CorveMonoTokens::weight);

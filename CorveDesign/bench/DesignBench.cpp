@@ -1,4 +1,4 @@
-// Text styles as screens use them: a spec applied in a view's body after first use, a screen of
+// Text styles as screens use them: a text style applied in a view's body after first use, a screen of
 // about 200 styled texts evaluated, and registering the bundle's six faces.
 #include "CorveDesign/CorveTypography.hpp"
 
