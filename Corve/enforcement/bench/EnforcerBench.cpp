@@ -2,6 +2,7 @@
 // simulation; once as it is, once with every queue hung and the server's clock check unanswered.
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/bench/FiftyRules.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -18,51 +19,13 @@ namespace {
 
 using namespace corve;
 
-// Sessions running now (some hardcore), scheduled sessions, time and open limits, over the apps.
-AppState fiftyRules(Date now) {
-    AppState state;
-    for (int i = 0; i < 50; ++i) {
-        Rule rule;
-        rule.id = UUID::random();
-        rule.name = "Rule " + std::to_string(i);
-        rule.targets.apps.push_back(AppRule{"com.example.app" + std::to_string(i * 2), AppRule::Level::block});
-        switch (i % 4) {
-        case 0:
-            rule.kind = RuleKind::session;
-            rule.difficulty = i % 8 == 0 ? Difficulty::hardcore : Difficulty::harder;
-            rule.schedule =
-                Schedule{Schedule::everyDay(), TimeOfDay{(i / 4) % 24, 0}, TimeOfDay{((i / 4) + 3) % 24, 30}};
-            break;
-        case 1:
-            rule.kind = RuleKind::session;
-            rule.difficulty = Difficulty::easy;
-            rule.endsAt = now.adding(600.0 * (i + 1));
-            rule.startedAt = now;
-            break;
-        case 2:
-            rule.kind = RuleKind::timeLimit;
-            rule.difficulty = Difficulty::harder;
-            rule.dailyMinutes = 30;
-            break;
-        default:
-            rule.kind = RuleKind::openLimit;
-            rule.difficulty = Difficulty::easy;
-            rule.opensPerDay = 3;
-            rule.minutesPerOpen = 5;
-            break;
-        }
-        state.rules.push_back(rule);
-    }
-    return state;
-}
-
 void run(benchmark::State& bench, bool hung) {
     Calendar::pinCurrent("Europe/Berlin", "en_US");
     {
         platform::sim::SimWorld world;
         const auto folder = world.files.applicationSupportFolder() / "Corve";
         world.files.createDirectories(folder);
-        Store(folder / "state.json").save(fiftyRules(world.clocks.now()));
+        Store(folder / "state.json").save(corve::bench::fiftyRules(world.clocks.now(), 2, 1));
         world.defaults.setBool(MacModel::kOnboardedKey, true);
         for (int i = 0; i < 100; ++i) {
             world.workspace.launch(

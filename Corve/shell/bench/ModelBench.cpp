@@ -1,5 +1,6 @@
 // The model's one-second step with 50 rules and no enforcer, on the simulation.
 #include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/bench/FiftyRules.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -16,52 +17,13 @@ namespace {
 
 using namespace corve;
 
-// A mix of scheduled sessions (some running now), one-off sessions, time limits and open limits,
-// with app and site targets.
-AppState fiftyRules(Date now) {
-    AppState state;
-    for (int i = 0; i < 50; ++i) {
-        Rule rule;
-        rule.id = UUID::random();
-        rule.name = "Rule " + std::to_string(i);
-        rule.targets.apps.push_back(AppRule{"com.example.app" + std::to_string(i), AppRule::Level::block});
-        switch (i % 4) {
-        case 0:
-            rule.kind = RuleKind::session;
-            rule.difficulty = i % 8 == 0 ? Difficulty::hardcore : Difficulty::harder;
-            rule.schedule =
-                Schedule{Schedule::everyDay(), TimeOfDay{(i / 4) % 24, 0}, TimeOfDay{((i / 4) + 3) % 24, 30}};
-            break;
-        case 1:
-            rule.kind = RuleKind::session;
-            rule.difficulty = Difficulty::easy;
-            rule.endsAt = now.adding(600.0 * i);
-            rule.startedAt = now;
-            break;
-        case 2:
-            rule.kind = RuleKind::timeLimit;
-            rule.difficulty = Difficulty::harder;
-            rule.dailyMinutes = 30;
-            break;
-        default:
-            rule.kind = RuleKind::openLimit;
-            rule.difficulty = Difficulty::easy;
-            rule.opensPerDay = 3;
-            rule.minutesPerOpen = 5;
-            break;
-        }
-        state.rules.push_back(rule);
-    }
-    return state;
-}
-
 void BM_ModelTick50Rules(benchmark::State& bench) {
     Calendar::pinCurrent("Europe/Berlin", "en_US");
     {
         platform::sim::SimWorld world;
         const auto folder = world.files.applicationSupportFolder() / "Corve";
         world.files.createDirectories(folder);
-        Store(folder / "state.json").save(fiftyRules(world.clocks.now()));
+        Store(folder / "state.json").save(corve::bench::fiftyRules(world.clocks.now()));
         world.defaults.setBool(MacModel::kOnboardedKey, true);
 
         MacModel::Services services;
@@ -98,7 +60,7 @@ void BM_UsageSample50Rules(benchmark::State& bench) {
         platform::sim::SimWorld world;
         const auto folder = world.files.applicationSupportFolder() / "Corve";
         world.files.createDirectories(folder);
-        AppState state = fiftyRules(world.clocks.now());
+        AppState state = corve::bench::fiftyRules(world.clocks.now());
         for (std::size_t i = 0; i < 10; ++i)
             state.rules[i].targets.sites.push_back(SiteRule::wholeSite("site" + std::to_string(i) + ".example"));
         Store(folder / "state.json").save(state);
