@@ -1,5 +1,7 @@
 #include "posix/Clocks.hpp"
 
+#include "TempFolder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,18 +15,6 @@ namespace corve::posix {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corve-posix-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // One rule for the identifier, whichever program reads it: the bytes up to the first NUL, without
 // the trailing line break, invalid UTF-8 repaired; empty stays empty; only no bytes at all is

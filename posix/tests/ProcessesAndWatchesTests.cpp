@@ -1,6 +1,8 @@
 #include "posix/FolderWatch.hpp"
 #include "posix/Processes.hpp"
 
+#include "TempFolder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,18 +16,6 @@ namespace corve::posix {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corve-posix-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 TEST(Processes, ListsThisProcessAndOnlyNumericEntries) {
     const auto pids = processIDs();
