@@ -2,12 +2,15 @@
 
 #include "ui/view/DesktopSettings.hpp"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QObject>
+#include <QPalette>
 
 #include <cmath>
 
@@ -25,6 +28,13 @@ DesktopAppearance resolveAppearance(const PortalSettings& p, const DesktopAppear
     // Zero, a negative or a non-finite factor would hide the text: the text stays as it is.
     if (p.textScalingFactor && std::isfinite(*p.textScalingFactor) && *p.textScalingFactor > 0)
         out.textScale = *p.textScalingFactor;
+    // The portal's "no accent" is a colour outside 0...1 (often −1); NaN is no colour either.
+    if (p.accentColor) {
+        const auto& c = *p.accentColor;
+        bool valid = true;
+        for (double v : c) valid = valid && std::isfinite(v) && v >= 0 && v <= 1;
+        if (valid) out.focusColor = Color::rgb(c[0], c[1], c[2]);
+    }
     return out;
 }
 
@@ -58,6 +68,22 @@ std::optional<double> asReal(const QVariant& v) {
     return std::nullopt;
 }
 
+// The accent arrives as a structure of three doubles.
+std::optional<std::array<double, 3>> asColor(const QVariant& v) {
+    if (v.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::StructureType || arg.currentSignature() != "(ddd)") return std::nullopt;
+    std::array<double, 3> rgb{};
+    arg.beginStructure();
+    arg >> rgb[0] >> rgb[1] >> rgb[2];
+    arg.endStructure();
+    return rgb;
+}
+
+bool isAccentKey(const std::string& space, const std::string& key) {
+    return space == "org.freedesktop.appearance" && key == "accent-color";
+}
+
 } // namespace
 
 // Receives the portal's change signal (a D-Bus signal needs a slot).
@@ -68,6 +94,7 @@ public:
 public slots:
     void settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
         const QVariant v = unwrap(value.variant());
+        if (isAccentKey(space.toStdString(), key.toStdString())) return monitor_->applyAccentColor(asColor(v));
         monitor_->apply(space.toStdString(), key.toStdString(), asNumber(v), asFlag(v), asReal(v));
     }
 
@@ -81,30 +108,41 @@ struct AppearanceMonitor::Impl {
     DesktopAppearance current;
     std::function<void(const DesktopAppearance&)> onChange;
     std::unique_ptr<PortalListener> listener;
+    std::optional<Color> paletteFocus; // the application palette's highlight
 
+    DesktopAppearance base() const {
+        DesktopAppearance b = fallback;
+        if (paletteFocus) b.focusColor = *paletteFocus;
+        return b;
+    }
     void recompute() {
-        const DesktopAppearance next = resolveAppearance(portal, fallback);
+        const DesktopAppearance next = resolveAppearance(portal, base());
         if (next == current) return;
         current = next;
-        DesktopSettings::setCurrent({current.reduceMotion, current.textScale});
+        DesktopSettings::setCurrent({current.reduceMotion, current.textScale, current.focusColor});
         if (onChange) onChange(current);
     }
 };
 
 AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::make_unique<Impl>()) {
     impl_->fallback = fallback;
-    impl_->current = fallback;
-    DesktopSettings::setCurrent({fallback.reduceMotion, fallback.textScale});
+    if (qGuiApp) {
+        const QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        impl_->paletteFocus =
+            Color::rgb(static_cast<double>(c.redF()), static_cast<double>(c.greenF()), static_cast<double>(c.blueF()));
+    }
+    const DesktopAppearance start = impl_->base();
+    impl_->current = start;
+    DesktopSettings::setCurrent({start.reduceMotion, start.textScale, start.focusColor});
     impl_->listener = std::make_unique<PortalListener>(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(portalService, portalPath, portalInterface, "SettingChanged", impl_->listener.get(),
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     const std::pair<const char*, const char*> wanted[] = {
-        {"org.freedesktop.appearance", "color-scheme"},
-        {"org.freedesktop.appearance", "reduced-motion"},
-        {"org.gnome.desktop.interface", "enable-animations"},
-        {"org.gnome.desktop.interface", "text-scaling-factor"},
+        {"org.freedesktop.appearance", "color-scheme"},       {"org.freedesktop.appearance", "reduced-motion"},
+        {"org.gnome.desktop.interface", "enable-animations"}, {"org.gnome.desktop.interface", "text-scaling-factor"},
+        {"org.freedesktop.appearance", "accent-color"},
     };
     for (const auto& [space, key] : wanted) {
         // Read (version 1) answers on every portal; ReadOne is newer.
@@ -117,6 +155,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
                              w->deleteLater();
                              if (reply.isError()) return;
                              const QVariant v = unwrap(reply.argumentAt<0>().variant());
+                             if (isAccentKey(s, k)) return applyAccentColor(asColor(v));
                              apply(s, k, asNumber(v), asFlag(v), asReal(v));
                          });
     }
@@ -149,6 +188,11 @@ void AppearanceMonitor::apply(const std::string& space, const std::string& key, 
         p.textScalingFactor = real;
     else
         return;
+    impl_->recompute();
+}
+
+void AppearanceMonitor::applyAccentColor(std::optional<std::array<double, 3>> rgb) {
+    impl_->portal.accentColor = rgb;
     impl_->recompute();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The desktop's light or dark appearance, its reduce-motion wish and its text size, read from
-// the freedesktop settings portal over D-Bus and followed as they change. Where the portal is
-// missing or has no preference, a setting of the app's own stands in. The monitor keeps
+// The desktop's light or dark appearance, its reduce-motion wish, its text size and its accent
+// (the keyboard-focus colour), read from the freedesktop settings portal over D-Bus and followed
+// as they change. Where the portal is missing or has no preference, a setting of the app's own
+// stands in (for the accent: the Qt palette's highlight). The monitor keeps
 // ui::DesktopSettings current for code that has no window to ask.
 
+#include "ui/draw/Paint.hpp"
+#include "ui/view/DesktopSettings.hpp"
 #include "ui/view/WindowHosting.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +21,7 @@ struct DesktopAppearance {
     Appearance appearance = Appearance::light;
     bool reduceMotion = false;
     double textScale = 1;
+    Color focusColor = DesktopSettings::defaultFocusColor();
     friend bool operator==(const DesktopAppearance&, const DesktopAppearance&) = default;
 };
 
@@ -26,6 +31,8 @@ struct PortalSettings {
     std::optional<std::uint32_t> reducedMotion; // org.freedesktop.appearance reduced-motion: 0 none, 1 reduce
     std::optional<bool> enableAnimations;       // org.gnome.desktop.interface enable-animations
     std::optional<double> textScalingFactor;    // org.gnome.desktop.interface text-scaling-factor
+    // org.freedesktop.appearance accent-color: red, green, blue in 0...1; out of range means none.
+    std::optional<std::array<double, 3>> accentColor;
     friend bool operator==(const PortalSettings&, const PortalSettings&) = default;
 };
 
@@ -34,7 +41,8 @@ DesktopAppearance resolveAppearance(const PortalSettings& portal, const DesktopA
 
 class AppearanceMonitor {
 public:
-    // Starts reading the portal (asynchronously) on the session bus, when there is one.
+    // Starts reading the portal (asynchronously) on the session bus, when there is one. With
+    // an application running, its palette's highlight replaces the fallback's focus colour.
     explicit AppearanceMonitor(DesktopAppearance fallback = {});
     ~AppearanceMonitor();
     AppearanceMonitor(const AppearanceMonitor&) = delete;
@@ -50,6 +58,8 @@ public:
     // portal's change signal.
     void apply(const std::string& space, const std::string& key, std::optional<std::uint32_t> number,
                std::optional<bool> flag, std::optional<double> real = std::nullopt);
+    // The portal's accent colour (none: it has no accent).
+    void applyAccentColor(std::optional<std::array<double, 3>> rgb);
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -229,16 +230,20 @@ TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
         qt::DesktopAppearance expected;
     };
     const Case cases[] = {
-        {{}, fallback},                      // no portal: the setting
-        {{0u, {}, {}, {}}, {A::dark, true}}, // no preference: the setting
-        {{2u, {}, {}, {}}, {A::light, true}},
-        {{1u, 0u, {}, {}}, {A::dark, false}},    // the portal says motion is fine
-        {{2u, {}, true, {}}, {A::light, false}}, // desktop animations on
-        {{2u, {}, false, {}}, {A::light, true}},
-        {{std::nullopt, 1u, true, {}}, {A::dark, true}}, // the appearance key wins over the desktop's
-        {{{}, {}, {}, 1.25}, {A::dark, true, 1.25}},     // the desktop's text size
-        {{{}, {}, {}, 0.0}, fallback},                   // a factor that would hide the text: ignored
-        {{{}, {}, {}, std::numeric_limits<double>::quiet_NaN()}, fallback},
+        {{}, fallback},                          // no portal: the setting
+        {{0u, {}, {}, {}, {}}, {A::dark, true}}, // no preference: the setting
+        {{2u, {}, {}, {}, {}}, {A::light, true}},
+        {{1u, 0u, {}, {}, {}}, {A::dark, false}},    // the portal says motion is fine
+        {{2u, {}, true, {}, {}}, {A::light, false}}, // desktop animations on
+        {{2u, {}, false, {}, {}}, {A::light, true}},
+        {{std::nullopt, 1u, true, {}, {}}, {A::dark, true}}, // the appearance key wins over the desktop's
+        {{{}, {}, {}, 1.25, {}}, {A::dark, true, 1.25}},     // the desktop's text size
+        {{{}, {}, {}, 0.0, {}}, fallback},                   // a factor that would hide the text: ignored
+        {{{}, {}, {}, std::numeric_limits<double>::quiet_NaN(), {}}, fallback},
+        // The accent colour; outside 0...1 (the portal's "none") or NaN it leaves the fallback's.
+        {{{}, {}, {}, {}, std::array<double, 3>{1, 0.5, 0}}, {A::dark, true, 1, Color::rgb(1, 0.5, 0)}},
+        {{{}, {}, {}, {}, std::array<double, 3>{-1, -1, -1}}, fallback},
+        {{{}, {}, {}, {}, std::array<double, 3>{0.5, std::numeric_limits<double>::quiet_NaN(), 0.5}}, fallback},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(qt::resolveAppearance(cases[i].portal, fallback), cases[i].expected) << "case " << i;
@@ -246,10 +251,13 @@ TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
 
 TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
     app();
-    // No session bus in the test: the monitor starts on the fallback.
+    // No session bus in the test: the monitor starts on the fallback, with the palette's
+    // highlight as the focus colour.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     qt::AppearanceMonitor monitor({Appearance::light, false});
-    EXPECT_EQ(monitor.current(), (qt::DesktopAppearance{Appearance::light, false}));
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const Color palette = Color::rgb(highlight.redF(), highlight.greenF(), highlight.blueF());
+    EXPECT_EQ(monitor.current(), (qt::DesktopAppearance{Appearance::light, false, 1, palette}));
     std::vector<qt::DesktopAppearance> changes;
     monitor.setOnChange([&](const qt::DesktopAppearance& a) { changes.push_back(a); });
     monitor.apply("org.freedesktop.appearance", "color-scheme", 1u, std::nullopt);
@@ -257,12 +265,17 @@ TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
     monitor.apply("org.gnome.desktop.interface", "enable-animations", std::nullopt, false);
     monitor.apply("org.example", "color-scheme", 2u, std::nullopt); // someone else's setting
     ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[1], (qt::DesktopAppearance{Appearance::dark, true}));
+    EXPECT_EQ(changes[1], (qt::DesktopAppearance{Appearance::dark, true, 1, palette}));
     // Code without a window reads the same through DesktopSettings.
     monitor.apply("org.gnome.desktop.interface", "text-scaling-factor", std::nullopt, std::nullopt, 1.5);
-    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5}));
+    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5, palette}));
     monitor.setFallback({Appearance::light, false});
-    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5})); // the portal's answers still hold
+    EXPECT_EQ(DesktopSettings::current(), (DesktopSettings{true, 1.5, palette})); // the portal's answers still hold
+    // The portal's accent marks focus; its "no accent" gives the palette's highlight back.
+    monitor.applyAccentColor(std::array<double, 3>{0.2, 0.4, 0.6});
+    EXPECT_EQ(DesktopSettings::current().focusColor, Color::rgb(0.2, 0.4, 0.6));
+    monitor.applyAccentColor(std::array<double, 3>{-1, -1, -1});
+    EXPECT_EQ(DesktopSettings::current().focusColor, palette);
     DesktopSettings::setCurrent({});
 }
 
