@@ -2,6 +2,7 @@
 
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
+#include "platform/linux/DBusNotificationCenter.hpp"
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
@@ -11,6 +12,7 @@
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
+#include "platform/linux/WatchdogAgent.hpp"
 #include "platform/linux/X11Desktop.hpp"
 
 namespace platform::linux_backend {
@@ -27,10 +29,8 @@ struct LinuxPlatform::Parts {
     UnavailableInputIdle inputIdle;
     UnavailablePowerAssertions power;
     LinuxSystemEvents systemEvents;
-    UnavailableNotificationCenter notifications{runLoop};
     AutostartLoginItem loginItem{runLoop, AutostartLoginItem::defaultEntryFile(),
                                  std::filesystem::read_symlink("/proc/self/exe", ignored)};
-    UnavailableServiceRegistration launchAgent{runLoop};
     ProcTable processes;
     CurlHttpClient http{runLoop, queues};
     UnavailableKeychain keychain;
@@ -41,6 +41,10 @@ struct LinuxPlatform::Parts {
     UnavailableAppCatalogue catalogue;
     // Without a usable X display the Unavailable… services above answer instead.
     std::unique_ptr<X11Desktop> x11 = X11Desktop::open(X11Environment::current(), runLoop, clocks, logger);
+    // The session's services over D-Bus; without a bus each answers as unavailable by itself.
+    DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
+    WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger,
+                              WatchdogAgent::defaultPaths()};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}

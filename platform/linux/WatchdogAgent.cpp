@@ -1,0 +1,251 @@
+#include "platform/linux/WatchdogAgent.hpp"
+
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Files.hpp"
+#include "platform/linux/LinuxFiles.hpp"
+
+extern char** environ;
+
+namespace platform::linux_backend {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.systemd1");
+const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
+const std::string_view kDeletedSuffix = " (deleted)";
+
+QString unitName() { return QString::fromUtf8(WatchdogAgent::kUnitName.data(), WatchdogAgent::kUnitName.size()); }
+
+std::string describe(const QDBusMessage& reply) {
+    return reply.errorName().toStdString() + ": " + reply.errorMessage().toStdString();
+}
+
+// The path with symbolic links resolved where it exists, for comparing executables.
+std::string resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(path, ec);
+    return ec ? path.string() : resolved.string();
+}
+
+} // namespace
+
+WatchdogAgent::Paths WatchdogAgent::pathsFor(const std::filesystem::path& guard, const std::filesystem::path& config) {
+    return Paths{guard, config / "systemd" / "user" / std::string(kUnitName),
+                 config / "autostart" / std::string(kAutostartName)};
+}
+
+WatchdogAgent::Paths WatchdogAgent::defaultPaths() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return pathsFor(self.parent_path() / "CorveGuard", configHome());
+}
+
+WatchdogAgent::WatchdogAgent(RunLoop& runLoop, QDBusConnection userBus, ProcessTable& processes, Logger& logger,
+                             Paths paths)
+    : runLoop_(runLoop),
+      bus_(std::move(userBus)),
+      processes_(processes),
+      logger_(logger),
+      paths_(std::move(paths)),
+      autostart_(runLoop, paths_.autostart, paths_.guard) {}
+
+std::optional<std::string> WatchdogAgent::execStart(const std::filesystem::path& guard) {
+    const auto path = guard.string();
+    if (path.empty() || path.find_first_of("\n\r") != std::string::npos) return std::nullopt;
+    std::string value = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"') value += '\\';
+        if (c == '%' || c == '$') value += c;
+        value += c;
+    }
+    value += '"';
+    return value;
+}
+
+std::optional<std::string> WatchdogAgent::unitText(const std::filesystem::path& guard) {
+    auto exec = execStart(guard);
+    if (!exec) return std::nullopt;
+    return "[Unit]\n"
+           "Description=Stillwend watchdog\n"
+           "\n"
+           "[Service]\n"
+           "ExecStart=" +
+           *exec +
+           "\n"
+           "Restart=always\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=default.target\n";
+}
+
+bool WatchdogAgent::guardExists() const { return ::access(paths_.guard.c_str(), X_OK) == 0; }
+
+WatchdogAgent::Manager WatchdogAgent::manager() const {
+    Manager found = Manager::autostart;
+    if (bus_.isConnected()) {
+        auto message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        message << kService;
+        const auto reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+            reply.arguments().first().toBool())
+            found = Manager::systemd;
+    }
+    noteManager(found);
+    return found;
+}
+
+void WatchdogAgent::noteManager(Manager manager) const {
+    if (noted_ == manager) return;
+    noted_ = manager;
+    if (manager == Manager::systemd)
+        logger_.log(LogLevel::info, "watchdog", "the watchdog runs as the systemd user unit " + std::string(kUnitName));
+    else
+        logger_.log(
+            LogLevel::info, "watchdog",
+            "no systemd user manager: the watchdog starts from the autostart entry " + paths_.autostart.string());
+}
+
+std::optional<std::string> WatchdogAgent::call(const char* method, const QList<QVariant>& arguments,
+                                               QVariant* reply) const {
+    auto message = QDBusMessage::createMethodCall(kService, kPath, kManager, QString::fromLatin1(method));
+    message.setArguments(arguments);
+    const auto answer = bus_.call(message, QDBus::Block, kCallTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage) return std::string(method) + " failed: " + describe(answer);
+    if (reply && !answer.arguments().isEmpty()) *reply = answer.arguments().first();
+    return std::nullopt;
+}
+
+ServiceStatus WatchdogAgent::status() const {
+    if (!guardExists()) return ServiceStatus::notFound;
+    if (manager() == Manager::autostart) return autostart_.status();
+    // A unit written for another place of the program would start nothing: it counts as absent.
+    auto wanted = unitText(paths_.guard);
+    if (!wanted || posix::read(paths_.unitFile) != wanted) return ServiceStatus::notRegistered;
+    QVariant state;
+    if (call("GetUnitFileState", {unitName()}, &state)) return ServiceStatus::notRegistered;
+    const auto text = state.toString();
+    return text == QStringLiteral("enabled") || text == QStringLiteral("enabled-runtime")
+               ? ServiceStatus::enabled
+               : ServiceStatus::notRegistered;
+}
+
+std::optional<std::string> WatchdogAgent::registerService() {
+    reap();
+    if (!guardExists()) return "the watchdog program is missing: " + paths_.guard.string();
+    if (manager() == Manager::systemd) return registerWithSystemd();
+    if (auto failure = autostart_.registerService()) return failure;
+    if (runningGuards().empty()) return spawnGuard();
+    return std::nullopt;
+}
+
+std::optional<std::string> WatchdogAgent::registerWithSystemd() {
+    auto text = unitText(paths_.guard);
+    if (!text) return std::string("the watchdog's path cannot be written into a unit file");
+    if (!posix::createDirectories(paths_.unitFile.parent_path()))
+        return "cannot create " + paths_.unitFile.parent_path().string();
+    if (!posix::writeAtomically(paths_.unitFile, *text)) return "cannot write " + paths_.unitFile.string();
+    if (auto failure = call("Reload", {})) return failure;
+    if (auto failure = call("EnableUnitFiles", {QStringList{unitName()}, false, true})) return failure;
+    if (auto failure = call("StartUnit", {unitName(), QStringLiteral("replace")})) return failure;
+    return std::nullopt;
+}
+
+std::optional<std::string> WatchdogAgent::unregisterFromSystemd() {
+    std::optional<std::string> failure;
+    // A unit that is not loaded has nothing to stop; every other failure is reported.
+    auto stopped = call("StopUnit", {unitName(), QStringLiteral("replace")});
+    if (stopped && stopped->find("NoSuchUnit") == std::string::npos) failure = stopped;
+    auto disabled = call("DisableUnitFiles", {QStringList{unitName()}, false});
+    if (disabled && !failure) failure = disabled;
+    if (::unlink(paths_.unitFile.c_str()) != 0 && errno != ENOENT && !failure)
+        failure = "cannot remove " + paths_.unitFile.string() + ": " + std::strerror(errno);
+    auto reloaded = call("Reload", {});
+    if (reloaded && !failure) failure = reloaded;
+    return failure;
+}
+
+void WatchdogAgent::unregisterService(std::function<void(std::optional<std::string>)> completion) {
+    reap();
+    std::optional<std::string> failure;
+    const auto current = manager();
+    if (current == Manager::systemd) failure = unregisterFromSystemd();
+    // The autostart entry goes in either case, so that no manager change leaves one behind.
+    if (::unlink(paths_.autostart.c_str()) != 0 && errno != ENOENT && !failure)
+        failure = "cannot remove " + paths_.autostart.string() + ": " + std::strerror(errno);
+    if (current == Manager::autostart)
+        for (pid_t pid : runningGuards()) ::kill(pid, SIGTERM);
+    runLoop_.post([completion = std::move(completion), failure] {
+        if (completion) completion(failure);
+    });
+}
+
+std::vector<pid_t> WatchdogAgent::runningGuards() const {
+    std::vector<pid_t> found;
+    const auto pids = processes_.allPIDs();
+    if (!pids) return found;
+    const auto wanted = resolvedPath(paths_.guard);
+    const uid_t uid = ::getuid();
+    for (const std::int32_t pid : *pids) {
+        if (pid <= 0 || pid == ::getpid()) continue;
+        struct stat info {};
+        if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != uid) continue;
+        auto path = processes_.executablePath(pid);
+        if (!path) continue;
+        if (path->ends_with(kDeletedSuffix)) path->resize(path->size() - kDeletedSuffix.size());
+        if (*path == wanted || *path == paths_.guard.string()) found.push_back(static_cast<pid_t>(pid));
+    }
+    return found;
+}
+
+std::optional<std::string> WatchdogAgent::spawnGuard() {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // Its own session, and no stream of ours: a caller reading our output is not held open.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = paths_.guard.string();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) return "cannot start " + program + ": " + std::strerror(rc);
+    spawned_.push_back(pid);
+    logger_.log(LogLevel::info, "watchdog", "started the watchdog, process " + std::to_string(pid));
+    return std::nullopt;
+}
+
+void WatchdogAgent::reap() {
+    std::erase_if(spawned_, [](pid_t pid) {
+        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
+} // namespace platform::linux_backend

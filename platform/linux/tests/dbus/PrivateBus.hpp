@@ -1,0 +1,218 @@
+#pragma once
+// Private message buses for one test: a session bus and a "system" bus, each its own
+// dbus-daemon started from a configuration without service folders (so nothing is activated
+// unasked), plus the stand-in services a test starts on them. Every process is ended by its pid.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/tests/QtWait.hpp"
+
+extern char** environ;
+
+namespace platform::testing {
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline bool hasExited(pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// SIGCONT (a stopped process cannot end), SIGTERM, a grace period, then SIGKILL; always reaped.
+inline void endProcess(pid_t pid, double graceSeconds = 3.0) {
+    if (pid <= 0 || hasExited(pid)) return;
+    ::kill(pid, SIGCONT);
+    ::kill(pid, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < graceSeconds) {
+        if (hasExited(pid)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Runs a program with an argument vector and an environment (no shell). stdinFd, when given,
+// becomes its standard input; its output goes to /dev/null (or $CORVE_DBUS_CHILD_LOG).
+inline pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdinFd = -1,
+                       int passFd = -1, int asFd = -1) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, asFd);
+    const char* log = std::getenv("CORVE_DBUS_CHILD_LOG");
+    posix_spawn_file_actions_addopen(&actions, 1, log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+class PrivateBuses {
+public:
+    PrivateBuses() {
+        char pattern[] = "/tmp/corve-dbus-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+        dir = pattern;
+        for (const char* sub : {"home", "data", "config", "runtime", "cache"})
+            std::filesystem::create_directories(dir / sub);
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+        sessionAddress = startBus("session");
+        systemAddress = startBus("system");
+        static std::atomic<int> counter{0};
+        const auto id = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        sessionName_ = QString::fromStdString("corve-session-" + id);
+        systemName_ = QString::fromStdString("corve-system-" + id);
+        session = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(sessionAddress), sessionName_));
+        system = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(systemAddress), systemName_));
+        if (!session->isConnected() || !system->isConnected())
+            throw std::runtime_error("cannot reach the private buses");
+        for (const char* name : {"PATH", "LANG"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        env.push_back("HOME=" + (dir / "home").string());
+        env.push_back("XDG_DATA_HOME=" + (dir / "data").string());
+        env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+        env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionAddress);
+        env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemAddress);
+    }
+
+    ~PrivateBuses() {
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it) endProcess(*it);
+        session.reset();
+        system.reset();
+        QDBusConnection::disconnectFromBus(sessionName_);
+        QDBusConnection::disconnectFromBus(systemName_);
+        for (auto it = daemons_.rbegin(); it != daemons_.rend(); ++it) endProcess(*it);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    PrivateBuses(const PrivateBuses&) = delete;
+    PrivateBuses& operator=(const PrivateBuses&) = delete;
+
+    // Starts a program with the buses' environment; it is ended with the buses.
+    pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}, int stdinFd = -1) {
+        auto all = env;
+        all.insert(all.end(), extraEnv.begin(), extraEnv.end());
+        const pid_t pid = spawnWith(argv, all, stdinFd);
+        children_.push_back(pid);
+        return pid;
+    }
+
+    // Whether a name has an owner on a bus.
+    static bool hasOwner(QDBusConnection& bus, const QString& name) {
+        auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "NameHasOwner");
+        m << name;
+        auto reply = bus.call(m, QDBus::Block, 2000);
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+
+    // Waits (turning the Qt loop) until the name is owned.
+    static bool waitForName(QDBusConnection& bus, const QString& name, double seconds = 20.0) {
+        return waitUntil([&] { return hasOwner(bus, name); }, seconds);
+    }
+
+    // A python3-dbusmock object on a bus (session or system), or one of its templates.
+    pid_t startMock(bool systemBus, const std::vector<std::string>& mockArgs) {
+        std::vector<std::string> argv{"/usr/bin/python3", "-m", "dbusmock", systemBus ? "--system" : "--session"};
+        argv.insert(argv.end(), mockArgs.begin(), mockArgs.end());
+        return start(argv);
+    }
+
+    std::filesystem::path dir;
+    std::string sessionAddress;
+    std::string systemAddress;
+    std::unique_ptr<QDBusConnection> session;
+    std::unique_ptr<QDBusConnection> system;
+    std::vector<std::string> env;
+
+private:
+    std::string startBus(const std::string& type) {
+        const auto config = dir / (type + "-bus.conf");
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig>\n"
+                                 "  <type>"
+                              << type
+                              << "</type>\n"
+                                 "  <listen>unix:dir="
+                              << dir.string()
+                              << "</listen>\n"
+                                 "  <auth>EXTERNAL</auth>\n"
+                                 "  <policy context=\"default\">\n"
+                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                 "    <allow eavesdrop=\"true\"/>\n"
+                                 "    <allow own=\"*\"/>\n"
+                                 "  </policy>\n"
+                                 "</busconfig>\n";
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        constexpr int kAddressFd = 9;
+        std::vector<std::string> env0;
+        if (const char* path = std::getenv("PATH")) env0.push_back(std::string("PATH=") + path);
+        const pid_t pid = spawnWith({"dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                                     "--print-address=" + std::to_string(kAddressFd)},
+                                    env0, -1, fds[1], kAddressFd);
+        daemons_.push_back(pid);
+        ::close(fds[1]);
+        std::string address;
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < 20.0) {
+            pollfd p{fds[0], POLLIN, 200};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1) break;
+            if (c == '\n') break;
+            address += c;
+        }
+        ::close(fds[0]);
+        if (address.empty()) throw std::runtime_error("dbus-daemon did not start");
+        return address;
+    }
+
+    QString sessionName_;
+    QString systemName_;
+    std::vector<pid_t> daemons_;
+    std::vector<pid_t> children_;
+};
+
+} // namespace platform::testing
