@@ -167,7 +167,15 @@ void merge(InteractionRegion& into, const InteractionRegion& from) {
     if (!into.onDragEnded) into.onDragEnded = from.onDragEnded;
     into.focusable = into.focusable || from.focusable;
     into.focusOnPress = into.focusOnPress || from.focusOnPress;
-    if (!into.onFocusChange) into.onFocusChange = from.onFocusChange;
+    // Focus handlers on one place all hear the change (a field's own and a focus binding).
+    if (into.onFocusChange && from.onFocusChange) {
+        into.onFocusChange = [outer = into.onFocusChange, inner = from.onFocusChange](bool focused) {
+            inner(focused);
+            outer(focused);
+        };
+    } else if (!into.onFocusChange) {
+        into.onFocusChange = from.onFocusChange;
+    }
     // Several key handlers on one view: the inner one (nearer the content) tries first.
     if (into.onKey && from.onKey) {
         into.onKey = [outer = into.onKey, inner = from.onKey](const KeyEvent& k) {

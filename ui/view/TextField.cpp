@@ -25,15 +25,20 @@ double widthOf(const std::string& text, const Environment& env) {
 struct FieldFace {
     std::shared_ptr<TextEditor> editor;
     std::string prompt;
+    std::optional<Style> promptColor;
     int revision = 0; // changes whenever the editor does, so the face is drawn anew
+
+    View promptText() const {
+        if (promptColor) return Text(prompt).foregroundStyle(*promptColor);
+        return Text(prompt).opacity(0.5);
+    }
 
     View body(Context& ctx) const {
         const Environment& env = ctx.environment();
         if (editor->showsPrompt() && !env.isFocused)
-            return Text(prompt).opacity(0.5).lineLimit(1).frame(
-                FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
+            return promptText().lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
         const std::string shown = editor->showsPrompt() ? std::string() : editor->displayText();
-        View text = editor->showsPrompt() ? Text(prompt).opacity(0.5) : Text(shown);
+        View text = editor->showsPrompt() ? promptText() : Text(shown);
         text = text.lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
         if (!env.isFocused) return text;
         // Caret after the composing text, or at the caret; the selection behind the text.
@@ -58,6 +63,7 @@ struct FieldView {
     Binding<std::string> text;
     std::string prompt;
     std::function<void()> onSubmit;
+    std::optional<Style> promptColor;
 
     View body(Context& ctx) const {
         auto editorState = ctx.state<std::shared_ptr<TextEditor>>(std::make_shared<TextEditor>(text.get()));
@@ -73,7 +79,16 @@ struct FieldView {
             bump();
         };
         auto submit = onSubmit;
-        View face = View(FieldFace{editor, prompt, *revision});
+        // Read as one text field: the prompt names it, the text is its value.
+        AccessibilityInfo info;
+        info.label = prompt;
+        info.value = editor->text();
+        info.addTraits = AccessibilityTraits::textField;
+        info.children = AccessibilityChildren::ignore;
+        // The input modifiers come last, so that they and any put on the field make one place.
+        View face = View(FieldFace{editor, prompt, promptColor, *revision})
+                        .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()})
+                        .accessibility(std::move(info));
         View keyed = face.onKeyPress([editor, publish, submit](const KeyEvent& k) {
             const auto out = editor->handle(k);
             if (out.copy) Clipboard::shared().write(*out.copy);
@@ -90,22 +105,15 @@ struct FieldView {
                 publish(false);
             },
             [editor, publish](const std::string& s) { publish(editor->commitComposition(s)); });
-        View field = keyed.focusable([bump](bool) { bump(); }, true)
-                         .frame(FrameLimits{{}, {}, infinity, {}, {}, {}, Alignment::leading()});
-        // Read as one text field: the prompt names it, the text is its value.
-        AccessibilityInfo info;
-        info.label = prompt;
-        info.value = editor->text();
-        info.addTraits = AccessibilityTraits::textField;
-        info.children = AccessibilityChildren::ignore;
-        return field.accessibility(std::move(info));
+        return keyed.focusable([bump](bool) { bump(); }, true);
     }
 };
 
 } // namespace
 
-View TextField(Binding<std::string> text, std::string prompt, std::function<void()> onSubmit) {
-    return View(FieldView{std::move(text), std::move(prompt), std::move(onSubmit)});
+View TextField(Binding<std::string> text, std::string prompt, std::function<void()> onSubmit,
+               std::optional<Style> promptColor) {
+    return View(FieldView{std::move(text), std::move(prompt), std::move(onSubmit), std::move(promptColor)});
 }
 
 } // namespace ui
