@@ -1,4 +1,5 @@
 #include "tools/design_gallery/DesignSheets.hpp"
+#include "tools/design_gallery/DepthSheets.hpp"
 #include "tools/design_gallery/InterfaceSheets.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
@@ -14,9 +15,6 @@
 namespace corve::gallery {
 
 namespace {
-
-constexpr double kMargin = 24;
-constexpr double kPageWidth = 760;
 
 std::string number(double v) {
     char out[32];
@@ -94,11 +92,11 @@ ui::View paletteSheet() {
 } // namespace
 
 const std::vector<Sheet>& sheets() {
-    static const std::vector<Sheet> all{{"type", typeSheet},
-                                        {"palette", paletteSheet},
-                                        {"icons", iconsSheet},
-                                        {"mark", markSheet},
-                                        {"flow", flowSheet}};
+    static const std::vector<Sheet> all{
+        {"type", typeSheet},        {"palette", paletteSheet},
+        {"icons", iconsSheet},      {"mark", markSheet},
+        {"flow", flowSheet},        {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
+        {"surfaces", surfacesSheet}};
     return all;
 }
 
@@ -110,16 +108,17 @@ const Sheet* findSheet(std::string_view name) {
 
 ui::View sheetPage(const Sheet& sheet, ui::ColorScheme scheme) {
     return sheet.content()
-        .frame(kPageWidth, std::nullopt, ui::Alignment::topLeading())
-        .padding(kMargin)
+        .frame(sheet.width, std::nullopt, ui::Alignment::topLeading())
+        .padding(sheet.margin)
         .background(CorveColors{}.bg())
         .colorScheme(scheme);
 }
 
 ui::Bitmap renderSheet(const Sheet& sheet, ui::ColorScheme scheme, double scale) {
     CorveFonts::registerFonts();
-    ui::ViewHarness harness(sheetPage(sheet, scheme), {kPageWidth + 2 * kMargin, 10000});
-    const ui::Size ideal = harness.host().root()->measure(ui::ProposedSize(kPageWidth + 2 * kMargin, std::nullopt));
+    const double pageWidth = sheet.width + 2 * sheet.margin;
+    ui::ViewHarness harness(sheetPage(sheet, scheme), {pageWidth, 10000});
+    const ui::Size ideal = harness.host().root()->measure(ui::ProposedSize(pageWidth, std::nullopt));
     harness.setSize({std::ceil(ideal.width), std::ceil(ideal.height)});
     const ui::Color background = CorvePalette::bg.resolve(scheme).color();
     return harness.render(scale, background);
