@@ -54,13 +54,43 @@ public:
             qulonglong time = 0;
             QString method;
             argument >> time >> method;
-            QVariantList args;
-            argument >> args;
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                QDBusVariant v;
+                argument >> v;
+            }
+            argument.endArray();
             argument.endStructure();
             names.push_back(method.toStdString());
         }
         argument.endArray();
         return names;
+    }
+
+    // The calls of one method, each as its arguments, in order.
+    std::vector<QVariantList> callsOf(const std::string& wanted) const {
+        auto reply = mock("GetMethodCalls", {QString::fromStdString(wanted)});
+        std::vector<QVariantList> calls;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return calls;
+        const auto argument = reply.arguments().first().value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            argument.beginStructure();
+            qulonglong time = 0;
+            argument >> time;
+            QVariantList args;
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                QDBusVariant v;
+                argument >> v;
+                args << v.variant();
+            }
+            argument.endArray();
+            argument.endStructure();
+            calls.push_back(args);
+        }
+        argument.endArray();
+        return calls;
     }
 
     void clearCalls() const { mock("ClearCalls", {}); }

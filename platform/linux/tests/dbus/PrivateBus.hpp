@@ -158,7 +158,26 @@ public:
         return start(argv);
     }
 
+    // An X server of its own (for a notification server that draws); returns its display.
+    std::string startXvfb() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        constexpr int kDisplayFd = 9;
+        const pid_t pid = spawnWith({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp", "-noreset"},
+                                    env, -1, fds[1], kDisplayFd);
+        daemons_.push_back(pid);
+        ::close(fds[1]);
+        std::string number = readLine(fds[0]);
+        ::close(fds[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb did not start");
+        display = ":" + number;
+        env.push_back("DISPLAY=" + display);
+        return display;
+    }
+
     std::filesystem::path dir;
+    std::string display;
     std::string sessionAddress;
     std::string systemAddress;
     std::unique_ptr<QDBusConnection> session;
@@ -194,19 +213,24 @@ private:
                                     env0, -1, fds[1], kAddressFd);
         daemons_.push_back(pid);
         ::close(fds[1]);
-        std::string address;
-        const auto start = std::chrono::steady_clock::now();
-        while (secondsSince(start) < 20.0) {
-            pollfd p{fds[0], POLLIN, 200};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1) break;
-            if (c == '\n') break;
-            address += c;
-        }
+        std::string address = readLine(fds[0]);
         ::close(fds[0]);
         if (address.empty()) throw std::runtime_error("dbus-daemon did not start");
         return address;
+    }
+
+    static std::string readLine(int fd) {
+        std::string line;
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < 20.0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (::read(fd, &c, 1) != 1) break;
+            if (c == '\n') break;
+            line += c;
+        }
+        return line;
     }
 
     QString sessionName_;
