@@ -43,6 +43,9 @@ public:
     virtual std::optional<CatalogueTraits> traits(const std::string& bundleID) const = 0;
     // An image file of the application's icon, at least 64 by 64 pixels when the system has one.
     virtual std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const = 0;
+    // Opens the address with the application with that identifier; false when it is not installed,
+    // the address has no scheme, or the application could not be started. Any thread.
+    virtual bool openURL(const std::string& url, const std::string& bundleID) = 0;
 };
 
 } // namespace platform

@@ -13,15 +13,19 @@ namespace corve::posix {
 int openFolderWatch(const std::filesystem::path& folder, FolderChanges changes) {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return -1;
-    // Files are written by renaming over them, so their entries change too.
-    std::uint32_t mask =
-        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (changes == FolderChanges::entriesAndWrites) mask |= IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
-    if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
+    if (!addFolderWatch(fd, folder, changes)) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+bool addFolderWatch(int fd, const std::filesystem::path& folder, FolderChanges changes) {
+    // Files are written by renaming over them, so their entries change too.
+    std::uint32_t mask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (changes == FolderChanges::entriesAndWrites) mask |= IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    return ::inotify_add_watch(fd, folder.c_str(), mask) >= 0;
 }
 
 FolderWatchEvents drainFolderWatch(int fd) {

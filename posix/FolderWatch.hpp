@@ -14,6 +14,10 @@ enum class FolderChanges {
 // cannot be watched. The descriptor becomes readable when changes are waiting.
 int openFolderWatch(const std::filesystem::path& folder, FolderChanges changes);
 
+// One more folder on the same descriptor, so that a tree of folders takes one descriptor;
+// false when the folder cannot be watched.
+bool addFolderWatch(int fd, const std::filesystem::path& folder, FolderChanges changes);
+
 struct FolderWatchEvents {
     bool any = false;   // at least one event was waiting
     bool ended = false; // the folder went away (moved or deleted): no more events will come

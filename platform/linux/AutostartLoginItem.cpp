@@ -5,40 +5,13 @@
 #include <cstring>
 
 #include "platform/Files.hpp"
+#include "platform/linux/DesktopEntryFile.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 
 namespace platform::linux_backend {
 namespace {
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// The value of a key in the [Desktop Entry] group; none when absent.
-std::optional<std::string> entryValue(const std::string& content, std::string_view key) {
-    bool inMainGroup = false;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        auto end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        const auto line = trimmed(std::string_view(content).substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        if (trimmed(std::string_view(line).substr(0, equals)) == key)
-            return trimmed(std::string_view(line).substr(equals + 1));
-    }
-    return std::nullopt;
-}
+constexpr std::string_view kGroup = "Desktop Entry";
 
 } // namespace
 
@@ -73,8 +46,10 @@ std::optional<std::string> AutostartLoginItem::execLine(const std::filesystem::p
 ServiceStatus AutostartLoginItem::status() const {
     auto content = posix::read(entryFile_);
     if (!content) return ServiceStatus::notRegistered;
-    if (entryValue(*content, "Hidden") == "true") return ServiceStatus::notRegistered;
-    if (entryValue(*content, "X-GNOME-Autostart-enabled") == "false") return ServiceStatus::notRegistered;
+    const auto entry = DesktopEntryFile::parse(*content);
+    if (!entry) return ServiceStatus::notRegistered;
+    if (entry->boolean(kGroup, "Hidden") == true) return ServiceStatus::notRegistered;
+    if (entry->boolean(kGroup, "X-GNOME-Autostart-enabled") == false) return ServiceStatus::notRegistered;
     return ServiceStatus::enabled;
 }
 

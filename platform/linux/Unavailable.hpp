@@ -107,6 +107,7 @@ public:
     std::optional<std::filesystem::path> iconFile(const std::string&) const override { return std::nullopt; }
     std::set<std::string> webHandlers() const override { return {}; }
     std::optional<CatalogueTraits> traits(const std::string&) const override { return std::nullopt; }
+    bool openURL(const std::string&, const std::string&) override { return false; }
 };
 
 } // namespace platform::linux_backend

@@ -3,17 +3,28 @@
 namespace platform::linux_backend {
 
 std::unique_ptr<X11Desktop> X11Desktop::open(const X11Environment& environment, RunLoop& runLoop, Clocks& clocks,
-                                             Logger& logger) {
+                                             Logger& logger, DesktopEntryIndex* entries) {
     auto connection = X11Connection::open(environment, runLoop, logger);
     if (!connection) return nullptr;
-    return std::make_unique<X11Desktop>(std::move(connection), environment, runLoop, clocks);
+    return std::make_unique<X11Desktop>(std::move(connection), environment, runLoop, clocks, entries);
 }
 
+namespace {
+
+std::unique_ptr<DesktopEntryIndex> entriesOf(const X11Environment& environment) {
+    auto options = DesktopEntryOptions::fromEnvironment();
+    options.dataFolders =
+        DesktopEntryOptions::dataFoldersFrom(environment.dataHome, environment.dataDirs, environment.home);
+    return std::make_unique<DesktopEntryIndex>(std::move(options));
+}
+
+} // namespace
+
 X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, const X11Environment& environment, RunLoop& runLoop,
-                       Clocks& clocks)
+                       Clocks& clocks, DesktopEntryIndex* entries)
     : connection_(std::move(connection)),
-      entries_(DesktopEntryIndex::applicationFolders(environment.dataHome, environment.dataDirs, environment.home)),
-      workspace_(*connection_, runLoop, clocks, entries_),
+      ownEntries_(entries ? nullptr : entriesOf(environment)),
+      workspace_(*connection_, runLoop, clocks, entries ? *entries : *ownEntries_),
       windowServer_(*connection_, workspace_),
       inputIdle_(*connection_, clocks) {}
 

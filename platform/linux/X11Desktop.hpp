@@ -14,8 +14,10 @@ namespace platform::linux_backend {
 class X11Desktop {
 public:
     // None (and one log line why) when there is no usable X display.
+    // The entries name the running applications; without an index given, the desktop reads the
+    // environment's data folders itself.
     static std::unique_ptr<X11Desktop> open(const X11Environment& environment, RunLoop& runLoop, Clocks& clocks,
-                                            Logger& logger);
+                                            Logger& logger, DesktopEntryIndex* entries = nullptr);
 
     Workspace& workspace() { return workspace_; }
     WindowServer& windowServer() { return windowServer_; }
@@ -23,11 +25,11 @@ public:
     X11Connection& connection() { return *connection_; }
 
     X11Desktop(std::unique_ptr<X11Connection> connection, const X11Environment& environment, RunLoop& runLoop,
-               Clocks& clocks);
+               Clocks& clocks, DesktopEntryIndex* entries);
 
 private:
     std::unique_ptr<X11Connection> connection_;
-    DesktopEntryIndex entries_;
+    std::unique_ptr<DesktopEntryIndex> ownEntries_;
     X11Workspace workspace_;
     X11WindowServer windowServer_;
     X11InputIdle inputIdle_;

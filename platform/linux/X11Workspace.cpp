@@ -305,14 +305,15 @@ void X11Workspace::addApp(std::int32_t pid, const std::vector<const Window*>& wi
 }
 
 void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& windows) {
+    const auto entries = entries_.entries();
     const DesktopEntry* entry = nullptr;
     std::string gtkID;
     for (const auto* w : windows)
         if (!w->gtkApplicationID.empty()) gtkID = w->gtkApplicationID;
-    if (!gtkID.empty()) entry = entries_.byID(gtkID);
+    if (!gtkID.empty()) entry = entries->byID(gtkID);
     for (std::size_t i = 0; !entry && i < windows.size(); ++i) {
-        entry = entries_.byWindowClass(windows[i]->windowClass);
-        if (!entry) entry = entries_.byWindowClass(windows[i]->instance);
+        entry = entries->byWindowClass(windows[i]->windowClass);
+        if (!entry) entry = entries->byWindowClass(windows[i]->instance);
     }
     if (!entry) {
         // Some programs name their windows after nothing in their entry (a browser with its own
@@ -322,7 +323,7 @@ void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& w
         if (!ec) {
             auto name = exe.filename().string();
             if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
-            entry = entries_.byProgram(name);
+            entry = entries->byProgram(name);
         }
     }
     std::string windowClass;
@@ -330,8 +331,8 @@ void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& w
         if (windowClass.empty()) windowClass = w->windowClass.empty() ? w->instance : w->windowClass;
     }
     if (entry) {
-        app.bundleID = entry->id;
-        app.name = !entry->name.empty() ? entry->name : entry->id;
+        app.bundleID = entry->bundleID;
+        app.name = entry->name;
     } else if (!gtkID.empty()) {
         app.bundleID = gtkID;
         app.name = windowClass.empty() ? gtkID : windowClass;

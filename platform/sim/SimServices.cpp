@@ -197,6 +197,12 @@ std::set<std::string> SimAppCatalogue::webHandlers() const {
     return result;
 }
 
+bool SimAppCatalogue::openURL(const std::string& url, const std::string& bundleID) {
+    if (openFails || !location(bundleID)) return false;
+    opened.push_back({url, bundleID});
+    return true;
+}
+
 std::optional<CatalogueTraits> SimAppCatalogue::traits(const std::string& bundleID) const {
     auto found = appTraits.find(bundleID);
     if (found == appTraits.end()) return std::nullopt;

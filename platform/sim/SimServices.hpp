@@ -153,12 +153,22 @@ public:
     std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const override;
     std::set<std::string> webHandlers() const override;
     std::optional<CatalogueTraits> traits(const std::string& bundleID) const override;
+    // Records the request; true unless openFails or no listed app has that identifier.
+    bool openURL(const std::string& url, const std::string& bundleID) override;
+
+    struct Opened {
+        std::string url;
+        std::string bundleID;
+        friend bool operator==(const Opened&, const Opened&) = default;
+    };
 
     std::vector<CatalogueApp> apps;
     // Declared traits by identifier; an app with "https" among its schemes is a web handler.
     std::map<std::string, CatalogueTraits> appTraits;
     std::map<std::string, corve::Date> lastUsed;
     std::map<std::string, std::filesystem::path> icons;
+    std::vector<Opened> opened; // every successful openURL, in order
+    bool openFails = false;
 };
 
 } // namespace platform::sim

@@ -233,6 +233,16 @@ TEST(SimKeychain, UpdateOfAMissingItemSaysSoAndAnUnavailableKeychainFailsQuietly
     EXPECT_EQ(keychain.read("com.example.holds").status, KeychainStatus::unavailable);
 }
 
+TEST(SimAppCatalogue, OpeningRecordsTheRequestUnlessTheAppIsMissingOrOpeningFails) {
+    SimAppCatalogue catalogue;
+    catalogue.apps = {{"org.example.browser", "Browser", std::nullopt, "/apps/browser.desktop"}};
+    EXPECT_TRUE(catalogue.openURL("https://example.org", "org.example.browser"));
+    EXPECT_FALSE(catalogue.openURL("https://example.org", "org.example.absent"));
+    catalogue.openFails = true;
+    EXPECT_FALSE(catalogue.openURL("https://example.org/2", "org.example.browser"));
+    EXPECT_EQ(catalogue.opened, (std::vector<SimAppCatalogue::Opened>{{"https://example.org", "org.example.browser"}}));
+}
+
 TEST(PosixFiles, AppendCreatesAPrivateFileAndAtomicWritesLeaveNoTemporaries) {
     SimWorld world;
     const auto folder = world.files.root() / "f";

@@ -1,0 +1,238 @@
+#include "platform/linux/DesktopAppCatalogue.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/linux/ExecLine.hpp"
+
+extern char** environ;
+
+namespace platform::linux_backend {
+namespace {
+
+constexpr std::string_view kSchemeHandler = "x-scheme-handler/";
+constexpr int kPreferredIconSize = 64;
+
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// "48x48" gives 48; anything else (scaled folders such as "48x48@2" included) none.
+std::optional<int> squareSize(std::string_view folder) {
+    const auto x = folder.find('x');
+    if (x == std::string_view::npos || folder.substr(0, x) != folder.substr(x + 1)) return std::nullopt;
+    int size = 0;
+    const auto [end, error] = std::from_chars(folder.data(), folder.data() + x, size);
+    if (error != std::errc() || end != folder.data() + x || size <= 0) return std::nullopt;
+    return size;
+}
+
+// Starts the program without a shell, in a session of its own, with the standard streams on
+// /dev/null and default signal handling. The child is reaped off the caller's thread.
+bool spawnDetached(const std::vector<std::string>& args, std::string& failure) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        failure = std::strerror(error);
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace
+
+DesktopAppCatalogue::DesktopAppCatalogue(std::shared_ptr<DesktopEntryIndex> index, Logger& logger,
+                                         std::vector<std::filesystem::path> pixmapFolders)
+    : index_(std::move(index)), logger_(logger), pixmapFolders_(std::move(pixmapFolders)) {}
+
+std::optional<std::string> DesktopAppCatalogue::categoryType(const std::vector<std::string>& categories) {
+    for (const auto& category : categories) {
+        if (category == "Development") return "public.app-category.developer-tools";
+        if (category == "Chat") return "public.app-category.social-networking";
+        if (category == "Office") return "public.app-category.business";
+    }
+    return std::nullopt;
+}
+
+CatalogueTraits DesktopAppCatalogue::traitsOf(const DesktopEntry& entry) {
+    CatalogueTraits traits;
+    for (const auto& type : entry.mimeTypes) {
+        if (type.size() > kSchemeHandler.size() && type.starts_with(kSchemeHandler)) {
+            traits.urlSchemes.insert(type.substr(kSchemeHandler.size()));
+            continue;
+        }
+        traits.documentTypes.insert(type);
+        // The browser catalogue knows web pages by these content types.
+        if (type == "text/html") traits.documentTypes.insert("public.html");
+        if (type == "application/xhtml+xml") traits.documentTypes.insert("public.xhtml");
+    }
+    traits.category = categoryType(entry.categories);
+    return traits;
+}
+
+bool DesktopAppCatalogue::hasScheme(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const char first = url[0];
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return false;
+    for (char c : url.substr(1, colon - 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+std::vector<CatalogueApp> DesktopAppCatalogue::installedApplications() const {
+    const auto set = index_->entries();
+    std::vector<CatalogueApp> apps;
+    std::unordered_set<std::string> taken;
+    for (const auto& entry : set->entries()) {
+        if (!entry.listed || !taken.insert(entry.bundleID).second) continue;
+        apps.push_back({entry.bundleID, entry.name, categoryType(entry.categories), entry.location});
+    }
+    return apps;
+}
+
+std::optional<std::filesystem::path> DesktopAppCatalogue::location(const std::string& bundleID) const {
+    const auto set = index_->entries();
+    const auto* entry = set->byID(bundleID);
+    if (!entry) return std::nullopt;
+    return entry->location;
+}
+
+std::set<std::string> DesktopAppCatalogue::webHandlers() const {
+    const auto set = index_->entries();
+    std::set<std::string> ids;
+    for (const auto& entry : set->entries())
+        for (const auto& type : entry.mimeTypes)
+            if (type == "x-scheme-handler/https") ids.insert(entry.bundleID);
+    return ids;
+}
+
+std::optional<CatalogueTraits> DesktopAppCatalogue::traits(const std::string& bundleID) const {
+    const auto set = index_->entries();
+    const auto* entry = set->byID(bundleID);
+    if (!entry) return std::nullopt;
+    return traitsOf(*entry);
+}
+
+std::optional<std::filesystem::path> DesktopAppCatalogue::iconFile(const std::string& bundleID) const {
+    {
+        std::lock_guard lock(iconsMutex_);
+        if (auto found = icons_.find(bundleID); found != icons_.end()) return found->second;
+    }
+    std::string name;
+    {
+        const auto set = index_->entries();
+        const auto* entry = set->byID(bundleID);
+        if (!entry) return std::nullopt;
+        name = entry->icon;
+    }
+    auto file = findIcon(name);
+    if (file) {
+        std::lock_guard lock(iconsMutex_);
+        icons_.insert_or_assign(bundleID, *file);
+    }
+    return file;
+}
+
+std::optional<std::filesystem::path> DesktopAppCatalogue::findIcon(const std::string& name) const {
+    if (name.empty()) return std::nullopt;
+    if (name.front() == '/') return isRegularFile(name) ? std::optional<std::filesystem::path>(name) : std::nullopt;
+    // A theme name is a file name, never a path to somewhere else.
+    if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+
+    std::map<int, std::filesystem::path> pngs; // by size, the first data folder's winning
+    std::optional<std::filesystem::path> scalable;
+    for (const auto& data : index_->options().dataFolders) {
+        const auto theme = data / "icons" / "hicolor";
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(theme, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto folder = it->path().filename().string();
+            if (folder == "scalable") {
+                auto svg = it->path() / "apps" / (name + ".svg");
+                if (!scalable && isRegularFile(svg)) scalable = std::move(svg);
+            } else if (const auto size = squareSize(folder)) {
+                auto png = it->path() / "apps" / (name + ".png");
+                if (!pngs.contains(*size) && isRegularFile(png)) pngs.emplace(*size, std::move(png));
+            }
+        }
+    }
+    if (const auto large = pngs.lower_bound(kPreferredIconSize); large != pngs.end()) return large->second;
+    if (scalable) return scalable;
+    if (!pngs.empty()) return pngs.rbegin()->second;
+    for (const auto& folder : pixmapFolders_)
+        for (const char* extension : {".png", ".svg", ".xpm"})
+            if (auto file = folder / (name + extension); isRegularFile(file)) return file;
+    return std::nullopt;
+}
+
+bool DesktopAppCatalogue::openURL(const std::string& url, const std::string& bundleID) {
+    // An address is only ever an argument: one with a scheme cannot pass for an option.
+    if (!hasScheme(url) || url.find('\0') != std::string::npos) {
+        logger_.log(LogLevel::warning, "catalogue", "not opened: the address has no scheme");
+        return false;
+    }
+    ExecTarget target;
+    std::string exec;
+    {
+        const auto set = index_->entries();
+        const auto* entry = set->byID(bundleID);
+        if (!entry) return false;
+        if (entry->terminal) {
+            logger_.log(LogLevel::warning, "catalogue", "not opened: " + entry->id + " runs in a terminal");
+            return false;
+        }
+        target = {url, entry->icon, entry->name, entry->location.string()};
+        exec = entry->exec;
+    }
+    const auto command = ExecLine::command(exec, target);
+    if (!command) {
+        logger_.log(LogLevel::warning, "catalogue", "not opened: the Exec line of " + bundleID + " is not one to run");
+        return false;
+    }
+    std::string failure;
+    if (!spawnDetached(*command, failure)) {
+        logger_.log(LogLevel::warning, "catalogue", "cannot start " + (*command)[0] + ": " + failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform::linux_backend
