@@ -2,7 +2,7 @@
 
 namespace corve {
 
-std::string_view detail(Difficulty difficulty) {
+std::string_view detailText(Difficulty difficulty) {
     switch (difficulty) {
     case Difficulty::easy: return "Breaks and stopping are allowed.";
     case Difficulty::harder: return "Breaks allowed, with a growing wait before each one.";

@@ -39,7 +39,8 @@ constexpr std::optional<Difficulty> fromRawValue(std::string_view raw, std::type
     return kDifficulties.fromRawValue(raw);
 }
 constexpr std::string_view title(Difficulty difficulty) { return kDifficulties.title(difficulty); }
-std::string_view detail(Difficulty difficulty);
+// The sentence that explains a difficulty (detailText, since corve::detail is a namespace elsewhere).
+std::string_view detailText(Difficulty difficulty);
 
 // The difficulties a kind offers, in order: sessions all three, the limits easy and harder.
 std::vector<Difficulty> difficultyOptions(RuleKind kind);

@@ -33,7 +33,7 @@ TEST(RuleKinds, RawValuesTitlesAndOfferedDifficulties) {
     }
     EXPECT_EQ(fromRawValue("Session", std::type_identity<RuleKind>{}), std::nullopt);
     EXPECT_EQ(title(RuleKind::timeLimit), "Time Limit");
-    EXPECT_EQ(detail(Difficulty::hardcore), "No breaks, no stopping. Only the weekly emergency pass gets you out.");
+    EXPECT_EQ(detailText(Difficulty::hardcore), "No breaks, no stopping. Only the weekly emergency pass gets you out.");
 
     EXPECT_EQ(difficultyOptions(RuleKind::session),
               (std::vector<Difficulty>{Difficulty::easy, Difficulty::harder, Difficulty::hardcore}));
