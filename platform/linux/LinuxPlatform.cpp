@@ -3,6 +3,7 @@
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/DBusNotificationCenter.hpp"
+#include "platform/linux/DBusSystemEvents.hpp"
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
@@ -28,7 +29,6 @@ struct LinuxPlatform::Parts {
     UnavailableWindowServer windowServer;
     UnavailableInputIdle inputIdle;
     UnavailablePowerAssertions power;
-    LinuxSystemEvents systemEvents;
     AutostartLoginItem loginItem{runLoop, AutostartLoginItem::defaultEntryFile(),
                                  std::filesystem::read_symlink("/proc/self/exe", ignored)};
     ProcTable processes;
@@ -45,6 +45,7 @@ struct LinuxPlatform::Parts {
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger,
                               WatchdogAgent::defaultPaths()};
+    DBusSystemEvents systemEvents{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), logger};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}

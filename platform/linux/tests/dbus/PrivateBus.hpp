@@ -137,6 +137,14 @@ public:
         return pid;
     }
 
+    // Runs a program to its end with the buses' environment; its exit status, or -1.
+    int run(const std::vector<std::string>& argv) {
+        const pid_t pid = spawnWith(argv, env);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
     // Whether a name has an owner on a bus.
     static bool hasOwner(QDBusConnection& bus, const QString& name) {
         auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
