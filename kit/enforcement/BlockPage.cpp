@@ -2,7 +2,9 @@
 
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Text.hpp"
+#include "kit/foundation/WebAddress.hpp"
 #include "kit/model/FeedPresets.hpp"
+#include "kit/model/RuleMatching.hpp"
 #include "kit/model/SiteRule.hpp"
 
 #include <cmath>
@@ -22,11 +24,6 @@ std::int64_t wholeUnixSeconds(Date date) {
     return static_cast<std::int64_t>(std::trunc(seconds));
 }
 
-bool hasHost(const URL& url) {
-    const auto& host = url.percentEncodedHost();
-    return host && !host->empty();
-}
-
 } // namespace
 
 URL BlockPage::url(const URL& blocked, const Context& context) const {
@@ -34,10 +31,9 @@ URL BlockPage::url(const URL& blocked, const Context& context) const {
 
     std::vector<URLQueryItem> items;
     items.push_back({"url", blocked.string()});
-    if (hasHost(blocked)) {
-        std::string_view site = *blocked.percentEncodedHost();
-        if (text::startsWith(site, "www.")) site.remove_prefix(4);
-        items.push_back({"site", std::string(site)});
+    if (auto site = host(blocked)) {
+        if (text::startsWith(*site, "www.")) site->erase(0, 4);
+        items.push_back({"site", std::move(*site)});
     }
     if (context.until) items.push_back({"until", std::to_string(wholeUnixSeconds(*context.until))});
     if (context.goal && !context.goal->empty()) items.push_back({"goal", *context.goal});
@@ -84,6 +80,15 @@ std::optional<URL> BlockPage::original(const URL& url) const {
     return std::nullopt;
 }
 
+std::optional<std::string> BlockPage::host(const URL& url) {
+    const auto& encoded = url.percentEncodedHost();
+    const bool hasEncoded = encoded && !encoded->empty();
+    const auto web = WebAddress::read(url.string());
+    if (!web) return hasEncoded ? encoded : std::nullopt;
+    if (hasEncoded && WebAddress::readHost(*encoded) == web->host) return encoded;
+    return web->host;
+}
+
 bool BlockPage::isRestorable(const URL& url) {
     if (!url.scheme()) return false;
     const std::string scheme = text::lowercased(*url.scheme());
@@ -92,19 +97,21 @@ bool BlockPage::isRestorable(const URL& url) {
 
 std::optional<BlockPage::Context::FeedWording> BlockPage::Context::feedWording(const URL& url,
                                                                                const std::vector<Rule>& rules) {
-    if (!hasHost(url)) return std::nullopt;
+    // Read once, as a browser reads it.
+    const MatchableURL address(url);
+    const MatchableURL::Parts& parts = address.original();
+    if (!parts.host || parts.host->empty()) return std::nullopt;
 
     std::vector<const SiteRule*> matching;
     for (const Rule& rule : rules) {
         for (const SiteRule& site : rule.targets.sites) {
-            if (site.matches(url)) matching.push_back(&site);
+            if (site.matchesHost(*parts.host, parts.path, parts.query)) matching.push_back(&site);
         }
     }
     if (matching.empty()) return std::nullopt;
 
-    const std::string host = url.host().value_or("");
     for (const Rule& rule : rules) {
-        if (rule.blockAdult && DistractionCatalog::isAdult(host)) return std::nullopt;
+        if (rule.blockAdult && DistractionCatalog::isAdultLowercased(*parts.host)) return std::nullopt;
     }
 
     std::vector<const FeedPreset*> presets;

@@ -16,7 +16,7 @@ namespace corve {
 // is blocked, and the way back from such an address to the page it replaced.
 //
 // Query items, in this order, each only under its condition: "url" (the blocked address, always),
-// "site" (its host less one leading "www.", when it has a host), "until" (whole Unix seconds,
+// "site" (its host as `host` gives it, less one leading "www.", when it has one), "until" (whole Unix seconds,
 // truncated toward zero), "goal" (when not empty), "mode" (the difficulty), "rule" (the rule id),
 // "back", "what" and "note" (the last two even when empty). Every "+" reaches the page as "%2B".
 struct BlockPage {
@@ -62,6 +62,11 @@ struct BlockPage {
     // Whether a tab may be sent back to this address: only web pages (http or https). An address
     // read off a look-alike page could otherwise run script or open local files.
     static bool isRestorable(const URL& url);
+
+    // The host of the site a browser opens for this address: in the address's own percent-encoded
+    // spelling when that names the same host as the browser's reading (WebAddress), else the
+    // browser's reading ("https://a.example\@b.example/" opens a.example); none without a host.
+    static std::optional<std::string> host(const URL& url);
 
     friend bool operator==(const BlockPage&, const BlockPage&) = default;
 };

@@ -11,8 +11,9 @@ TabAction TabPolicy::action(const TabSnapshot& tab, const std::function<bool(con
         return TabAction::restore(std::move(*original));
     }
 
-    const auto& host = tab.url.percentEncodedHost();
-    if (!host || host->empty()) return TabAction::leave();
+    // The host the browser opens, which may differ from the text's own reading.
+    const auto host = BlockPage::host(tab.url);
+    if (!host) return TabAction::leave();
     if (!isBlocked(tab.url)) return TabAction::leave();
 
     // A NaN typing time counts as no recent typing, a NaN wait as waited long enough.

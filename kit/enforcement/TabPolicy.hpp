@@ -11,7 +11,7 @@ namespace corve {
 
 // A browser tab as it was read.
 struct TabSnapshot {
-    URL url;
+    URL url; // keeps the browser's text exactly: a redirect carries it and a restore sends it back
     bool isLoading = false;
     bool isFocused = false; // the tab in front of the user, which their typing goes to
 
@@ -56,7 +56,7 @@ struct TabPolicy {
     explicit TabPolicy(BlockPage blockPage) : page(std::move(blockPage)) {}
 
     // `isBlocked` says whether a running block forbids an address; `context` gives the block page's
-    // context for a host (percent-encoded), and is asked only when redirecting. `waitingFor` is how
+    // context for a host (as BlockPage::host gives it), and is asked only when redirecting. `waitingFor` is how
     // long the caller has already waited for this tab, none when it has not. Both callbacks are used
     // during the call only.
     // A tab on the block page is sent back only to a web (http or https) address; any other address

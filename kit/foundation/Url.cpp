@@ -1,5 +1,7 @@
 #include "kit/foundation/Url.hpp"
 
+#include "kit/foundation/WebAddress.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -409,8 +411,14 @@ bool URLComponents::setPercentEncodedFragment(std::optional<std::string_view> fr
 
 std::optional<URL> URL::parse(std::string_view text) {
     auto components = URLComponents::parse(text);
-    if (!components) return std::nullopt;
-    return fromComponents(*components);
+    if (!components || !components->string()) {
+        const auto web = WebAddress::read(text);
+        if (!web) return std::nullopt;
+        // The browser's reading is plain URL text, which always parses and rebuilds.
+        components = URLComponents::parse(web->text());
+        if (!components || !components->string()) return std::nullopt;
+    }
+    return URL(std::move(*components), std::string(text));
 }
 
 std::optional<URL> URL::fromComponents(const URLComponents& components) {

@@ -105,13 +105,17 @@ private:
 // A parsed URL reference together with its text.
 class URL {
 public:
-    // None when URLComponents would not parse the text or could not rebuild it.
+    // The text is kept exactly as given, so an address read from a browser goes back to it
+    // unchanged. The components are the text's own; when they would not parse or rebuild, an
+    // address a browser still opens (a web address with spaces around it, a "\" after a port …)
+    // takes the components of the browser's reading. None when neither reading accepts the text.
     static std::optional<URL> parse(std::string_view text);
     // A "file://" URL for an absolute file-system path (characters a path may not hold encoded).
     static URL fileURL(std::string_view absolutePath);
     // None when the components make no URL.
     static std::optional<URL> fromComponents(const URLComponents& components);
 
+    // The text parsed, or the text the components make.
     const std::string& string() const { return text_; }
     const URLComponents& components() const { return components_; }
 

@@ -1,6 +1,7 @@
 #include "kit/model/DomainInput.hpp"
 
 #include "kit/foundation/Text.hpp"
+#include "kit/foundation/WebAddress.hpp"
 
 namespace corve {
 
@@ -23,6 +24,7 @@ std::optional<std::string> DomainInput::normalize(std::string_view input) {
     dropScheme(text);
     const auto cut = text.find_first_of("/?#");
     if (cut != std::string::npos) text.erase(cut);
+    if (auto mapped = WebAddress::readHost(text)) text = std::move(*mapped);
     dropLeadingWww(text);
     if (text.find('.') == std::string::npos || text.find(' ') != std::string::npos || text.front() == '.' ||
         text.back() == '.') {
@@ -38,6 +40,25 @@ bool DomainInput::host(std::string_view host, std::string_view domain) {
 std::string DomainInput::normalizedOrLowercased(std::string_view text) {
     if (auto host = normalize(text)) return std::move(*host);
     return text::lowercased(text);
+}
+
+std::string DomainInput::hostForMatching(std::string_view host) {
+    auto mapped = WebAddress::readHost(host);
+    std::string out = mapped ? std::move(*mapped) : text::lowercased(host);
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::string_view DomainInput::storedForMatching(std::string_view stored, std::string& scratch) {
+    for (char c : stored) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            auto mapped = WebAddress::readHost(stored);
+            if (!mapped) return stored;
+            scratch = std::move(*mapped);
+            return scratch;
+        }
+    }
+    return stored;
 }
 
 } // namespace corve

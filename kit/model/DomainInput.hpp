@@ -12,7 +12,8 @@ struct DomainInput {
 
     // Trimmed, lower-cased, without scheme, path, query, fragment or one leading "www.".
     // None unless the result holds a ".", no space, and neither begins nor ends with ".".
-    // A port is not examined and stays part of the host.
+    // A port is not examined and stays part of the host. A host a browser would open is stored in
+    // the form the browser maps it to ("Faß.example" → "xn--fa-hia.example", "127.1" → "127.0.0.1").
     static std::optional<std::string> normalize(std::string_view text);
 
     // The lower-cased host equals the domain or ends with "." + domain. The domain is compared
@@ -21,6 +22,15 @@ struct DomainInput {
 
     // normalize(text), or the text lower-cased when it is no domain.
     static std::string normalizedOrLowercased(std::string_view text);
+
+    // A host as the caller has it, in the form hosts are matched in: mapped as a browser maps it,
+    // one trailing dot dropped; lower-cased when a browser would refuse it.
+    static std::string hostForMatching(std::string_view host);
+
+    // A stored domain (or a page pattern's host part) as matching compares it: ASCII as stored;
+    // other text, which files written before typed domains were mapped may hold, mapped like a
+    // host into `scratch` (or as stored when it maps to nothing). The file itself is not changed.
+    static std::string_view storedForMatching(std::string_view stored, std::string& scratch);
 };
 
 } // namespace corve

@@ -2,6 +2,7 @@
 
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Text.hpp"
+#include "kit/foundation/WebAddress.hpp"
 #include "kit/model/DomainInput.hpp"
 #include "kit/model/FeedPresets.hpp"
 #include "kit/model/URLPattern.hpp"
@@ -12,24 +13,36 @@ namespace corve {
 
 namespace {
 
-MatchableURL::Parts partsOf(const URL& url) {
+MatchableURL::Parts partsOf(const WebAddress& address) {
     MatchableURL::Parts parts;
-    if (auto host = url.host()) parts.host = text::lowercased(*host);
-    parts.path = url.path();
+    std::string_view host = address.host;
+    // "example.com." is the same site to a browser.
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    parts.host = std::string(host);
+    parts.path = percentDecoded(address.path);
     parts.lowerPath = text::lowercased(parts.path);
-    parts.query = url.query();
+    if (address.query) {
+        parts.query = percentDecoded(*address.query);
+        parts.lowerQuery = text::lowercased(*parts.query);
+    }
     return parts;
 }
 
-// Host test: the first whole-site target the lower-cased host lies under decides; otherwise an
-// allow-only rule blocks and another rule blocks adult hosts when asked to.
+// Whether a lower-case host lies under a stored domain (mapped when an older file stored it in
+// Unicode).
+bool covers(std::string_view host, std::string_view stored) {
+    std::string scratch;
+    return text::hostCoversDomain(host, DomainInput::storedForMatching(stored, scratch));
+}
+
+// Host test over a host already in matching form: the first whole-site target the host lies under
+// decides; otherwise an allow-only rule blocks and another rule blocks adult hosts when asked to.
 bool hostTest(const Rule& rule, std::string_view host) {
-    const std::string lower = text::lowercased(host);
     for (const SiteRule& site : rule.targets.sites) {
-        if (site.level.isWholeSite() && text::hostCoversDomain(lower, site.pattern)) return !rule.allowOnly;
+        if (site.level.isWholeSite() && covers(host, site.pattern)) return !rule.allowOnly;
     }
     if (rule.allowOnly) return true;
-    return rule.blockAdult && DistractionCatalog::isAdultLowercased(lower);
+    return rule.blockAdult && DistractionCatalog::isAdultLowercased(host);
 }
 
 // FeedPreset::matches over a host and path already lower-cased, so that a tab checked against
@@ -46,7 +59,12 @@ bool feedCovers(const SiteRule& site, std::string_view host, std::string_view lo
                        [&](const std::string& path) { return URLPattern::path(path, lowerPath); });
 }
 
-// Address test over a URL already taken apart.
+bool pageCovers(const SiteRule& site, const MatchableURL::Parts& url) {
+    return URLPattern::matchesLowered(site.pattern, *url.host, url.lowerPath,
+                                      url.lowerQuery ? std::optional<std::string_view>(*url.lowerQuery) : std::nullopt);
+}
+
+// Address test over an address already read.
 bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
     if (!url.host || url.host->empty()) return false;
     const std::string& host = *url.host;
@@ -54,17 +72,16 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
         // Feed targets allow their whole site here.
         const bool allowed =
             std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
-                return site.level.isPage() ? URLPattern::matches(site.pattern, host, url.path, url.query)
-                                           : text::hostCoversDomain(host, site.pattern);
+                return site.level.isPage() ? pageCovers(site, url) : covers(host, site.pattern);
             });
         return !allowed;
     }
     if (rule.blockAdult && DistractionCatalog::isAdultLowercased(host)) return true;
     return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
         switch (site.level.kind()) {
-        case SiteRule::Level::Kind::wholeSite: return text::hostCoversDomain(host, site.pattern);
+        case SiteRule::Level::Kind::wholeSite: return covers(host, site.pattern);
         case SiteRule::Level::Kind::feed: return feedCovers(site, host, url.lowerPath);
-        case SiteRule::Level::Kind::page: return URLPattern::matches(site.pattern, host, url.path, url.query);
+        case SiteRule::Level::Kind::page: return pageCovers(site, url);
         }
         return false;
     });
@@ -72,13 +89,16 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
 
 } // namespace
 
-MatchableURL::MatchableURL(const URL& url) : original_(partsOf(url)) {
-    if (!original_.host) return;
-    // Only an alias host has a canonical address; the URL is rebuilt only then.
+MatchableURL::MatchableURL(std::string_view text) {
+    const auto address = WebAddress::read(text);
+    if (!address) return;
+    original_ = partsOf(*address);
+    // Only an alias host has a canonical address: the same path and query on the canonical host.
     const std::string plain = DomainInput::normalizedOrLowercased(*original_.host);
     const auto target = DistractionCatalog::aliasTarget(plain);
     if (!target || *target == plain) return;
-    if (const auto moved = DistractionCatalog::canonicalURL(url)) canonical_ = partsOf(*moved);
+    canonical_ = original_;
+    canonical_->host = std::string(*target);
 }
 
 const Essentials::IdSet& essentialApps() { return Essentials::bundleIDs(); }
@@ -104,12 +124,13 @@ bool blocksApp(const Rule& rule, std::string_view bundleID, std::optional<Browse
 }
 
 bool blocksHost(const Rule& rule, std::string_view host) {
-    const std::string plain = DomainInput::normalizedOrLowercased(host);
+    const std::string mapped = DomainInput::hostForMatching(host);
+    const std::string plain = DomainInput::normalizedOrLowercased(mapped);
     const auto canonical = DistractionCatalog::aliasTarget(plain);
-    if (!canonical || *canonical == plain) return hostTest(rule, host);
+    if (!canonical || *canonical == plain) return hostTest(rule, mapped);
     // An alias is blocked when either name is, and allowed when either name is.
-    return rule.allowOnly ? hostTest(rule, host) && hostTest(rule, *canonical)
-                          : hostTest(rule, host) || hostTest(rule, *canonical);
+    return rule.allowOnly ? hostTest(rule, mapped) && hostTest(rule, *canonical)
+                          : hostTest(rule, mapped) || hostTest(rule, *canonical);
 }
 
 bool blocksUrl(const Rule& rule, const MatchableURL& url) {
@@ -120,17 +141,18 @@ bool blocksUrl(const Rule& rule, const MatchableURL& url) {
 
 bool blocksUrl(const Rule& rule, const URL& url) { return blocksUrl(rule, MatchableURL(url)); }
 
+bool blocksUrl(const Rule& rule, std::string_view text) { return blocksUrl(rule, MatchableURL(text)); }
+
 bool targetsApp(const Rule& rule, std::string_view bundleID, std::optional<std::string_view> host) {
     if (rule.allowOnly) return false;
     for (const AppRule& app : rule.targets.apps) {
         if (app.level != AppRule::Level::linksOnly && app.bundleID == bundleID) return true;
     }
     if (!host) return false;
-    const std::string lower = text::lowercased(*host);
+    const std::string lower = DomainInput::hostForMatching(*host);
     if (rule.blockAdult && DistractionCatalog::isAdultLowercased(lower)) return true;
-    return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
-        return site.level.isWholeSite() && text::hostCoversDomain(lower, site.pattern);
-    });
+    return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(),
+                       [&](const SiteRule& site) { return site.level.isWholeSite() && covers(lower, site.pattern); });
 }
 
 } // namespace corve

@@ -3,6 +3,7 @@
 #include "kit/foundation/Text.hpp"
 #include "kit/model/DomainInput.hpp"
 #include "kit/model/FeedPresets.hpp"
+#include "kit/model/RuleMatching.hpp"
 #include "kit/model/URLPattern.hpp"
 
 namespace corve {
@@ -63,15 +64,20 @@ std::string SiteRule::domain() const {
 }
 
 bool SiteRule::matches(const URL& url) const {
-    const auto host = url.host();
-    if (!host) return false;
-    return matchesHost(text::lowercased(*host), url.path(), url.query());
+    // Read as a browser reads it, as the rules' own matching does.
+    const MatchableURL address(url);
+    const MatchableURL::Parts& parts = address.original();
+    if (!parts.host) return false;
+    return matchesHost(*parts.host, parts.path, parts.query);
 }
 
 bool SiteRule::matchesHost(std::string_view host, std::string_view path,
                            const std::optional<std::string>& query) const {
     switch (level.kind()) {
-    case Level::Kind::wholeSite: return text::hostCoversDomain(text::lowercased(host), pattern);
+    case Level::Kind::wholeSite: {
+        std::string scratch;
+        return text::hostCoversDomain(text::lowercased(host), DomainInput::storedForMatching(pattern, scratch));
+    }
     case Level::Kind::feed: {
         const FeedPreset* preset = FeedPresets::preset(level.feedID());
         return preset && preset->matches(host, path);

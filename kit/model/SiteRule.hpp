@@ -65,7 +65,8 @@ struct SiteRule {
     std::string domain() const;
     bool coversWholeHost() const { return level.isWholeSite(); }
 
-    // The URL's decoded host, path and query; a URL without a host matches nothing.
+    // The address read as a browser reads it (host mapped, dot segments resolved), then its decoded
+    // host, path and query; an address without a host matches nothing.
     bool matches(const URL& url) const;
     // host in any case; path as in the URL; query without "?" or none.
     bool matchesHost(std::string_view host, std::string_view path, const std::optional<std::string>& query) const;

@@ -1,10 +1,39 @@
 #include "kit/model/URLPattern.hpp"
 
 #include "kit/foundation/Text.hpp"
-
-#include <vector>
+#include "kit/foundation/WebAddress.hpp"
+#include "kit/model/DomainInput.hpp"
 
 namespace corve {
+
+namespace {
+
+// The pattern's pieces between its first and last "*" must occur in order in the text; the text
+// must begin with the first piece and, unless openEnd, end with the last.
+bool globPieces(std::string_view pattern, std::string_view text, bool openEnd) {
+    const auto first = pattern.find('*');
+    if (first == std::string_view::npos) return openEnd ? text::startsWith(text, pattern) : text == pattern;
+    if (!text::startsWith(text, pattern.substr(0, first))) return false;
+    std::string_view rest = text.substr(first);
+    const auto last = openEnd ? pattern.size() : pattern.rfind('*');
+    std::string_view middle = pattern.substr(first + 1, last > first ? last - first - 1 : 0);
+    while (!middle.empty()) {
+        const auto star = middle.find('*');
+        const std::string_view piece = middle.substr(0, star);
+        if (!piece.empty()) {
+            const auto at = rest.find(piece);
+            if (at == std::string_view::npos) return false;
+            rest.remove_prefix(at + piece.size());
+        }
+        if (star == std::string_view::npos) break;
+        middle.remove_prefix(star + 1);
+    }
+    if (openEnd) return true;
+    const std::string_view tail = pattern.substr(last + 1);
+    return tail.empty() || text::endsWith(rest, tail);
+}
+
+} // namespace
 
 std::string URLPattern::normalize(std::string_view input) {
     std::string text = text::lowercased(text::trimmed(input));
@@ -12,6 +41,11 @@ std::string URLPattern::normalize(std::string_view input) {
     if (scheme != std::string::npos) text.erase(0, scheme + 3);
     const auto fragment = text.find('#');
     if (fragment != std::string::npos) text.erase(fragment);
+    // The host part in the form a browser maps it to, when a browser would take it as a host.
+    const auto hostEnd = text.find_first_of("/?");
+    if (auto mapped = WebAddress::readHost(std::string_view(text).substr(0, hostEnd))) {
+        text.replace(0, hostEnd == std::string::npos ? text.size() : hostEnd, *mapped);
+    }
     if (text::startsWith(text, "www.")) text.erase(0, 4);
     return text;
 }
@@ -31,21 +65,32 @@ URLPattern::Parts URLPattern::split(std::string_view pattern) {
 
 bool URLPattern::matches(std::string_view pattern, std::string_view host, std::string_view urlPath,
                          const std::optional<std::string>& query) {
-    const Parts parts = split(pattern);
+    const std::string lowerQuery = query ? text::lowercased(*query) : std::string();
+    return matchesLowered(pattern, text::lowercased(host), text::lowercased(urlPath),
+                          query ? std::optional<std::string_view>(lowerQuery) : std::nullopt);
+}
 
-    const std::string lowerHost = text::lowercased(host);
-    if (parts.host.find('*') != std::string::npos) {
-        if (!glob(parts.host, lowerHost)) return false;
-    } else if (!text::hostCoversDomain(lowerHost, parts.host)) {
+bool URLPattern::matchesLowered(std::string_view pattern, std::string_view lowerHost, std::string_view lowerPath,
+                                std::optional<std::string_view> lowerQuery) {
+    std::optional<std::string_view> queryPart;
+    if (const auto question = pattern.find('?'); question != std::string_view::npos) {
+        queryPart = pattern.substr(question + 1);
+        pattern = pattern.substr(0, question);
+    }
+    const auto slash = pattern.find('/');
+    std::string scratch;
+    const std::string_view hostPart = DomainInput::storedForMatching(pattern.substr(0, slash), scratch);
+    const std::string_view pathPart = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash);
+
+    if (hostPart.find('*') != std::string_view::npos) {
+        if (!glob(hostPart, lowerHost)) return false;
+    } else if (!text::hostCoversDomain(lowerHost, hostPart)) {
         return false;
     }
-
-    if (!parts.path.empty() && !path(parts.path, text::lowercased(urlPath))) return false;
-
-    if (!parts.query) return true;
-    std::string queryPattern = *parts.query;
-    if (!text::endsWith(queryPattern, "*")) queryPattern += '*';
-    return glob(queryPattern, query ? text::lowercased(*query) : std::string());
+    if (!pathPart.empty() && !path(pathPart, lowerPath)) return false;
+    if (!queryPart) return true;
+    // The pattern's query is a prefix of the address's, with inner wildcards.
+    return globPieces(*queryPart, lowerQuery.value_or(std::string_view()), true);
 }
 
 bool URLPattern::path(std::string_view pattern, std::string_view urlPath) {
@@ -53,29 +98,11 @@ bool URLPattern::path(std::string_view pattern, std::string_view urlPath) {
     if (pattern.find('*') != std::string_view::npos) return glob(pattern, urlPath);
     if (pattern.size() > 1 && pattern.back() == '/') pattern.remove_suffix(1);
     if (urlPath == pattern) return true;
+    // The root pattern names the root page alone: "//x" is not below it.
+    if (pattern == "/") return false;
     return urlPath.size() > pattern.size() && text::startsWith(urlPath, pattern) && urlPath[pattern.size()] == '/';
 }
 
-bool URLPattern::glob(std::string_view pattern, std::string_view text) {
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        const auto star = pattern.find('*', start);
-        pieces.push_back(pattern.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
-        if (star == std::string_view::npos) break;
-        start = star + 1;
-    }
-    if (pieces.size() < 2) return text == pattern;
-
-    if (!text::startsWith(text, pieces.front())) return false;
-    std::string_view rest = text.substr(pieces.front().size());
-    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
-        if (pieces[i].empty()) continue;
-        const auto at = rest.find(pieces[i]);
-        if (at == std::string_view::npos) return false;
-        rest.remove_prefix(at + pieces[i].size());
-    }
-    const std::string_view last = pieces.back();
-    return last.empty() || text::endsWith(rest, last);
-}
+bool URLPattern::glob(std::string_view pattern, std::string_view text) { return globPieces(pattern, text, false); }
 
 } // namespace corve

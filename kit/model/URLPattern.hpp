@@ -26,7 +26,12 @@ struct URLPattern {
     // subdomain), the path the path part, and the lower-cased query must begin with the query part.
     static bool matches(std::string_view pattern, std::string_view host, std::string_view path,
                         const std::optional<std::string>& query);
-    // "/feed" matches /feed and /feed/…, not /feedback; "/" only the root. With "*": whole-path glob.
+    // The same over a host, path and query already in lower case, without allocating (a pattern
+    // whose host part is not ASCII aside).
+    static bool matchesLowered(std::string_view pattern, std::string_view lowerHost, std::string_view lowerPath,
+                               std::optional<std::string_view> lowerQuery);
+    // "/feed" matches /feed and /feed/…, not /feedback; "/" only the root (not "//…"). With "*":
+    // whole-path glob.
     static bool path(std::string_view pattern, std::string_view path);
     // "*" matches any run of characters, "/" and "." included, over the whole text.
     static bool glob(std::string_view pattern, std::string_view text);

@@ -39,7 +39,9 @@ TEST(DomainInput, NormalizesTypedText) {
         {"example.com#x", "example.com"},
         {"www.www.example.com", "www.example.com"},
         {"example.com:8080/x", "example.com:8080"},
-        {"\xC3\x84XAMPLE.de", "\xC3\xA4xample.de"},
+        {"\xC3\x84XAMPLE.de", "xn--xample-9ta.de"}, // the form a browser maps the host to
+        {"\xEF\xBD\x97\xEF\xBD\x97\xEF\xBD\x97.fa\xC3\x9F.ExAmPlE", "xn--fa-hia.example"},
+        {"127.1", "127.0.0.1"},
         {"example", none},
         {"exa mple.com", none},
         {".example.com", none},
@@ -87,7 +89,7 @@ TEST(URLPattern, PathAndGlob) {
         {"/", "/", true},
         {"/", "", true},
         {"/", "/x", false},
-        {"/", "//x", true},
+        {"/", "//x", false}, // the root page alone
         {"/a/*/c", "/a/x/c", true},
         {"/a/*/c", "/a/x/c/d", false},
         {"/feed", "/feedback", false},
