@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 #include "platform/linux/LinuxSystemEvents.hpp"
+#include "platform/linux/LogindPowerAssertions.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/StderrLogger.hpp"
@@ -28,7 +29,6 @@ struct LinuxPlatform::Parts {
     UnavailableWorkspace workspace;
     UnavailableWindowServer windowServer;
     UnavailableInputIdle inputIdle;
-    UnavailablePowerAssertions power;
     AutostartLoginItem loginItem{runLoop, AutostartLoginItem::defaultEntryFile(),
                                  std::filesystem::read_symlink("/proc/self/exe", ignored)};
     ProcTable processes;
@@ -46,6 +46,7 @@ struct LinuxPlatform::Parts {
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger,
                               WatchdogAgent::defaultPaths()};
     DBusSystemEvents systemEvents{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), logger};
+    LogindPowerAssertions power{QDBusConnection::systemBus(), logger};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}
