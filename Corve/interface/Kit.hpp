@@ -1,7 +1,9 @@
 #pragma once
-// The kit's depth surfaces: shadows written as CSS-like box-shadow strings, a surface's look in
-// one scheme (Look) and in both (Lit, with the sixteen shared presets), the views that draw a
-// surface, the modifier that puts one behind any view, and the two-integer light/dark colour.
+// The kit's depth surfaces: a surface's look in one scheme (Look) and in both (Lit, with the
+// sixteen shared presets), the views that draw a surface, the modifier that puts one behind any
+// view, and the two-integer light/dark colour. Shadows are written as CSS strings (CSSShadow.hpp).
+
+#include "Corve/interface/CSSShadow.hpp"
 
 #include "ui/draw/Style.hpp"
 #include "ui/view/View.hpp"
@@ -12,28 +14,6 @@
 #include <vector>
 
 namespace corve {
-
-// One colour token: "var(--color-night-bg)", "var(--color-text)" and "var(--color-bg)" name
-// design colours (following the scheme), any other "var(" is transparent; else every "#" at
-// either end is dropped and the rest read as hexadecimal RRGGBBAA when it is 8 characters
-// long, RRGGBB otherwise (no short forms; unreadable text reads as 0).
-ui::Style cssColor(std::string_view token);
-
-struct CSSShadow {
-    ui::Style color;
-    double x = 0, y = 0; // points, y downwards
-    double blur = 0;     // drawn as a Gaussian of half this
-    double spread = 0;
-    bool inset = false;
-    friend bool operator==(const CSSShadow&, const CSSShadow&) = default;
-
-    // One shadow: pieces split on single spaces, the first the colour token, then up to four
-    // numbers ("px" removed) for x, y, blur and spread; "inset" anywhere marks it inset. None
-    // when fewer than two numbers read.
-    static std::optional<CSSShadow> parse(std::string_view css);
-    // The shadows of a list split on ", " exactly, those that read, in order.
-    static std::vector<CSSShadow> list(std::string_view css);
-};
 
 // A surface in one colour scheme.
 struct Look {
