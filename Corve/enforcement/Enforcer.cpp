@@ -387,10 +387,10 @@ bool Enforcer::isBlocked(std::string_view bundleID) {
 
 bool Enforcer::isBlockedURL(std::string_view text) {
     if (websiteRules_.empty()) return false;
-    const auto url = URL::parse(text);
-    if (!url) return false;
+    // Read once, as the browser reads it; text the browser would refuse shows no site.
+    const MatchableURL address(text);
     return std::any_of(websiteRules_.begin(), websiteRules_.end(),
-                       [&](const Rule& rule) { return blocksUrl(rule, *url); });
+                       [&](const Rule& rule) { return blocksUrl(rule, address); });
 }
 
 std::vector<Rule> Enforcer::rulesBlocking(std::string_view bundleID) const {

@@ -51,6 +51,8 @@ TEST(BlockPage, PlainAddressCarriesUrlAndSite) {
         {"http://wwwexample.com/", "wwwexample.com"},
         {"https://www./", ""},
         {"https://b%C3%BCcher.example/", "b%C3%BCcher.example"}, // the encoded form
+        {"https://example.com\\@evil.test/", "example.com"},     // the host the browser opens
+        {"https:\\\\www.example.com\\x", "example.com"},
         {"mailto:someone@example.com", std::nullopt},
         {"file:///tmp/page.html", std::nullopt},
         {"about:blank", std::nullopt},

@@ -1,4 +1,5 @@
 #include "kit/enforcement/TabPolicy.hpp"
+#include "kit/model/RuleMatching.hpp"
 #include "kit/testing/KitFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,44 @@ TEST(TabPolicy, RedirectedTabComesBackWhenAllowedAgain) {
 
     EXPECT_EQ(policy().action(onPage, blockedNow, noContext, 0, std::nullopt), TabAction::leave());
     EXPECT_EQ(policy().action(onPage, allowedNow, noContext, 0, std::nullopt), TabAction::restore(tab.url));
+}
+
+// The block page carries the tab's text as the browser gave it, and a restore sends that text back,
+// whatever spelling the browser used; the host passed on is the one the browser opens.
+TEST(TabPolicy, CarriesTheBrowsersTextExactly) {
+    Rule rule;
+    rule.targets.sites = {SiteRule::wholeSite("example.com")};
+    const auto blockedByRule = [&](const URL& address) { return blocksUrl(rule, address); };
+    const auto allowedNow = [](const URL&) { return false; };
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/a%zz b?q=1+2&r=%2B#f", "example.com"},
+        {"https:\\\\example.com\\x", "example.com"},
+        {"  https://example.com:8080\\x", "example.com"},
+        {"https://Example.com./x", "Example.com."},
+        {"https://example.com\\@evil.test/", "example.com"},
+        {"https://\xEF\xBD\x85xample.com/", "%EF%BD%85xample.com"}, // its own spelling names that host
+    };
+    for (const auto& [text, host] : cases) {
+        const auto tabURL = URL::parse(text);
+        ASSERT_TRUE(tabURL) << text;
+        std::vector<std::string> hosts;
+        const auto context = [&](std::string_view h) {
+            hosts.emplace_back(h);
+            return BlockPage::Context{};
+        };
+        const TabAction redirect = policy().action({*tabURL, false, false}, blockedByRule, context, 60, std::nullopt);
+        ASSERT_EQ(redirect.kind(), TabAction::Case::redirect) << text;
+        EXPECT_EQ(hosts, std::vector<std::string>{host}) << text;
+
+        const TabSnapshot onPage{*URL::parse(redirect.url()->string()), false, false};
+        EXPECT_EQ(policy().action(onPage, blockedByRule, context, 60, std::nullopt), TabAction::leave()) << text;
+        const TabAction restore = policy().action(onPage, allowedNow, context, 60, std::nullopt);
+        ASSERT_EQ(restore.kind(), TabAction::Case::restore) << text;
+        EXPECT_EQ(restore.url()->string(), text);
+    }
+    EXPECT_EQ(policy().action(
+                  {url("https://evil.test\\@example.com/"), false, false}, blockedByRule,
+                  [](std::string_view) { return BlockPage::Context{}; }, 60, std::nullopt),
+              TabAction::leave());
 }
