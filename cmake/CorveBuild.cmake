@@ -33,8 +33,9 @@ endfunction()
 
 # Test binary of one module: every .cpp in DIR, GoogleTest main, each test registered with CTest.
 #   corve_add_test(NAME kit_foundation_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/foundation/tests LIBS CorveKit)
+# PROPERTIES adds CTest properties to each discovered test (TIMEOUT 900, RESOURCE_LOCK x, …).
 function(corve_add_test)
-  cmake_parse_arguments(T "" "NAME;DIR" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;DIR" "LIBS;SOURCES;PROPERTIES" ${ARGN})
   if(NOT CORVE_BUILD_TESTS OR CORVE_FUZZ)
     return()
   endif()
@@ -48,7 +49,7 @@ function(corve_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE CORVE_TEST_DATA_DIR="${T_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${T_NAME})
+                       PROPERTIES LABELS ${T_NAME} ${T_PROPERTIES})
 endfunction()
 
 # Benchmark binary of one module: every .cpp in DIR, linked with Google Benchmark's main.

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.hpp"
 
+#include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/DBusNotificationCenter.hpp"
@@ -41,6 +42,9 @@ struct LinuxPlatform::Parts {
     UnavailableAppCatalogue catalogue;
     // Without a usable X display the Unavailable… services above answer instead.
     std::unique_ptr<X11Desktop> x11 = X11Desktop::open(X11Environment::current(), runLoop, clocks, logger);
+    // Other applications' interfaces through AT-SPI, keys through XTest; none without an X display.
+    std::unique_ptr<AtspiAccessibility> atspi =
+        AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger,
@@ -57,9 +61,10 @@ Platform LinuxPlatform::platform() {
     Workspace& workspace = p.x11 ? p.x11->workspace() : p.workspace;
     WindowServer& windowServer = p.x11 ? p.x11->windowServer() : p.windowServer;
     InputIdle& inputIdle = p.x11 ? p.x11->inputIdle() : p.inputIdle;
+    Accessibility& accessibility = p.atspi ? static_cast<Accessibility&>(*p.atspi) : p.accessibility;
     return Platform{p.runLoop, p.clocks,   p.queues,       p.files,         p.defaults,  workspace,     windowServer,
                     inputIdle, p.power,    p.systemEvents, p.notifications, p.loginItem, p.launchAgent, p.processes,
-                    p.http,    p.keychain, p.scripts,      p.accessibility, p.haptics,   p.logger,      p.catalogue};
+                    p.http,    p.keychain, p.scripts,      accessibility,   p.haptics,   p.logger,      p.catalogue};
 }
 
 } // namespace platform::linux_backend

@@ -14,6 +14,7 @@
 //   idle                         {"available", "input": seconds or null, "keyDown": seconds or null}
 //   hide|unhide|activate|terminate PID   {"available", "requested": bool}
 //   watch SECONDS                one line per workspace event: {"event", "app"}
+//   trusted, tab-url, navigate   see AccessibilityCommands.hpp
 //
 // An app is {pid, bundleID, name, hidden, active, policy}.
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibilityCommands.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 
 using nlohmann::json;
@@ -56,7 +58,8 @@ json optionalSeconds(std::optional<double> seconds) { return seconds ? json(*sec
 int usage() {
     std::fprintf(stderr,
                  "usage: platform-probe [--repeat N] running|frontmost|windows|screens|idle|"
-                 "hide PID|unhide PID|activate PID|terminate PID|watch SECONDS\n");
+                 "hide PID|unhide PID|activate PID|terminate PID|watch SECONDS|"
+                 "trusted [--prompt]|tab-url PID [--repeat N]|navigate PID EXPECTED NEW\n");
     return 2;
 }
 
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
     platform::linux_backend::LinuxPlatform backends;
     auto services = backends.platform();
     auto& workspace = services.workspace;
+
+    // Commands kept in files of their own.
+    if (auto status = runAccessibilityCommand(args, repeat, services)) return *status == 2 ? usage() : *status;
 
     std::function<json()> query;
     if (command == "running" && args.size() == 1) {

@@ -1,0 +1,464 @@
+#include "platform/linux/AtspiAccessibility.hpp"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::linux_backend {
+
+namespace {
+
+constexpr std::string_view kCategory = "accessibility";
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// Calls on the session bus (the switch and the accessibility bus's address).
+constexpr int kSessionTimeoutMs = 3000;
+// How long a field may take to report the focus it was given, and to show what was typed.
+constexpr double kFocusWait = 0.5;
+constexpr double kValueWait = 1.0;
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+constexpr unsigned kStateActive = 1;
+constexpr unsigned kStateFocused = 12;
+constexpr unsigned kStateShowing = 25;
+
+struct AtspiElement : AXElement {
+    AtspiElement(QString s, QString p, std::int32_t owner, int timeout, bool app)
+        : service(std::move(s)), path(std::move(p)), pid(owner), timeoutMs(timeout), isApplication(app) {}
+    const QString service;
+    const QString path;
+    const std::int32_t pid;
+    const int timeoutMs;
+    const bool isApplication;
+};
+
+int milliseconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return 1;
+    return seconds >= 600 ? 600000 : std::max(1, static_cast<int>(std::lround(seconds * 1000)));
+}
+
+bool pollUntil(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+std::vector<std::pair<QString, QString>> references(const QVariant& value) {
+    std::vector<std::pair<QString, QString>> result;
+    if (!value.canConvert<QDBusArgument>()) return result;
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::ArrayType) return result;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        result.emplace_back(service, path.path());
+    }
+    argument.endArray();
+    return result;
+}
+
+std::vector<std::uint32_t> uintList(const QVariant& value) {
+    std::vector<std::uint32_t> result;
+    if (!value.canConvert<QDBusArgument>()) {
+        for (const auto& v : value.value<QList<uint>>()) result.push_back(v);
+        return result;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        uint v = 0;
+        argument >> v;
+        result.push_back(v);
+    }
+    argument.endArray();
+    return result;
+}
+
+std::map<QString, QString> stringMap(const QVariant& value) {
+    std::map<QString, QString> result;
+    if (!value.canConvert<QDBusArgument>()) return result;
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType) return result;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QString key;
+        QString text;
+        argument.beginMapEntry();
+        argument >> key >> text;
+        argument.endMapEntry();
+        result[key] = text;
+    }
+    argument.endMap();
+    return result;
+}
+
+std::string mappedRole(const std::string& atspiRole, bool showing) {
+    if (atspiRole == "document web") return showing ? "AXWebArea" : atspiRole;
+    if (atspiRole == "entry") return "AXTextField";
+    if (atspiRole == "combo box") return "AXComboBox";
+    if (atspiRole == "frame" || atspiRole == "window" || atspiRole == "dialog") return "AXWindow";
+    if (atspiRole == "application") return "AXApplication";
+    return atspiRole;
+}
+
+} // namespace
+
+struct AtspiAccessibility::Impl {
+    Impl(const Buses& buses, std::unique_ptr<XTestKeys> xkeys, Logger& log)
+        : configuredA11yAddress(buses.accessibility), keys(std::move(xkeys)), logger(log) {
+        static std::atomic<int> counter{0};
+        const int n = counter++;
+        sessionName = QStringLiteral("corve.atspi.session.%1").arg(n);
+        a11yName = QStringLiteral("corve.atspi.bus.%1").arg(n);
+        if (buses.session && !buses.session->empty()) {
+            auto connection = QDBusConnection::connectToBus(QString::fromStdString(*buses.session), sessionName);
+            if (connection.isConnected()) session = connection;
+        }
+        if (!session) logger.log(LogLevel::info, kCategory, "no session bus: browsers cannot be read");
+    }
+
+    ~Impl() {
+        if (session) QDBusConnection::disconnectFromBus(sessionName);
+        std::lock_guard lock(mutex);
+        if (a11y) QDBusConnection::disconnectFromBus(a11yName);
+    }
+
+    std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& service, const QString& path,
+                                        const QString& interface, const QString& method, const QList<QVariant>& args,
+                                        int timeoutMs) const {
+        auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(args);
+        const auto reply = bus.call(message, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+        return reply.arguments();
+    }
+
+    std::optional<QVariant> first(const std::optional<QList<QVariant>>& arguments) const {
+        if (!arguments || arguments->isEmpty()) return std::nullopt;
+        return arguments->front();
+    }
+
+    // The switch, on the session bus.
+    std::optional<bool> isEnabled() const {
+        if (!session) return std::nullopt;
+        auto value = first(call(*session, "org.a11y.Bus", "/org/a11y/bus", kProperties, "Get",
+                                {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")}, kSessionTimeoutMs));
+        if (!value) return std::nullopt;
+        const auto inner = value->value<QDBusVariant>().variant();
+        if (inner.typeId() != QMetaType::Bool) return std::nullopt;
+        return inner.toBool();
+    }
+
+    bool setEnabled() {
+        if (!session) return false;
+        // Setting it anew would make the bus launcher write the desktop's settings each time.
+        if (isEnabled() == true) return true;
+        const bool done = call(*session, "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
+                               {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                                QVariant::fromValue(QDBusVariant(true))},
+                               kSessionTimeoutMs)
+                              .has_value();
+        if (done && !announcedEnabled.exchange(true))
+            logger.log(LogLevel::info, kCategory, "turned the desktop's accessibility switch on");
+        return done;
+    }
+
+    std::optional<QString> a11yAddress(int timeoutMs) const {
+        if (configuredA11yAddress && !configuredA11yAddress->empty())
+            return QString::fromStdString(*configuredA11yAddress);
+        if (!session) return std::nullopt;
+        auto value = first(call(*session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {},
+                                std::min(timeoutMs, kSessionTimeoutMs)));
+        if (!value || value->toString().isEmpty()) return std::nullopt;
+        return value->toString();
+    }
+
+    // The accessibility bus, connected on first use and again after it was lost.
+    std::optional<QDBusConnection> bus(int timeoutMs) {
+        {
+            std::lock_guard lock(mutex);
+            if (a11y && a11y->isConnected()) return a11y;
+        }
+        auto address = a11yAddress(timeoutMs);
+        std::lock_guard lock(mutex);
+        if (a11y && a11y->isConnected()) return a11y;
+        if (a11y) {
+            QDBusConnection::disconnectFromBus(a11yName);
+            a11y.reset();
+            pids.clear();
+        }
+        if (!address) {
+            if (!announcedNoBus) logger.log(LogLevel::info, kCategory, "no accessibility bus: browsers cannot be read");
+            announcedNoBus = true;
+            return std::nullopt;
+        }
+        auto connection = QDBusConnection::connectToBus(*address, a11yName);
+        if (!connection.isConnected()) {
+            QDBusConnection::disconnectFromBus(a11yName);
+            if (!announcedNoBus) logger.log(LogLevel::warning, kCategory, "cannot connect to the accessibility bus");
+            announcedNoBus = true;
+            return std::nullopt;
+        }
+        a11y = connection;
+        return a11y;
+    }
+
+    std::optional<QList<QVariant>> callOn(const AtspiElement& e, const QString& interface, const QString& method,
+                                          const QList<QVariant>& args = {}) {
+        auto connection = bus(e.timeoutMs);
+        if (!connection) return std::nullopt;
+        return call(*connection, e.service, e.path, interface, method, args, e.timeoutMs);
+    }
+
+    std::optional<QVariant> property(const AtspiElement& e, const QString& interface, const QString& name) {
+        auto value = first(callOn(e, kProperties, "Get", {interface, name}));
+        if (!value) return std::nullopt;
+        return value->value<QDBusVariant>().variant();
+    }
+
+    std::optional<std::string> text(const AtspiElement& e, const QString& interface, const QString& name) {
+        auto value = property(e, interface, name);
+        if (!value || value->typeId() != QMetaType::QString) return std::nullopt;
+        return value->toString().toStdString();
+    }
+
+    std::optional<std::vector<std::uint32_t>> states(const AtspiElement& e) {
+        auto value = first(callOn(e, kAccessible, "GetState"));
+        if (!value) return std::nullopt;
+        return uintList(*value);
+    }
+
+    bool hasState(const AtspiElement& e, unsigned state) {
+        auto words = states(e);
+        return words && state / 32 < words->size() && ((*words)[state / 32] >> (state % 32)) & 1u;
+    }
+
+    std::optional<std::string> roleName(const AtspiElement& e) {
+        auto value = first(callOn(e, kAccessible, "GetRoleName"));
+        if (!value) return std::nullopt;
+        return value->toString().toStdString();
+    }
+
+    std::optional<std::vector<std::shared_ptr<AtspiElement>>> children(const AtspiElement& e) {
+        auto value = first(callOn(e, kAccessible, "GetChildren"));
+        if (!value) return std::nullopt;
+        std::vector<std::shared_ptr<AtspiElement>> result;
+        for (auto& [service, path] : references(*value))
+            result.push_back(std::make_shared<AtspiElement>(service, path, e.pid, e.timeoutMs, false));
+        return result;
+    }
+
+    std::optional<std::string> fieldText(const AtspiElement& e) {
+        auto value = first(callOn(e, "org.a11y.atspi.Text", "GetText", {0, -1}));
+        if (!value || value->typeId() != QMetaType::QString) return std::nullopt;
+        return value->toString().toStdString();
+    }
+
+    std::optional<AXValue> documentURL(const AtspiElement& e) {
+        auto value = first(callOn(e, "org.a11y.atspi.Document", "GetAttributes"));
+        if (!value) return std::nullopt;
+        auto attributes = stringMap(*value);
+        for (const auto* key : {"URI", "DocURL"}) {
+            auto it = attributes.find(QString::fromLatin1(key));
+            if (it != attributes.end() && !it->second.isEmpty()) return AXURL{it->second.toStdString()};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<AXValue> focusedWindow(const AtspiElement& app) {
+        auto frames = children(app);
+        if (!frames) return std::nullopt;
+        for (const auto& frame : *frames)
+            if (hasState(*frame, kStateActive)) return AXElementRef(frame);
+        // Some toolkits never mark a frame active: take the one titled like the active X window,
+        // when that window is this process's.
+        if (!keys || keys->activeWindowPID() != app.pid) return std::nullopt;
+        auto title = keys->activeWindowTitle();
+        if (!title) return std::nullopt;
+        for (const auto& frame : *frames)
+            if (text(*frame, kAccessible, "Name") == *title) return AXElementRef(frame);
+        return std::nullopt;
+    }
+
+    bool inFront(std::int32_t pid) { return keys && keys->activeWindowPID() == pid; }
+
+    bool typeValue(const AtspiElement& field, const std::string& value) {
+        if (!keys || !inFront(field.pid)) return false;
+        if (!pollUntil(kFocusWait, [&] { return hasState(field, kStateFocused); })) return false;
+        if (!keys->canType(value)) return false;
+        if (!keys->press(XTestKeys::Chord::selectAll)) return false;
+        const bool typed = keys->type(value, [&] { return inFront(field.pid) && hasState(field, kStateFocused); });
+        if (!typed) return false;
+        // The field lags the keys.
+        return pollUntil(kValueWait, [&] { return fieldText(field) == value; });
+    }
+
+    std::optional<std::string> configuredA11yAddress;
+    std::unique_ptr<XTestKeys> keys;
+    Logger& logger;
+    QString sessionName;
+    QString a11yName;
+    std::optional<QDBusConnection> session;
+
+    std::mutex mutex;
+    std::optional<QDBusConnection> a11y;
+    std::map<QString, std::int32_t> pids; // unique bus name → process (names are never reused)
+    bool announcedNoBus = false;
+    std::atomic<bool> announcedEnabled{false};
+};
+
+AtspiAccessibility::Buses AtspiAccessibility::Buses::current() {
+    Buses buses;
+    if (const char* value = std::getenv("DBUS_SESSION_BUS_ADDRESS")) buses.session = value;
+    if (const char* value = std::getenv("AT_SPI_BUS_ADDRESS")) buses.accessibility = value;
+    return buses;
+}
+
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::open(const X11Environment& environment, const Buses& buses,
+                                                             Logger& logger) {
+    if (auto reason = X11Connection::unusableReason(environment)) {
+        logger.log(LogLevel::info, kCategory, *reason + ": browsers cannot be read");
+        return nullptr;
+    }
+    std::string whyNot;
+    auto keys = XTestKeys::open(*environment.display, whyNot);
+    if (!keys) {
+        logger.log(LogLevel::warning, kCategory, whyNot + ": browsers cannot be read");
+        return nullptr;
+    }
+    return std::unique_ptr<AtspiAccessibility>(
+        new AtspiAccessibility(std::make_unique<Impl>(buses, std::move(keys), logger)));
+}
+
+AtspiAccessibility::AtspiAccessibility(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+bool AtspiAccessibility::isTrusted(bool prompt) {
+    if (!impl_->session) return false;
+    if (prompt) impl_->setEnabled();
+    // A bus alone is on most desktops while browsers expose nothing: the switch must be on too.
+    return impl_->bus(kSessionTimeoutMs).has_value() && impl_->isEnabled().value_or(false);
+}
+
+AXElementRef AtspiAccessibility::application(std::int32_t pid, double messagingTimeout) {
+    const int timeoutMs = milliseconds(messagingTimeout);
+    auto connection = impl_->bus(timeoutMs);
+    if (!connection) return nullptr;
+    auto registry = impl_->first(
+        impl_->call(*connection, "org.a11y.atspi.Registry", kRootPath, kAccessible, "GetChildren", {}, timeoutMs));
+    if (!registry) return nullptr;
+    for (const auto& [service, path] : references(*registry)) {
+        std::optional<std::int32_t> owner;
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (auto it = impl_->pids.find(service); it != impl_->pids.end()) owner = it->second;
+        }
+        if (!owner) {
+            // The bus itself answers this, not the application.
+            auto value =
+                impl_->first(impl_->call(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "GetConnectionUnixProcessID", {service}, timeoutMs));
+            if (!value) continue;
+            const auto number = value->toUInt();
+            if (number == 0 || number > 0x7fffffffu) continue;
+            owner = static_cast<std::int32_t>(number);
+            std::lock_guard lock(impl_->mutex);
+            impl_->pids[service] = *owner;
+        }
+        if (*owner == pid) return std::make_shared<AtspiElement>(service, kRootPath, pid, timeoutMs, true);
+    }
+    return nullptr;
+}
+
+std::optional<AXValue> AtspiAccessibility::attribute(const AXElementRef& element, std::string_view name) {
+    const auto* e = dynamic_cast<const AtspiElement*>(element.get());
+    if (!e) return std::nullopt;
+    auto& impl = *impl_;
+    if (name == "AXRole") {
+        if (e->isApplication) return AXValue(std::string("AXApplication"));
+        auto role = impl.roleName(*e);
+        if (!role) return std::nullopt;
+        // Background tabs keep their documents in the tree; only the one on screen is the page.
+        const bool showing = *role == "document web" && impl.hasState(*e, kStateShowing);
+        return AXValue(mappedRole(*role, showing));
+    }
+    if (name == "AXChildren" || (name == "AXWindows" && e->isApplication)) {
+        auto list = impl.children(*e);
+        if (!list) return std::nullopt;
+        return AXValue(std::vector<AXElementRef>(list->begin(), list->end()));
+    }
+    if (name == "AXFocusedWindow") return e->isApplication ? impl.focusedWindow(*e) : std::nullopt;
+    if (name == "AXManualAccessibility") {
+        if (!e->isApplication) return std::nullopt;
+        auto enabled = impl.isEnabled();
+        if (!enabled) return std::nullopt;
+        return AXValue(*enabled);
+    }
+    if (name == "AXTitle" || name == "AXDescription" || name == "AXIdentifier") {
+        const QString property = name == "AXTitle" ? "Name" : name == "AXDescription" ? "Description" : "AccessibleId";
+        auto value = impl.text(*e, kAccessible, property);
+        if (!value || (name == "AXIdentifier" && value->empty())) return std::nullopt;
+        return AXValue(*value);
+    }
+    if (name == "AXValue") {
+        auto value = impl.fieldText(*e);
+        if (!value) return std::nullopt;
+        return AXValue(*value);
+    }
+    if (name == "AXURL") return impl.documentURL(*e);
+    if (name == "AXFocused") {
+        auto words = impl.states(*e);
+        if (!words || words->empty()) return std::nullopt;
+        return AXValue(((*words)[0] >> kStateFocused & 1u) != 0);
+    }
+    return std::nullopt;
+}
+
+bool AtspiAccessibility::setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) {
+    const auto* e = dynamic_cast<const AtspiElement*>(element.get());
+    if (!e) return false;
+    if (name == "AXManualAccessibility") {
+        // The switch is desktop-wide: it is only ever turned on.
+        const auto* on = std::get_if<bool>(&value);
+        return e->isApplication && on && *on && impl_->setEnabled();
+    }
+    if (name == "AXFocused") {
+        const auto* on = std::get_if<bool>(&value);
+        if (!on || !*on || e->isApplication) return false;
+        auto reply = impl_->first(impl_->callOn(*e, "org.a11y.atspi.Component", "GrabFocus"));
+        return reply && reply->toBool();
+    }
+    if (name == "AXValue") {
+        const auto* text = std::get_if<std::string>(&value);
+        return text && !e->isApplication && impl_->typeValue(*e, *text);
+    }
+    return false;
+}
+
+bool AtspiAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
+    // Without the accessibility bus nothing else of this backend works either: no keys.
+    if (!impl_->bus(kSessionTimeoutMs) || !impl_->inFront(pid)) return false;
+    return impl_->keys->press(command == AXKeyCommand::pressReturn ? XTestKeys::Chord::pressReturn
+                                                                   : XTestKeys::Chord::closeTab);
+}
+
+} // namespace platform::linux_backend

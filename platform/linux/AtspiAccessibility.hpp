@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Accessibility.hpp"
+#include "platform/Logger.hpp"
+#include "platform/linux/X11Connection.hpp"
+#include "platform/linux/XTestKeys.hpp"
+
+namespace platform::linux_backend {
+
+// Other applications' interfaces through AT-SPI: the accessibility bus over QtDBus (the bus's
+// address from the session bus's org.a11y.Bus, or AT_SPI_BUS_ADDRESS), keys through XTest.
+// Blocking calls, meant for the queue "corve.accessibility"; each D-Bus call waits at most the
+// messaging timeout of the application element it started from.
+//
+// Trust is the desktop-wide switch org.a11y.Status.IsEnabled: browsers expose their trees only
+// while it is on, and asking (isTrusted(true), or setting "AXManualAccessibility") turns it on;
+// it stays on. Attributes:
+// - application: "AXFocusedWindow" (the child frame in state ACTIVE, else the frame titled like
+//   the active X window when that window is the process's), "AXWindows", "AXChildren",
+//   "AXManualAccessibility" (the switch).
+// - any element: "AXRole" ("document web" shown on screen → "AXWebArea", "entry" →
+//   "AXTextField", "combo box" → "AXComboBox", frames and dialogs → "AXWindow", the
+//   application → "AXApplication", anything else the AT-SPI role name), "AXChildren",
+//   "AXTitle" (name), "AXDescription", "AXIdentifier" (accessible id, when not empty), "AXValue"
+//   (text), "AXURL" (the document's "URI" or "DocURL"), "AXFocused" (state FOCUSED).
+// - writable: "AXFocused" = true grabs the focus; "AXValue" = text selects all, types the text and
+//   waits (at most 1 s) until the field holds exactly it — only while the process owns the
+//   active window and the field is focused; "AXManualAccessibility" = true turns the switch on.
+// Keys go to whatever has the focus, so they are posted only while the process owns the active
+// window. Addresses and typed text are never logged.
+class AtspiAccessibility : public Accessibility {
+public:
+    struct Buses {
+        std::optional<std::string> session;       // DBUS_SESSION_BUS_ADDRESS
+        std::optional<std::string> accessibility; // AT_SPI_BUS_ADDRESS
+        static Buses current();
+    };
+
+    // None, with one log line, without a usable X display (Wayland included).
+    static std::unique_ptr<AtspiAccessibility> open(const X11Environment& environment, const Buses& buses,
+                                                    Logger& logger);
+    ~AtspiAccessibility() override;
+    AtspiAccessibility(const AtspiAccessibility&) = delete;
+    AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
+
+    bool isTrusted(bool prompt) override;
+    // There is no common settings page for the switch: asking turns it on instead.
+    void openSystemSettings() override {}
+    AXElementRef application(std::int32_t pid, double messagingTimeout) override;
+    std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
+    bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;
+    bool postKeys(std::int32_t pid, AXKeyCommand command) override;
+
+    struct Impl;
+
+private:
+    AtspiAccessibility(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform::linux_backend
