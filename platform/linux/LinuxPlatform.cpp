@@ -12,6 +12,7 @@
 #include "platform/linux/LogindPowerAssertions.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/SecretKeychain.hpp"
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
@@ -34,7 +35,6 @@ struct LinuxPlatform::Parts {
                                  std::filesystem::read_symlink("/proc/self/exe", ignored)};
     ProcTable processes;
     CurlHttpClient http{runLoop, queues};
-    UnavailableKeychain keychain;
     UnavailableScriptTransport scripts;
     UnavailableAccessibility accessibility;
     NoHaptics haptics;
@@ -51,6 +51,7 @@ struct LinuxPlatform::Parts {
                               WatchdogAgent::defaultPaths()};
     DBusSystemEvents systemEvents{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), logger};
     LogindPowerAssertions power{QDBusConnection::systemBus(), logger};
+    SecretKeychain keychain{logger};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}

@@ -145,6 +145,49 @@ public:
         return WEXITSTATUS(status);
     }
 
+    // Runs a program to its end, with text on its standard input; its standard output.
+    std::string output(const std::vector<std::string>& argv, const std::string& input = {}) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        if (rc == 0 && !input.empty()) [[maybe_unused]]
+            auto n = ::write(in[1], input.data(), input.size());
+        ::close(in[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        if (rc == 0) ::waitpid(pid, nullptr, 0);
+        return text;
+    }
+
+    // Starts a program whose standard input holds the given text (then ends).
+    pid_t startWithInput(const std::vector<std::string>& argv, const std::string& input) {
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        [[maybe_unused]] auto n = ::write(in[1], input.data(), input.size());
+        ::close(in[1]);
+        const pid_t pid = start(argv, {}, in[0]);
+        ::close(in[0]);
+        return pid;
+    }
+
     // Whether a name has an owner on a bus.
     static bool hasOwner(QDBusConnection& bus, const QString& name) {
         auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
