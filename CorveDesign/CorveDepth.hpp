@@ -62,6 +62,12 @@ struct CorveElevationSpec {
     double radius = 0;
     std::optional<CorveColorPair> rim;
     CorveSchemed<std::vector<CorveShadow>> shadows;
+
+    // The four levels (CorveDesign/Elevation.hpp), built on first use.
+    static const CorveElevationSpec& flat();
+    static const CorveElevationSpec& card();
+    static const CorveElevationSpec& popover();
+    static const CorveElevationSpec& sheet();
 };
 
 // The fixed tables, built on first use.

@@ -43,42 +43,38 @@ std::optional<CorveElevation> fromRawValue(std::string_view raw, std::type_ident
     return std::nullopt;
 }
 
-namespace CorveElevationSpecs {
-
-const CorveElevationSpec& flat() {
+const CorveElevationSpec& CorveElevationSpec::flat() {
     static const CorveElevationSpec s{16, CorvePalette::line, {{}, {}}};
     return s;
 }
-const CorveElevationSpec& card() {
+const CorveElevationSpec& CorveElevationSpec::card() {
     static const CorveElevationSpec s{16,
                                       CorvePalette::line,
                                       {{drop(1, 2, 0, kShadowInk, 0.05), drop(4, 12, -4, kShadowInk, 0.08)},
                                        {drop(1, 2, 0, 0x000000, 0.5), drop(4, 12, -4, 0x000000, 0.5)}}};
     return s;
 }
-const CorveElevationSpec& popover() {
+const CorveElevationSpec& CorveElevationSpec::popover() {
     static const CorveElevationSpec s{16,
                                       std::nullopt,
                                       {{drop(2, 4, 0, kShadowInk, 0.06), drop(12, 32, -8, kShadowInk, 0.18)},
                                        {drop(2, 4, 0, 0x000000, 0.5), drop(12, 32, -8, 0x000000, 0.5)}}};
     return s;
 }
-const CorveElevationSpec& sheet() {
+const CorveElevationSpec& CorveElevationSpec::sheet() {
     static const CorveElevationSpec s{
         24, std::nullopt, {{drop(24, 64, -12, kShadowInk, 0.28)}, {drop(24, 64, -12, 0x000000, 0.5)}}};
     return s;
 }
 
-} // namespace CorveElevationSpecs
-
 const CorveElevationSpec& spec(CorveElevation level) {
     switch (level) {
-    case CorveElevation::flat: return CorveElevationSpecs::flat();
-    case CorveElevation::card: return CorveElevationSpecs::card();
-    case CorveElevation::popover: return CorveElevationSpecs::popover();
-    case CorveElevation::sheet: return CorveElevationSpecs::sheet();
+    case CorveElevation::flat: return CorveElevationSpec::flat();
+    case CorveElevation::card: return CorveElevationSpec::card();
+    case CorveElevation::popover: return CorveElevationSpec::popover();
+    case CorveElevation::sheet: return CorveElevationSpec::sheet();
     }
-    return CorveElevationSpecs::flat();
+    return CorveElevationSpec::flat();
 }
 
 ui::View elevation(ui::View content, CorveElevation level) { return content.background(ElevationSurface{spec(level)}); }

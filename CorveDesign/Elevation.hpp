@@ -19,16 +19,6 @@ inline constexpr std::array<CorveElevation, 4> allCorveElevations{CorveElevation
 std::string_view rawValue(CorveElevation level);
 std::optional<CorveElevation> fromRawValue(std::string_view raw, std::type_identity<CorveElevation>);
 
-namespace CorveElevationSpecs {
-
-// The four levels, built on first use.
-const CorveElevationSpec& flat();
-const CorveElevationSpec& card();
-const CorveElevationSpec& popover();
-const CorveElevationSpec& sheet();
-
-} // namespace CorveElevationSpecs
-
 // The level's specification.
 const CorveElevationSpec& spec(CorveElevation level);
 
