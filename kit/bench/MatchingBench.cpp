@@ -1,5 +1,6 @@
-// Time to judge browser tabs against blocks: one rule with twenty sites and the adult lists, and a
-// tab against fifty rules with the URL taken apart once.
+// Time to judge browser tabs against blocks: reading a tab's address once (ASCII and Unicode hosts),
+// one rule with twenty sites and the adult lists over an address already read, and a tab against
+// fifty rules with the address read once.
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/RuleMatching.hpp"
@@ -48,6 +49,48 @@ Rule twentySiteRule() {
     }
     return rule;
 }
+
+void BM_MatchableURLAscii(benchmark::State& state) {
+    const std::vector<URL> urls = tabs();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const MatchableURL address(urls[i].string());
+        benchmark::DoNotOptimize(address.original().host);
+        i = (i + 1) % urls.size();
+    }
+}
+BENCHMARK(BM_MatchableURLAscii);
+
+void BM_MatchableURLUnicodeHost(benchmark::State& state) {
+    const std::vector<std::string> texts = {
+        "https://b\xC3\xBC"
+        "cher.example/buch/42?seite=3",
+        "https://fa\xC3\x9F.example/",
+        "https://\xEF\xBD\x99\xEF\xBD\x8F\xEF\xBD\x95\xEF\xBD\x94\xEF\xBD\x95\xEF\xBD\x82\xEF\xBD\x85.com/shorts/x",
+        "https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+    };
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const MatchableURL address(texts[i]);
+        benchmark::DoNotOptimize(address.original().host);
+        i = (i + 1) % texts.size();
+    }
+}
+BENCHMARK(BM_MatchableURLUnicodeHost);
+
+// The enforcement pass reads each tab once and asks every rule about it.
+void BM_BlocksReadUrlTwentySitesAdult(benchmark::State& state) {
+    const Rule rule = twentySiteRule();
+    std::vector<MatchableURL> addresses;
+    for (const URL& url : tabs()) addresses.emplace_back(url);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(blocksUrl(rule, addresses[i]));
+        i = (i + 1) % addresses.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_BlocksReadUrlTwentySitesAdult);
 
 void BM_BlocksUrlTwentySitesAdult(benchmark::State& state) {
     const Rule rule = twentySiteRule();

@@ -227,10 +227,22 @@ bool DistractionCatalog::isAdultLowercased(std::string_view host) {
     for (const std::string& tld : adultTopLevelDomains()) {
         if (lastLabel == tld) return true;
     }
-    for (const std::string& domain : adultDomains()) {
-        if (text::hostCoversDomain(host, domain)) return true;
+    // The host covers an adult domain when it, or the part after one of its dots, is that domain.
+    static const StringSet domains(adultDomains().begin(), adultDomains().end());
+    // Lengths the listed domains have, to skip hashing the parts that cannot be one.
+    static const std::uint64_t lengths = [] {
+        std::uint64_t mask = 0;
+        for (const std::string& domain : adultDomains())
+            mask |= std::uint64_t{1} << std::min<std::size_t>(domain.size(), 63);
+        return mask;
+    }();
+    for (std::string_view rest = host;;) {
+        const bool possible = (lengths >> std::min<std::size_t>(rest.size(), 63) & 1) != 0;
+        if (possible && domains.find(rest) != domains.end()) return true;
+        const auto next = rest.find('.');
+        if (next == std::string_view::npos) return false;
+        rest.remove_prefix(next + 1);
     }
-    return false;
 }
 
 bool DistractionCatalog::hasApp(const BlockTargets& targets, std::string_view bundleID) {

@@ -365,7 +365,7 @@ std::optional<std::string> WebAddress::readHost(std::string_view host) {
         if (!address) return std::nullopt;
         return serializeIPv6(*address);
     }
-    auto ascii = domainToASCII(percentDecode(host));
+    auto ascii = host.find('%') == std::string_view::npos ? domainToASCII(host) : domainToASCII(percentDecode(host));
     if (!ascii) return std::nullopt;
     if (endsInANumber(*ascii)) return parseIPv4(*ascii);
     return ascii;
@@ -375,11 +375,14 @@ std::optional<WebAddress> WebAddress::read(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
     std::string input;
-    input.reserve(text.size());
-    for (char c : text) {
-        if (c != '\t' && c != '\n' && c != '\r') input += c;
+    std::string_view rest = text;
+    if (text.find_first_of("\t\n\r") != std::string_view::npos) {
+        input.reserve(text.size());
+        for (char c : text) {
+            if (c != '\t' && c != '\n' && c != '\r') input += c;
+        }
+        rest = input;
     }
-    std::string_view rest = input;
 
     if (rest.empty() || !isAlpha(rest.front())) return std::nullopt;
     std::size_t colon = 1;
@@ -433,27 +436,23 @@ std::optional<WebAddress> WebAddress::read(std::string_view text) {
     rest.remove_prefix(path.size());
     if (!path.empty()) path.remove_prefix(1); // the "/" or "\" that starts the path
 
-    std::vector<std::string> segments;
-    std::string buffer;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        const bool end = i == path.size();
-        if (end || path[i] == '/' || path[i] == '\\') {
-            if (isDoubleDot(buffer)) {
-                if (!segments.empty()) segments.pop_back();
-                if (end) segments.emplace_back();
-            } else if (isSingleDot(buffer)) {
-                if (end) segments.emplace_back();
-            } else {
-                segments.push_back(std::move(buffer));
-            }
-            buffer.clear();
+    // Segments are written straight into the path; ".." takes the last one back off.
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find_first_of("/\\", start);
+        const bool end = slash == std::string_view::npos;
+        const std::string_view segment = path.substr(start, end ? std::string_view::npos : slash - start);
+        if (isDoubleDot(segment)) {
+            const std::size_t last = address.path.rfind('/');
+            if (last != std::string::npos) address.path.erase(last);
+            if (end) address.path += '/';
+        } else if (isSingleDot(segment)) {
+            if (end) address.path += '/';
         } else {
-            appendEncoded(buffer, path[i], EncodeSet::path);
+            address.path += '/';
+            for (char c : segment) appendEncoded(address.path, c, EncodeSet::path);
         }
-    }
-    for (const std::string& segment : segments) {
-        address.path += '/';
-        address.path += segment;
+        if (end) break;
+        start = slash + 1;
     }
 
     if (!rest.empty() && rest.front() == '?') {

@@ -49,16 +49,11 @@ std::string DomainInput::hostForMatching(std::string_view host) {
     return out;
 }
 
-std::string_view DomainInput::storedForMatching(std::string_view stored, std::string& scratch) {
-    for (char c : stored) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            auto mapped = WebAddress::readHost(stored);
-            if (!mapped) return stored;
-            scratch = std::move(*mapped);
-            return scratch;
-        }
-    }
-    return stored;
+std::string_view DomainInput::mappedForMatching(std::string_view stored, std::string& scratch) {
+    auto mapped = WebAddress::readHost(stored);
+    if (!mapped) return stored;
+    scratch = std::move(*mapped);
+    return scratch;
 }
 
 } // namespace corve

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,21 @@ struct DomainInput {
     // A stored domain (or a page pattern's host part) as matching compares it: ASCII as stored;
     // other text, which files written before typed domains were mapped may hold, mapped like a
     // host into `scratch` (or as stored when it maps to nothing). The file itself is not changed.
-    static std::string_view storedForMatching(std::string_view stored, std::string& scratch);
+    static std::string_view storedForMatching(std::string_view stored, std::string& scratch) {
+        // Asked for every target of every tab: look for a byte above ASCII eight bytes at a time.
+        std::uint64_t bits = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= stored.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, stored.data() + i, 8);
+            bits |= word;
+        }
+        for (; i < stored.size(); ++i) bits |= static_cast<unsigned char>(stored[i]);
+        return (bits & 0x8080808080808080ULL) == 0 ? stored : mappedForMatching(stored, scratch);
+    }
+
+private:
+    static std::string_view mappedForMatching(std::string_view stored, std::string& scratch);
 };
 
 } // namespace corve

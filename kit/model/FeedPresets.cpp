@@ -4,6 +4,9 @@
 #include "kit/model/DomainInput.hpp"
 #include "kit/model/URLPattern.hpp"
 
+#include <array>
+#include <cstdint>
+
 namespace corve {
 
 bool FeedPreset::matches(std::string_view host, std::string_view path) const {
@@ -78,6 +81,26 @@ const std::vector<FeedPreset>& FeedPresets::all() {
 }
 
 const FeedPreset* FeedPresets::preset(std::string_view id) {
+    // Looked up for every feed target of every tab: index the table once by length and first letter.
+    static const auto index = [] {
+        std::array<std::array<std::int8_t, 26>, 16> table{};
+        for (auto& row : table) row.fill(-1);
+        const auto& presets = all();
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            const std::string& key = presets[i].id;
+            auto& slot = table[key.size()][static_cast<std::size_t>(key.front() - 'a')];
+            slot = slot == -1 ? static_cast<std::int8_t>(i) : std::int8_t{-2};
+        }
+        return table;
+    }();
+    if (!id.empty() && id.size() < index.size() && id.front() >= 'a' && id.front() <= 'z') {
+        const std::int8_t slot = index[id.size()][static_cast<std::size_t>(id.front() - 'a')];
+        if (slot == -1) return nullptr;
+        if (slot >= 0) {
+            const FeedPreset& preset = all()[static_cast<std::size_t>(slot)];
+            return preset.id == id ? &preset : nullptr;
+        }
+    }
     for (const FeedPreset& preset : all()) {
         if (preset.id == id) return &preset;
     }

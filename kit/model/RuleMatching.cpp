@@ -94,7 +94,8 @@ MatchableURL::MatchableURL(std::string_view text) {
     if (!address) return;
     original_ = partsOf(*address);
     // Only an alias host has a canonical address: the same path and query on the canonical host.
-    const std::string plain = DomainInput::normalizedOrLowercased(*original_.host);
+    std::string_view plain = *original_.host;
+    if (text::startsWith(plain, "www.")) plain.remove_prefix(4);
     const auto target = DistractionCatalog::aliasTarget(plain);
     if (!target || *target == plain) return;
     canonical_ = original_;
