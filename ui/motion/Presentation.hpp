@@ -39,6 +39,7 @@ public:
         stroke,
         shadows,
         shapeData,
+        blurRadius,
         custom = 100
     };
 

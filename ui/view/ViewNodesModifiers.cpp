@@ -325,11 +325,13 @@ public:
         Size scale{1, 1};
         Angle rotation;
         std::vector<Shadow> shownShadows;
+        double blurRadius = 0;
         switch (kind) {
         case Kind::opacity: opacity = presented(e.identity, Presentation::opacity, a); break;
         case Kind::scale: scale = presented(e.identity, Presentation::scale, Size{a, b}); break;
         case Kind::rotation: rotation = presented(e.identity, Presentation::rotation, Angle::fromRadians(a)); break;
         case Kind::shadow: shownShadows = presented(e.identity, Presentation::shadows, shadows); break;
+        case Kind::blur: blurRadius = presented(e.identity, Presentation::blurRadius, a); break;
         default: break;
         }
         Layer layer;
@@ -346,7 +348,14 @@ public:
         case Kind::opacity: layer.opacity = std::clamp(opacity, 0.0, 1.0); break;
         case Kind::scale: layer.transform = about(AffineTransform::scale(scale.width, scale.height)); break;
         case Kind::rotation: layer.transform = about(AffineTransform::rotation(rotation)); break;
-        case Kind::blur: layer.blurRadius = std::max(0.0, a / 2); break;
+        case Kind::blur:
+            // No layer at all at radius 0: the content draws as it would without the modifier.
+            if (!(blurRadius > 0)) {
+                list.append(layer.content);
+                return;
+            }
+            layer.blurRadius = blurRadius / 2;
+            break;
         case Kind::blend: layer.blendMode = mode; break;
         case Kind::group: layer.compositingGroup = true; break;
         case Kind::shadow: {

@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
@@ -14,6 +15,9 @@ namespace ui::qt {
 struct StatusItem::Impl {
     QSystemTrayIcon tray;
     std::function<void(const Rect&)> onActivate;
+    std::unique_ptr<QMenu> menu;
+    std::vector<std::string> titles;
+    ~Impl() { tray.setContextMenu(nullptr); }
 };
 
 StatusItem::StatusItem() : impl_(std::make_unique<Impl>()) {
@@ -63,5 +67,21 @@ void StatusItem::setToolTip(const std::string& text) { impl_->tray.setToolTip(QS
 void StatusItem::show() { impl_->tray.show(); }
 void StatusItem::hide() { impl_->tray.hide(); }
 void StatusItem::setOnActivate(std::function<void(const Rect&)> cb) { impl_->onActivate = std::move(cb); }
+
+void StatusItem::setMenu(std::vector<MenuItem> items) {
+    auto menu = std::make_unique<QMenu>();
+    impl_->titles.clear();
+    for (auto& item : items) {
+        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        QObject::connect(action, &QAction::triggered, action, [run = std::move(item.action)] {
+            if (run) run();
+        });
+        impl_->titles.push_back(item.title);
+    }
+    impl_->tray.setContextMenu(menu.get());
+    impl_->menu = std::move(menu);
+}
+
+std::vector<std::string> StatusItem::menuTitles() const { return impl_->titles; }
 
 } // namespace ui::qt

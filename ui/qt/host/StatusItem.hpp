@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui::qt {
 
@@ -30,6 +31,15 @@ public:
     // Called on a click with the item's place on screen (points), or a small square under the
     // pointer where the desktop does not tell.
     void setOnActivate(std::function<void(const Rect& anchor)> callback);
+
+    // The menu a secondary click opens: its items in order, each a title and what it does.
+    struct MenuItem {
+        std::string title;
+        std::function<void()> action;
+    };
+    void setMenu(std::vector<MenuItem> items);
+    // The titles of the menu's items, in order (for tests).
+    std::vector<std::string> menuTitles() const;
 
     // The icon image at `pixels` square, for tests and for desktops that take images.
     static Bitmap drawIcon(const Path& path, double box, double strokeWidth, const Color& color, int pixels);

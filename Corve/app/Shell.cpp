@@ -1,0 +1,239 @@
+#include "Corve/app/Shell.hpp"
+
+#include "Corve/enforcement/Enforcer.hpp"
+#include "Corve/interface/PathData.hpp"
+#include "Corve/shell/AppDelegate.hpp"
+#include "Corve/shell/AppRoot.hpp"
+#include "Corve/shell/BundleInfo.hpp"
+#include "Corve/shell/MainWindow.hpp"
+#include "Corve/shell/MenuBar.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/WindowObservation.hpp"
+#include "platform/linux/LinuxPlatform.hpp"
+#include "platform/linux/LocalSocketInstance.hpp"
+#include "platform/linux/SchemeHandler.hpp"
+#include "platform/linux/SignalPipe.hpp"
+#include "ui/qt/host/Appearance.hpp"
+#include "ui/qt/host/Application.hpp"
+#include "ui/qt/host/Desktop.hpp"
+#include "ui/qt/host/HostWindow.hpp"
+#include "ui/qt/host/StatusPopover.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace corve {
+
+namespace {
+
+constexpr double kWindowWidth = 1280;
+constexpr double kWindowHeight = 800;
+
+void printLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::filesystem::path ownExecutable() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+// A link among the arguments: anything with a scheme, as the desktop hands links over.
+bool isLink(const std::string& argument) {
+    if (argument.empty() || argument.front() == '-') return false;
+    const auto colon = argument.find(':');
+    return colon != std::string::npos && colon > 0;
+}
+
+} // namespace
+
+struct Shell::Impl {
+    explicit Impl(ui::qt::Application& app) : application(app) {}
+
+    ui::qt::Application& application;
+    platform::linux_backend::LinuxPlatform backends;
+    platform::Platform platform = backends.platform();
+    std::filesystem::path folder = applicationStateFolder(platform.files);
+    platform::linux_backend::LocalSocketInstance instance{folder};
+    std::unique_ptr<platform::linux_backend::SignalPipe> signalPipe;
+    std::unique_ptr<AppDelegate> delegate;
+    ui::qt::AppearanceMonitor appearance;
+    MenuBarActions actions;
+    std::shared_ptr<ui::ViewWindowContent> mainContent;
+    std::unique_ptr<ui::qt::HostWindow> mainWindow;
+    std::unique_ptr<WindowObservation> observation;
+    std::shared_ptr<ui::ViewWindowContent> popoverContent;
+    std::unique_ptr<ui::qt::StatusPopover> status;
+    std::vector<platform::Subscription> subscriptions;
+    std::optional<bool> iconOnBreak;
+    bool quitting = false;
+
+    void requestQuit() {
+        if (quitting || !delegate) return;
+        if (delegate->shouldTerminate() != TerminateReply::now) return;
+        quitting = true;
+        // The socket goes first, so that a start from here on does not hand itself to this process.
+        instance.release();
+        application.quit(0);
+    }
+
+    void openMain(std::optional<Screen> screen) {
+        if (screen) Navigator::shared().setScreen(*screen);
+        if (!mainWindow) return;
+        mainWindow->show();
+        mainWindow->makeKey();
+    }
+
+    void placeMainWindow() {
+        const auto screens = ui::qt::screens();
+        ui::Rect available{0, 0, kWindowWidth, kWindowHeight};
+        if (!screens.empty()) available = screens.front().available;
+        const double width = std::min(kWindowWidth, available.width());
+        const double height = std::min(kWindowHeight, available.height());
+        mainWindow->setFrame({available.minX() + (available.width() - width) / 2,
+                              available.minY() + (available.height() - height) / 2, width, height});
+    }
+
+    void updateStatusIcon() {
+        if (!status || !delegate) return;
+        const bool onBreak = MenuBarLabel::onBreak(delegate->model());
+        if (iconOnBreak != onBreak) {
+            iconOnBreak = onBreak;
+            const auto current = appearance.current();
+            status->item().setIcon(svgPath(MenuBarLabel::iconPath(onBreak)), MenuBarLabel::kIconBox,
+                                   MenuBarLabel::kIconLineWidth, current.appearance);
+        }
+        // The desktop's status area shows icons only: the countdown goes into the tooltip.
+        const bool countdownOn = platform.defaults.boolValue(MenuBarLabel::kCountdownKey).value_or(true);
+        const auto countdown = MenuBarLabel::countdown(delegate->model(), countdownOn);
+        status->item().setToolTip(countdown ? "Stillwend " + *countdown : "Stillwend");
+    }
+
+    ui::View withEnvironment(ui::View root) {
+        platform::Platform* p = &platform;
+        MacModel* model = &delegate->model();
+        AppDelegate* d = delegate.get();
+        Updater* updater = &delegate->updater();
+        Navigator* nav = &Navigator::shared();
+        const MenuBarActions* acts = &actions;
+        return root.environment([p, model, d, updater, nav, acts](ui::Environment& e) {
+            e.set<ui::PlatformKey>(p);
+            e.set<ModelKey>(model);
+            e.set<DelegateKey>(d);
+            e.set<UpdaterKey>(updater);
+            e.set<NavigatorKey>(nav);
+            e.set<MenuBarActionsKey>(acts);
+        });
+    }
+
+    void buildWindows() {
+        mainContent = std::make_shared<ui::ViewWindowContent>(withEnvironment(AppRoot{}));
+        ui::qt::WindowOptions options;
+        options.kind = ui::qt::WindowKind::main;
+        options.title = "Stillwend";
+        options.minimumSize = {MainWindow::kMinimumWidth, MainWindow::kMinimumHeight};
+        mainWindow = std::make_unique<ui::qt::HostWindow>(platform.runLoop, options, mainContent);
+        placeMainWindow();
+        observation = std::make_unique<WindowObservation>(*delegate, Navigator::shared(),
+                                                          [this] { mainContent->host().invalidate(); });
+
+        popoverContent = std::make_shared<ui::ViewWindowContent>(withEnvironment(MenuBarPopover{}));
+        status = std::make_unique<ui::qt::StatusPopover>(platform.runLoop, popoverContent, MenuBarPopover::kWidth);
+        status->item().setMenu({{"Check for Updates…", [this] { delegate->updater().checkForUpdates(); }}});
+        updateStatusIcon();
+        status->item().show();
+        auto refreshPopover = [this] {
+            popoverContent->host().invalidate();
+            updateStatusIcon();
+        };
+        using P = MacModel::Property;
+        for (auto property : {P::state, P::now, P::usage, P::isRunning})
+            subscriptions.push_back(delegate->model().observe(property, refreshPopover));
+        subscriptions.push_back(delegate->model().observe(P::clock, [this] { updateStatusIcon(); }));
+
+        const auto applyAppearance = [this](const ui::qt::DesktopAppearance& look) {
+            mainWindow->setEnvironment(look.appearance, look.reduceMotion);
+            status->popover().setEnvironment(look.appearance, look.reduceMotion);
+            iconOnBreak.reset();
+            updateStatusIcon();
+        };
+        applyAppearance(appearance.current());
+        appearance.setOnChange(applyAppearance);
+    }
+};
+
+Shell::Shell(ui::qt::Application& application) : impl_(std::make_unique<Impl>(application)) {}
+
+Shell::~Shell() {
+    // The windows go before the delegate whose model their views read.
+    impl_->subscriptions.clear();
+    impl_->observation.reset();
+    impl_->status.reset();
+    impl_->mainWindow.reset();
+    impl_->popoverContent.reset();
+    impl_->mainContent.reset();
+}
+
+bool Shell::claimInstance(const std::vector<std::string>& arguments) {
+    using Claim = platform::SingleInstance::Claim;
+    switch (impl_->instance.claim(arguments)) {
+    case Claim::handedOver: return false;
+    case Claim::first: return true;
+    case Claim::failed: printLine("Corve: could not claim the single-instance socket; running without it"); return true;
+    }
+    return true;
+}
+
+void Shell::launch(const std::vector<std::string>& arguments) {
+    Impl& s = *impl_;
+    // SIGTERM and SIGINT take the quit path: saved, or refused while a Hardcore block holds.
+    s.signalPipe = std::make_unique<platform::linux_backend::SignalPipe>(std::initializer_list<int>{SIGTERM, SIGINT},
+                                                                      [&s](int) { s.requestQuit(); });
+
+    const BundleInfo& info = BundleInfo::main();
+    if (auto failure = platform::linux_backend::SchemeHandler::forUser("corve", info.identifier() + ".desktop",
+                                                                       "Stillwend", ownExecutable())
+                           .install())
+        printLine("Corve: link handler not registered: " + *failure);
+
+    AppDelegate::Services services;
+    Enforcer::Links links;
+    links.serverBase = info.apiBaseURL();
+    services.model.makeEnforcer = Enforcer::factory(s.platform, links);
+    services.model.stateFolder = s.folder;
+    services.windows = [&s] {
+        return std::vector<AppWindowRecord>{AppWindowRecord{"main", "Stillwend", [&s] {
+                                                                if (s.mainWindow) s.mainWindow->hide();
+                                                            }}};
+    };
+    s.delegate = std::make_unique<AppDelegate>(s.platform, std::move(services));
+    s.delegate->updater().onCheck = [] { printLine("Corve: updates are not available in this build"); };
+    s.actions.openMain = [&s](std::optional<Screen> screen) {
+        if (s.status) s.status->close();
+        s.openMain(screen);
+    };
+    s.actions.quit = [&s] { s.requestQuit(); };
+
+    s.buildWindows();
+    s.mainWindow->show();
+    s.delegate->didFinishLaunching(arguments);
+
+    for (const auto& argument : arguments)
+        if (isLink(argument)) s.delegate->open(argument);
+
+    s.instance.setOnHandOver([&s](std::vector<std::string> handed) {
+        const bool byGuard = std::find(handed.begin(), handed.end(), AppDelegate::kRelaunchedByGuard) != handed.end();
+        if (!byGuard) s.openMain(std::nullopt);
+        for (const auto& argument : handed)
+            if (isLink(argument)) s.delegate->open(argument);
+    });
+}
+
+} // namespace corve

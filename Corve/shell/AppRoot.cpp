@@ -1,0 +1,56 @@
+#include "Corve/shell/AppRoot.hpp"
+
+#include "Corve/account/AccountStore.hpp"
+#include "Corve/blocks/QuitFlow.hpp"
+#include "Corve/onboarding/OnboardingFlow.hpp"
+#include "Corve/shell/AppDelegate.hpp"
+#include "Corve/shell/MainWindow.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveMotion.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/Sheets.hpp"
+#include "ui/view/Views.hpp"
+
+namespace corve {
+
+AppRoot::Route AppRoot::route(bool onboarded, bool signedOut) {
+    if (!onboarded || signedOut) return Route::onboarding;
+    return Route::app;
+}
+
+ui::View AppRoot::body(ui::Context& ctx) const {
+    platform::Platform* platform = ctx.env<ui::PlatformKey>();
+    MacModel* model = ctx.env<ModelKey>();
+    AppDelegate* delegate = ctx.env<DelegateKey>();
+    const bool onboarded = platform && platform->defaults.boolValue(MacModel::kOnboardedKey).value_or(false);
+    const Route routed = route(onboarded, AccountStore::shared().phase() == AccountPhase::signedOut);
+    const bool reduceMotion = ctx.environment().reduceMotion;
+
+    ui::View content =
+        routed == Route::app ? ui::View(MainWindow{}).id("app") : ui::View(OnboardingFlow{}).id("onboarding");
+    content = corveTransition(content.background(CorveColors{}.bg()), ui::Transition::opacity())
+                  .animation(CorveMotion(CorveMotion::settle).animation(reduceMotion, false), routed);
+    // Finishing the onboarding rereads what it saved and starts enforcement.
+    content = content.onChange<bool>(onboarded, [model](const bool&, const bool& now) {
+        if (now && model) model->reload();
+    });
+
+    if (delegate) {
+        content = ui::alert(
+            content,
+            ui::Binding<bool>([delegate] { return delegate->isCrashPauseAlertShown(); },
+                              [delegate](bool shown) {
+                                  if (!shown && delegate->isCrashPauseAlertShown()) delegate->keepPaused();
+                              }),
+            kCrashPauseTitle, "",
+            {ui::AlertButton{"Show report", ui::AlertButton::Role::normal, [delegate] { delegate->showCrashReport(); }},
+             ui::AlertButton{"Keep paused", ui::AlertButton::Role::cancel, [delegate] { delegate->keepPaused(); }},
+             ui::AlertButton{"Resume", ui::AlertButton::Role::normal,
+                             [delegate] { delegate->resumeAfterCrashPause(); }}});
+    }
+    return content;
+}
+
+} // namespace corve

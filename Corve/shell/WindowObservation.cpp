@@ -1,0 +1,37 @@
+#include "Corve/shell/WindowObservation.hpp"
+
+#include "Corve/account/AccountStore.hpp"
+#include "Corve/shell/AppDelegate.hpp"
+#include "Corve/shell/Navigator.hpp"
+
+namespace corve {
+
+WindowObservation::WindowObservation(AppDelegate& delegate, Navigator& navigator, std::function<void()> onChange)
+    : model_(delegate.model()), onChange_(std::move(onChange)) {
+    auto changed = [this] {
+        if (onChange_) onChange_();
+    };
+    using P = MacModel::Property;
+    for (auto property : {P::state, P::history, P::errorMessage, P::completed, P::storeHealth, P::safeMode,
+                          P::isRunning, P::now, P::usage})
+        subscriptions_.push_back(model_.observe(property, changed));
+    using N = Navigator::Property;
+    for (auto property : {N::screen, N::waiting, N::editing, N::showsSession})
+        subscriptions_.push_back(navigator.observe(property, changed));
+    subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardedKey, changed));
+    subscriptions_.push_back(AccountStore::shared().observePhase(changed));
+    subscriptions_.push_back(delegate.observeCrashPauseAlert(changed));
+}
+
+void WindowObservation::setTicking(bool ticking) {
+    if (ticking == isTicking()) return;
+    if (!ticking) {
+        clock_ = platform::Subscription();
+        return;
+    }
+    clock_ = model_.observe(MacModel::Property::clock, [this] {
+        if (onChange_) onChange_();
+    });
+}
+
+} // namespace corve

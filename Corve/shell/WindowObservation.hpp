@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Cancellation.hpp"
+
+#include <functional>
+#include <vector>
+
+namespace corve {
+
+class AppDelegate;
+class MacModel;
+class Navigator;
+
+// What the main window's views read, as subscriptions that mark the window for a rebuild: every
+// observed value of the model but `clock` (read only by views that tick, while the window is
+// visible), the navigator's four fields, "corve.onboarded", the account's phase and the crash-pause
+// alert. A change elsewhere (the clock once a second) costs the window nothing.
+class WindowObservation {
+public:
+    WindowObservation(AppDelegate& delegate, Navigator& navigator, std::function<void()> onChange);
+
+    // The clock as well, while the window shows views that tick and is visible.
+    void setTicking(bool ticking);
+    bool isTicking() const { return static_cast<bool>(clock_); }
+
+private:
+    MacModel& model_;
+    std::function<void()> onChange_;
+    std::vector<platform::Subscription> subscriptions_;
+    platform::Subscription clock_;
+};
+
+} // namespace corve

@@ -1,0 +1,106 @@
+#pragma once
+// A view of the shell in a window's content on the simulation: drawn, clicked and typed into as
+// the Qt host would, with the model and a navigator of its own in the environment.
+
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace corve::testing {
+
+class WindowHarness {
+public:
+    WindowHarness(platform::Platform platform, MacModel& model, ui::View root, ui::Size size = {1280, 800})
+        : platform_(platform), size_(size) {
+        platform::Platform* p = &platform_;
+        MacModel* m = &model;
+        Navigator* n = &nav;
+        content = std::make_shared<ui::ViewWindowContent>(root.environment([p, m, n](ui::Environment& e) {
+            e.set<ui::PlatformKey>(p);
+            e.set<ModelKey>(m);
+            e.set<NavigatorKey>(n);
+        }));
+        draw();
+    }
+
+    // Rebuilds (as the window does on any change it observes) and lets the actions of the
+    // rebuild settle.
+    void draw() {
+        for (int i = 0; i < 3; ++i) {
+            content->host().invalidate();
+            list = content->draw(size_, time_ += 0.01);
+        }
+    }
+    // Time passes on the frame clock: animations move on.
+    void advance(double seconds) {
+        time_ += seconds;
+        list = content->draw(size_, time_);
+    }
+
+    const ui::Element* find(std::string_view text) const {
+        const ui::Element* root = content->host().root();
+        if (!root) return nullptr;
+        return root->find([text](const ui::Element& e) { return e.kind == ui::ViewKind::text && (e.text() == text || e.textAsSet() == text);
+        });
+    }
+    bool shows(std::string_view text) const { return find(text) != nullptr; }
+    // Every text of the tree, for failure messages.
+    std::string texts() const {
+        std::string all;
+        if (const ui::Element* root = content->host().root())
+            root->find([&all](const ui::Element& e) {
+                if (e.kind == ui::ViewKind::text) all += "[" + e.textAsSet() + "] ";
+                return false;
+            });
+        return all;
+    }
+
+    void click(std::string_view text) {
+        const ui::Element* element = find(text);
+        ASSERT_NE(element, nullptr) << "no text " << text;
+        const ui::Point at{element->frame.midX(), element->frame.midY()};
+        content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time_});
+        content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time_});
+        draw();
+    }
+    void key(ui::Key key) {
+        content->key(ui::KeyEvent::down(key));
+        draw();
+    }
+
+    // The largest blur radius in the drawing (0: nothing blurred).
+    double blurRadius() const {
+        double most = 0;
+        walk(list, most);
+        return most;
+    }
+
+    Navigator nav;
+    std::shared_ptr<ui::ViewWindowContent> content;
+    ui::DisplayList list;
+
+private:
+    static void walk(const ui::DisplayList& l, double& most);
+    platform::Platform platform_;
+    ui::Size size_;
+    double time_ = 0;
+};
+
+inline void WindowHarness::walk(const ui::DisplayList& l, double& most) {
+    for (const auto& command : l.commands)
+        if (const auto* layer = std::get_if<ui::Layer>(&command.variant())) {
+            most = std::max(most, layer->blurRadius);
+            walk(layer->content, most);
+        }
+}
+
+} // namespace corve::testing
