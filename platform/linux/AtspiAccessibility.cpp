@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <atomic>
@@ -29,6 +31,11 @@ constexpr int kSessionTimeoutMs = 3000;
 constexpr double kFocusWait = 0.5;
 constexpr double kValueWait = 1.0;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// A walk's view of the tree is fetched ahead and kept this long: within one read, never across two.
+constexpr auto kChildrenFreshFor = std::chrono::milliseconds(500);
+constexpr int kPrefetchDepth = 16;
+constexpr std::size_t kMaxPrefetched = 4000;
+constexpr std::size_t kMaxCachedRoles = 50000;
 
 constexpr unsigned kStateActive = 1;
 constexpr unsigned kStateFocused = 12;
@@ -252,17 +259,105 @@ struct AtspiAccessibility::Impl {
         return words && state / 32 < words->size() && ((*words)[state / 32] >> (state % 32)) & 1u;
     }
 
-    std::optional<std::string> roleName(const AtspiElement& e) {
-        auto value = first(callOn(e, kAccessible, "GetRoleName"));
-        if (!value) return std::nullopt;
-        return value->toString().toStdString();
+    using Key = std::pair<QString, QString>;
+    using References = std::vector<std::pair<QString, QString>>;
+
+    std::optional<std::string> cachedRole(const Key& key) {
+        std::lock_guard lock(cacheMutex);
+        auto it = roles.find(key);
+        if (it == roles.end()) return std::nullopt;
+        return it->second;
     }
 
-    std::optional<std::vector<std::shared_ptr<AtspiElement>>> children(const AtspiElement& e) {
-        auto value = first(callOn(e, kAccessible, "GetChildren"));
+    std::optional<std::string> roleName(const AtspiElement& e) {
+        // An object keeps its role for life (toolkits make a new object when it changes).
+        if (auto role = cachedRole({e.service, e.path})) return role;
+        auto value = first(callOn(e, kAccessible, "GetRoleName"));
         if (!value) return std::nullopt;
+        auto role = value->toString().toStdString();
+        std::lock_guard lock(cacheMutex);
+        if (roles.size() > kMaxCachedRoles) roles.clear();
+        roles[{e.service, e.path}] = role;
+        return role;
+    }
+
+    std::optional<References> freshChildren(const Key& key) {
+        std::lock_guard lock(cacheMutex);
+        auto it = children_.find(key);
+        if (it == children_.end() || std::chrono::steady_clock::now() - it->second.second > kChildrenFreshFor)
+            return std::nullopt;
+        return it->second.first;
+    }
+
+    // Fetches the tree under an element level by level, every call of a level in flight at
+    // once, so that a depth-first walk of it costs one round trip per level instead of two per
+    // element. Pages are not entered: their content can be large and nobody walks it. Stops at
+    // the first call that times out (a browser that does not answer costs one timeout).
+    void prefetch(const AtspiElement& root) {
+        auto connection = bus(root.timeoutMs);
+        if (!connection) return;
+        std::vector<Key> level{{root.service, root.path}};
+        std::size_t fetched = 0;
+        for (int depth = 0; depth <= kPrefetchDepth && !level.empty() && fetched < kMaxPrefetched; ++depth) {
+            struct Pending {
+                Key key;
+                QDBusPendingCall children;
+                std::optional<QDBusPendingCall> role;
+            };
+            std::vector<Pending> pending;
+            for (const auto& key : level) {
+                auto ask = [&](const QString& method) {
+                    return connection->asyncCall(
+                        QDBusMessage::createMethodCall(key.first, key.second, kAccessible, method), root.timeoutMs);
+                };
+                Pending p{key, ask("GetChildren"), std::nullopt};
+                if (!cachedRole(key)) p.role = ask("GetRoleName");
+                pending.push_back(std::move(p));
+            }
+            std::vector<Key> next;
+            bool timedOut = false;
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& p : pending) {
+                p.children.waitForFinished();
+                if (p.role) p.role->waitForFinished();
+                auto failedByTime = [](const QDBusPendingCall& call) {
+                    return call.isError() && call.error().type() == QDBusError::NoReply;
+                };
+                if (failedByTime(p.children) || (p.role && failedByTime(*p.role))) timedOut = true;
+                std::optional<std::string> role = cachedRole(p.key);
+                if (p.role && !p.role->isError() && !p.role->reply().arguments().isEmpty())
+                    role = p.role->reply().arguments().front().toString().toStdString();
+                if (p.children.isError() || p.children.reply().arguments().isEmpty()) continue;
+                auto refs = references(p.children.reply().arguments().front());
+                ++fetched;
+                if (role != "document web")
+                    for (const auto& ref : refs) next.push_back(ref);
+                std::lock_guard lock(cacheMutex);
+                if (role) {
+                    if (roles.size() > kMaxCachedRoles) roles.clear();
+                    roles[p.key] = *role;
+                }
+                if (children_.size() > kMaxCachedRoles) children_.clear();
+                children_[p.key] = {std::move(refs), now};
+            }
+            if (timedOut) return;
+            level = std::move(next);
+        }
+    }
+
+    std::optional<std::vector<std::shared_ptr<AtspiElement>>> children(const AtspiElement& e, bool walk) {
+        std::optional<References> refs = walk ? freshChildren({e.service, e.path}) : std::nullopt;
+        if (!refs && walk) {
+            prefetch(e);
+            refs = freshChildren({e.service, e.path});
+        }
+        if (!refs) {
+            auto value = first(callOn(e, kAccessible, "GetChildren"));
+            if (!value) return std::nullopt;
+            refs = references(*value);
+        }
         std::vector<std::shared_ptr<AtspiElement>> result;
-        for (auto& [service, path] : references(*value))
+        for (auto& [service, path] : *refs)
             result.push_back(std::make_shared<AtspiElement>(service, path, e.pid, e.timeoutMs, false));
         return result;
     }
@@ -285,7 +380,7 @@ struct AtspiAccessibility::Impl {
     }
 
     std::optional<AXValue> focusedWindow(const AtspiElement& app) {
-        auto frames = children(app);
+        auto frames = children(app, false);
         if (!frames) return std::nullopt;
         for (const auto& frame : *frames)
             if (hasState(*frame, kStateActive)) return AXElementRef(frame);
@@ -322,6 +417,10 @@ struct AtspiAccessibility::Impl {
     std::mutex mutex;
     std::optional<QDBusConnection> a11y;
     std::map<QString, std::int32_t> pids; // unique bus name → process (names are never reused)
+
+    std::mutex cacheMutex;
+    std::map<Key, std::string> roles;
+    std::map<Key, std::pair<References, std::chrono::steady_clock::time_point>> children_;
     bool announcedNoBus = false;
     std::atomic<bool> announcedEnabled{false};
 };
@@ -402,7 +501,7 @@ std::optional<AXValue> AtspiAccessibility::attribute(const AXElementRef& element
         return AXValue(mappedRole(*role, showing));
     }
     if (name == "AXChildren" || (name == "AXWindows" && e->isApplication)) {
-        auto list = impl.children(*e);
+        auto list = impl.children(*e, !e->isApplication);
         if (!list) return std::nullopt;
         return AXValue(std::vector<AXElementRef>(list->begin(), list->end()));
     }

@@ -86,6 +86,17 @@ AXElementRef findFirst(platform::Accessibility& ax, const AXElementRef& e,
     return nullptr;
 }
 
+// The top of a tree, one element a line, for failure messages.
+std::string outline(platform::Accessibility& ax, const AXElementRef& e, int depth = 0) {
+    std::string line = std::string(static_cast<std::size_t>(depth) * 2, ' ') + text(ax, e, "AXRole").value_or("?") +
+                       " \"" + text(ax, e, "AXTitle").value_or("") + "\"\n";
+    if (depth >= 5) return line;
+    auto value = ax.attribute(e, "AXChildren");
+    auto* children = value ? std::get_if<std::vector<AXElementRef>>(&*value) : nullptr;
+    for (const auto& child : children ? *children : std::vector<AXElementRef>{}) line += outline(ax, child, depth + 1);
+    return line;
+}
+
 AXElementRef addressField(platform::Accessibility& ax, pid_t pid) {
     auto app = ax.application(pid, 1.0);
     if (!app) return nullptr;
@@ -250,10 +261,17 @@ TEST_P(BrowserTest, RolesAndLabelsMapAsTheReaderExpects) {
          "the page, with its address"},
     };
     for (const auto& row : rows) {
-        auto hit = findFirst(ax, app, [&](const AXElementRef& e) {
-            return text(ax, e, "AXRole") == row.role && row.check(ax, e, session);
-        });
-        EXPECT_TRUE(hit) << row.what << " (" << row.role << ")";
+        // The page may still be settling (its title arrives after its address).
+        AXElementRef hit;
+        waitUntil(
+            [&] {
+                hit = findFirst(ax, app, [&](const AXElementRef& e) {
+                    return text(ax, e, "AXRole") == row.role && row.check(ax, e, session);
+                });
+                return hit != nullptr;
+            },
+            15);
+        EXPECT_TRUE(hit) << row.what << " (" << row.role << ")\n" << outline(ax, app);
     }
 
     // The focused window is one of the windows, and the field's value is its text.
