@@ -94,11 +94,6 @@ std::string lowercased(std::string_view utf8) {
     return out;
 }
 
-bool hostCoversDomain(std::string_view host, std::string_view domain) {
-    if (host == domain) return true;
-    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' && endsWith(host, domain);
-}
-
 std::weak_ordering compareNumeric(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

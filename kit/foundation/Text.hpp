@@ -19,7 +19,13 @@ std::string asciiLowercased(std::string_view text);
 
 // True when the host equals the domain or ends with "." followed by it. Exact comparison: both
 // are expected lower-cased already.
-bool hostCoversDomain(std::string_view host, std::string_view domain);
+// Inline: matching asks it for every site target of every tab; the last letters settle most.
+inline bool hostCoversDomain(std::string_view host, std::string_view domain) {
+    if (host.size() < domain.size()) return false;
+    if (!domain.empty() && host.back() != domain.back()) return false;
+    if (host.size() == domain.size()) return host == domain;
+    return host[host.size() - domain.size() - 1] == '.' && host.substr(host.size() - domain.size()) == domain;
+}
 
 // Compares two texts with runs of ASCII digits ordered by their numeric value (leading zeros
 // ignored, any length) and every other character by code point, over the whole strings; when

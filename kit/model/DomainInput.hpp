@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -33,16 +34,23 @@ struct DomainInput {
     // other text, which files written before typed domains were mapped may hold, mapped like a
     // host into `scratch` (or as stored when it maps to nothing). The file itself is not changed.
     static std::string_view storedForMatching(std::string_view stored, std::string& scratch) {
-        // Asked for every target of every tab: look for a byte above ASCII eight bytes at a time.
+        return isASCII(stored) ? stored : mappedForMatching(stored, scratch);
+    }
+
+    // Asked for every target of every tab: looks for a byte above ASCII a word at a time.
+    static bool isASCII(std::string_view text) {
         std::uint64_t bits = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= stored.size(); i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, stored.data() + i, 8);
-            bits |= word;
+        if (text.size() >= 8) {
+            // Whole words, the last one overlapping the one before.
+            for (std::size_t i = 0; i < text.size(); i += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + std::min(i, text.size() - 8), 8);
+                bits |= word;
+            }
+        } else {
+            for (char c : text) bits |= static_cast<unsigned char>(c);
         }
-        for (; i < stored.size(); ++i) bits |= static_cast<unsigned char>(stored[i]);
-        return (bits & 0x8080808080808080ULL) == 0 ? stored : mappedForMatching(stored, scratch);
+        return (bits & 0x8080808080808080ULL) == 0;
     }
 
 private:

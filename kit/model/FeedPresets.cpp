@@ -81,24 +81,28 @@ const std::vector<FeedPreset>& FeedPresets::all() {
 }
 
 const FeedPreset* FeedPresets::preset(std::string_view id) {
-    // Looked up for every feed target of every tab: index the table once by length and first letter.
+    // Looked up for every feed target of every tab: the table indexed once by id length and first
+    // letter, a slot holding the one preset with both (or none, or the mark of several).
+    static const FeedPreset several{};
+    static const FeedPreset* const kSeveral = &several;
     static const auto index = [] {
-        std::array<std::array<std::int8_t, 26>, 16> table{};
-        for (auto& row : table) row.fill(-1);
-        const auto& presets = all();
-        for (std::size_t i = 0; i < presets.size(); ++i) {
-            const std::string& key = presets[i].id;
+        std::array<std::array<const FeedPreset*, 26>, 16> table{};
+        for (const FeedPreset& preset : all()) {
+            const std::string& key = preset.id;
+            if (key.empty() || key.size() >= table.size() || key.front() < 'a' || key.front() > 'z') continue;
             auto& slot = table[key.size()][static_cast<std::size_t>(key.front() - 'a')];
-            slot = slot == -1 ? static_cast<std::int8_t>(i) : std::int8_t{-2};
+            slot = slot ? kSeveral : &preset;
         }
         return table;
     }();
     if (!id.empty() && id.size() < index.size() && id.front() >= 'a' && id.front() <= 'z') {
-        const std::int8_t slot = index[id.size()][static_cast<std::size_t>(id.front() - 'a')];
-        if (slot == -1) return nullptr;
-        if (slot >= 0) {
-            const FeedPreset& preset = all()[static_cast<std::size_t>(slot)];
-            return preset.id == id ? &preset : nullptr;
+        const FeedPreset* slot = index[id.size()][static_cast<std::size_t>(id.front() - 'a')];
+        if (!slot) return nullptr;
+        if (slot != kSeveral) {
+            // Ids are a few letters: compare them here rather than through memcmp.
+            for (std::size_t i = 1; i < id.size(); ++i)
+                if (slot->id[i] != id[i]) return nullptr;
+            return slot;
         }
     }
     for (const FeedPreset& preset : all()) {

@@ -13,12 +13,22 @@ namespace corve {
 
 namespace {
 
+// Whether a host lies under a domain of some feed preset: read once per address, so that feed
+// targets are skipped without a preset lookup on every other site.
+bool onFeedService(std::string_view host) {
+    return std::any_of(FeedPresets::all().begin(), FeedPresets::all().end(), [&](const FeedPreset& preset) {
+        return std::any_of(preset.domains.begin(), preset.domains.end(),
+                           [&](const std::string& domain) { return text::hostCoversDomain(host, domain); });
+    });
+}
+
 MatchableURL::Parts partsOf(const WebAddress& address) {
     MatchableURL::Parts parts;
     std::string_view host = address.host;
     // "example.com." is the same site to a browser.
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     parts.host = std::string(host);
+    parts.onFeedService = onFeedService(host);
     parts.path = percentDecoded(address.path);
     parts.lowerPath = text::lowercased(parts.path);
     if (address.query) {
@@ -30,9 +40,13 @@ MatchableURL::Parts partsOf(const WebAddress& address) {
 
 // Whether a lower-case host lies under a stored domain (mapped when an older file stored it in
 // Unicode).
-bool covers(std::string_view host, std::string_view stored) {
+bool coversMapped(std::string_view host, std::string_view stored) {
     std::string scratch;
     return text::hostCoversDomain(host, DomainInput::storedForMatching(stored, scratch));
+}
+
+inline bool covers(std::string_view host, std::string_view stored) {
+    return DomainInput::isASCII(stored) ? text::hostCoversDomain(host, stored) : coversMapped(host, stored);
 }
 
 // Host test over a host already in matching form: the first whole-site target the host lies under
@@ -47,7 +61,8 @@ bool hostTest(const Rule& rule, std::string_view host) {
 
 // FeedPreset::matches over a host and path already lower-cased, so that a tab checked against
 // many feed targets is lower-cased once.
-bool feedCovers(const SiteRule& site, std::string_view host, std::string_view lowerPath) {
+bool feedCovers(const SiteRule& site, std::string_view host, std::string_view lowerPath, bool onFeedService) {
+    if (!onFeedService) return false;
     const FeedPreset* preset = FeedPresets::preset(site.level.feedID());
     if (!preset) return false;
     const auto& domains = preset->domains;
@@ -80,7 +95,7 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
     return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
         switch (site.level.kind()) {
         case SiteRule::Level::Kind::wholeSite: return covers(host, site.pattern);
-        case SiteRule::Level::Kind::feed: return feedCovers(site, host, url.lowerPath);
+        case SiteRule::Level::Kind::feed: return feedCovers(site, host, url.lowerPath, url.onFeedService);
         case SiteRule::Level::Kind::page: return pageCovers(site, url);
         }
         return false;
@@ -100,6 +115,7 @@ MatchableURL::MatchableURL(std::string_view text) {
     if (!target || *target == plain) return;
     canonical_ = original_;
     canonical_->host = std::string(*target);
+    canonical_->onFeedService = onFeedService(*target);
 }
 
 const Essentials::IdSet& essentialApps() { return Essentials::bundleIDs(); }

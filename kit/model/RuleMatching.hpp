@@ -27,6 +27,7 @@ public:
         std::string lowerPath;                 // decoded, lower case
         std::optional<std::string> query;      // decoded, without "?"
         std::optional<std::string> lowerQuery; // decoded, lower case
+        bool onFeedService = false;            // the host lies under a domain of some feed preset
 
         friend bool operator==(const Parts&, const Parts&) = default;
     };
