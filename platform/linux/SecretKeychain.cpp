@@ -29,6 +29,17 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
+// Whether the environment names a session bus; without one GLib would start a bus of its own.
+bool sessionBusNamed() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const gchar* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return false;
+    gchar* socket = g_build_filename(runtime, "bus", nullptr);
+    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
+    g_free(socket);
+    return exists;
+}
+
 // Cancels the call's work once its time is up.
 class Deadline {
 public:
@@ -119,6 +130,10 @@ struct SecretKeychain::Impl {
     SecretService* ensure(GCancellable* cancellable, GError** error) {
         if (service && g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)))) drop();
         if (service) return service;
+        if (!sessionBusNamed()) {
+            g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus");
+            return nullptr;
+        }
         // A service of our own rather than the shared one, so that a failed one can be let go.
         service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable, error);
         if (!service) return nullptr;

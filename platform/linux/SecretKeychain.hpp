@@ -12,10 +12,11 @@ namespace platform::linux_backend {
 // Secret items in the user's keyring through libsecret (the Secret Service on the session bus),
 // one per service name, kept under the attribute "service". Never a prompt: a locked keyring, no
 // keyring service or one that does not answer within 1 s gives `unavailable`. The data is never
-// logged. Main thread only; each call is cancelled after 1 s.
+// logged. Main thread only; each call is cancelled so that it ends within 1 s.
 class SecretKeychain : public Keychain {
 public:
-    static constexpr double kTimeoutSeconds = 1.0;
+    // A little under 1 s, so that the whole call, cancellation included, ends within 1 s.
+    static constexpr double kTimeoutSeconds = 0.95;
 
     // On the session bus of this process's environment ($DBUS_SESSION_BUS_ADDRESS when a call
     // first connects).

@@ -15,6 +15,7 @@
 //   hide|unhide|activate|terminate PID   {"available", "requested": bool}
 //   watch SECONDS                one line per workspace event: {"event", "app"}
 //   trusted, tab-url, navigate   see AccessibilityCommands.hpp
+//   notify, events, power, agent, keychain   see DBusCommands.hpp
 //
 // An app is {pid, bundleID, name, hidden, active, policy}.
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "AccessibilityCommands.hpp"
+#include "DBusCommands.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 
 using nlohmann::json;
@@ -59,7 +61,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: platform-probe [--repeat N] running|frontmost|windows|screens|idle|"
                  "hide PID|unhide PID|activate PID|terminate PID|watch SECONDS|"
-                 "trusted [--prompt]|tab-url PID [--repeat N]|navigate PID EXPECTED NEW\n");
+                 "trusted [--prompt]|tab-url PID [--repeat N]|navigate PID EXPECTED NEW|"
+                 "notify TITLE BODY|events SECONDS|power PID|agent status|register|unregister --guard PATH|"
+                 "keychain read|add|update|remove SERVICE\n");
     return 2;
 }
 
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
 
     // Commands kept in files of their own.
     if (auto status = runAccessibilityCommand(args, repeat, services)) return *status == 2 ? usage() : *status;
+    if (auto status = runDBusCommand(args, services)) return *status == 2 ? usage() : *status;
 
     std::function<json()> query;
     if (command == "running" && args.size() == 1) {
