@@ -143,9 +143,13 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(std::string_view text) {
 }
 
 std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > maxSize) return std::nullopt;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) return std::nullopt;
-    std::string text(maxSize + 1, '\0');
+    // A file that grows after the size was read is cut there: the cap holds either way.
+    std::string text(static_cast<std::size_t>(size), '\0');
     stream.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (stream.bad()) return std::nullopt;
     text.resize(static_cast<std::size_t>(stream.gcount()));

@@ -5,6 +5,7 @@
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/DBusNotificationCenter.hpp"
 #include "platform/linux/DBusSystemEvents.hpp"
+#include "platform/linux/DesktopAppCatalogue.hpp"
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
@@ -39,9 +40,13 @@ struct LinuxPlatform::Parts {
     UnavailableAccessibility accessibility;
     NoHaptics haptics;
     StderrLogger logger;
-    UnavailableAppCatalogue catalogue;
+    // The desktop entries name the installed applications and, under X11, the running ones.
+    std::shared_ptr<DesktopEntryIndex> entries = std::make_shared<DesktopEntryIndex>(
+        DesktopEntryOptions::fromEnvironment(), &logger, queues.makeQueue("corve.desktop-entries"));
+    DesktopAppCatalogue catalogue{entries, logger};
     // Without a usable X display the Unavailable… services above answer instead.
-    std::unique_ptr<X11Desktop> x11 = X11Desktop::open(X11Environment::current(), runLoop, clocks, logger);
+    std::unique_ptr<X11Desktop> x11 =
+        X11Desktop::open(X11Environment::current(), runLoop, clocks, logger, entries.get());
     // Other applications' interfaces through AT-SPI, keys through XTest; none without an X display.
     std::unique_ptr<AtspiAccessibility> atspi =
         AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);

@@ -16,6 +16,7 @@
 //   watch SECONDS                one line per workspace event: {"event", "app"}
 //   trusted, tab-url, navigate   see AccessibilityCommands.hpp
 //   notify, events, power, agent, keychain   see DBusCommands.hpp
+//   apps, app, open              see CatalogueCommands.hpp
 //
 // An app is {pid, bundleID, name, hidden, active, policy}.
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 
 #include "AccessibilityCommands.hpp"
 #include "DBusCommands.hpp"
+#include "CatalogueCommands.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 
 using nlohmann::json;
@@ -63,7 +65,8 @@ int usage() {
                  "hide PID|unhide PID|activate PID|terminate PID|watch SECONDS|"
                  "trusted [--prompt]|tab-url PID [--repeat N]|navigate PID EXPECTED NEW|"
                  "notify TITLE BODY|events SECONDS|power PID|agent status|register|unregister --guard PATH|"
-                 "keychain read|add|update|remove SERVICE\n");
+                 "keychain read|add|update|remove SERVICE|"
+                 "apps [--repeat N]|app ID|open URL ID\n");
     return 2;
 }
 
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
     // Commands kept in files of their own.
     if (auto status = runAccessibilityCommand(args, repeat, services)) return *status == 2 ? usage() : *status;
     if (auto status = runDBusCommand(args, services)) return *status == 2 ? usage() : *status;
+    if (auto status = runCatalogueCommand(args, repeat, services)) return *status == 2 ? usage() : *status;
 
     std::function<json()> query;
     if (command == "running" && args.size() == 1) {
