@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -105,6 +106,7 @@ inline bool canConnect(const std::filesystem::path& socketPath) {
 enum class Browser { chromium, firefox };
 
 inline const char* browserName(Browser b) { return b == Browser::chromium ? "chromium" : "firefox-esr"; }
+inline void PrintTo(Browser b, std::ostream* os) { *os << browserName(b); }
 
 class BrowserSession {
 public:
