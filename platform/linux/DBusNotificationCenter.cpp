@@ -1,5 +1,6 @@
 #include "platform/linux/DBusNotificationCenter.hpp"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -76,6 +77,12 @@ std::string DBusNotificationCenter::bodyFor(const std::string& body, bool server
     return escaped;
 }
 
+void DBusNotificationCenter::noteFailure(const std::string& reason) {
+    if (saidUnavailable_) return;
+    saidUnavailable_ = true;
+    logger_.log(LogLevel::info, "notifications", "the notification server did not take a notice: " + reason);
+}
+
 void DBusNotificationCenter::fail(std::function<void(bool)> completion) {
     if (completion) runLoop_.post([completion = std::move(completion)] { completion(false); });
 }
@@ -111,12 +118,21 @@ void DBusNotificationCenter::askCapabilities() {
         watcher->deleteLater();
         askingCapabilities_ = false;
         QDBusPendingReply<QStringList> reply = *watcher;
-        bool markup = false;
-        if (!reply.isError()) {
-            markup = reply.value().contains(QStringLiteral("body-markup"));
-            readsMarkup_ = markup;
-        }
         auto waiting = std::exchange(waitingForCapabilities_, {});
+        if (!reply.isError()) {
+            readsMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+        } else {
+            const auto type = reply.error().type();
+            // No server, or one that does not answer: the notices fail now rather than after a
+            // second wait. A server that merely lacks the question still gets them.
+            if (type == QDBusError::ServiceUnknown || type == QDBusError::NoReply || type == QDBusError::Timeout ||
+                type == QDBusError::TimedOut || type == QDBusError::Disconnected) {
+                noteFailure(reply.error().name().toStdString());
+                for (const auto& outgoing : waiting)
+                    if (outgoing.completion) outgoing.completion(false);
+                return;
+            }
+        }
         for (const auto& outgoing : waiting) notify(outgoing);
     });
 }
@@ -129,22 +145,19 @@ void DBusNotificationCenter::notify(const Outgoing& outgoing) {
             << QString() << qt(request.title) << qt(bodyFor(request.body, readsMarkup_.value_or(false)))
             << QStringList() << QVariantMap() << static_cast<int>(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), context_.get());
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, context_.get(),
-        [this, watcher, identifier = request.identifier, completion = outgoing.completion] {
-            watcher->deleteLater();
-            QDBusPendingReply<uint> reply = *watcher;
-            const bool accepted = !reply.isError();
-            if (accepted) {
-                shown_[identifier] = reply.value();
-                saidUnavailable_ = false;
-            } else if (!saidUnavailable_) {
-                saidUnavailable_ = true;
-                logger_.log(LogLevel::info, "notifications",
-                            "the notification server did not take a notice: " + reply.error().name().toStdString());
-            }
-            if (completion) completion(accepted);
-        });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
+                     [this, watcher, identifier = request.identifier, completion = outgoing.completion] {
+                         watcher->deleteLater();
+                         QDBusPendingReply<uint> reply = *watcher;
+                         const bool accepted = !reply.isError();
+                         if (accepted) {
+                             shown_[identifier] = reply.value();
+                             saidUnavailable_ = false;
+                         } else {
+                             noteFailure(reply.error().name().toStdString());
+                         }
+                         if (completion) completion(accepted);
+                     });
 }
 
 void DBusNotificationCenter::pendingRequests(std::function<void(std::vector<NotificationRequest>)> completion) {

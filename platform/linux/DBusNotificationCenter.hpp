@@ -66,6 +66,7 @@ private:
     void arm();
     void onTimer();
     void fail(std::function<void(bool)> completion);
+    void noteFailure(const std::string& reason);
     static double bootNow();
 
     RunLoop& runLoop_;

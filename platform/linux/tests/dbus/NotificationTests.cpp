@@ -181,6 +181,16 @@ TEST(Notices, StoppedServerNeverHoldsUpTheCaller) {
     ASSERT_TRUE(waitUntil([&] { return accepted.has_value(); }, 15));
     std::printf("completion after %.1f s\n", secondsSince(start));
     EXPECT_EQ(accepted, false);
+
+    // A center that has not asked the server anything yet waits once, not twice.
+    DBusNotificationCenter fresh(w.runLoop, *w.buses.session, w.logger);
+    std::optional<bool> freshAccepted;
+    const auto freshStart = std::chrono::steady_clock::now();
+    fresh.add({"c", "Fresh", "center", std::nullopt}, [&](bool ok) { freshAccepted = ok; });
+    ASSERT_TRUE(waitUntil([&] { return freshAccepted.has_value(); }, 15));
+    std::printf("a fresh center's completion after %.1f s\n", secondsSince(freshStart));
+    EXPECT_EQ(freshAccepted, false);
+    EXPECT_LT(secondsSince(freshStart), 2.0 * DBusNotificationCenter::kCallTimeoutMs / 1000.0);
     ::kill(dunst, SIGCONT);
 }
 
