@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "platform/linux/ExecLine.hpp"
 #include "posix/FolderWatch.hpp"
