@@ -1,6 +1,5 @@
 #include "kit/enforcement/BlockPage.hpp"
 
-#include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/foundation/Text.hpp"
 #include "kit/foundation/WebAddress.hpp"
 #include "kit/model/FeedPresets.hpp"
@@ -111,7 +110,7 @@ std::optional<BlockPage::Context::FeedWording> BlockPage::Context::feedWording(c
     if (matching.empty()) return std::nullopt;
 
     for (const Rule& rule : rules) {
-        if (rule.blockAdult && DistractionCatalog::isAdultLowercased(*parts.host)) return std::nullopt;
+        if (rule.blockAdult && parts.isAdult) return std::nullopt;
     }
 
     std::vector<const FeedPreset*> presets;

@@ -29,6 +29,7 @@ MatchableURL::Parts partsOf(const WebAddress& address) {
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     parts.host = std::string(host);
     parts.onFeedService = onFeedService(host);
+    parts.isAdult = DistractionCatalog::isAdultLowercased(host);
     parts.path = percentDecoded(address.path);
     parts.lowerPath = text::lowercased(parts.path);
     if (address.query) {
@@ -91,7 +92,7 @@ bool addressTest(const Rule& rule, const MatchableURL::Parts& url) {
             });
         return !allowed;
     }
-    if (rule.blockAdult && DistractionCatalog::isAdultLowercased(host)) return true;
+    if (rule.blockAdult && url.isAdult) return true;
     return std::any_of(rule.targets.sites.begin(), rule.targets.sites.end(), [&](const SiteRule& site) {
         switch (site.level.kind()) {
         case SiteRule::Level::Kind::wholeSite: return covers(host, site.pattern);
@@ -116,6 +117,7 @@ MatchableURL::MatchableURL(std::string_view text) {
     canonical_ = original_;
     canonical_->host = std::string(*target);
     canonical_->onFeedService = onFeedService(*target);
+    canonical_->isAdult = DistractionCatalog::isAdultLowercased(*target);
 }
 
 const Essentials::IdSet& essentialApps() { return Essentials::bundleIDs(); }

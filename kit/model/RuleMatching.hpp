@@ -28,6 +28,7 @@ public:
         std::optional<std::string> query;      // decoded, without "?"
         std::optional<std::string> lowerQuery; // decoded, lower case
         bool onFeedService = false;            // the host lies under a domain of some feed preset
+        bool isAdult = false;                  // the host is on the adult lists
 
         friend bool operator==(const Parts&, const Parts&) = default;
     };
