@@ -4,9 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <signal.h>
 #include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
 
 #include "platform/linux/DBusNotificationCenter.hpp"
 #include "platform/linux/QtRunLoop.hpp"
@@ -59,6 +65,39 @@ void BM_ScheduledNoticeAdd(benchmark::State& state) {
     center.removeAllPending();
 }
 BENCHMARK(BM_ScheduledNoticeAdd)->Unit(benchmark::kMicrosecond);
+
+// Voluntary context switches of the calling thread: each one is a wake-up after blocking.
+long wakeups() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+    return -1;
+}
+
+// The main loop idles for a second while a notice is scheduled an hour ahead: the counter
+// "wakeups" says how often the main thread woke besides the timer ending the second (nothing is
+// due, so it should not).
+void BM_IdleLoopWithANoticeScheduled(benchmark::State& state) {
+    qtApp();
+    PrivateBuses buses;
+    platform::linux_backend::QtRunLoop runLoop;
+    platform::testing::RecordingLogger logger;
+    platform::linux_backend::DBusNotificationCenter center(runLoop, *buses.session, logger);
+    center.add({"headsup.later", "Title", "Body", 3600.0}, {});
+    QCoreApplication::processEvents();
+    long total = 0;
+    for (auto _ : state) {
+        const long before = wakeups();
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::seconds(1), &loop, &QEventLoop::quit);
+        loop.exec();
+        // Less the one wake-up of the timer that ends the second.
+        total += wakeups() - before - 1;
+    }
+    state.counters["wakeups"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleLoopWithANoticeScheduled)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Keyring {
     PrivateBuses buses;
