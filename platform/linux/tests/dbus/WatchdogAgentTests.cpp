@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -170,11 +171,15 @@ TEST(WatchdogAgentFallback, NoWatchdogProgramIsNotFound) {
     EXPECT_FALSE(std::filesystem::exists(w.paths.autostart));
 }
 
-// Only where the machine was booted with systemd can a real user manager run.
+// Only where the machine was booted with systemd can a real user manager run; and since the unit
+// then goes where that manager looks (the user's own configuration), only when asked for.
 TEST(WatchdogAgentRealSystemd, RegistersWithARealUserManager) {
     if (!std::filesystem::exists("/run/systemd/system"))
         GTEST_SKIP() << "this machine has not been booted with systemd (no /run/systemd/system), so systemd --user "
                         "cannot run here";
+    if (!std::getenv("CORVE_REAL_SYSTEMD_TEST"))
+        GTEST_SKIP() << "it installs a unit in the user's own systemd configuration for a moment; set "
+                        "CORVE_REAL_SYSTEMD_TEST=1 to run it";
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address) GTEST_SKIP() << "no user bus to reach the user manager";
     auto bus = QDBusConnection::connectToBus(QString::fromUtf8(address), "corve-real-user-bus");
