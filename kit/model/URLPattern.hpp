@@ -19,7 +19,8 @@ struct URLPattern {
         friend bool operator==(const Parts&, const Parts&) = default;
     };
 
-    // Trimmed, lower-cased, without scheme, fragment or one leading "www."; nothing validated.
+    // Trimmed, lower-cased, without scheme, fragment or one leading "www."; a host part a browser
+    // would open in the form it maps it to; nothing validated.
     static std::string normalize(std::string_view text);
     static Parts split(std::string_view pattern);
     // The host must match the host part (by wildcard when it holds "*", else equal or a
