@@ -1,8 +1,6 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,6 +32,8 @@ namespace platform::linux_backend {
 //   active window and the field is focused; "AXManualAccessibility" = true turns the switch on.
 // Keys go to whatever has the focus, so they are posted only while the process owns the active
 // window. Addresses and typed text are never logged.
+// Within one read the tree under an element is fetched ahead, level by level, and kept for half a
+// second; roles are kept for each object's life.
 class AtspiAccessibility : public Accessibility {
 public:
     struct Buses {

@@ -117,11 +117,6 @@ XTestKeys::XTestKeys(xcb_connection_t* connection) : connection_(connection) {}
 
 XTestKeys::~XTestKeys() { xcb_disconnect(connection_); }
 
-bool XTestKeys::isAlive() {
-    std::lock_guard lock(mutex_);
-    return !xcb_connection_has_error(connection_);
-}
-
 std::optional<xcb_window_t> XTestKeys::activeWindow() {
     Freed reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
@@ -227,40 +222,38 @@ bool XTestKeys::canType(std::string_view utf8) {
 }
 
 bool XTestKeys::type(std::string_view utf8, const std::function<bool()>& stillAllowed) {
+    std::unique_lock lock(mutex_);
+    auto points = codePoints(utf8);
+    auto keymap = loadKeymap();
+    if (!points || !keymap) return false;
     std::vector<std::pair<xcb_keycode_t, bool>> strokes;
-    {
-        std::unique_lock lock(mutex_);
-        auto points = codePoints(utf8);
-        auto keymap = loadKeymap();
-        if (!points || !keymap) return false;
-        for (auto cp : *points) {
-            auto sym = keysymOf(cp);
-            auto key = sym ? keymap->find(*sym) : std::nullopt;
-            if (!key || (key->second && !keymap->shift)) return false;
-            strokes.push_back(*key);
-        }
-        for (std::size_t start = 0; start < strokes.size(); start += kChunk) {
-            if (start > 0) {
-                // The check asks the server itself; let it take the lock.
-                lock.unlock();
-                const bool allowed = stillAllowed();
-                lock.lock();
-                if (!allowed) return false;
-            }
-            for (std::size_t i = start; i < std::min(strokes.size(), start + kChunk); ++i) {
-                const auto [code, shifted] = strokes[i];
-                if (shifted)
-                    xcb_test_fake_input(connection_, XCB_KEY_PRESS, keymap->shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                if (shifted)
-                    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, keymap->shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                                        0);
-            }
-            sync();
-        }
-        return !xcb_connection_has_error(connection_);
+    for (auto cp : *points) {
+        auto sym = keysymOf(cp);
+        auto key = sym ? keymap->find(*sym) : std::nullopt;
+        if (!key || (key->second && !keymap->shift)) return false;
+        strokes.push_back(*key);
     }
+    auto fake = [&](std::uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    for (std::size_t start = 0; start < strokes.size(); start += kChunk) {
+        if (start > 0) {
+            // The check asks the server itself; let it take the lock.
+            lock.unlock();
+            const bool allowed = stillAllowed();
+            lock.lock();
+            if (!allowed) return false;
+        }
+        for (std::size_t i = start; i < std::min(strokes.size(), start + kChunk); ++i) {
+            const auto [code, shifted] = strokes[i];
+            if (shifted) fake(XCB_KEY_PRESS, keymap->shift);
+            fake(XCB_KEY_PRESS, code);
+            fake(XCB_KEY_RELEASE, code);
+            if (shifted) fake(XCB_KEY_RELEASE, keymap->shift);
+        }
+        sync();
+    }
+    return !xcb_connection_has_error(connection_);
 }
 
 bool XTestKeys::press(Chord chord) {

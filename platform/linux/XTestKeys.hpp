@@ -38,8 +38,6 @@ public:
     enum class Chord { selectAll, pressReturn, closeTab };
     bool press(Chord chord);
 
-    bool isAlive();
-
 private:
     explicit XTestKeys(xcb_connection_t* connection);
     struct Keymap;
