@@ -93,6 +93,8 @@ struct DisplayList {
 // on its own surface first, so a destination-out child erases only inside it.
 // `backdropBlurRadius` first blurs what is already drawn beneath the layer, inside its clip
 // (or, without one, under its content), as frosted panels show what lies behind them.
+// `cachesContent` marks content that seldom changes (a static background): a renderer may keep
+// its pixels from frame to frame, keyed by what it draws and the scale it is drawn at.
 struct Layer {
     AffineTransform transform;
     double opacity = 1;
@@ -102,6 +104,7 @@ struct Layer {
     std::optional<ClipPath> clip;
     std::optional<DisplayList> mask;
     bool compositingGroup = false;
+    bool cachesContent = false;
     DisplayList content;
     friend bool operator==(const Layer&, const Layer&);
 };
@@ -118,7 +121,8 @@ inline bool operator==(const DisplayList& a, const DisplayList& b) { return a.co
 inline bool operator==(const Layer& a, const Layer& b) {
     return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
            a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
-           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.content == b.content;
+           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent &&
+           a.content == b.content;
 }
 
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,

@@ -112,6 +112,7 @@ struct ContentHasher {
         number(l.blurRadius);
         number(l.backdropBlurRadius);
         word(l.compositingGroup);
+        word(l.cachesContent);
         word(l.clip.has_value());
         if (l.clip) {
             word(static_cast<std::uint64_t>(l.clip->rule));
@@ -176,6 +177,11 @@ inline void sourceOverRow(std::uint32_t* d, const std::uint32_t* s, int n, std::
     for (; x + 4 <= n; x += 4) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF) continue;
+        // Four opaque pixels (an opaque background kept from an earlier frame) cover what lies beneath.
+        if (alpha == 255 && (_mm_movemask_epi8(_mm_cmpeq_epi8(alphaBytes(v), ones)) == 0xFFFF)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+            continue;
+        }
         if (alpha != 255) v = byteMul4(v, global);
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         __m128i inv = _mm_xor_si128(alphaBytes(v), ones);

@@ -82,7 +82,7 @@ LayerPlan planFor(const Layer& l, const AffineTransform& parent) {
             const auto* child = std::get_if<Layer>(&c);
             return child && child->blurRadius > 0;
         });
-    plan.cacheable = plan.sigma > 0 || blursOnly;
+    plan.cacheable = plan.sigma > 0 || blursOnly || l.cachesContent;
     plan.offscreen = plan.cacheable || l.mask || l.compositingGroup ||
                      ((l.opacity < 1 || l.blendMode != BlendMode::normal) && !isSimple(l.content));
     return plan;
