@@ -1,4 +1,5 @@
 #include "tools/design_gallery/DesignSheets.hpp"
+#include "tools/design_gallery/ControlsSheets.hpp"
 #include "tools/design_gallery/DepthSheets.hpp"
 #include "tools/design_gallery/InterfaceSheets.hpp"
 
@@ -93,10 +94,10 @@ ui::View paletteSheet() {
 
 const std::vector<Sheet>& sheets() {
     static const std::vector<Sheet> all{
-        {"type", typeSheet},        {"palette", paletteSheet},
-        {"icons", iconsSheet},      {"mark", markSheet},
-        {"flow", flowSheet},        {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
-        {"surfaces", surfacesSheet}};
+        {"type", typeSheet},         {"palette", paletteSheet},
+        {"icons", iconsSheet},       {"mark", markSheet},
+        {"flow", flowSheet},         {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
+        {"surfaces", surfacesSheet}, {"controls", controlsSheet}};
     return all;
 }
 

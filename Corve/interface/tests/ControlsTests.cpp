@@ -4,6 +4,8 @@
 #include "Corve/interface/Controls.hpp"
 #include "Corve/interface/Fields.hpp"
 
+#include "CorveDesign/Controls.hpp"
+#include "CorveDesign/CorveButtonStyle.hpp"
 #include "CorveDesign/CorveColors.hpp"
 
 #include "platform/sim/SimWorld.hpp"
@@ -661,6 +663,11 @@ TEST(DisabledRule, everyControlTakesNoInputAndStillTakesTheHit) {
         {"field", ui::View(WellField{"Code", text, 40, 15, false, act})},
         {"header", ui::View(SectionHeader{"Title", "More", act})},
         {"focus ring", focusRing<int>(label, focusBinding, 1, true, true, act)},
+        // The design library's own.
+        {"design button", ui::Button(label, act, CorveButtonStyle::corvePrimary())},
+        {"design switch", ui::Toggle(label, onOff, CorveToggleStyle::corve())},
+        {"design picker",
+         ui::View(CorveSegmentedControl<std::string>{choice, {"Day", "Week"}, [](const std::string& s) { return s; }})},
     };
     using P = ui::PointerEvent::Kind;
     for (const auto& c : cases) {
