@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QVariantMap>
 
 #include <signal.h>
@@ -104,6 +105,18 @@ TEST(Notices, ReachDunstWithTitleBodyAndAppName) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(w.addAndWait({"store.1", "Stillwend restored your blocks", "Fish & <chips>", std::nullopt}), true);
     std::printf("dunst took the notice in %.1f ms\n", secondsSince(start) * 1000);
+    // Shown, and taken away again by removeAllDelivered.
+    auto displayed = [&] {
+        auto get = QDBusMessage::createMethodCall(kNotifications, "/org/freedesktop/Notifications",
+                                                  "org.freedesktop.DBus.Properties", "Get");
+        get << QString("org.dunstproject.cmd0") << QString("displayedLength");
+        auto reply = w.buses.session->call(get, QDBus::Block, 5000);
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
+    };
+    EXPECT_TRUE(waitUntil([&] { return displayed() == 1; }));
+    w.center->removeAllDelivered();
+    EXPECT_TRUE(waitUntil([&] { return displayed() == 0; }));
+
     std::vector<QVariantMap> history;
     ASSERT_TRUE(waitUntil([&] { return !(history = w.dunstHistory()).empty(); }));
     ASSERT_EQ(history.size(), 1u);
