@@ -299,6 +299,12 @@ struct AtspiAccessibility::Impl {
     void prefetch(const AtspiElement& root) {
         auto connection = bus(root.timeoutMs);
         if (!connection) return;
+        {
+            // Views of earlier reads are of no further use.
+            std::lock_guard lock(cacheMutex);
+            const auto now = std::chrono::steady_clock::now();
+            std::erase_if(children_, [&](const auto& entry) { return now - entry.second.second > kChildrenFreshFor; });
+        }
         std::vector<Key> level{{root.service, root.path}};
         std::size_t fetched = 0;
         for (int depth = 0; depth <= kPrefetchDepth && !level.empty() && fetched < kMaxPrefetched; ++depth) {
