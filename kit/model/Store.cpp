@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,9 +97,15 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Temporary file beside the target, synced, renamed over it, folder synced. False on any failure,
-// with the target untouched and the temporary file removed.
-bool writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
+std::string failure(const fs::path& target, int error) {
+    std::string reason = target.filename().string();
+    reason.append(": ").append(std::error_code(error, std::generic_category()).message());
+    return reason;
+}
+
+// Temporary file beside the target, synced, renamed over it, folder synced. Empty on success, else
+// why not, with the target untouched and the temporary file removed.
+std::string writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
     const fs::path folder = folderOf(target);
     // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + string at -O3.
     std::string hidden(".");
@@ -105,30 +114,63 @@ bool writeAtomicallyOrThrow(const fs::path& target, const std::string& bytes) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failure(target, errno);
     const char* temp = name.data();
 
-    bool ok = writeAll(fd, bytes);
-    if (ok) reach(target, Store::WritePoint::tempWritten);
-    ok = ok && ::fsync(fd) == 0;
-    if (ok) reach(target, Store::WritePoint::tempSynced);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp, target.c_str()) == 0;
-    if (!ok) {
+    int error = 0;
+    if (!writeAll(fd, bytes)) error = errno;
+    if (error == 0) reach(target, Store::WritePoint::tempWritten);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0) reach(target, Store::WritePoint::tempSynced);
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp, target.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp);
-        return false;
+        return failure(target, error);
     }
     reach(target, Store::WritePoint::renamed);
     syncFolder(folder);
-    return true;
+    return {};
 }
 
-bool writeAtomically(const fs::path& target, const std::string& bytes) noexcept {
+std::string writeAtomically(const fs::path& target, const std::string& bytes) noexcept {
     try {
         return writeAtomicallyOrThrow(target, bytes);
     } catch (...) { // only allocation of the names can throw
-        return false;
+        return "out of memory";
     }
+}
+
+// Whether name is "." + file + "." + six letters or digits: a temporary file of writeAtomically.
+bool isTemporaryOf(std::string_view name, std::string_view file) {
+    constexpr std::size_t kRandom = 6;
+    if (name.size() != file.size() + 2 + kRandom || name[0] != '.' || name.substr(1, file.size()) != file ||
+        name[file.size() + 1] != '.')
+        return false;
+    for (const char c : name.substr(file.size() + 2))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Removes the temporary files that writers of these files left when killed. Only regular files are
+// removed: a symbolic link or anything else that happens to carry such a name stays.
+void removeStaleTemporaries(const fs::path& folder, std::string_view mainName, std::string_view backupName) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!isTemporaryOf(name, mainName) && !isTemporaryOf(name, backupName)) continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir); // closes fd too
 }
 
 // Moves a damaged file aside without ever replacing another file: stem.damaged-<seconds>.json, or
@@ -208,7 +250,12 @@ Store::FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_); // closing the last descriptor releases the lock
 }
 
-Store::FileLock Store::lockExclusive() const { return FileLock(lockURL(), true); }
+Store::FileLock Store::lockExclusive() const {
+    FileLock lock(lockURL(), true);
+    // A temporary file can belong to a live writer only while that writer holds this lock.
+    if (lock.held()) removeStaleTemporaries(folderOf(url), url.filename().string(), backupURL().filename().string());
+    return lock;
+}
 
 AppState Store::load() const { return loadChecked().state; }
 
@@ -241,20 +288,24 @@ Store::Loaded Store::loadCheckedLocked() const {
     return {AppState{}, Health::failedOpen};
 }
 
-void Store::save(const AppState& state) const {
+Store::SaveResult Store::save(const AppState& state) const {
     const FileLock lock = lockExclusive();
-    saveLocked(state);
+    return saveLocked(state);
 }
 
-void Store::saveLocked(const AppState& state) const {
+Store::SaveResult Store::saveLocked(const AppState& state) const {
     std::string bytes;
     try {
         bytes = json::encodeText(state);
     } catch (...) {
-        return; // a value without a JSON form (or no memory): leave both files as they are
+        // A value without a JSON form (or no memory): leave both files as they are.
+        return {false, "the state has no JSON form"};
     }
-    writeAtomically(url, bytes);
-    writeAtomically(backupURL(), bytes);
+    std::string mainFailure = writeAtomically(url, bytes);
+    std::string backupFailure = writeAtomically(backupURL(), bytes);
+    if (!mainFailure.empty()) return {false, std::move(mainFailure)};
+    if (!backupFailure.empty()) return {false, std::move(backupFailure)};
+    return {};
 }
 
 } // namespace corve

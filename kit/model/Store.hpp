@@ -25,10 +25,13 @@ namespace corve {
 //   - a lock file, the main name plus ".lock", on which readers take a shared and writers an
 //     exclusive advisory lock, so that other processes' loads and saves are ordered against ours.
 //
-// Nothing here throws (update() passes on its body's error): write failures are swallowed, read
-// failures become a Health, so that a damaged or read-only folder never keeps the program from
-// starting. Every write goes to a temporary file in the same folder that is synced and then renamed
-// over the target, so a reader sees the old bytes or the new ones, never a mixture.
+// Nothing here throws (update() passes on its body's error): a failed write comes back as a
+// SaveResult, read failures become a Health, so that a damaged or read-only folder never keeps the
+// program from starting. Every write goes to a temporary file in the same folder (the dot, the
+// target's name, a dot and six random letters or digits) that is synced and then renamed over the
+// target, so a reader sees the old bytes or the new ones, never a mixture. A writer killed on the way
+// leaves its temporary file behind; whoever takes the exclusive lock next removes such files, since
+// only the holder of that lock writes them.
 struct Store {
     // How a load went.
     enum class Health {
@@ -42,6 +45,24 @@ struct Store {
         AppState state;
         Health health = Health::empty;
         friend bool operator==(const Loaded&, const Loaded&) = default;
+    };
+
+    // How a save went: both files written, or the first failure ("state.json: No space left on
+    // device"; "the state has no JSON form"). Written files stay written: a failed backup write
+    // leaves the new main file in place.
+    struct SaveResult {
+        bool ok = true;
+        std::string reason;
+        explicit operator bool() const { return ok; }
+        friend bool operator==(const SaveResult&, const SaveResult&) = default;
+    };
+
+    // What update() gives back: the state it saved (or tried to), body's value and how the save went.
+    template <class Value>
+    struct Updated {
+        AppState state;
+        Value value;
+        SaveResult saved;
     };
 
     // The application-group identifier of the product; no operation uses it.
@@ -64,15 +85,15 @@ struct Store {
     // Reads the main file, else the backup (writing it back as the main file), moving unreadable
     // files aside. A damaged file whose move fails is left in place and not written over.
     Loaded loadChecked() const;
-    // Writes the state to the main file, then the same bytes to the backup. A state that cannot be
-    // encoded writes nothing; failures are ignored.
-    void save(const AppState& state) const;
+    // Writes the state to the main file, then the same bytes to the backup (also when the main
+    // write failed). A state that cannot be encoded writes nothing.
+    SaveResult save(const AppState& state) const;
 
     // Load, let body change the state, save: all under one exclusive lock, so that two processes
     // updating at once never lose one of the updates. When body throws, nothing is saved (the load's
-    // own moves and restore stay) and the error goes to the caller. Returns the saved state and
-    // body's result (std::monostate for a body that returns nothing). body must not load or save
-    // this file itself: the lock is not re-entrant and would wait for itself.
+    // own moves and restore stay) and the error goes to the caller. Returns the state, body's result
+    // (std::monostate for a body that returns nothing) and how the save went. body must not load or
+    // save this file itself: the lock is not re-entrant and would wait for itself.
     template <class Body>
     auto update(Body&& body) const;
 
@@ -95,15 +116,17 @@ private:
         FileLock& operator=(const FileLock&) = delete;
         FileLock& operator=(FileLock&&) = delete;
         ~FileLock();
+        bool held() const { return fd_ >= 0; }
 
     private:
         int fd_ = -1;
     };
 
+    // The exclusive lock, and with it the removal of temporary files that killed writers left.
     FileLock lockExclusive() const;
     // The load and save algorithms with the caller holding the exclusive lock.
     Loaded loadCheckedLocked() const;
-    void saveLocked(const AppState& state) const;
+    SaveResult saveLocked(const AppState& state) const;
 };
 
 template <class Body>
@@ -113,12 +136,12 @@ auto Store::update(Body&& body) const {
     AppState state = loadCheckedLocked().state;
     if constexpr (std::is_void_v<Result>) {
         std::invoke(body, state);
-        saveLocked(state);
-        return std::pair<AppState, std::monostate>(std::move(state), std::monostate{});
+        SaveResult saved = saveLocked(state);
+        return Updated<std::monostate>{std::move(state), std::monostate{}, std::move(saved)};
     } else {
         Result value = std::invoke(body, state);
-        saveLocked(state);
-        return std::pair<AppState, Result>(std::move(state), std::move(value));
+        SaveResult saved = saveLocked(state);
+        return Updated<Result>{std::move(state), std::move(value), std::move(saved)};
     }
 }
 

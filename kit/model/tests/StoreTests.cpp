@@ -1,5 +1,7 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/model/Store.hpp"
+#include "kit/testing/FullDisk.hpp"
+#include "kit/testing/KillHarness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -235,24 +237,23 @@ TEST_F(StoreTest, StateWithoutJsonFormWritesNothing) {
     store->save(good);
     AppState bad = good;
     bad.emergencyPassUsedAt = Date{std::numeric_limits<double>::quiet_NaN()};
-    store->save(bad);
+    EXPECT_EQ(store->save(bad), (Store::SaveResult{false, "the state has no JSON form"}));
     EXPECT_EQ(readFile(main()), json::encodeText(good));
     EXPECT_EQ(readFile(backup()), json::encodeText(good));
 }
 
 TEST_F(StoreTest, UpdateSavesTheChangeAndAThrowingBodyChangesNoFile) {
     store->save(sampleState(5));
-    const auto [saved, value] = store->update([](AppState& s) {
+    const auto updated = store->update([](AppState& s) {
         s.settings.breakMinutes = 11;
         return 42;
     });
-    EXPECT_EQ(value, 42);
-    EXPECT_EQ(saved.settings.breakMinutes, 11);
-    EXPECT_EQ(store->load(), saved);
-    const auto [savedToo, nothing] = store->update([](AppState& s) { s.settings.breakMinutes = 12; });
+    EXPECT_EQ(updated.value, 42);
+    EXPECT_TRUE(updated.saved);
+    EXPECT_EQ(updated.state.settings.breakMinutes, 11);
+    EXPECT_EQ(store->load(), updated.state);
+    EXPECT_TRUE(store->update([](AppState& s) { s.settings.breakMinutes = 12; }).saved);
     EXPECT_EQ(store->load().settings.breakMinutes, 12);
-    (void)savedToo;
-    (void)nothing;
 
     const std::string before = readFile(main());
     EXPECT_THROW(store->update([](AppState& s) -> int {
@@ -374,4 +375,112 @@ TEST_F(StoreTest, SharedStoreLivesInTheDataFolderAndRecreatesIt) {
         ::setenv("HOME", savedHome.c_str(), 1);
     else
         ::unsetenv("HOME");
+}
+
+namespace {
+int gKillAtPoint = 0;
+int gPointsSeen = 0;
+void killAtCountedPoint(const fs::path&, Store::WritePoint) {
+    if (++gPointsSeen == gKillAtPoint) ::raise(SIGKILL);
+}
+} // namespace
+
+// Writers killed at random instants and at every write point of a save: each file holds a whole
+// state, never older than the last save that returned, and no temporary file outlives the next save.
+TEST_F(StoreTest, KilledWritersLeaveWholeFilesAndTheNextWriterSweepsTheirTemporaries) {
+    fs::remove_all(folder);
+    folder = kittest::killFolder();
+    ASSERT_FALSE(folder.empty());
+    store.emplace(folder / "state.json");
+    const AppState base = sampleState(0, 30);
+    auto generationIn = [&](const fs::path& file) -> std::optional<std::uint64_t> {
+        const auto state = stateIn(file);
+        if (!state) return std::nullopt;
+        return static_cast<std::uint64_t>(state->settings.breakMinutes);
+    };
+    kittest::KillTarget target;
+    target.name = "state.json";
+    target.write = [&](std::uint64_t g) {
+        AppState s = base;
+        s.settings.breakMinutes = static_cast<std::int64_t>(g);
+        store->save(s);
+    };
+    // The backup may lag the main file (a save killed after the main rename), but is always whole.
+    target.read = [&]() -> std::optional<std::uint64_t> {
+        const auto main = generationIn(this->main());
+        const auto backup = generationIn(this->backup());
+        if (!main || !backup || *backup > *main) return std::nullopt;
+        return main;
+    };
+    target.writePoints = 6; // three per file
+    target.armKill = [](int k) {
+        gKillAtPoint = k;
+        gPointsSeen = 0;
+        Store::setWritePointObserver(&killAtCountedPoint);
+    };
+    std::uint64_t generation = 1;
+    target.write(generation);
+    kittest::tortureWrites(target, generation);
+
+    store->save(sampleState(1));
+    EXPECT_EQ(names(), (std::set<std::string>{"state.json", "state.good.json"}));
+}
+
+// Only regular files named like the store's own temporaries of its own two files go; links are
+// neither followed nor removed, and the platform writer's temporaries are its own business.
+TEST_F(StoreTest, SweepRemovesOnlyOwnTemporaryFiles) {
+    const fs::path outside = folder / "outside";
+    fs::create_directory(outside);
+    writeFile(outside / "precious", "keep");
+    const std::set<std::string> stale = {".state.json.Ab12Cd", ".state.good.json.zzzzzz"};
+    const std::set<std::string> kept = {".state.json.tmp-Ab12Cd",       ".other.json.ABCDEF", ".state.json.Ab12C",
+                                        ".state.json.Ab12Cd7",          "state.json.Ab12Cd",  ".state.json.Ab_2Cd",
+                                        "state.damaged-1700000000.json"};
+    for (const auto& name : stale) writeFile(folder / name, "stale");
+    for (const auto& name : kept) writeFile(folder / name, "mine");
+    fs::create_symlink(outside / "precious", folder / ".state.json.LiNk01");
+    fs::create_directory_symlink(outside, folder / ".state.good.json.DiR001");
+
+    const AppState saved = sampleState(3);
+    store->save(saved);
+
+    std::set<std::string> expected = kept;
+    expected.insert({"state.json", "state.good.json", "outside", ".state.json.LiNk01", ".state.good.json.DiR001"});
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(readFile(outside / "precious"), "keep");
+    for (const auto& name : kept) EXPECT_EQ(readFile(folder / name), "mine") << name;
+
+    // A reader takes no exclusive lock and removes nothing.
+    writeFile(folder / ".state.json.Zz9Zz9", "live?");
+    EXPECT_EQ(store->load(), saved);
+    EXPECT_TRUE(fs::exists(folder / ".state.json.Zz9Zz9"));
+}
+
+// A full file system: the save says so, leaves the files as they were, and the next save after
+// room is made succeeds.
+TEST(StoreFullDisk, FailedSaveIsReportedAndTheNextOneSucceeds) {
+    kittest::FullDisk disk;
+    ASSERT_FALSE(disk.folder().empty());
+    const Store store(disk.folder() / "state.json");
+    const AppState old = sampleState(1, 2);
+    ASSERT_TRUE(store.save(old));
+    const AppState big = sampleState(2, 200);
+
+    disk.fill();
+    const Store::SaveResult failed = store.save(big);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.reason.starts_with("state.json: ")) << failed.reason;
+    EXPECT_NE(failed.reason.find(disk.realFileSystem() ? "No space left" : "too large"), std::string::npos)
+        << failed.reason;
+    const auto updated = store.update([](AppState& s) { s.settings.breakMinutes = 77; });
+    EXPECT_FALSE(updated.saved);
+    EXPECT_EQ(updated.state.settings.breakMinutes, 77);
+    disk.makeRoom();
+    EXPECT_TRUE(store.load() == old);
+    for (const auto& entry : fs::directory_iterator(disk.folder()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+
+    EXPECT_TRUE(store.save(big));
+    EXPECT_TRUE(store.load() == big);
+    EXPECT_TRUE(readFile(store.backupURL()) == json::encodeText(big));
 }
