@@ -503,7 +503,7 @@ bool MacModel::handle(const std::string& url) {
     BlockNotice notice = blockNotice(BlockedThing::site(host, page, browser), {*rule});
     notice.opensWaitingRoom = true;
     const EnforcerQueries* queries = enforcerQueries();
-    panel_.show(std::move(notice), queries ? queries->turnedAwayFrame() : std::nullopt, true);
+    panel_.show(std::move(notice), this, queries ? queries->turnedAwayFrame() : std::nullopt, true);
     return true;
 }
 

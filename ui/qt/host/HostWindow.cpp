@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QBackingStore>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -16,9 +17,13 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace ui::qt {
 namespace {
@@ -52,6 +57,35 @@ void useDesktopClipboard() {
 
 // How close to a main window's edge a press resizes it instead of reaching the content.
 constexpr double resizeBorder = 5;
+
+// A panel shows on every virtual desktop (EWMH _NET_WM_DESKTOP 0xFFFFFFFF): the property before it
+// is mapped, a request to the window manager once it is. Nothing outside X11.
+void putOnAllDesktops(QWindow& window, bool mapped) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    static constexpr char kName[] = "_NET_WM_DESKTOP";
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+    if (!reply) return;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    if (mapped) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = atom;
+        message.data.data32[0] = kAllDesktops;
+        message.data.data32[1] = 1; // from an application
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    xcb_flush(connection);
+}
 
 } // namespace
 
@@ -142,6 +176,7 @@ struct HostWindow::Impl {
     std::function<bool()> onCloseRequest;
     WindowEnvironment environment;
     AnimatedValue<double> opacity{1};
+    bool allDesktopsPending = false; // a panel asks again once the window manager has mapped it
     bool fading = false;
     std::function<void()> fadeDone;
 };
@@ -262,6 +297,10 @@ void HostWindow::Impl::updateEnvironment() {
 bool HostWindow::Impl::handle(QEvent* e) {
     switch (e->type()) {
     case QEvent::Expose:
+        if (allDesktopsPending && window->isExposed()) {
+            allDesktopsPending = false;
+            putOnAllDesktops(*window, true);
+        }
         updateEnvironment();
         if (window->isExposed()) render(steadySeconds());
         return false;
@@ -365,6 +404,11 @@ bool HostWindow::Impl::handle(QEvent* e) {
 }
 
 void HostWindow::show() {
+    if (impl_->options.kind == WindowKind::panel) {
+        impl_->window->create();
+        putOnAllDesktops(*impl_->window, false);
+        impl_->allDesktopsPending = true;
+    }
     impl_->window->show();
     impl_->clock.requestFrame();
 }

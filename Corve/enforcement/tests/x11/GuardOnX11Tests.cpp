@@ -26,9 +26,6 @@
 #include <optional>
 #include <string>
 
-// libxcb keeps small per-connection tables until process exit; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libxcb.so\n"; }
-
 namespace corve::testing {
 namespace {
 

@@ -1,0 +1,68 @@
+#pragma once
+// The block screen's window on the desktop: the UI layer's panel (borderless, above the others, on
+// every virtual desktop) hosting the overlay, and the application and screens as the toolkit knows
+// them.
+
+#include "Corve/enforcement/BlockPanel.hpp"
+#include "platform/RunLoop.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui::qt {
+class HostWindow;
+}
+
+namespace corve {
+
+class SwappableContent;
+
+class BlockHostWindow final : public BlockWindow {
+public:
+    BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial);
+    ~BlockHostWindow() override;
+
+    void setContent(ui::View root) override;
+    void setTitle(const std::string& title) override;
+    void setFrame(const platform::Rect& frame) override;
+    platform::Rect frame() const override;
+    void setAlpha(double alpha) override;
+    void fade(double to, double duration, std::function<void()> done) override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isVisible() const override;
+    void makeKey() override;
+    bool isKey() const override;
+    void announce(const std::string& text) override;
+    void setKeyMonitor(std::function<bool(const ui::KeyEvent&)> monitor) override;
+
+    // What was announced, newest last, until the UI layer hands its accessibility tree to the
+    // desktop's.
+    const std::vector<std::string>& announcements() const { return announcements_; }
+    ui::qt::HostWindow& host() { return *host_; }
+
+private:
+    std::shared_ptr<SwappableContent> content_;
+    std::unique_ptr<ui::qt::HostWindow> host_;
+    std::vector<std::string> announcements_;
+};
+
+// The toolkit's side of the panel: the application's activation and the screens Qt reports.
+class BlockHostDesktop final : public BlockDesktop {
+public:
+    explicit BlockHostDesktop(platform::RunLoop& runLoop) : runLoop_(runLoop) {}
+
+    std::unique_ptr<BlockWindow> makeWindow(const platform::Rect& initial) override;
+    bool isApplicationActive() const override;
+    void activateApplication() override;
+    platform::Subscription onApplicationActivated(std::function<void()> callback) override;
+    std::vector<platform::ScreenInfo> screens() const override;
+    bool reduceMotion() const override;
+
+private:
+    platform::RunLoop& runLoop_;
+    BlockHostWindow* window_ = nullptr;
+};
+
+} // namespace corve

@@ -1,0 +1,253 @@
+#include "Corve/enforcement/BlockPanel.hpp"
+
+#include "Corve/enforcement/BlockOverlay.hpp"
+#include "Corve/shell/EnforcerQueries.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+
+#include <algorithm>
+
+namespace corve {
+
+namespace {
+
+std::string displayName(const BlockedThing& thing) {
+    if (const auto* app = thing.asApp()) return app->name;
+    if (const auto* site = thing.asSite()) return site->host;
+    return {};
+}
+
+// The app whose windows the screen covers: the app itself, or the browser that shows the page.
+std::string appToLookFor(const BlockedThing& thing) {
+    if (const auto* app = thing.asApp()) return app->bundleID;
+    if (const auto* site = thing.asSite()) return site->browser;
+    return {};
+}
+
+EnforcerQueries* queriesOf(MacModel* model) {
+    return model ? dynamic_cast<EnforcerQueries*>(model->enforcer()) : nullptr;
+}
+
+} // namespace
+
+BlockPanel::BlockPanel() = default;
+
+BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop)
+    : platform_(platform), desktop_(&desktop) {
+    activationObserver_ = desktop.onApplicationActivated(lifetime_.guard([this] { onAppBecameActive(); }));
+}
+
+BlockPanel::~BlockPanel() {
+    activationObserver_.reset();
+    if (window_) window_->setKeyMonitor({});
+}
+
+std::string BlockPanel::title(const BlockNotice& notice) {
+    return "Stillwend: " + displayName(notice.thing) + " is blocked";
+}
+
+ui::View BlockPanel::overlayView(const BlockNotice& notice, MacModel* model) {
+    auto close = [watch = lifetime_.watch(), this] {
+        if (watch.alive()) dismiss();
+    };
+    ui::View view = makeOverlay ? makeOverlay(notice, close)
+                                : ui::View(BlockOverlay{notice, close, [watch = lifetime_.watch(), this](Action a) {
+                                                            if (watch.alive()) focusedAction_ = std::move(a);
+                                                        }});
+    return view.environment([model, platform = platform_ ? &*platform_ : nullptr](ui::Environment& e) {
+        e.set<OverlayModelKey>(model);
+        if (platform) e.set<ui::PlatformKey>(platform);
+    });
+}
+
+void BlockPanel::show(BlockNotice notice, MacModel* model, std::optional<platform::Rect> frame, bool makeKey) {
+    ++shows_;
+    frame_ = frame;
+    madeKey_ = makeKey;
+    const platform::Rect target = frame ? *frame : targetFrame(notice.thing);
+    const platform::Rect fitted = fittedFrame(target, notice.opensWaitingRoom);
+
+    if (desktop_ && !window_) {
+        const auto all = screens();
+        window_ = desktop_->makeWindow(all.empty() ? platform::Rect{} : all.front().frame);
+        window_->setKeyMonitor(
+            [watch = lifetime_.watch(), this](const ui::KeyEvent& e) { return watch.alive() && handleKey(e); });
+    }
+    const bool visible = window_ ? window_->isVisible() : notice_.has_value();
+
+    // The enforcer covers the same app again and again: nothing is rebuilt, nothing fades, and
+    // the view keeps its waiting room and focus.
+    if (notice_ && *notice_ == notice && visible) {
+        if (window_ && window_->frame() != fitted) window_->setFrame(fitted);
+        if (makeKey) this->makeKey(0);
+        return;
+    }
+
+    notice_ = std::move(notice);
+    focusedAction_ = nullptr;
+    if (!window_) return;
+    window_->setContent(overlayView(*notice_, model));
+    const std::string name = title(*notice_);
+    window_->setTitle(name);
+    onBack_ = [watch = lifetime_.watch(), this, model] {
+        if (watch.alive()) goBack(model);
+    };
+    window_->setFrame(fitted);
+    window_->setAlpha(0);
+    window_->orderFront();
+    if (makeKey) {
+        this->makeKey(0);
+    } else {
+        const std::string back = notice_->backTo ? "Back to " + *notice_->backTo : "Close";
+        window_->announce(name + ". " + back + " is on the overlay.");
+    }
+    window_->fade(1, desktop_->reduceMotion() ? kFadeInReduced : kFadeIn, {});
+}
+
+void BlockPanel::dismiss() {
+    notice_.reset();
+    focusedAction_ = nullptr;
+    keyOnActivate_ = false;
+    if (!window_) return;
+    window_->fade(0, kFadeOut, [watch = lifetime_.watch(), this] {
+        // A show that came during the fade keeps the panel.
+        if (watch.alive() && !notice_ && window_) window_->orderOut();
+    });
+}
+
+void BlockPanel::goBack(MacModel* model) {
+    dismiss();
+    if (auto* queries = queriesOf(model))
+        if (const auto previous = queries->previousApp()) queries->activate(previous->pid, false);
+}
+
+void BlockPanel::makeKey(int attempt) {
+    if (!window_ || !desktop_) return;
+    window_->makeKey();
+    window_->orderFront();
+    if (!desktop_->isApplicationActive()) {
+        keyOnActivate_ = true;
+        desktop_->activateApplication();
+    }
+    if (!platform_) return;
+    platform_->runLoop.postAfter(kMakeKeyRetryDelay, [watch = lifetime_.watch(), this, snapshot = notice_, attempt] {
+        if (watch.alive()) retryMakeKey(snapshot, attempt);
+    });
+}
+
+void BlockPanel::retryMakeKey(const std::optional<BlockNotice>& snapshot, int attempt) {
+    if (notice_ != snapshot || !snapshot || !window_) return;
+    const bool missing = !desktop_->isApplicationActive() || !window_->isKey();
+    if (window_->isVisible() && missing && attempt < kMakeKeyRetries) makeKey(attempt + 1);
+}
+
+void BlockPanel::onAppBecameActive() {
+    if (!keyOnActivate_) return;
+    keyOnActivate_ = false;
+    if (notice_ && window_ && window_->isVisible()) {
+        window_->makeKey();
+        window_->orderFront();
+    }
+}
+
+// MARK: - Keys
+
+bool BlockPanel::handleKey(const ui::KeyEvent& event) {
+    // Ctrl, Alt and Meta stand for Control, Option and Command; Shift may be held with a back key.
+    const ui::Modifiers shortcut = ui::Modifiers::control | ui::Modifiers::option | ui::Modifiers::command;
+    const bool anyShortcut = (event.modifiers.bits & shortcut.bits) != 0;
+    const bool backKey =
+        (event.key == ui::Key::returnKey || event.key == ui::Key::escape || event.key == ui::Key::keypadEnter) &&
+        !anyShortcut;
+    const bool space = event.key == ui::Key::space && event.modifiers.none();
+    const bool isRepeat = event.phase == ui::KeyEvent::Phase::down && event.isRepeat;
+    if (backKey) return goBackFromKey(isRepeat);
+    if (space) return runFocusedAction(isRepeat);
+    return false;
+}
+
+bool BlockPanel::goBackFromKey(bool isRepeat) {
+    if (!notice_ || !window_ || !window_->isKey()) return false;
+    if (!window_->isVisible()) return false;
+    if (!isRepeat) {
+        auto back = onBack_;
+        back();
+    }
+    return true;
+}
+
+bool BlockPanel::runFocusedAction(bool isRepeat) {
+    if (!notice_ || !focusedAction_ || !window_ || !window_->isKey() || !window_->isVisible()) return false;
+    if (!isRepeat) {
+        Action action = std::exchange(focusedAction_, nullptr);
+        action();
+    }
+    return true;
+}
+
+// MARK: - Frames
+
+std::vector<platform::ScreenInfo> BlockPanel::screens() const {
+    std::vector<platform::ScreenInfo> listed;
+    if (platform_) listed = platform_->windowServer.screens();
+    if (listed.empty() && desktop_) listed = desktop_->screens();
+    return listed;
+}
+
+platform::Rect BlockPanel::targetFrame(const BlockedThing& thing) const {
+    const auto all = screens();
+    const platform::Rect fallback = all.empty() ? platform::Rect{} : all.front().visibleFrame;
+    if (!platform_) return fallback;
+    const std::string bundleID = appToLookFor(thing);
+    std::optional<std::int32_t> pid;
+    for (const auto& app : platform_->workspace.runningApplications())
+        if (app.bundleID && *app.bundleID == bundleID) {
+            pid = app.pid;
+            break;
+        }
+    if (!pid) return fallback;
+    // Windows not on screen count too: the guard has just hidden the app.
+    const auto windows = platform_->windowServer.windows(false);
+    if (!windows || all.empty()) return fallback;
+    std::optional<platform::Rect> best;
+    for (const auto& w : *windows) {
+        if (w.ownerPID != *pid || w.layer != 0) continue;
+        if (w.bounds.width < kAppWindowMinWidth || w.bounds.height < kAppWindowMinHeight) continue;
+        if (!best || w.bounds.width * w.bounds.height > best->width * best->height) best = w.bounds;
+    }
+    return best.value_or(fallback);
+}
+
+platform::Rect BlockPanel::fittedFrame(const platform::Rect& rect, bool opensWaitingRoom) const {
+    return fittedFrame(rect, opensWaitingRoom, screens());
+}
+
+platform::Rect BlockPanel::fittedFrame(const platform::Rect& rect, bool opensWaitingRoom,
+                                       const std::vector<platform::ScreenInfo>& screens) {
+    const double minWidth = opensWaitingRoom ? kWaitingRoomMinWidth : kMinWidth;
+    const double minHeight = opensWaitingRoom ? kWaitingRoomMinHeight : kMinHeight;
+    platform::Rect r = rect;
+    if (r.width < minWidth) {
+        r.x -= (minWidth - r.width) / 2;
+        r.width = minWidth;
+    }
+    if (r.height < minHeight) {
+        r.y -= (minHeight - r.height) / 2;
+        r.height = minHeight;
+    }
+    auto intersects = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const auto& screen : screens) {
+        if (!intersects(screen.frame, r)) continue;
+        const platform::Rect& v = screen.visibleFrame;
+        // Moved, never shrunk; one larger than the visible frame keeps its right and top edges on
+        // it, so that the buttons stay within reach.
+        r.x = std::min(std::max(r.x, v.x), v.x + v.width - r.width);
+        r.y = std::max(std::min(r.y, v.y + v.height - r.height), v.y);
+        return r;
+    }
+    return r;
+}
+
+} // namespace corve
