@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 
+#include <atomic>
+#include <string_view>
 #include <system_error>
 
 #include "platform/Files.hpp"
@@ -26,6 +29,26 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::atomic<WritePointObserver>& writePointObserver() {
+    static std::atomic<WritePointObserver> observer{nullptr};
+    return observer;
+}
+
+void reach(const std::filesystem::path& file, WritePoint point) {
+    if (const auto observer = writePointObserver().load(std::memory_order_acquire)) observer(file, point);
+}
+
+// "." + a name + ".tmp-" + six letters or digits: the temporary files of writeAtomically.
+bool isTemporaryName(std::string_view name) {
+    constexpr std::string_view kInfix = ".tmp-";
+    constexpr std::size_t kRandom = 6;
+    if (name.size() < 1 + 1 + kInfix.size() + kRandom || name[0] != '.') return false;
+    if (name.substr(name.size() - kRandom - kInfix.size(), kInfix.size()) != kInfix) return false;
+    for (const char c : name.substr(name.size() - kRandom))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -43,12 +66,16 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) 
     std::string pattern = (folder / name).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes);
+    if (written) reach(file, WritePoint::tempWritten);
+    written = written && ::fsync(fd) == 0;
+    if (written) reach(file, WritePoint::tempSynced);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(pattern.c_str(), file.c_str()) != 0) {
         ::unlink(pattern.c_str());
         return false;
     }
+    reach(file, WritePoint::renamed);
     // The rename itself is only durable once the folder's entry is on disk.
     syncFolder(folder);
     return true;
@@ -78,6 +105,30 @@ std::optional<std::string> read(const std::filesystem::path& file) {
     }
     ::close(fd);
     return content;
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        // Only regular files: a link named like one is neither followed nor removed.
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir); // closes fd too
+    return removed;
+}
+
+void setWritePointObserver(WritePointObserver observer) {
+    writePointObserver().store(observer, std::memory_order_release);
 }
 
 bool createDirectories(const std::filesystem::path& folder) {

@@ -23,6 +23,12 @@ std::filesystem::path JsonUserDefaults::defaultFile() { return configHome() / "C
 void JsonUserDefaults::persist(const nlohmann::json& values) {
     // A failed write keeps the values in memory; the next change tries again.
     posix::createDirectories(file_.parent_path());
+    // Only the running program writes its defaults (a second copy hands over before it changes
+    // any), so at its first write the folder's temporary files are those of a killed writer.
+    if (!swept_) {
+        posix::removeStaleTemporaries(file_.parent_path());
+        swept_ = true;
+    }
     posix::writeAtomically(file_, values.dump(2));
 }
 

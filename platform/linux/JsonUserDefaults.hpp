@@ -21,6 +21,7 @@ protected:
 
 private:
     std::filesystem::path file_;
+    bool swept_ = false;
 };
 
 } // namespace platform::linux_backend
