@@ -26,6 +26,8 @@ struct Environment {
     bool isFocused = false;
     bool reduceMotion = false;
     bool isActive = true;            // the window is the active one
+    bool isVisible = true;           // the window is on screen and not entirely covered
+    double displayScale = 0;         // pixels per point of the window's screen; 0: not known
     std::optional<Style> foreground; // unset: the primary label colour of the scheme
     Font font = Font::system(13);
     double textScale = 1; // the user's text size, applied to every font size, tracking and line height

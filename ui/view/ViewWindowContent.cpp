@@ -6,7 +6,12 @@
 namespace ui {
 
 ViewWindowContent::ViewWindowContent(View root, Environment environment)
-    : host_(std::move(root), environment), environment_(std::move(environment)) {
+    : host_(std::move(root), environment),
+      environment_(std::move(environment)),
+      self_(std::make_shared<ViewWindowContent*>(this)) {
+    requestFrame_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)] {
+        if (auto self = weak.lock()) (*self)->setNeedsDisplay();
+    };
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
         const Transaction& now = currentTransaction();
@@ -15,6 +20,8 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
         setNeedsDisplay();
     });
 }
+
+ViewWindowContent::~ViewWindowContent() { self_.reset(); }
 
 namespace {
 template <class Visit>
@@ -47,9 +54,12 @@ void ViewWindowContent::presentFrames(bool rebuilt) {
 }
 
 DisplayList ViewWindowContent::draw(Size size, double time) {
+    // Only a timed view wants this frame and its time has not come: nothing else can differ.
+    if (redrawWanted_ && time < redrawDue_ && !lastMoved_ && size == lastSize_ && !host_.needsUpdate()) return last_;
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
+    FrameRedraw::Scope redraw(time, requestFrame_);
     if (rebuild) {
         presentation_.beginUpdate(time, hasPending_ ? pending_ : Transaction{}, environment_.reduceMotion);
         pending_ = {};
@@ -91,6 +101,11 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
             if (!wanted && focused == r.identity) router_.clearFocus();
         }
     }
+    redrawWanted_ = redraw.wanted;
+    redrawDue_ = redraw.due;
+    lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
+    lastSize_ = size;
+    last_ = redraw.wanted ? list : DisplayList{};
     return list;
 }
 
@@ -112,6 +127,7 @@ void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
     environment_.colorScheme = w.appearance == Appearance::dark ? ColorScheme::dark : ColorScheme::light;
     environment_.reduceMotion = w.reduceMotion;
     environment_.isActive = w.isActive;
+    environment_.isVisible = w.isVisible;
     host_.setEnvironment(environment_);
 }
 

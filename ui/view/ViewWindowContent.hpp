@@ -5,6 +5,7 @@
 #include "ui/access/Accessibility.hpp"
 #include "ui/input/InputRouter.hpp"
 #include "ui/motion/Presentation.hpp"
+#include "ui/view/FrameRedraw.hpp"
 #include "ui/view/ViewHost.hpp"
 #include "ui/view/WindowHosting.hpp"
 
@@ -15,13 +16,17 @@ namespace ui {
 class ViewWindowContent : public WindowContent {
 public:
     explicit ViewWindowContent(View root, Environment environment = {});
+    ~ViewWindowContent() override;
+    ViewWindowContent(const ViewWindowContent&) = delete;
+    ViewWindowContent& operator=(const ViewWindowContent&) = delete;
 
     ViewHost& host() { return host_; }
     InputRouter& router() { return router_; }
     Presentation& presentation() { return presentation_; }
 
     DisplayList draw(Size size, double time) override;
-    bool isAnimating(double time) const override { return presentation_.isAnimating(time); }
+    // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).
+    bool isAnimating(double time) const override { return presentation_.isAnimating(time) || redrawWanted_; }
     bool pointer(const PointerEvent& event) override;
     KeyResult key(const KeyEvent& event) override;
     void environmentChanged(const WindowEnvironment& environment) override;
@@ -42,6 +47,16 @@ private:
     Presentation presentation_;
     Transaction pending_;
     bool hasPending_ = false;
+
+    // Views drawn again on the frame clock: until their interval is up, frames that change
+    // nothing else repeat the last drawing.
+    std::shared_ptr<ViewWindowContent*> self_;
+    std::function<void()> requestFrame_;
+    bool redrawWanted_ = false;
+    double redrawDue_ = 0;
+    bool lastMoved_ = true;
+    Size lastSize_;
+    DisplayList last_;
 };
 
 } // namespace ui

@@ -1,0 +1,257 @@
+// Orb pacing, clock and visibility reader on the simulation: a fake renderer, virtual time.
+#include "CorveDesign/OrbLayer.hpp"
+#include "CorveDesign/OrbTimeline.hpp"
+
+#include "platform/sim/SimWorld.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace corve;
+
+namespace {
+
+struct FakeRenderer : OrbDrawing {
+    struct Frame {
+        OrbKind kind;
+        OrbUniforms uniforms;
+        int width, height;
+    };
+    std::vector<Frame> frames;
+    bool losePresented = false;
+
+    bool render(OrbKind kind, const OrbUniforms& u, int w, int h, platform::RunLoop& loop,
+                std::function<void(ui::Image)> presented) override {
+        frames.push_back({kind, u, w, h});
+        if (!losePresented) loop.post([presented, w, h] { presented(ui::Image(ui::Bitmap(w, h))); });
+        return true;
+    }
+};
+
+struct Pacing : ::testing::Test {
+    platform::sim::SimWorld world;
+    FakeRenderer renderer;
+    std::shared_ptr<OrbLayerView> view;
+
+    void make(OrbKind kind = OrbKind::canopy) {
+        view = std::make_shared<OrbLayerView>(
+            kind, OrbLayerView::Services{&world.runLoop, [this] { return world.timeline.awakeUptime(); }, &renderer});
+    }
+    // A visible window of 100 × 50 points at scale 2, the light's values set, first frame presented.
+    void show(bool still = false, bool active = true) {
+        make();
+        view->update({1, 1, 0, 0}, still, active);
+        view->setWindow(true, true);
+        view->setBounds({100, 50}, 2);
+        world.runLoop.runPending();
+    }
+    // The window's frame clock for `seconds` at 30 frames a second, stepping while running.
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 30 + 0.5); ++i) {
+            if (view->isRunning()) view->step();
+            world.advance(1.0 / 30);
+        }
+    }
+};
+
+TEST_F(Pacing, StillLightDrawsAtTwelveAndStaysPaused) {
+    show(/*still=*/true);
+    ASSERT_EQ(renderer.frames.size(), 1u);
+    EXPECT_EQ(renderer.frames[0].uniforms.time, kOrbStillTime);
+    EXPECT_EQ(renderer.frames[0].width, 200);
+    EXPECT_EQ(renderer.frames[0].height, 100);
+    EXPECT_FALSE(view->isRunning());
+    run(2);
+    EXPECT_EQ(renderer.frames.size(), 1u);
+    EXPECT_FALSE(view->frame().isNull());
+}
+
+TEST_F(Pacing, RunningLightDrawsAtMostThirtyFramesASecondWithOneInFlight) {
+    show();
+    EXPECT_TRUE(view->isRunning());
+    const size_t before = renderer.frames.size();
+    run(2);
+    const size_t drawn = renderer.frames.size() - before;
+    EXPECT_GT(drawn, 50u);
+    EXPECT_LE(drawn, 60u);
+    // A second step before the first frame was presented is refused.
+    view->step();
+    view->step();
+    EXPECT_TRUE(view->pendingFrame());
+}
+
+TEST_F(Pacing, AnimatedParametersRedrawEachStepWhilePaused) {
+    show();
+    view->update({1, 1, 0, 0}, false, /*appActive=*/false); // inactive: paused
+    EXPECT_FALSE(view->isRunning());
+    const size_t before = renderer.frames.size();
+    for (int i = 1; i <= 10; ++i) {
+        view->update({static_cast<float>(i) / 10, 1, 1, 0}, false, false);
+        world.advance(1.0 / 60);
+    }
+    EXPECT_EQ(renderer.frames.size() - before, 10u);
+    EXPECT_FLOAT_EQ(renderer.frames.back().uniforms.params[0], 1.0f);
+    view->update({1, 1, 1, 0}, false, true); // active again
+    EXPECT_TRUE(view->isRunning());
+}
+
+TEST_F(Pacing, HiddenPausesAndShowingResumesAtTheSameTimeWithTheRefusedFrame) {
+    show();
+    run(1);
+    view->setWindow(true, false);
+    EXPECT_FALSE(view->isRunning());
+    const size_t hiddenAt = renderer.frames.size();
+    const float lastTime = renderer.frames.back().uniforms.time;
+    view->update({0.5, 1, 0, 0}, false, true); // refused while hidden
+    EXPECT_TRUE(view->pendingFrame());
+    world.advance(3600);
+    EXPECT_EQ(renderer.frames.size(), hiddenAt);
+    view->setWindow(true, true);
+    ASSERT_EQ(renderer.frames.size(), hiddenAt + 1);
+    EXPECT_NEAR(renderer.frames.back().uniforms.time, lastTime, 0.1);
+    EXPECT_FLOAT_EQ(renderer.frames.back().uniforms.params[0], 0.5f);
+}
+
+TEST_F(Pacing, PixelSizeDecidesWhetherAResizeDraws) {
+    show(true);
+    struct Case {
+        ui::Size points;
+        double scale;
+        bool draws;
+    };
+    const Case cases[] = {
+        {{100.2, 50.2}, 2, false}, // 200.4 × 100.4 rounds to the same pixels
+        {{100, 50}, 1, true},      // a new scale
+        {{100.5, 50}, 1, true},    // halves away from zero: 101
+        {{0, 50}, 1, false},       // zero width never draws
+        {{100, 0}, 3, false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = renderer.frames.size();
+        view->setBounds(c.points, c.scale);
+        world.runLoop.runPending();
+        EXPECT_EQ(renderer.frames.size() - before, c.draws ? 1u : 0u) << c.points.width << "x" << c.points.height;
+    }
+    EXPECT_EQ(renderer.frames.back().width, 101);
+}
+
+TEST_F(Pacing, FirstFrameAtEachSizeIsDrawnWhileHidden) {
+    make();
+    view->update({1, 1, 0, 0}, true, true);
+    view->setWindow(true, false);
+    view->setBounds({10, 10}, 1);
+    world.runLoop.runPending();
+    view->setBounds({10, 10}, 2);
+    world.runLoop.runPending();
+    EXPECT_EQ(renderer.frames.size(), 2u);
+    view->update({2, 1, 0, 0}, true, true);
+    EXPECT_EQ(renderer.frames.size(), 2u);
+}
+
+TEST_F(Pacing, ZeroSizeNeverDraws) {
+    make();
+    view->update({1, 1, 0, 0}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({0, 0}, 2);
+    run(1);
+    EXPECT_TRUE(renderer.frames.empty());
+}
+
+TEST_F(Pacing, LostPresentationUnblocksAfterOneSecond) {
+    show();
+    renderer.losePresented = true;
+    view->step(); // never presented
+    const size_t sent = renderer.frames.size();
+    run(0.9);
+    EXPECT_EQ(renderer.frames.size(), sent);
+    run(0.2);
+    EXPECT_EQ(renderer.frames.size(), sent + 1);
+}
+
+TEST_F(Pacing, NoRendererLeavesTheLightClearAndNeverBlocks) {
+    view = std::make_shared<OrbLayerView>(OrbKind::ember, OrbLayerView::Services{&world.runLoop, {}, nullptr});
+    view->update({1, 1, 1, 1}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({10, 10}, 1);
+    view->step();
+    EXPECT_FALSE(view->pendingFrame());
+    EXPECT_TRUE(view->frame().isNull());
+}
+
+TEST(OrbClockTest, PausesKeepTheFirstMomentAndResumeWhereStopped) {
+    OrbClock clock(100);
+    clock.setPaused(true, 110);
+    clock.setPaused(true, 500); // the second pause keeps the first
+    EXPECT_EQ(clock.elapsed(3700), 10);
+    clock.setPaused(false, 3710);
+    EXPECT_EQ(clock.elapsed(3710), 10);
+    EXPECT_EQ(clock.elapsed(3715), 15);
+    clock.setPaused(false, 3800); // running: nothing changes
+    EXPECT_EQ(clock.elapsed(3800), 100);
+}
+
+TEST(OrbClockTest, WallClockStepDoesNotMoveALight) {
+    platform::sim::SimWorld world;
+    FakeRenderer renderer;
+    auto view = std::make_shared<OrbLayerView>(
+        OrbKind::canopy,
+        OrbLayerView::Services{&world.runLoop, [&] { return world.timeline.awakeUptime(); }, &renderer});
+    view->update({1, 1, 0, 0}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({10, 10}, 1);
+    world.advance(1);
+    world.setWallClock(corve::Date{-1e6});
+    view->step();
+    EXPECT_NEAR(renderer.frames.back().uniforms.time, 1, 0.01);
+}
+
+// The reader inside a window content: visibility from the window's environment.
+struct ReaderHolder {
+    const bool* present;
+    std::function<void(bool)> onChange;
+    ui::View body(ui::Context&) const { return *present ? ui::View(WindowOcclusionReader{onChange}) : ui::EmptyView(); }
+};
+
+TEST(WindowOcclusionReaderTest, ReportsFirstValueThenChangesOnlyOnALaterTurn) {
+    platform::sim::SimWorld world;
+    auto services = world.platform();
+    std::vector<bool> reports;
+    bool present = true;
+    auto content =
+        std::make_unique<ui::ViewWindowContent>(ui::View(ReaderHolder{&present, [&](bool v) { reports.push_back(v); }})
+                                                    .environment<ui::PlatformKey>(&services));
+    ui::WindowEnvironment env;
+    env.isVisible = true;
+    content->environmentChanged(env);
+    content->draw({100, 100}, 0);
+    EXPECT_TRUE(reports.empty()); // never inside the call
+    world.runLoop.runPending();
+    EXPECT_EQ(reports, std::vector<bool>{true});
+
+    const bool steps[] = {false, false, true, true}; // minimise, again, restore, again
+    for (bool visible : steps) {
+        env.isVisible = visible;
+        content->environmentChanged(env);
+        content->draw({100, 100}, 0);
+        world.runLoop.runPending();
+    }
+    EXPECT_EQ(reports, (std::vector<bool>{true, false, true}));
+
+    present = false; // the reader leaves the window: false once, then nothing
+    content->host().invalidate();
+    content->draw({100, 100}, 0);
+    world.runLoop.runPending();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false, true, false}));
+    env.isVisible = false;
+    content->environmentChanged(env);
+    content->draw({100, 100}, 0);
+    world.advance(10);
+    EXPECT_EQ(reports.size(), 4u);
+    EXPECT_EQ(world.runLoop.pendingCount(), 0u);
+}
+
+} // namespace

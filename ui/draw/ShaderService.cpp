@@ -1,0 +1,209 @@
+#include "ui/draw/ShaderService.hpp"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+
+namespace ui {
+
+class ShaderProgram {
+public:
+    GLuint program = 0;
+    GLuint blockIndex = GL_INVALID_INDEX;
+};
+
+struct ShaderService::Impl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    std::string renderer;
+    GLuint vertexArray = 0;
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint uniformBuffer = 0;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool makeCurrent() const { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
+};
+
+namespace {
+
+std::unique_ptr<ShaderService::Impl> start() {
+    auto impl = std::make_unique<ShaderService::Impl>();
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) return nullptr;
+    // No window system: the surfaceless platform needs neither X11 nor a GPU device.
+    impl->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (impl->display == EGL_NO_DISPLAY) return nullptr;
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(impl->display, &major, &minor)) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        eglTerminate(impl->display);
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(impl->display, configAttributes, &config, 1, &count) || count < 1) config = nullptr;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    impl->context = eglCreateContext(impl->display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (impl->context == EGL_NO_CONTEXT || !impl->makeCurrent()) {
+        if (impl->context != EGL_NO_CONTEXT) eglDestroyContext(impl->display, impl->context);
+        eglTerminate(impl->display);
+        return nullptr;
+    }
+    if (const auto* name = glGetString(GL_RENDERER)) impl->renderer = reinterpret_cast<const char*>(name);
+    glGenVertexArrays(1, &impl->vertexArray);
+    glGenFramebuffers(1, &impl->framebuffer);
+    glGenRenderbuffers(1, &impl->colour);
+    glGenBuffers(1, &impl->uniformBuffer);
+    return impl;
+}
+
+GLuint compile(GLenum kind, const std::string& source, std::string* error) {
+    GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return shader;
+    if (error) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        *error = log.c_str();
+    }
+    glDeleteShader(shader);
+    return 0;
+}
+
+} // namespace
+
+ShaderService::ShaderService(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ShaderService::~ShaderService() {
+    if (!impl_) return;
+    eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(impl_->display, impl_->context);
+    eglTerminate(impl_->display);
+}
+
+ShaderService* ShaderService::shared() {
+    static ShaderService* service = []() -> ShaderService* {
+        auto impl = start();
+        // Kept for the process's life: the driver's threads may outlast static destruction.
+        return impl ? new ShaderService(std::move(impl)) : nullptr;
+    }();
+    return service;
+}
+
+const std::string& ShaderService::rendererName() const { return impl_->renderer; }
+
+std::shared_ptr<const ShaderProgram> ShaderService::build(const std::string& vertexSource,
+                                                          const std::string& fragmentSource, std::string* error) {
+    if (!impl_->makeCurrent()) return nullptr;
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vertex) return nullptr;
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return nullptr;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        if (error) {
+            GLint length = 0;
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+            glGetProgramInfoLog(program, length, nullptr, log.data());
+            *error = log.c_str();
+        }
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    // Programs live as long as the service, which lives as long as the process.
+    auto made = std::make_shared<ShaderProgram>();
+    made->program = program;
+    made->blockIndex = glGetUniformBlockIndex(program, "Uniforms");
+    if (made->blockIndex != GL_INVALID_INDEX) glUniformBlockBinding(program, made->blockIndex, 0);
+    return made;
+}
+
+std::optional<Bitmap> ShaderService::draw(const ShaderProgram& program, std::span<const std::byte> uniforms, int width,
+                                          int height) {
+    if (width <= 0 || height <= 0 || !program.program) return std::nullopt;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width > largest || height > largest || !impl_->makeCurrent()) return std::nullopt;
+    Impl& d = *impl_;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
+    if (width != d.width || height != d.height) {
+        glBindRenderbuffer(GL_RENDERBUFFER, d.colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.colour);
+        d.width = width;
+        d.height = height;
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return std::nullopt;
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glUseProgram(program.program);
+    glBindBuffer(GL_UNIFORM_BUFFER, d.uniformBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(uniforms.size()), uniforms.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.uniformBuffer);
+    glBindVertexArray(d.vertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    d.pixels.resize(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, d.pixels.data());
+    if (glGetError() != GL_NO_ERROR) return std::nullopt;
+    // GL's rows start at the bottom; the bitmap's at the top.
+    Bitmap out(width, height);
+    std::uint32_t* target = out.data();
+    for (size_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = d.pixels.data() + (h - 1 - y) * w * 4;
+        std::uint32_t* line = target + y * w;
+        for (size_t x = 0; x < w; ++x) {
+            const std::uint8_t* p = row + x * 4;
+            const std::uint32_t a = p[3];
+            // Premultiplied output never exceeds its alpha; hold it there all the same.
+            const std::uint32_t r = std::min<std::uint32_t>(p[0], a), g = std::min<std::uint32_t>(p[1], a),
+                                b = std::min<std::uint32_t>(p[2], a);
+            line[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return out;
+}
+
+std::vector<int> ShaderService::uniformOffsets(const ShaderProgram& program, const std::vector<std::string>& members) {
+    std::vector<int> out;
+    if (!impl_->makeCurrent()) return std::vector<int>(members.size() + 1, -1);
+    for (const auto& name : members) {
+        const char* names[] = {name.c_str()};
+        GLuint index = GL_INVALID_INDEX;
+        glGetUniformIndices(program.program, 1, names, &index);
+        GLint offset = -1;
+        if (index != GL_INVALID_INDEX) glGetActiveUniformsiv(program.program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+        out.push_back(offset);
+    }
+    GLint size = -1;
+    if (program.blockIndex != GL_INVALID_INDEX)
+        glGetActiveUniformBlockiv(program.program, program.blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+    out.push_back(size);
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,33 @@
+#include "ui/view/FrameRedraw.hpp"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+thread_local FrameRedraw::Scope* current = nullptr;
+}
+
+FrameRedraw::Scope::Scope(double time, const std::function<void()>& request)
+    : outer_(current), time_(time), request_(&request) {
+    current = this;
+}
+
+FrameRedraw::Scope::~Scope() { current = outer_; }
+
+bool FrameRedraw::isDrawing() { return current != nullptr; }
+double FrameRedraw::frameTime() { return current ? current->time_ : 0; }
+
+void FrameRedraw::after(double minimumInterval) {
+    if (!current) return;
+    const double due = current->time_ + std::max(0.0, minimumInterval);
+    current->due = current->wanted ? std::min(current->due, due) : due;
+    current->wanted = true;
+}
+
+std::function<void()> FrameRedraw::requester() {
+    if (!current) return {};
+    return *current->request_;
+}
+
+} // namespace ui

@@ -1,0 +1,40 @@
+#pragma once
+// Views that change with time on their own (a light drawn by shaders) ask their window for
+// frames from inside their drawing. The window draws them again on its frame clock, no sooner
+// than the interval asked for, and not at all while the clock is paused (window hidden).
+
+#include <functional>
+
+namespace ui {
+
+class FrameRedraw {
+public:
+    // Whether a window's content is being drawn on this thread right now.
+    static bool isDrawing();
+    // The frame clock's time of the frame being drawn (0 outside a drawing).
+    static double frameTime();
+    // Draw the window again, at least `minimumInterval` seconds after this frame.
+    static void after(double minimumInterval);
+    // A callback that asks the window being drawn for one more frame later (from a run-loop
+    // task, say); it does nothing once that window's content has gone. Empty outside a drawing.
+    static std::function<void()> requester();
+
+    // Used by window contents around their drawing.
+    struct Scope {
+        Scope(double time, const std::function<void()>& request);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        // The earliest time asked for by the views drawn in the scope, or none.
+        bool wanted = false;
+        double due = 0;
+
+    private:
+        Scope* outer_;
+        double time_;
+        const std::function<void()>* request_;
+        friend class FrameRedraw;
+    };
+};
+
+} // namespace ui
