@@ -1,0 +1,128 @@
+// The orb renderer on a real GL driver (Mesa's llvmpipe where there is no GPU). A binary of its
+// own, run without leak checks: the driver keeps allocations for the life of the process.
+#include "CorveDesign/OrbLayer.hpp"
+#include "CorveDesign/tools/OrbReference.hpp"
+
+#include "platform/sim/SimWorld.hpp"
+#include "ui/draw/ShaderService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace corve;
+
+namespace {
+
+ui::ShaderService& service() {
+    ui::ShaderService* s = ui::ShaderService::shared();
+    if (!s) {
+        ADD_FAILURE() << "no EGL/GLES 3 driver";
+        std::abort();
+    }
+    return *s;
+}
+
+// Bundle sources, counting the loads of each name; `broken` names give a shader that fails.
+struct CountingSource {
+    std::map<std::string, int> loads;
+    std::string broken;
+    std::optional<std::string> operator()(const std::string& name) {
+        ++loads[name];
+        if (name == broken) return std::string("#version 300 es\nvoid main() { nope }\n");
+        return OrbRenderer::bundleSource(name);
+    }
+};
+
+OrbUniforms uniforms(OrbKind kind, float w, float h) {
+    OrbUniforms u;
+    u.size[0] = w;
+    u.size[1] = h;
+    u.scale = 1;
+    u.time = 12;
+    if (kind == OrbKind::canopy) {
+        u.params[0] = 1;
+        u.params[1] = 1;
+    } else {
+        u.params[0] = 0.8f;
+        u.params[1] = 1;
+        u.params[2] = 1;
+        u.params[3] = 1;
+    }
+    return u;
+}
+
+TEST(OrbGl, ProgramsAreBuiltOnceAndSharedByBothKinds) {
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    auto first = renderer.pipeline("canopyLightFragment");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(renderer.pipeline("canopyLightFragment"), first);
+    ASSERT_TRUE(renderer.drawFrame(OrbKind::canopy, uniforms(OrbKind::canopy, 16, 16), 16, 16));
+    ASSERT_TRUE(renderer.drawFrame(OrbKind::ember, uniforms(OrbKind::ember, 16, 16), 16, 16));
+    EXPECT_EQ(renderer.pipelineCount(), 2u);
+    EXPECT_EQ(source.loads["canopyLightFragment"], 1);
+    EXPECT_EQ(source.loads["emberSunFragment"], 1);
+}
+
+TEST(OrbGl, BrokenShaderIsNeverCachedAndTriedAgain) {
+    CountingSource source;
+    source.broken = "emberSunFragment";
+    OrbRenderer renderer(service(), std::ref(source));
+    platform::sim::SimWorld world;
+    int presented = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(renderer.render(OrbKind::ember, uniforms(OrbKind::ember, 8, 8), 8, 8, world.runLoop,
+                                     [&](ui::Image) { ++presented; }));
+    world.runLoop.runPending();
+    EXPECT_EQ(presented, 0);
+    EXPECT_EQ(source.loads["emberSunFragment"], 3);
+    EXPECT_EQ(renderer.pipelineCount(), 0u);
+    source.broken.clear(); // mended: the next frame builds it
+    EXPECT_TRUE(renderer.render(OrbKind::ember, uniforms(OrbKind::ember, 8, 8), 8, 8, world.runLoop,
+                                [&](ui::Image) { ++presented; }));
+    EXPECT_EQ(presented, 0); // never inline
+    world.runLoop.runPending();
+    EXPECT_EQ(presented, 1);
+}
+
+TEST(OrbGl, UniformBlockOffsetsAsTheDriverReportsThem) {
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    for (const char* name : {"canopyLightFragment", "emberSunFragment"}) {
+        auto program = renderer.pipeline(name);
+        ASSERT_TRUE(program) << name;
+        EXPECT_EQ(service().uniformOffsets(*program, {"size", "scale", "time", "params"}),
+                  (std::vector<int>{0, 8, 12, 16, 32}))
+            << name;
+    }
+}
+
+TEST(OrbGl, FramesMatchTheCpuReference) {
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    for (OrbKind kind : {OrbKind::canopy, OrbKind::ember}) {
+        const auto u = uniforms(kind, 160, 100);
+        auto gpu = renderer.drawFrame(kind, u, 160, 100);
+        ASSERT_TRUE(gpu);
+        const ui::Bitmap cpu = orbReferenceFrame(kind, u, 160, 100);
+        int worst = 0;
+        long total = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int a = static_cast<int>((gpu->pixel(x, y) >> shift) & 0xff);
+                    const int b = static_cast<int>((cpu.pixel(x, y) >> shift) & 0xff);
+                    worst = std::max(worst, std::abs(a - b));
+                    total += std::abs(a - b);
+                }
+        EXPECT_LE(worst, 4) << static_cast<int>(kind);
+        EXPECT_LT(static_cast<double>(total) / (160.0 * 100 * 4), 0.5) << static_cast<int>(kind);
+    }
+    // Alpha matters: the ember sun is clear in the corners, opaque at its core.
+    auto ember = renderer.drawFrame(OrbKind::ember, uniforms(OrbKind::ember, 160, 100), 160, 100);
+    EXPECT_EQ(ember->pixel(0, 0) >> 24, 0u);
+}
+
+} // namespace
