@@ -72,6 +72,8 @@ ui::View CorveButtonChrome::body(ui::Context& ctx) const {
             .padding(ui::Edges::horizontal(), kSidePadding)
             .frame(ui::FrameLimits{{}, {}, {}, kMinHeight, {}, {}, ui::Alignment::center()})
             .background(CorveDepthSurface{look, kRadius, {}})
+            // A button at rest keeps its pixels while another one animates.
+            .drawingGroup()
             .contentShape(ui::Shape::roundedRectangle(kRadius))
             .scaleEffect(env.reduceMotion ? 1.0 : look.scale)
             .offset(0, env.reduceMotion ? 0.0 : look.offsetY)

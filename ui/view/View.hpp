@@ -200,6 +200,9 @@ public:
     View blur(double radius) const;
     View blendMode(BlendMode mode) const;
     View compositingGroup() const;
+    // Drawn on a surface of its own that a renderer may keep while what it draws stays the same
+    // (a control at rest among others that animate), so unchanged content is copied, not redrawn.
+    View drawingGroup() const;
 
     // Shapes only (other views are returned unchanged): fill and stroke, centred on the edge
     // or inside it.

@@ -309,7 +309,7 @@ private:
 // Effects that change only the drawing.
 class EffectNode final : public ModifierNode {
 public:
-    enum class Kind : std::uint8_t { hidden, opacity, scale, rotation, shadow, blur, blend, group };
+    enum class Kind : std::uint8_t { hidden, opacity, scale, rotation, shadow, blur, blend, group, kept };
     Kind kind;
     double a = 0, b = 0;
     UnitPoint anchor;
@@ -358,6 +358,7 @@ public:
             break;
         case Kind::blend: layer.blendMode = mode; break;
         case Kind::group: layer.compositingGroup = true; break;
+        case Kind::kept: layer.cachesContent = true; break;
         case Kind::shadow: {
             for (const auto& s : shownShadows) {
                 if (!(s.color.alpha > 0)) continue; // a layer faded out entirely
@@ -498,6 +499,7 @@ View View::blendMode(BlendMode mode) const {
     return View(n);
 }
 View View::compositingGroup() const { return effect(*this, EffectNode::Kind::group, 0); }
+View View::drawingGroup() const { return effect(*this, EffectNode::Kind::kept, 0); }
 
 View View::environment(std::function<void(Environment&)> change) const {
     return wrap<EnvironmentNode>(*this, std::move(change));

@@ -1,6 +1,6 @@
 // A screen of 20 keys with one being pressed: each frame of the press animation (presentation,
-// drawing and pixels at 2× scale). Only the pressed key's shadows change; the others' blurred
-// layers come from the renderer's cache.
+// drawing and pixels, at 1 and 2 pixels per point). Only the pressed key is drawn anew; the
+// others keep their pixels.
 #include "Corve/interface/ButtonStyles.hpp"
 
 #include "ui/draw/RasterRenderer.hpp"
@@ -15,7 +15,6 @@ using namespace corve;
 namespace {
 
 constexpr ui::Size kScreen{900, 400};
-constexpr double kScale = 1;
 
 struct KeyScreen {
     ui::View body(ui::Context&) const {
@@ -34,7 +33,9 @@ struct KeyScreen {
     }
 };
 
+// Argument: pixels per point.
 void BM_KeyPressAnimationFrame(benchmark::State& state) {
+    const double kScale = static_cast<double>(state.range(0));
     ui::ViewWindowContent content{ui::View(KeyScreen{})};
     ui::Bitmap target(static_cast<int>(kScreen.width * kScale), static_cast<int>(kScreen.height * kScale));
     ui::RasterRenderer renderer;
@@ -56,7 +57,7 @@ void BM_KeyPressAnimationFrame(benchmark::State& state) {
     state.counters["blursPerFrame"] = renderer.lastStats().blursComputed;
     state.counters["cachedPerFrame"] = renderer.lastStats().cacheHits;
 }
-BENCHMARK(BM_KeyPressAnimationFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyPressAnimationFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -79,6 +80,7 @@ void BM_KeyPressDrawOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyPressDrawOnly)->Unit(benchmark::kMillisecond);
 void BM_KeyScreenRepaint(benchmark::State& state) {
+    const double kScale = 1;
     ui::ViewWindowContent content{ui::View(KeyScreen{})};
     const ui::DisplayList list = content.draw(kScreen, 0);
     ui::Bitmap target(static_cast<int>(kScreen.width * kScale), static_cast<int>(kScreen.height * kScale));
