@@ -23,6 +23,18 @@ if(CORVE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(CORVE_TSAN)
+  if(CORVE_SANITIZE)
+    message(FATAL_ERROR "CORVE_TSAN and CORVE_SANITIZE cannot be combined")
+  endif()
+  # CORVE_TSAN also tells the run loop to show its hand-off between threads to the sanitizer,
+  # which cannot see through Qt's (uninstrumented) event queue. GCC warns that it does not
+  # instrument atomic_thread_fence; libstdc++ uses fences only where atomics follow.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_compile_definitions(CORVE_TSAN=1)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Tests and benchmarks index pixels and tables with plain ints for readability: they keep the
 # shadowing and destructor warnings but not the conversion ones.
 function(corve_relax_conversions target)

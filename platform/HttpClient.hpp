@@ -57,7 +57,8 @@ using HttpResult = std::variant<HttpResponse, HttpError>;
 // (localhost, 127.0.0.0/8, ::1), where plain http is allowed too. Redirects are followed, to
 // https only. No cookies, cache or credentials are kept. Main thread only; while the client
 // lives, the completion is called exactly once, on a later main-loop turn, also after
-// cancellation.
+// cancellation. The completion is run and destroyed on the main loop, also when it is dropped
+// because the client is gone.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

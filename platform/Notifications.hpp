@@ -20,7 +20,7 @@ struct NotificationRequest {
 enum class NotificationAuthorization { notDetermined, denied, authorized };
 
 // The user-notification service. Main thread only; every completion arrives on a later
-// main-loop turn.
+// main-loop turn, and is run and destroyed on the main loop.
 class NotificationCenter {
 public:
     virtual ~NotificationCenter() = default;

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <mutex>
 
 namespace platform::linux_backend {
 
+// What the worker shares with the client. The completions themselves stay here, touched only on
+// the main loop, so that the worker never holds (and never destroys) what a caller captured.
 struct CurlHttpClient::Link {
     std::mutex mutex;
-    RunLoop* runLoop;
+    RunLoop* runLoop; // null once the client is gone; guarded by the mutex
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, std::function<void(HttpResult)>> completions; // main loop only
 };
 
 namespace {
@@ -140,17 +146,28 @@ CurlHttpClient::CurlHttpClient(RunLoop& runLoop, QueueFactory& queues)
 }
 
 CurlHttpClient::~CurlHttpClient() {
-    std::lock_guard lock(link_->mutex);
-    link_->runLoop = nullptr;
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->runLoop = nullptr;
+    }
+    // Pending answers are dropped here, on the main loop, with what they capture.
+    std::map<std::uint64_t, std::function<void(HttpResult)>> dropped;
+    dropped.swap(link_->completions);
 }
 
 void CurlHttpClient::send(HttpRequest request, CancellationToken token, std::function<void(HttpResult)> completion) {
-    queue_->async([link = link_, request = std::move(request), token, completion = std::move(completion)]() mutable {
+    const auto id = link_->nextId++;
+    link_->completions.emplace(id, std::move(completion));
+    queue_->async([link = link_, request = std::move(request), token, id] {
         auto result = perform(request, token);
         std::lock_guard lock(link->mutex);
         if (!link->runLoop) return;
-        link->runLoop->post([result = std::move(result), completion = std::move(completion)]() mutable {
-            completion(std::move(result));
+        link->runLoop->post([link, id, result = std::move(result)]() mutable {
+            auto found = link->completions.find(id);
+            if (found == link->completions.end()) return; // the client is gone
+            auto pending = std::move(found->second);
+            link->completions.erase(found);
+            pending(std::move(result));
         });
     });
 }

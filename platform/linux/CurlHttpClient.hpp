@@ -9,7 +9,9 @@
 namespace platform::linux_backend {
 
 // HTTP through libcurl, one request at a time on the worker queue "corve.http". Answers come
-// back on the main loop; after the client is gone, pending answers are dropped.
+// back on the main loop; after the client is gone, pending answers are dropped. A completion is
+// kept on the main loop while its transfer runs: it is run and destroyed there, also when it is
+// dropped because the client went first, and never on "corve.http".
 class CurlHttpClient : public HttpClient {
 public:
     CurlHttpClient(RunLoop& runLoop, QueueFactory& queues);

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(CORVE_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform::linux_backend {
 namespace {
 
@@ -16,13 +20,42 @@ int milliseconds(double seconds) {
     return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 2'000'000'000.0));
 }
 
+// Qt's event queue is not instrumented: without these the sanitizer sees no order between what a
+// thread did before posting and what the task then does on the main loop.
+void handOff([[maybe_unused]] const void* loop) {
+#if defined(CORVE_TSAN)
+    __tsan_release(const_cast<void*>(loop));
+#endif
+}
+
+void takeOver([[maybe_unused]] const void* loop) {
+#if defined(CORVE_TSAN)
+    __tsan_acquire(const_cast<void*>(loop));
+#endif
+}
+
 } // namespace
 
 QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
 
 QtRunLoop::~QtRunLoop() = default;
 
-void QtRunLoop::post(Task task) { QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection); }
+void QtRunLoop::post(Task task) {
+    auto context = context_.get();
+    handOff(context);
+    // Qt keeps its own reference to the queued call and may drop it on the posting thread after
+    // the main loop already ran it: the task is taken out and destroyed here, on the main loop,
+    // so that nothing it captures dies on a worker.
+    QMetaObject::invokeMethod(
+        context,
+        [context, task = std::move(task)]() mutable {
+            takeOver(context);
+            Task local;
+            local.swap(task);
+            local();
+        },
+        Qt::QueuedConnection);
+}
 
 void QtRunLoop::onMain(Task task) {
     if (isMainThread())

@@ -9,7 +9,8 @@ class QObject;
 namespace platform::linux_backend {
 
 // The main loop on Qt's event loop. Create it on the thread that runs the QCoreApplication
-// (or QApplication); tasks posted after it is gone are dropped.
+// (or QApplication); tasks posted after it is gone are dropped. A task that runs is also
+// destroyed on the main loop, whichever thread posted it.
 class QtRunLoop : public RunLoop {
 public:
     QtRunLoop();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,32 @@ TEST(SimQueues, TasksRunInSubmissionOrderOffTheMainThread) {
     world.settle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(onMain);
+}
+
+TEST(SimQueues, WhatAQueuePostsIsRunAndDestroyedOnTheMainThread) {
+    SimWorld world;
+    struct Witness {
+        SimRunLoop& loop;
+        int& offMain;
+        ~Witness() { offMain += loop.isMainThread() ? 0 : 1; }
+    };
+    int offMain = 0;
+    int ran = 0;
+    auto queue = world.queues.makeQueue("corve.test");
+    queue->async([&] {
+        for (int i = 0; i < 100; ++i) {
+            auto witness = std::make_shared<Witness>(world.runLoop, offMain);
+            world.runLoop.post([&ran, witness] { ++ran; });
+        }
+        // A cancelled timer is dropped on the main loop too.
+        auto witness = std::make_shared<Witness>(world.runLoop, offMain);
+        world.runLoop.postAfter(1, [&ran, witness] { ++ran; }).cancel();
+    });
+    world.settle();
+    world.advance(2);
+    EXPECT_EQ(ran, 100);
+    EXPECT_EQ(world.runLoop.pendingCount(), 0u);
+    EXPECT_EQ(offMain, 0);
 }
 
 TEST(SimQueues, AHungTaskBlocksItsQueueOnlyUntilReleased) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -172,13 +173,43 @@ TEST_F(HttpClientTest, ARefusedConnectionIsReportedAsSuch) {
     EXPECT_EQ(std::get<HttpError>(result).code, HttpErrorCode::cannotConnectToHost);
 }
 
-TEST_F(HttpClientTest, AnswersAfterTheClientIsGoneAreDropped) {
+// Captured by a completion: notes whether it died on the main thread.
+struct DeathWitness {
+    const QtRunLoop& loop;
+    std::atomic<int>& died;
+    std::atomic<int>& diedOffMain;
+    ~DeathWitness() {
+        if (!loop.isMainThread()) ++diedOffMain;
+        ++died;
+    }
+};
+
+TEST_F(HttpClientTest, AnswersAfterTheClientIsGoneAreDroppedOnTheMainThread) {
     auto owner = std::make_unique<CurlHttpClient>(loop, queues);
     bool called = false;
-    owner->send({"GET", url("/echo"), {}, "", 5}, {}, [&](HttpResult) { called = true; });
+    std::atomic<int> died{0}, diedOffMain{0};
+    auto witness = std::make_shared<DeathWitness>(loop, died, diedOffMain);
+    owner->send({"GET", url("/echo"), {}, "", 5}, {}, [&, witness = std::move(witness)](HttpResult) { called = true; });
     owner.reset();
-    platform::testing::spin(0.5);
+    EXPECT_TRUE(waitUntil([&] { return died == 1; }, 5));
+    platform::testing::spin(0.3); // the transfer ends on its worker meanwhile
     EXPECT_FALSE(called);
+    EXPECT_EQ(diedOffMain, 0);
+}
+
+TEST_F(HttpClientTest, CompletionsRunAndAreDestroyedOnTheMainThread) {
+    constexpr int kRequests = 40;
+    std::atomic<int> died{0}, diedOffMain{0};
+    int onMain = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        auto witness = std::make_shared<DeathWitness>(loop, died, diedOffMain);
+        client.send({"GET", url("/health"), {}, "", 5}, {}, [&, witness = std::move(witness)](HttpResult) {
+            if (loop.isMainThread()) ++onMain;
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return died == kRequests; }, 15));
+    EXPECT_EQ(onMain, kRequests);
+    EXPECT_EQ(diedOffMain, 0);
 }
 
 } // namespace

@@ -66,6 +66,36 @@ TEST(QtRunLoop, PostsFromOtherThreadsArriveOnTheMainThreadInOrder) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
 }
 
+// Captured by a task: notes whether its last copy died on the main thread.
+struct DeathWitness {
+    const QtRunLoop& loop;
+    std::atomic<int>& died;
+    std::atomic<int>& diedOffMain;
+    ~DeathWitness() {
+        if (!loop.isMainThread()) ++diedOffMain;
+        ++died;
+    }
+};
+
+TEST(QtRunLoop, TasksPostedFromAWorkerAreDestroyedOnTheMainThread) {
+    // Qt drops its own reference to a queued call on the posting thread; when the main loop has
+    // already run it by then, that reference was the last one.
+    QtRunLoop loop;
+    constexpr int kPosts = 10'000;
+    std::atomic<int> ran{0}, died{0}, diedOffMain{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i) {
+            auto witness = std::make_shared<DeathWitness>(loop, died, diedOffMain);
+            loop.post([&ran, witness = std::move(witness)] { ++ran; });
+        }
+    });
+    const bool finished = waitUntil([&] { return died == kPosts; }, 30);
+    worker.join();
+    ASSERT_TRUE(finished) << died << " of " << kPosts << " destroyed";
+    EXPECT_EQ(ran, kPosts);
+    EXPECT_EQ(diedOffMain, 0);
+}
+
 TEST(ThreadQueues, ADroppedQueueStillFinishesItsWork) {
     QtRunLoop loop;
     ThreadQueueFactory queues;
