@@ -2,6 +2,7 @@
 #include "tools/design_gallery/ControlsSheets.hpp"
 #include "tools/design_gallery/DepthSheets.hpp"
 #include "tools/design_gallery/InterfaceSheets.hpp"
+#include "tools/design_gallery/OrbSheets.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTokens.hpp"
@@ -93,11 +94,16 @@ ui::View paletteSheet() {
 } // namespace
 
 const std::vector<Sheet>& sheets() {
-    static const std::vector<Sheet> all{
-        {"type", typeSheet},         {"palette", paletteSheet},
-        {"icons", iconsSheet},       {"mark", markSheet},
-        {"flow", flowSheet},         {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
-        {"surfaces", surfacesSheet}, {"controls", controlsSheet}};
+    static const std::vector<Sheet> all{{"type", typeSheet},
+                                        {"palette", paletteSheet},
+                                        {"icons", iconsSheet},
+                                        {"mark", markSheet},
+                                        {"flow", flowSheet},
+                                        {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
+                                        {"surfaces", surfacesSheet},
+                                        {"controls", controlsSheet},
+                                        {"orb", orbSheet, orbSheetWidth, groundsSheetMargin},
+                                        {"grounds", groundsSheet, groundsSheetWidth, groundsSheetMargin}};
     return all;
 }
 

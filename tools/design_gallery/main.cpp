@@ -5,12 +5,16 @@
 // A developer program; it is not shipped.
 
 #include "tools/design_gallery/DesignSheets.hpp"
+#include "tools/design_gallery/OrbSheets.hpp"
 
 #include "CorveDesign/CorveTypography.hpp"
 
+#include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
+#include "platform/sim/SimWorld.hpp"
 #include "ui/qt/host/Appearance.hpp"
 #include "ui/qt/host/HostWindow.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
 
@@ -60,6 +64,7 @@ int renderAll(const std::filesystem::path& dir, const std::vector<const Sheet*>&
             }
             std::printf("%s\n", file.c_str());
         }
+        if (sheet->name == "orb" && !corve::gallery::writeOrbFrames(dir)) return 1;
     }
     return 0;
 }
@@ -69,9 +74,35 @@ int showWindow(const Sheet& sheet, int argc, char** argv) {
     platform::linux_backend::QtRunLoop loop;
     corve::CorveFonts::registerFonts();
     ui::qt::AppearanceMonitor appearance;
-    auto page = [&sheet](ui::Appearance a) {
+    // Animated lights need the run loop and the clocks; the gallery uses no other service, so
+    // the rest are the simulation's inert stand-ins.
+    platform::sim::SimWorld standIns;
+    platform::linux_backend::LinuxClocks clocks;
+    platform::Platform services{loop,
+                                clocks,
+                                standIns.queues,
+                                standIns.files,
+                                standIns.defaults,
+                                standIns.workspace,
+                                standIns.windowServer,
+                                standIns.inputIdle,
+                                standIns.power,
+                                standIns.systemEvents,
+                                standIns.notifications,
+                                standIns.loginItem,
+                                standIns.launchAgent,
+                                standIns.processes,
+                                standIns.http,
+                                standIns.keychain,
+                                standIns.scripts,
+                                standIns.accessibility,
+                                standIns.haptics,
+                                standIns.logger,
+                                standIns.catalogue};
+    auto page = [&sheet, &services](ui::Appearance a) {
         return ui::ScrollView(corve::gallery::sheetPage(
-            sheet, a == ui::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light));
+                                  sheet, a == ui::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light))
+            .environment<ui::PlatformKey>(&services);
     };
     auto content = std::make_shared<ui::ViewWindowContent>(page(appearance.current().appearance));
     ui::qt::WindowOptions options;
