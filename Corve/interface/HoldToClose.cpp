@@ -183,25 +183,9 @@ ui::View archHint(double opacity) {
 
 } // namespace
 
-ui::View HoldToClose::body(ui::Context& ctx) const {
-    const bool reduceMotion = ctx.environment().reduceMotion;
-    ui::State<double> progress = ctx.state<double>(0);
-    ui::State<TaskRef> completion = ctx.state<TaskRef>(nullptr);
-    ui::State<bool> flare = ctx.state<bool>(false);
-    const Operations ops{closed,     reduceMotion,   holding,
-                         onProgress, onEarlyRelease, onComplete,
-                         progress,   completion,     ctx.env<ui::PlatformKey>()};
-
-    const bool isHolding = holding.get();
-    const bool pressed = isHolding && !closed;
-    const double p = *progress;
-
-    auto shut = [flare, progress, reduceMotion] {
-        ui::withoutAnimation([&] { progress.set(1); });
-        ui::withAnimation(reduceMotion ? CorveMotion::reduced() : CorveMotion(CorveMotion::sunrise).animation(),
-                          [&] { flare.set(true); });
-    };
-
+ui::View HoldToCloseFace::body(ui::Context&) const {
+    const bool pressed = holding && !closed;
+    const double p = progress;
     ui::View key = ui::ZStack({
                                   ui::View(DepthSurface{(pressed ? keyPressed() : keyAtRest()).light, keySide / 2}),
                                   archHint(p == 0 && !closed ? 0.25 : 0),
@@ -211,9 +195,26 @@ ui::View HoldToClose::body(ui::Context& ctx) const {
                        .scaleEffect(pressed && !reduceMotion ? CorveDepthMotion::minScale : 1)
                        .animation(pressed ? CorveDepthMotion::press() : CorveDepthMotion::release(), pressed);
 
-    std::vector<ui::View> layers{flareView(*flare)};
-    if (!reduceMotion) layers.push_back(ringView(isHolding, closed, p));
+    std::vector<ui::View> layers{flareView(flare)};
+    if (!reduceMotion) layers.push_back(ringView(holding, closed, p));
     layers.push_back(std::move(key));
+    return ui::ZStack(std::move(layers)).frame(side, side);
+}
+
+ui::View HoldToClose::body(ui::Context& ctx) const {
+    const bool reduceMotion = ctx.environment().reduceMotion;
+    ui::State<double> progress = ctx.state<double>(0);
+    ui::State<TaskRef> completion = ctx.state<TaskRef>(nullptr);
+    ui::State<bool> flare = ctx.state<bool>(false);
+    const Operations ops{closed,     reduceMotion,   holding,
+                         onProgress, onEarlyRelease, onComplete,
+                         progress,   completion,     ctx.env<ui::PlatformKey>()};
+
+    auto shut = [flare, progress, reduceMotion] {
+        ui::withoutAnimation([&] { progress.set(1); });
+        ui::withAnimation(reduceMotion ? CorveMotion::reduced() : CorveMotion(CorveMotion::sunrise).animation(),
+                          [&] { flare.set(true); });
+    };
 
     ui::AccessibilityInfo access;
     access.label = closed ? "Door closed" : "Press and hold to close the door";
@@ -221,8 +222,7 @@ ui::View HoldToClose::body(ui::Context& ctx) const {
     access.children = ui::AccessibilityChildren::ignore;
     access.actions.push_back({std::string(ui::AccessibilityAction::defaultName), [ops] { ops.complete(); }});
 
-    return ui::ZStack(std::move(layers))
-        .frame(side, side)
+    return ui::View(HoldToCloseFace{*progress, holding.get(), closed, *flare, reduceMotion})
         .contentShape(ui::Shape::ellipse())
         .onDrag(
             0, [ops](const ui::DragValue&) { ops.press(); }, [ops](const ui::DragValue&) { ops.release(); })

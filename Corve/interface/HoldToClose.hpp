@@ -24,6 +24,18 @@ inline constexpr double markRest = 0.5309059086821815;  // the mark's drawn frac
 inline constexpr double markSpan = 0.46909409131781854; // … and what a full hold adds
 } // namespace HoldToCloseMetrics
 
+// The control's drawing in one state, without input: the flare, the ring (not under reduce
+// motion), and the key with its arch hint and the mark drawn to `progress`.
+struct HoldToCloseFace {
+    double progress = 0;
+    bool holding = false;
+    bool closed = false;
+    bool flare = false;
+    bool reduceMotion = false;
+
+    ui::View body(ui::Context& ctx) const;
+};
+
 struct HoldToClose {
     bool closed = false;  // the door is already closed: presses do nothing, the flare shows
     bool keyHeld = false; // a keyboard key is held; its changes press and release

@@ -1,6 +1,7 @@
 #include "tools/design_gallery/DesignSheets.hpp"
 #include "tools/design_gallery/ControlsSheets.hpp"
 #include "tools/design_gallery/DepthSheets.hpp"
+#include "tools/design_gallery/FigureSheets.hpp"
 #include "tools/design_gallery/InterfaceSheets.hpp"
 #include "tools/design_gallery/OrbSheets.hpp"
 
@@ -102,6 +103,8 @@ const std::vector<Sheet>& sheets() {
                                         {"lights", lightsSheet, lightsSheetWidth, lightsSheetMargin},
                                         {"surfaces", surfacesSheet},
                                         {"controls", controlsSheet},
+                                        {"figures", figuresSheet},
+                                        {"hold", holdSheet, 920},
                                         {"orb", orbSheet, orbSheetWidth, groundsSheetMargin},
                                         {"grounds", groundsSheet, groundsSheetWidth, groundsSheetMargin}};
     return all;
