@@ -60,6 +60,10 @@ TEST_F(MainWindowTest, ASessionThatEndedTakesTheWholeWindowUnderAPendingWaitingR
     w.advance(2);
     EXPECT_GT(w.blurRadius(), 0);
 
+    // The card holds the input; once it is gone, "Done" clears the completed session.
+    w.click("Done");
+    EXPECT_TRUE(model->completed());
+    w.key(ui::Key::escape);
     w.click("Done");
     EXPECT_FALSE(model->completed());
 }
