@@ -34,15 +34,19 @@ std::optional<T> readRecord(const platform::Files& files, const std::filesystem:
     }
 }
 
+// A record that could not be written stays in memory and goes out with the next save; the log says so.
 template <class T>
-void writeRecord(platform::Files& files, const std::filesystem::path& file, const T& value) {
+void writeRecord(const platform::Platform& platform, const std::filesystem::path& file, const T& value) {
     std::string bytes;
     try {
         bytes = json::encodeText(value);
     } catch (const std::exception&) {
+        platform.logger.log(platform::LogLevel::error, "model",
+                            "Corve: could not write " + file.filename().string() + ": no JSON form");
         return;
     }
-    files.writeAtomically(file, bytes);
+    if (!platform.files.writeAtomically(file, bytes))
+        platform.logger.log(platform::LogLevel::error, "model", "Corve: could not write " + file.filename().string());
 }
 
 std::filesystem::path defaultStateFolder(const platform::Files& files) {
@@ -78,13 +82,16 @@ MacModel::MacModel(const platform::Platform& platform, Services services)
     lastTick_ = monotonicNow();
     lastSave_ = lastTick_;
     platform_.files.createDirectories(folder_);
+    // One copy of the program runs per state folder and it is starting: a temporary file there is
+    // what a killed write left behind.
+    platform_.files.removeStaleTemporaries(folder_);
 
     auto loaded = store_.loadChecked();
     storeHealth_ = loaded.health;
     // No trusted time exists yet: the commitments are judged by the wall clock.
     auto restored = vault_.ledger.restore(loaded.state, wall, readClock());
     if (restored.repaired) {
-        store_.save(restored.state);
+        saveState(restored.state);
         state_ = std::move(restored.state);
     } else {
         state_ = std::move(loaded.state);
@@ -312,9 +319,20 @@ void MacModel::tick() {
     rescheduleEachMinute();
 }
 
+void MacModel::saveState(const AppState& state) {
+    const Store::SaveResult saved = store_.save(state);
+    if (saved) {
+        saveFailure_.reset();
+        return;
+    }
+    // The state stays in memory and every later commit writes it whole again.
+    platform_.logger.log(platform::LogLevel::error, "model", "Corve: could not save the state: " + saved.reason);
+    saveFailure_ = saved.reason;
+}
+
 void MacModel::commit(AppState state) {
     ++localWrites_;
-    store_.save(state);
+    saveState(state);
     setState(std::move(state));
     updateVault();
 }
@@ -341,8 +359,8 @@ void MacModel::reload() {
 void MacModel::save() {
     // Before writing, so that a failing write is not retried before the next interval.
     lastSave_ = monotonicNow();
-    writeRecord(platform_.files, usageURL_, usageStorage_);
-    writeRecord(platform_.files, historyURL_, history_);
+    writeRecord(platform_, usageURL_, usageStorage_);
+    writeRecord(platform_, historyURL_, history_);
 }
 
 void MacModel::prepareToQuit(bool forUpdate) {
@@ -891,7 +909,7 @@ void MacModel::sendLimitAlerts() {
             notifier_.post(id, rule.name + ": 80% used", "You've used most of today's " + amount + ".");
         posted = true;
     }
-    if (posted) writeRecord(platform_.files, limitAlertsURL_, limitAlerts_);
+    if (posted) writeRecord(platform_, limitAlertsURL_, limitAlerts_);
 }
 
 void MacModel::dismissStaleNotice() {

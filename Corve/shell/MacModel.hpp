@@ -115,6 +115,7 @@ public:
     // The one-second step.
     void tick() override;
     // Writes the state (state.json and its backup), publishes it and brings the vault up to date.
+    // A failed write is logged and kept in saveFailure(); the state is published all the same.
     void commit(AppState state);
     // A whole enforcement pass for a fresh `now`, while running.
     void refresh();
@@ -197,6 +198,8 @@ public:
     double lastElapsed() const { return lastElapsed_; }
     // State writes made through commit().
     std::int64_t localWrites() const { return localWrites_; }
+    // Why the last save of the state failed; none when it succeeded. The state stays in memory.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
 
     // Whole minutes since 2001-01-01 00:00 UTC, rounded down.
     static std::int64_t minuteNumber(Date date);
@@ -238,6 +241,8 @@ private:
     void enforceTimeLimits();
     void sendLimitAlerts();
     void dismissStaleNotice();
+    // Writes the state to the store, logging a failure.
+    void saveState(const AppState& state);
     // A copy of the state changed by fn, committed; an engine refusal becomes errorMessage.
     bool commitChange(const std::function<void(AppState&)>& change);
     // The lock test: true (and errorMessage set) when the rule cannot be changed now.
@@ -295,6 +300,7 @@ private:
     std::optional<std::int64_t> rescheduledMinute_;
     platform::TimerHandle storeReload_;
     std::int64_t localWrites_ = 0;
+    std::optional<std::string> saveFailure_;
     std::shared_ptr<platform::SerialQueue> reloadQueue_;
 
     // What the enabled rules name as distracting, rebuilt when the state changes: the sample asks

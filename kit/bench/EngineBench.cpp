@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -122,5 +123,32 @@ void BM_StoreSaveAndLoad200(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StoreSaveAndLoad200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same in a folder that also holds the program's other files, quarantined copies and two
+// leftover temporary files to sweep on every save: the sweep's directory read is in the figure.
+void BM_StoreSaveAndLoad200CrowdedFolder(benchmark::State& state) {
+    char pattern[] = "/tmp/corve-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    for (int i = 0; i < 100; ++i)
+        std::ofstream(folder / ("state.damaged-" + std::to_string(1'700'000'000 + i) + ".json")) << "{}";
+    for (const char* name : {"usage.json", "history.json", "holds.json", "guard.json", "clock.json", "crashes.log"})
+        std::ofstream(folder / name) << "{}";
+    const Store store(folder / "state.json");
+    const AppState app = mixedState(200);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(folder / ".state.json.AAAAAA") << "left";
+        std::ofstream(folder / ".state.good.json.BBBBBB") << "left";
+        state.ResumeTiming();
+        store.save(app);
+        benchmark::DoNotOptimize(store.loadChecked());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StoreSaveAndLoad200CrowdedFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,0 +1,74 @@
+#include "Corve/shell/MacModel.hpp"
+#include "ModelWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace corve;
+using corve::testing::ModelWorld;
+
+namespace {
+
+class ModelSaveFailure : public ::testing::Test, public ModelWorld {
+protected:
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> out;
+        for (const auto& entry : world.logger.entries)
+            if (entry.level == platform::LogLevel::error) out.push_back(entry.message);
+        return out;
+    }
+};
+
+Rule namedRule(const std::string& name) {
+    Rule rule;
+    rule.id = UUID::random();
+    rule.name = name;
+    return rule;
+}
+
+} // namespace
+
+// A commit whose save fails keeps the change in memory, says so once in the log (without the
+// state's content) and in saveFailure(); the next commit after the fault is gone writes it all.
+TEST_F(ModelSaveFailure, FailedSaveIsLoggedKeptInMemoryAndRetriedByTheNextCommit) {
+    auto model = runningModel();
+    const Rule first = namedRule("Secret name one");
+    model->save(first);
+    ASSERT_FALSE(model->saveFailure());
+    ASSERT_EQ(store().load().rules.size(), 1u);
+
+    // The main file's name taken by a folder: the rename of every save over it fails.
+    std::filesystem::remove(folder / "state.json");
+    std::filesystem::create_directory(folder / "state.json");
+    const Rule second = namedRule("Secret name two");
+    model->save(second);
+
+    EXPECT_EQ(model->state().rules.size(), 2u);
+    ASSERT_TRUE(model->saveFailure());
+    const auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Corve: could not save the state: " + *model->saveFailure());
+    EXPECT_TRUE(lines[0].starts_with("Corve: could not save the state: state.json: ")) << lines[0];
+    EXPECT_EQ(lines[0].find("Secret"), std::string::npos);
+
+    std::filesystem::remove(folder / "state.json");
+    const Rule third = namedRule("Secret name three");
+    model->save(third);
+    EXPECT_FALSE(model->saveFailure());
+    EXPECT_EQ(errorLines().size(), 1u);
+    EXPECT_EQ(store().load().rules.size(), 3u);
+}
+
+// At start the program removes what killed writes left in its folder, and nothing else.
+TEST_F(ModelSaveFailure, StartRemovesLeftoverTemporaryFiles) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / ".usage.json.tmp-Ab12Cd") << "half";
+    std::ofstream(folder / "notes.txt") << "mine";
+    auto model = makeModel();
+    EXPECT_FALSE(std::filesystem::exists(folder / ".usage.json.tmp-Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+}
