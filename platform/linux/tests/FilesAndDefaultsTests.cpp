@@ -111,6 +111,19 @@ TEST_F(JsonUserDefaultsTest, ValuesSurviveARestartAndADamagedFileStartsEmpty) {
     EXPECT_TRUE(nlohmann::json::parse(*posix::read(file)).is_object());
 }
 
+// What a killed write left beside the defaults goes at the program's first write of them.
+TEST_F(JsonUserDefaultsTest, FirstWriteRemovesLeftoverTemporaryFiles) {
+    QtRunLoop loop;
+    const auto file = folder / "defaults.json";
+    ASSERT_TRUE(posix::writeAtomically(folder / ".defaults.json.tmp-Ab12Cd", "{\"corve.onb"));
+    ASSERT_TRUE(posix::writeAtomically(folder / "keep.json", "{}"));
+    JsonUserDefaults defaults(loop, file);
+    EXPECT_TRUE(std::filesystem::exists(folder / ".defaults.json.tmp-Ab12Cd"));
+    defaults.setBool("corve.onboarded", true);
+    EXPECT_FALSE(std::filesystem::exists(folder / ".defaults.json.tmp-Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "keep.json"));
+}
+
 TEST_F(JsonUserDefaultsTest, ChangeSignalsArriveOnTheQtLoop) {
     QtRunLoop loop;
     JsonUserDefaults defaults(loop, folder / "defaults.json");
