@@ -140,6 +140,7 @@ ui::View flareView(bool flare) {
         .frame(flareSide, flareSide)
         .scaleEffect(flare ? 1 : 0.3)
         .opacity(flare ? 1 : 0)
+        .drawingGroup()    // kept between the reports of a hold
         .frame(side, side) // overflows the control's square
         .allowsHitTesting(false);
 }
@@ -186,14 +187,15 @@ ui::View archHint(double opacity) {
 ui::View HoldToCloseFace::body(ui::Context&) const {
     const bool pressed = holding && !closed;
     const double p = progress;
-    ui::View key = ui::ZStack({
-                                  ui::View(DepthSurface{(pressed ? keyPressed() : keyAtRest()).light, keySide / 2}),
-                                  archHint(p == 0 && !closed ? 0.25 : 0),
-                                  ui::View(CorveMark{markRest + markSpan * p, 1}).frame(60, 60),
-                              })
-                       .frame(keySide, keySide)
-                       .scaleEffect(pressed && !reduceMotion ? CorveDepthMotion::minScale : 1)
-                       .animation(pressed ? CorveDepthMotion::press() : CorveDepthMotion::release(), pressed);
+    ui::View key =
+        ui::ZStack({
+                       ui::View(DepthSurface{(pressed ? keyPressed() : keyAtRest()).light, keySide / 2}).drawingGroup(),
+                       archHint(p == 0 && !closed ? 0.25 : 0),
+                       ui::View(CorveMark{markRest + markSpan * p, 1}).frame(60, 60),
+                   })
+            .frame(keySide, keySide)
+            .scaleEffect(pressed && !reduceMotion ? CorveDepthMotion::minScale : 1)
+            .animation(pressed ? CorveDepthMotion::press() : CorveDepthMotion::release(), pressed);
 
     std::vector<ui::View> layers{flareView(flare)};
     if (!reduceMotion) layers.push_back(ringView(holding, closed, p));
