@@ -84,7 +84,9 @@ Enforcer::Enforcer(const platform::Platform& platform, EnforcementHost& host, st
       guardAgent_(platform.files, platform.clocks, platform.launchAgent, platform.processes,
                   platform.workspace.ownPID(), folder_, links_.print),
       automation_(platform.scripts, platform.clocks, platform.queues),
-      page_(URL::fileURL("/dev/null")) {
+      page_(URL::fileURL("/dev/null")),
+      runner_(platform.scripts, platform.clocks, platform.queues, platform.runLoop),
+      axBrowser_(platform.accessibility, platform.queues, platform.runLoop) {
     if (auto bytes = platform_.files.read(clockURL_)) {
         try {
             clock_ = json::decodeText<TrustedClock>(*bytes);
@@ -351,8 +353,6 @@ Date Enforcer::tick() {
     return now_;
 }
 
-void Enforcer::enforceBrowsers(const AppState&) {}
-
 RuleStatus Enforcer::status(const Rule& rule) const {
     const EnforcementHost* h = host();
     return engine_.status(rule, h ? h->liveState().state(rule.id) : RuleState{}, now_);
@@ -471,7 +471,8 @@ void Enforcer::cover(const platform::RunningApp& app, std::optional<platform::Re
     const auto where = frame ? frame : turnedAwayFrame();
     // Unknown typing counts as none: the screen takes the keyboard.
     const bool makeKey = !sinceKeyDown || *sinceKeyDown >= kTypingPause;
-    panel_.show(h->blockNotice(BlockedThing::app(bundleID, name), rules), where, makeKey);
+    panel_.show(h->blockNotice(BlockedThing::app(bundleID, name), rules), dynamic_cast<MacModel*>(host()), where,
+                makeKey);
 }
 
 void Enforcer::postUnsupportedBrowserNotice(const std::string& bundleID) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Corve/enforcement/AXBrowser.hpp"
 #include "Corve/enforcement/AppGuard.hpp"
 #include "Corve/enforcement/Automation.hpp"
 #include "Corve/enforcement/BlockPanel.hpp"
+#include "Corve/enforcement/BrowserScripts.hpp"
 #include "Corve/enforcement/EnforcementHost.hpp"
 #include "Corve/enforcement/GuardAgent.hpp"
 #include "Corve/enforcement/HoldVault.hpp"
+#include "Corve/shell/EnforcerQueries.hpp"
 #include "Corve/shell/Notifier.hpp"
 #include "kit/enforcement/BlockPage.hpp"
 #include "kit/enforcement/ClockReading.hpp"
@@ -42,7 +45,7 @@ namespace corve {
 // guard hide, cover or turn away what they forbid. It owns the trusted clock (clock.json), the
 // guard, the watchdog link (guard.json), the local block page and the system-event observers.
 // Main loop only.
-class Enforcer final : public EnforcerInterface {
+class Enforcer final : public EnforcerInterface, public EnforcerQueries {
 public:
     // The block page's files, copied from the application's resources in this order.
     static constexpr std::array<std::string_view, 4> kPageFiles{"corve-blocked.html", "BlockPage-Next-Regular.ttf",
@@ -107,16 +110,26 @@ public:
     void reinstallGuardAgent() override { guardAgent_.install(); }
     void releaseForQuit(std::optional<Date> nextStart) override;
 
+    // EnforcerQueries: the guard's hand-back of activation and reveal, for the block screen and
+    // the model, and the front tab of the frontmost browser as last read.
+    std::optional<FrontTab> frontURL() const override { return frontURL_; }
+    bool isScreenLocked() const override { return isScreenLocked_; }
+    void reveal(std::string_view bundleID) override { apps_.reveal(bundleID); }
+    void activate(std::int32_t pid, bool retried) override { apps_.activate(pid, retried); }
+    std::optional<platform::RunningApp> previousApp() const override { return apps_.previousApp(); }
+    void openInFrontTab(const std::string& url, const std::string& browser) override {
+        BrowserScripts::openInFrontTab(url, browser, runner_, automation_, platform_.catalogue);
+    }
+
     // The trusted time of the last pass.
     Date now() const { return now_; }
-    bool isScreenLocked() const { return isScreenLocked_; }
     RuleStatus status(const Rule& rule) const;
 
     // Shows the block screen over an app the guard hid or turned away, or queues its name for the
     // quiet notice while the screen is shared or the user presents.
     void cover(const platform::RunningApp& app, std::optional<platform::Rect> frame);
     // The block screen's rectangle when it covers no window: on the screen under the pointer.
-    std::optional<platform::Rect> turnedAwayFrame() const;
+    std::optional<platform::Rect> turnedAwayFrame() const override;
     // The rules the block screen names for an app; the website rules for a covered browser.
     std::vector<Rule> rulesBlocking(std::string_view bundleID) const;
     // The browser kind after permissions and read failures.
@@ -127,8 +140,48 @@ public:
     void flushQuietNotice();
     bool isHoldingAny(const AppState& state, Date at) const;
 
-    // The browser half of the pass (tabs read and redirected). Not built yet: nothing happens.
+    // MARK: The browser half of the pass
+
+    // Set while some tab may still show the block page, so that it is sent back after the blocks end,
+    // also across a relaunch.
+    static constexpr std::string_view kBlockPagesOpenKey = "corve.enforcement.blockPagesOpen";
+    // Seconds between scans of every scriptable browser, and while some tab waits.
+    static constexpr double kScanInterval = 5.0;
+    static constexpr double kWaitingScanInterval = 1.0;
+    // Failed reads in a row, while websites are blocked, after which a browser is covered as an app.
+    static constexpr int kUnreadableAfter = 5;
+    // A waiting entry older than the policy's longest wait by this much belongs to a tab no longer
+    // read (closed, or its browser quit): it is dropped so that scans slow down again.
+    static constexpr double kWaitingSlack = 5.0;
+    // What the uninstaller waits after giving the tabs back.
+    static constexpr double kRestoreSettle = 1.5;
+
+    // One scan of every scriptable browser, shared by the completions of its reads.
+    struct ScanProgress {
+        int remaining = 0;
+        bool sawBlockPage = false;
+    };
+
+    // Reads the front tab every pass, scans every scriptable browser every 5 s (every second while a
+    // tab waits), and redirects or restores tabs through the tab policy.
     void enforceBrowsers(const AppState& state);
+    void handleFrontTabs(const BrowserScripts::TabsResult& result, const std::string& browser);
+    void handleAXRead(const AXBrowser::Read& read, const std::string& browser, std::int32_t pid);
+    void handleTabList(const BrowserScripts::TabsResult& result, const std::string& browser,
+                       const std::optional<platform::RunningApp>& front, ScanProgress& scan);
+    void noteReadFailure(const std::string& browser);
+    void handle(const BrowserTab& tab, bool isFront);
+    BlockPage::Context blockContext(const URL& url, const std::optional<URL>& back) const;
+    // Sends every tab on the block page, in every running browser this application may script, back
+    // to the page it replaced; `done` runs 1.5 s after the last browser answered. Nothing happens
+    // before an enforcer has started in this process.
+    static void restoreAll(const platform::Platform& platform, std::function<void()> done);
+
+    bool blockPagesOpen() const;
+    const std::map<std::string, double>& waiting() const { return waiting_; }
+    const std::map<std::string, URL>& lastAllowed() const { return lastAllowed_; }
+    ScriptRunner& scriptRunner() { return runner_; }
+    AXBrowser& axBrowser() { return axBrowser_; }
 
     const BlockPage& page() const { return page_; }
     const TrustedClock& clock() const { return clock_; }
@@ -198,6 +251,13 @@ private:
         double at = -std::numeric_limits<double>::infinity();
     } webHandlers_;
     std::vector<std::string> pendingQuiet_;
+    ScriptRunner runner_;
+    AXBrowser axBrowser_;
+    double lastAllScan_ = -std::numeric_limits<double>::infinity();
+    // Tab key → uptime when it began to wait; tab key → its last allowed address.
+    std::map<std::string, double> waiting_;
+    std::map<std::string, URL> lastAllowed_;
+    std::optional<FrontTab> frontURL_;
     std::vector<platform::Subscription> observers_;
     bool started_ = false;
     platform::CancellationToken clockCheck_;

@@ -1,0 +1,182 @@
+#include "Corve/enforcement/AXBrowser.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+namespace corve {
+
+namespace {
+
+constexpr std::string_view kWebArea = "AXWebArea";
+
+std::optional<std::string> stringAttribute(platform::Accessibility& ax, const platform::AXElementRef& element,
+                                           std::string_view name) {
+    auto value = ax.attribute(element, name);
+    if (!value) return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&*value)) return *text;
+    return std::nullopt;
+}
+
+std::vector<platform::AXElementRef> children(platform::Accessibility& ax, const platform::AXElementRef& element) {
+    auto value = ax.attribute(element, "AXChildren");
+    if (!value) return {};
+    if (auto* list = std::get_if<std::vector<platform::AXElementRef>>(&*value)) return std::move(*list);
+    return {};
+}
+
+} // namespace
+
+AXBrowser::AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop)
+    : state_(std::make_shared<State>(accessibility, runLoop)), queue_(queues.makeQueue(kQueueLabel)) {}
+
+bool AXBrowser::admit(std::int32_t pid) {
+    std::lock_guard lock(state_->mutex);
+    return state_->inFlight.insert(pid).second;
+}
+
+void AXBrowser::release(State& state, std::int32_t pid) {
+    std::lock_guard lock(state.mutex);
+    state.inFlight.erase(pid);
+}
+
+bool AXBrowser::isInFlight(std::int32_t pid) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->inFlight.contains(pid);
+}
+
+void AXBrowser::read(std::int32_t pid, std::function<void(Read)> completion) {
+    if (!admit(pid)) return;
+    queue_->async([state = state_, pid, completion = std::move(completion)]() mutable {
+        Read result = Read::empty();
+        if (auto address = url(state->ax, pid))
+            result = Read::address(std::move(*address));
+        else if (!hasAddressField(state->ax, pid))
+            result = Read::unreadable();
+        state->runLoop.post([completion = std::move(completion), result = std::move(result)]() mutable {
+            if (completion) completion(std::move(result));
+        });
+        release(*state, pid);
+    });
+}
+
+bool AXBrowser::navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
+                         std::function<void(bool)> completion) {
+    if (!admit(pid)) return false;
+    queue_->async([state = state_, pid, from, to, closeIfRefused, completion = std::move(completion)]() mutable {
+        const bool done = navigateNow(state->ax, pid, from, to, closeIfRefused);
+        if (completion) state->runLoop.post([completion = std::move(completion), done] { completion(done); });
+        release(*state, pid);
+    });
+    return true;
+}
+
+platform::AXElementRef AXBrowser::focusedWindow(platform::Accessibility& ax, std::int32_t pid) {
+    auto app = ax.application(pid, kMessagingTimeout);
+    if (!app) return nullptr;
+    // Browsers build their tree for assistive tools only when asked.
+    ax.setAttribute(app, "AXManualAccessibility", platform::AXValue(true));
+    auto value = ax.attribute(app, "AXFocusedWindow");
+    if (!value) return nullptr;
+    if (auto* element = std::get_if<platform::AXElementRef>(&*value)) return *element;
+    return nullptr;
+}
+
+std::optional<std::string> AXBrowser::role(platform::Accessibility& ax, const platform::AXElementRef& element) {
+    return stringAttribute(ax, element, "AXRole");
+}
+
+platform::AXElementRef AXBrowser::findWebArea(platform::Accessibility& ax, const platform::AXElementRef& element,
+                                              int depth, std::optional<std::string_view> stop) {
+    const auto r = role(ax, element);
+    if (r == kWebArea) return element;
+    if (stop && r == *stop) return nullptr;
+    if (depth > kMaxDepth) return nullptr;
+    for (const auto& child : children(ax, element))
+        if (auto hit = findWebArea(ax, child, depth + 1, stop)) return hit;
+    return nullptr;
+}
+
+platform::AXElementRef AXBrowser::findAddressField(platform::Accessibility& ax, const platform::AXElementRef& element,
+                                                   int depth, std::string_view skip) {
+    const auto r = role(ax, element);
+    if ((r == "AXComboBox" || r == "AXTextField") && looksLikeAddressField(ax, element)) return element;
+    if (r == skip) return nullptr;
+    if (depth > kMaxDepth) return nullptr;
+    for (const auto& child : children(ax, element))
+        if (auto hit = findAddressField(ax, child, depth + 1, skip)) return hit;
+    return nullptr;
+}
+
+bool AXBrowser::looksLikeAddressField(platform::Accessibility& ax, const platform::AXElementRef& element) {
+    std::string joined;
+    for (const auto name : {"AXDescription", "AXIdentifier", "AXTitle"}) {
+        auto text = stringAttribute(ax, element, name);
+        if (!text) continue;
+        std::transform(text->begin(), text->end(), text->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!joined.empty()) joined += ' ';
+        joined += *text;
+    }
+    for (const std::string_view word : {"address", "url", "search or enter", "location"})
+        if (joined.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid) {
+    auto window = focusedWindow(ax, pid);
+    if (!window) return std::nullopt;
+    if (auto area = findWebArea(ax, window, 0, std::nullopt)) {
+        std::optional<URL> address;
+        if (auto value = ax.attribute(area, "AXURL")) {
+            if (const auto* u = std::get_if<platform::AXURL>(&*value))
+                address = URL::parse(u->absoluteString);
+            else if (const auto* text = std::get_if<std::string>(&*value))
+                address = URL::parse(*text);
+        }
+        if (address && address->scheme()) return address;
+    }
+    window = focusedWindow(ax, pid);
+    if (!window) return std::nullopt;
+    auto field = findAddressField(ax, window, 0, kWebArea);
+    if (!field) return std::nullopt;
+    auto text = stringAttribute(ax, field, "AXValue");
+    if (!text || text->empty()) return std::nullopt;
+    // Address fields often hide the scheme.
+    if (text->find("://") == std::string::npos) text->insert(0, "https://");
+    return URL::parse(*text);
+}
+
+bool AXBrowser::hasAddressField(platform::Accessibility& ax, std::int32_t pid) {
+    auto app = ax.application(pid, kMessagingTimeout);
+    if (!app) return true;
+    auto value = ax.attribute(app, "AXWindows");
+    if (!value) return true;
+    const auto* windows = std::get_if<std::vector<platform::AXElementRef>>(&*value);
+    if (!windows || windows->empty()) return true;
+    return std::any_of(windows->begin(), windows->end(), [&](const platform::AXElementRef& window) {
+        return findAddressField(ax, window, 0, kWebArea) != nullptr;
+    });
+}
+
+bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
+                            bool closeIfRefused) {
+    const auto current = url(ax, pid);
+    if (!current || current->string() != from.string()) return false;
+    auto window = focusedWindow(ax, pid);
+    auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
+    if (field) {
+        ax.setAttribute(field, "AXFocused", platform::AXValue(true));
+        if (ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(kTypingSettle));
+            ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
+            return true;
+        }
+    }
+    if (!closeIfRefused) return false;
+    ax.postKeys(pid, platform::AXKeyCommand::closeTab);
+    return true;
+}
+
+} // namespace corve

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "kit/foundation/Url.hpp"
+#include "platform/Accessibility.hpp"
+#include "platform/RunLoop.hpp"
+#include "platform/SerialQueue.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <variant>
+
+namespace corve {
+
+// Reads the address a browser's focused window shows through the accessibility interface, and sends
+// that window elsewhere by typing into its address field. All work runs on the serial queue
+// "corve.accessibility", at most one read or navigation per process at a time; results come back on
+// a later main-loop turn.
+class AXBrowser {
+public:
+    static constexpr const char* kQueueLabel = "corve.accessibility";
+    static constexpr double kMessagingTimeout = 1.0;
+    // Elements are searched down to this depth below the window (whose children are searched only
+    // while above it).
+    static constexpr int kMaxDepth = 15;
+    // Between typing the address and pressing Return, for the field to take the text.
+    static constexpr double kTypingSettle = 0.15;
+
+    struct Read {
+        enum class Kind { url, empty, unreadable };
+        Kind kind = Kind::empty;
+        std::optional<URL> url;
+
+        static Read address(URL u) { return {Kind::url, std::move(u)}; }
+        static Read empty() { return {Kind::empty, std::nullopt}; }
+        static Read unreadable() { return {Kind::unreadable, std::nullopt}; }
+        friend bool operator==(const Read&, const Read&) = default;
+    };
+
+    AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop);
+    AXBrowser(const AXBrowser&) = delete;
+    AXBrowser& operator=(const AXBrowser&) = delete;
+
+    // Dropped (the completion never runs) while the process has a read or navigation under way.
+    void read(std::int32_t pid, std::function<void(Read)> completion);
+
+    // Types `to` into the address field and presses Return, when the window still shows `from`.
+    // Without a field that takes the text the tab is closed, unless `closeIfRefused` is false (a tab
+    // being given back is never closed): the completion then hears false. Returns false, doing
+    // nothing, while the process has other work under way.
+    bool navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
+                  std::function<void(bool)> completion = nullptr);
+
+    bool isInFlight(std::int32_t pid) const;
+
+    // The tree walks, on the calling thread (the queue's); exposed for the tests.
+    static std::optional<URL> url(platform::Accessibility& ax, std::int32_t pid);
+    static bool hasAddressField(platform::Accessibility& ax, std::int32_t pid);
+    static bool looksLikeAddressField(platform::Accessibility& ax, const platform::AXElementRef& element);
+
+private:
+    struct State {
+        State(platform::Accessibility& a, platform::RunLoop& r) : ax(a), runLoop(r) {}
+        platform::Accessibility& ax;
+        platform::RunLoop& runLoop;
+        mutable std::mutex mutex;
+        std::set<std::int32_t> inFlight;
+    };
+
+    bool admit(std::int32_t pid);
+    static void release(State& state, std::int32_t pid);
+    static platform::AXElementRef focusedWindow(platform::Accessibility& ax, std::int32_t pid);
+    static platform::AXElementRef findWebArea(platform::Accessibility& ax, const platform::AXElementRef& element,
+                                              int depth, std::optional<std::string_view> stop);
+    static platform::AXElementRef findAddressField(platform::Accessibility& ax, const platform::AXElementRef& element,
+                                                   int depth, std::string_view skip);
+    static std::optional<std::string> role(platform::Accessibility& ax, const platform::AXElementRef& element);
+    static bool navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
+                            bool closeIfRefused);
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<platform::SerialQueue> queue_;
+};
+
+} // namespace corve

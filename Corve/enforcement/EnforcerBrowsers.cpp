@@ -1,0 +1,337 @@
+// The browser half of the enforcer: reading tabs, redirecting blocked ones to the block page and
+// giving them back when the block ends.
+#include "Corve/enforcement/Enforcer.hpp"
+
+#include "kit/enforcement/TabPolicy.hpp"
+#include "kit/model/RuleMatching.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace corve {
+
+namespace {
+
+std::string tabKey(const BrowserTab& tab) { return tab.browser + "|" + tab.windowID + "|" + std::to_string(tab.index); }
+
+std::string axKey(const std::string& browser) { return browser + "|ax"; }
+
+bool isWebScheme(const URL& url) {
+    const auto& scheme = url.scheme();
+    return scheme && (*scheme == "https" || *scheme == "http");
+}
+
+} // namespace
+
+bool Enforcer::blockPagesOpen() const { return platform_.defaults.boolValue(kBlockPagesOpenKey).value_or(false); }
+
+void Enforcer::enforceBrowsers(const AppState& state) {
+    // 1. Time-limit rules on sites meter the front tab even when nothing is blocked.
+    const bool timeLimitSites = std::any_of(state.rules.begin(), state.rules.end(), [](const Rule& rule) {
+        return rule.isEnabled && rule.kind == RuleKind::timeLimit && !rule.targets.sites.empty();
+    });
+    const bool flag = blockPagesOpen();
+    // 2.
+    if (websiteRules_.empty() && !flag && !timeLimitSites) {
+        frontURL_.reset();
+        return;
+    }
+    // 3.
+    const double m = platform_.clocks.uptime();
+    // Entries of tabs no longer read would otherwise keep the scans at one a second for good.
+    std::erase_if(waiting_, [m](const auto& entry) { return m - entry.second > TabPolicy::maxWait + kWaitingSlack; });
+
+    const double interval = waiting_.empty() ? kScanInterval : kWaitingScanInterval;
+    const bool scanDue = (!websiteRules_.empty() || flag) && m - lastAllScan_ >= interval;
+
+    // 4. The front read. A scan in this pass reads the front tab of a scriptable browser too, and a
+    // second read of the same browser would only be refused as busy (leaving that browser unscanned
+    // for as long as it stays in front).
+    const auto front = platform_.workspace.frontmostApplication();
+    if (front && front->bundleID) {
+        const std::string& id = *front->bundleID;
+        const BrowserKind kind = browserKind(id);
+        if (kind.isSupported() && scanDue) {
+            // Read with the scan below.
+        } else if (kind.isSupported()) {
+            const auto family =
+                BrowserCatalog::kind(id).family().value_or(kind.family().value_or(BrowserFamily::safari));
+            runner_.run(ScriptRunner::script(BrowserScripts::frontTabScript(family), id), id, false,
+                        lifetime_.guard([this, id](ScriptRunner::Result result) {
+                            handleFrontTabs(BrowserScripts::browserTabs(result, id, true), id);
+                        }));
+        } else if (kind == BrowserKind::accessibility()) {
+            const std::int32_t pid = front->pid;
+            axBrowser_.read(pid,
+                            lifetime_.guard([this, id, pid](AXBrowser::Read read) { handleAXRead(read, id, pid); }));
+        } else {
+            frontURL_.reset();
+        }
+    }
+
+    // 5. The scan of every scriptable browser.
+    if (!scanDue) return;
+    lastAllScan_ = m;
+    std::set<std::string> browsers;
+    const auto running = platform_.workspace.runningApplications();
+    for (const auto& app : running)
+        if (app.bundleID && browserKind(*app.bundleID).isSupported()) browsers.insert(*app.bundleID);
+    auto scan = std::make_shared<ScanProgress>();
+    scan->remaining = static_cast<int>(browsers.size());
+    for (const auto& id : browsers) {
+        const bool chromium = BrowserCatalog::kind(id).family() == BrowserFamily::chromium;
+        runner_.run(ScriptRunner::script(BrowserScripts::tabListScript(chromium), id), id, false,
+                    lifetime_.guard([this, id, front, scan](ScriptRunner::Result result) {
+                        handleTabList(BrowserScripts::browserTabs(result, id, false), id, front, *scan);
+                    }));
+    }
+    // A browser whose permission is still being asked for may yet show block pages.
+    const bool undetermined = std::any_of(running.begin(), running.end(), [this](const platform::RunningApp& app) {
+        return app.bundleID && BrowserCatalog::kind(*app.bundleID).isSupported() &&
+               automation_.status(*app.bundleID) == Automation::Status::notDetermined;
+    });
+    if (browsers.empty() && websiteRules_.empty() && !undetermined)
+        platform_.defaults.setBool(kBlockPagesOpenKey, false);
+}
+
+void Enforcer::handleFrontTabs(const BrowserScripts::TabsResult& result, const std::string& browser) {
+    if (const auto* failure = std::get_if<ScriptRunner::Failure>(&result)) {
+        // Front reads never count as failed reads.
+        if (failure->kind == ScriptRunner::Failure::Kind::notPermitted) automation_.markDenied(browser);
+        return;
+    }
+    const auto& tabs = std::get<std::vector<BrowserTab>>(result);
+    if (tabs.empty()) return;
+    const std::string w = tabs.front().windowID;
+    for (const auto& tab : tabs) {
+        const bool isFront = tab.isActive && tab.windowID == w;
+        if (isFront) frontURL_ = FrontTab{browser, tab.url.string()};
+        handle(tab, isFront);
+    }
+}
+
+void Enforcer::handleTabList(const BrowserScripts::TabsResult& result, const std::string& browser,
+                             const std::optional<platform::RunningApp>& front, ScanProgress& scan) {
+    const auto* failure = std::get_if<ScriptRunner::Failure>(&result);
+    const auto* tabs = std::get_if<std::vector<BrowserTab>>(&result);
+    // 1.
+    if (failure)
+        scan.sawBlockPage = true;
+    else if (std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& t) { return page_.original(t.url); }))
+        scan.sawBlockPage = true;
+    // 2.
+    const bool isFrontBrowser = front && front->bundleID == browser;
+    if (failure) {
+        // 3.
+        switch (failure->kind) {
+        case ScriptRunner::Failure::Kind::notPermitted: automation_.markDenied(browser); break;
+        case ScriptRunner::Failure::Kind::busy: break;
+        case ScriptRunner::Failure::Kind::failed:
+        case ScriptRunner::Failure::Kind::timedOut:
+        case ScriptRunner::Failure::Kind::unreadable: noteReadFailure(browser); break;
+        }
+    } else {
+        // 4.
+        readFailures.erase(browser);
+        // A complete list of this browser: keys of its tabs not on it are of tabs that closed.
+        std::set<std::string> seen;
+        for (const auto& tab : *tabs) seen.insert(tabKey(tab));
+        const std::string prefix = browser + "|";
+        auto closed = [&](const std::string& key) {
+            return key.starts_with(prefix) && key != axKey(browser) && !seen.contains(key);
+        };
+        std::erase_if(waiting_, [&](const auto& entry) { return closed(entry.first); });
+        std::erase_if(lastAllowed_, [&](const auto& entry) { return closed(entry.first); });
+        if (!tabs->empty()) {
+            const std::string w = tabs->front().windowID;
+            for (const auto& tab : *tabs) {
+                const bool isFront = isFrontBrowser && tab.isActive && tab.windowID == w;
+                if (isFront) frontURL_ = FrontTab{browser, tab.url.string()};
+                handle(tab, isFront);
+            }
+        }
+    }
+    // 5.
+    scan.remaining -= 1;
+    if (scan.remaining == 0 && !scan.sawBlockPage && websiteRules_.empty())
+        platform_.defaults.setBool(kBlockPagesOpenKey, false);
+}
+
+void Enforcer::noteReadFailure(const std::string& browser) {
+    if (websiteRules_.empty() || unreadable.contains(browser)) return;
+    const int n = ++readFailures[browser];
+    if (n < kUnreadableAfter) return;
+    unreadable.insert(browser);
+    kinds.erase(browser);
+    readFailures.erase(browser);
+    apps_.sweep();
+}
+
+void Enforcer::handle(const BrowserTab& tab, bool isFront) {
+    const std::string key = tabKey(tab);
+    const double m = platform_.clocks.uptime();
+    const TabPolicy policy(page_);
+    const TabSnapshot snapshot{tab.url, tab.isLoading, isFront};
+    // No reading of the keyboard counts as no recent typing.
+    const double sinceTyping =
+        platform_.inputIdle.secondsSinceLastKeyDown().value_or(std::numeric_limits<double>::infinity());
+    std::optional<double> waited;
+    if (auto found = waiting_.find(key); found != waiting_.end()) waited = m - found->second;
+    std::optional<URL> back;
+    if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = found->second;
+    const TabAction action = policy.action(
+        snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
+        [&](std::string_view) { return blockContext(tab.url, back); }, sinceTyping, waited);
+    switch (action.kind()) {
+    case TabAction::Case::redirect:
+        waiting_.erase(key);
+        platform_.defaults.setBool(kBlockPagesOpenKey, true);
+        BrowserScripts::redirectTab(runner_, tab, tab.url, *action.url());
+        break;
+    case TabAction::Case::restore:
+        // Only ever back to a web page.
+        if (BlockPage::isRestorable(*action.url())) BrowserScripts::redirectTab(runner_, tab, tab.url, *action.url());
+        break;
+    case TabAction::Case::leave:
+        waiting_.erase(key);
+        if (isWebScheme(tab.url)) lastAllowed_.insert_or_assign(key, tab.url);
+        break;
+    case TabAction::Case::wait: waiting_.try_emplace(key, m); break;
+    }
+}
+
+void Enforcer::handleAXRead(const AXBrowser::Read& read, const std::string& browser, std::int32_t pid) {
+    switch (read.kind) {
+    case AXBrowser::Read::Kind::unreadable: noteReadFailure(browser); return;
+    case AXBrowser::Read::Kind::empty: readFailures.erase(browser); return;
+    case AXBrowser::Read::Kind::url: break;
+    }
+    const URL& u = *read.url;
+    readFailures.erase(browser);
+    frontURL_ = FrontTab{browser, u.string()};
+    const std::string key = axKey(browser);
+    const double m = platform_.clocks.uptime();
+    const TabPolicy policy(page_);
+    const TabSnapshot snapshot{u, false, true};
+    const double sinceTyping =
+        platform_.inputIdle.secondsSinceLastKeyDown().value_or(std::numeric_limits<double>::infinity());
+    std::optional<double> waited;
+    if (auto found = waiting_.find(key); found != waiting_.end()) waited = m - found->second;
+    std::optional<URL> back;
+    if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = found->second;
+    const TabAction action = policy.action(
+        snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
+        [&](std::string_view) { return blockContext(u, back); }, sinceTyping, waited);
+    switch (action.kind()) {
+    case TabAction::Case::redirect:
+        waiting_.erase(key);
+        axBrowser_.navigate(pid, u, *action.url(), true);
+        break;
+    case TabAction::Case::restore:
+        // A tab being given back is never closed when its field refuses the address.
+        if (BlockPage::isRestorable(*action.url())) axBrowser_.navigate(pid, u, *action.url(), false);
+        break;
+    case TabAction::Case::leave:
+        waiting_.erase(key);
+        lastAllowed_.insert_or_assign(key, u);
+        break;
+    case TabAction::Case::wait: waiting_.try_emplace(key, m); break;
+    }
+}
+
+BlockPage::Context Enforcer::blockContext(const URL& url, const std::optional<URL>& back) const {
+    const MatchableURL address(url.string());
+    std::vector<Rule> matching;
+    for (const Rule& rule : websiteRules_)
+        if (blocksUrl(rule, address)) matching.push_back(rule);
+    const Rule* latest = nullptr;
+    std::optional<Date> latestEnd;
+    for (const Rule& rule : matching) {
+        const auto end = status(rule).changesAt();
+        if (!latest || end.value_or(Date::distantPast()) > latestEnd.value_or(Date::distantPast())) {
+            latest = &rule;
+            latestEnd = end;
+        }
+    }
+    BlockPage::Context context;
+    auto has = [&](Difficulty d) {
+        return std::any_of(matching.begin(), matching.end(), [d](const Rule& r) { return r.difficulty == d; });
+    };
+    context.difficulty = has(Difficulty::hardcore) ? Difficulty::hardcore
+                         : has(Difficulty::harder) ? Difficulty::harder
+                                                   : Difficulty::easy;
+    // Trusted time moved onto the wall clock the page reads.
+    if (latestEnd) context.until = latestEnd->adding(platform_.clocks.now().timeIntervalSince(now_));
+    if (const auto* h = host()) context.goal = h->goal();
+    if (latest) context.ruleID = latest->id;
+    context.back = back;
+    if (auto wording = BlockPage::Context::feedWording(url, matching)) {
+        context.what = std::move(wording->what);
+        context.note = std::move(wording->note);
+    }
+    return context;
+}
+
+void Enforcer::restoreAll(const platform::Platform& platform, std::function<void()> done) {
+    const auto page = installedPage();
+    if (!page) {
+        if (done) done();
+        return;
+    }
+    struct Restore {
+        Restore(const platform::Platform& p, BlockPage bp)
+            : platform(p),
+              page(std::move(bp)),
+              runner(p.scripts, p.clocks, p.queues, p.runLoop),
+              automation(p.scripts, p.clocks, p.queues) {}
+        platform::Platform platform;
+        BlockPage page;
+        ScriptRunner runner;
+        Automation automation;
+        std::vector<std::string> browsers;
+        std::size_t next = 0;
+        std::function<void()> done;
+        std::function<void()> step;
+    };
+    auto restore = std::make_shared<Restore>(platform, *page);
+    restore->done = std::move(done);
+    std::set<std::string> ids;
+    for (const auto& app : platform.workspace.runningApplications())
+        if (app.bundleID && BrowserCatalog::kind(*app.bundleID).isSupported() &&
+            restore->automation.checkNow(*app.bundleID))
+            ids.insert(*app.bundleID);
+    restore->browsers.assign(ids.begin(), ids.end());
+    std::weak_ptr<Restore> weak = restore;
+    // One browser after another; the chain keeps itself alive through the pending completion.
+    restore->step = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->next == self->browsers.size()) {
+            self->platform.runLoop.postAfter(kRestoreSettle, [self] {
+                auto finish = std::move(self->done);
+                self->step = nullptr;
+                if (finish) finish();
+            });
+            return;
+        }
+        const std::string id = self->browsers[self->next++];
+        const bool chromium = BrowserCatalog::kind(id).family() == BrowserFamily::chromium;
+        self->runner.run(ScriptRunner::script(BrowserScripts::tabListScript(chromium), id), id, false,
+                         [self, id](ScriptRunner::Result result) {
+                             const auto tabs = BrowserScripts::browserTabs(result, id, false);
+                             if (const auto* list = std::get_if<std::vector<BrowserTab>>(&tabs)) {
+                                 for (const auto& tab : *list) {
+                                     const auto original = self->page.original(tab.url);
+                                     // Only ever back to a web page.
+                                     if (original && BlockPage::isRestorable(*original))
+                                         BrowserScripts::redirectTab(self->runner, tab, tab.url, *original);
+                                 }
+                             }
+                             self->step();
+                         });
+    };
+    restore->step();
+}
+
+} // namespace corve
