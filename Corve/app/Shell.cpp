@@ -134,15 +134,18 @@ struct Shell::Impl {
     }
 
     void buildWindows() {
-        mainContent = std::make_shared<ui::ViewWindowContent>(withEnvironment(AppRoot{}));
+        observation = std::make_unique<WindowObservation>(*delegate, Navigator::shared(), [this] {
+            if (mainContent) mainContent->host().invalidate();
+        });
+        std::shared_ptr<ClockReaders> readers = observation->clockReaders();
+        mainContent = std::make_shared<ui::ViewWindowContent>(
+            withEnvironment(AppRoot{}).environment([readers](ui::Environment& e) { e.set<ClockReadersKey>(readers); }));
         ui::qt::WindowOptions options;
         options.kind = ui::qt::WindowKind::main;
         options.title = "Stillwend";
         options.minimumSize = {MainWindow::kMinimumWidth, MainWindow::kMinimumHeight};
         mainWindow = std::make_unique<ui::qt::HostWindow>(platform.runLoop, options, mainContent);
         placeMainWindow();
-        observation = std::make_unique<WindowObservation>(*delegate, Navigator::shared(),
-                                                          [this] { mainContent->host().invalidate(); });
 
         popoverContent = std::make_shared<ui::ViewWindowContent>(withEnvironment(MenuBarPopover{}));
         status = std::make_unique<ui::qt::StatusPopover>(platform.runLoop, popoverContent, MenuBarPopover::kWidth);
@@ -195,7 +198,7 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     Impl& s = *impl_;
     // SIGTERM and SIGINT take the quit path: saved, or refused while a Hardcore block holds.
     s.signalPipe = std::make_unique<platform::linux_backend::SignalPipe>(std::initializer_list<int>{SIGTERM, SIGINT},
-                                                                      [&s](int) { s.requestQuit(); });
+                                                                         [&s](int) { s.requestQuit(); });
 
     const BundleInfo& info = BundleInfo::main();
     if (auto failure = platform::linux_backend::SchemeHandler::forUser("corve", info.identifier() + ".desktop",

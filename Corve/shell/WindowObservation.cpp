@@ -21,7 +21,11 @@ WindowObservation::WindowObservation(AppDelegate& delegate, Navigator& navigator
     subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardedKey, changed));
     subscriptions_.push_back(AccountStore::shared().observePhase(changed));
     subscriptions_.push_back(delegate.observeCrashPauseAlert(changed));
+    readers_->setOnChange([this](bool reading) { setTicking(reading); });
 }
+
+// The window's views may outlive the observation and still report going away.
+WindowObservation::~WindowObservation() { readers_->setOnChange(nullptr); }
 
 void WindowObservation::setTicking(bool ticking) {
     if (ticking == isTicking()) return;

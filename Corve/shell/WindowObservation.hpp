@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Corve/shell/Ticking.hpp"
 #include "platform/Cancellation.hpp"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace corve {
@@ -18,6 +20,12 @@ class Navigator;
 class WindowObservation {
 public:
     WindowObservation(AppDelegate& delegate, Navigator& navigator, std::function<void()> onChange);
+    ~WindowObservation();
+    WindowObservation(const WindowObservation&) = delete;
+    WindowObservation& operator=(const WindowObservation&) = delete;
+
+    // For the window's environment (`ClockReadersKey`): its `Ticking` views turn the clock on and off.
+    const std::shared_ptr<ClockReaders>& clockReaders() const { return readers_; }
 
     // The clock as well, while the window shows views that tick and is visible.
     void setTicking(bool ticking);
@@ -28,6 +36,7 @@ private:
     std::function<void()> onChange_;
     std::vector<platform::Subscription> subscriptions_;
     platform::Subscription clock_;
+    std::shared_ptr<ClockReaders> readers_ = std::make_shared<ClockReaders>();
 };
 
 } // namespace corve

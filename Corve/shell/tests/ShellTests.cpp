@@ -1,12 +1,14 @@
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/AppRoot.hpp"
 #include "Corve/shell/BundleInfo.hpp"
+#include "Corve/shell/Ticking.hpp"
 #include "Corve/shell/WindowObservation.hpp"
 
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
 #include "platform/sim/SimSingleInstance.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -309,4 +311,70 @@ TEST_F(Shell, TheWindowRebuildsForWhatItReadsAndNotForTheSeconds) {
     const int after = rebuilds;
     world.world.advance(3);
     EXPECT_LE(rebuilds - after, 0);
+}
+
+TEST_F(Shell, TickingFollowsTheClockOnlyWhileItsWindowIsVisible) {
+    auto delegate = makeDelegate();
+    world.world.defaults.setBool(corve::MacModel::kOnboardedKey, true);
+    delegate->didFinishLaunching({});
+    corve::MacModel& model = delegate->model();
+    corve::Navigator nav;
+    int rebuilds = 0;
+    std::shared_ptr<ui::ViewWindowContent> content;
+    corve::WindowObservation observation(*delegate, nav, [&] {
+        ++rebuilds;
+        if (content) content->host().invalidate();
+    });
+    std::vector<corve::Date> given;
+    corve::MacModel* m = &model;
+    auto readers = observation.clockReaders();
+    ui::View root = ui::View(corve::Ticking{[&given](corve::Date t) {
+                        given.push_back(t);
+                        return ui::View(ui::Text(std::to_string(t.unixTime())));
+                    }}).environment([m, readers](ui::Environment& e) {
+        e.set<corve::ModelKey>(m);
+        e.set<corve::ClockReadersKey>(readers);
+    });
+    content = std::make_shared<ui::ViewWindowContent>(root);
+    double frame = 0;
+    auto show = [&](bool visible) {
+        content->environmentChanged(ui::WindowEnvironment{ui::Appearance::light, false, visible, visible});
+    };
+    auto step = [&](double seconds) {
+        world.world.advance(seconds);
+        content->draw({400, 300}, frame += 0.01);
+        content->draw({400, 300}, frame += 0.01);
+    };
+
+    show(true);
+    step(0);
+    EXPECT_TRUE(observation.isTicking());
+    // Visible: rebuilt once a second, with the clock.
+    for (int i = 0; i < 3; ++i) {
+        const auto before = given.size();
+        step(1);
+        EXPECT_EQ(given.size(), before + 1);
+        EXPECT_EQ(given.back(), model.clock());
+    }
+
+    // Hidden: one rebuild with the model's now, then nothing while the seconds pass.
+    show(false);
+    step(0);
+    EXPECT_EQ(given.back(), model.now());
+    EXPECT_FALSE(observation.isTicking());
+    const auto hiddenBuilds = given.size();
+    const int hiddenRebuilds = rebuilds;
+    for (int i = 0; i < 5; ++i) step(1);
+    // Only a change of minute (`now` republished) may rebuild a hidden window.
+    EXPECT_LE(given.size() - hiddenBuilds, 1u);
+    EXPECT_LE(rebuilds - hiddenRebuilds, 1);
+
+    // Visible again: the clock once more.
+    show(true);
+    step(0);
+    EXPECT_TRUE(observation.isTicking());
+    const auto before = given.size();
+    step(1);
+    EXPECT_EQ(given.size(), before + 1);
+    EXPECT_EQ(given.back(), model.clock());
 }
