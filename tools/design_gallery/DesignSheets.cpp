@@ -6,6 +6,7 @@
 #include "tools/design_gallery/OrbSheets.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveDesignGallery.hpp"
 #include "CorveDesign/CorveTokens.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 
@@ -105,6 +106,7 @@ const std::vector<Sheet>& sheets() {
                                         {"controls", controlsSheet},
                                         {"figures", figuresSheet},
                                         {"hold", holdSheet, 920},
+                                        {"showcase", showcaseSheet, CorveDesignGallery::width, 0},
                                         {"orb", orbSheet, orbSheetWidth, groundsSheetMargin},
                                         {"grounds", groundsSheet, groundsSheetWidth, groundsSheetMargin}};
     return all;

@@ -2,6 +2,7 @@
 
 #include "Corve/interface/HoldToClose.hpp"
 #include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveDesignGallery.hpp"
 #include "CorveDesign/CorveFigure.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 
@@ -68,5 +69,7 @@ ui::View holdSheet() {
         .padding(ui::Edges::vertical(), 84) // room for the flare, which overflows the key's square
         .padding(ui::Edges::horizontal(), 84);
 }
+
+ui::View showcaseSheet() { return ui::View(CorveDesignGallery{}); }
 
 } // namespace corve::gallery

@@ -1,6 +1,7 @@
 #pragma once
 // The gallery's figures sheet (large numbers with their units, reserved widths, equal-width
-// digits, tints) and hold sheet (the press-and-hold key idle, held half way, completed, closed).
+// digits, tints), hold sheet (the press-and-hold key idle, held half way, completed, closed) and
+// the showcase page.
 
 #include "ui/view/View.hpp"
 
@@ -8,5 +9,7 @@ namespace corve::gallery {
 
 ui::View figuresSheet();
 ui::View holdSheet();
+// The design library's showcase page, at its own 1240-point width.
+ui::View showcaseSheet();
 
 } // namespace corve::gallery
