@@ -22,15 +22,20 @@ int milliseconds(double seconds) {
 
 // Qt's event queue is not instrumented: without these the sanitizer sees no order between what a
 // thread did before posting and what the task then does on the main loop.
-void handOff([[maybe_unused]] const void* loop) {
+// One point for every loop: the task itself cannot be read before the acquire.
 #if defined(CORVE_TSAN)
-    __tsan_release(const_cast<void*>(loop));
+char handOffPoint;
+#endif
+
+void handOff() {
+#if defined(CORVE_TSAN)
+    __tsan_release(&handOffPoint);
 #endif
 }
 
-void takeOver([[maybe_unused]] const void* loop) {
+void takeOver() {
 #if defined(CORVE_TSAN)
-    __tsan_acquire(const_cast<void*>(loop));
+    __tsan_acquire(&handOffPoint);
 #endif
 }
 
@@ -40,19 +45,34 @@ QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
 
 QtRunLoop::~QtRunLoop() = default;
 
+namespace {
+
+// A posted task on its way to the main loop. Each copy Qt makes (the last one inside its queued
+// call) is handed off once written; Qt may destroy the emptied shell on the posting thread after
+// the main loop ran it, so the sanitizer is told that the shell's last use comes after the run.
+struct Posted {
+    RunLoop::Task task;
+
+    explicit Posted(RunLoop::Task posted) : task(std::move(posted)) { handOff(); }
+    Posted(Posted&& other) noexcept : task(std::move(other.task)) { handOff(); }
+    Posted& operator=(Posted&&) = delete;
+    ~Posted() { takeOver(); }
+};
+
+} // namespace
+
 void QtRunLoop::post(Task task) {
-    auto context = context_.get();
-    handOff(context);
     // Qt keeps its own reference to the queued call and may drop it on the posting thread after
     // the main loop already ran it: the task is taken out and destroyed here, on the main loop,
     // so that nothing it captures dies on a worker.
     QMetaObject::invokeMethod(
-        context,
-        [context, task = std::move(task)]() mutable {
-            takeOver(context);
+        context_.get(),
+        [posted = Posted(std::move(task))]() mutable {
+            takeOver();
             Task local;
-            local.swap(task);
+            local.swap(posted.task);
             local();
+            handOff();
         },
         Qt::QueuedConnection);
 }
