@@ -240,3 +240,46 @@ TEST(BrowserTabs, RestoreAllGivesEveryBlockPageBackThenWaits) {
 
 } // namespace
 } // namespace corve::testing
+
+namespace corve::testing {
+namespace {
+
+TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibility) {
+    TabsWorld w;
+    // A refused front script marks the browser denied without counting a failed read.
+    w.chrome.urls = {"https://docs.example/"};
+    w.block("news.example");
+    w.started();
+    w.pass();
+    w.pass();
+    w.chrome.failNext = platform::ScriptError{true, platform::ScriptTransport::notPermittedError};
+    w.world.scripts.browser(kChrome).permission = platform::ScriptTransport::notPermittedError;
+    w.pass(0.5);
+    EXPECT_EQ(w.enforcer->browserKind(kChrome), BrowserKind::accessibility());
+    EXPECT_FALSE(w.enforcer->readFailures.contains(kChrome));
+
+    auto& ax = w.world.accessibility;
+    auto area = ax.node(w.pid, {{"AXRole", std::string("AXWebArea")}, {"AXURL", platform::AXURL{"file:///tmp/n.txt"}}});
+    auto field = ax.node(w.pid, {{"AXRole", std::string("AXTextField")},
+                                 {"AXDescription", std::string("Address")},
+                                 {"AXValue", std::string("file:///tmp/n.txt")}});
+    auto window = ax.node(
+        w.pid, {{"AXRole", std::string("AXWindow")}, {"AXChildren", std::vector<platform::AXElementRef>{field, area}}});
+    ax.app(w.pid)->attributes.insert_or_assign("AXFocusedWindow", platform::AXElementRef(window));
+    w.pass();
+    const std::string key = std::string(kChrome) + "|ax";
+    ASSERT_TRUE(w.enforcer->lastAllowed().contains(key)) << "any scheme is kept on this path";
+    EXPECT_EQ(w.enforcer->lastAllowed().at(key).string(), "file:///tmp/n.txt");
+
+    area->attributes.insert_or_assign("AXURL", platform::AXURL{"https://news.example/"});
+    w.pass();
+    ASSERT_EQ(ax.keyPosts().size(), 1u);
+    EXPECT_EQ(ax.keyPosts()[0].command, platform::AXKeyCommand::pressReturn);
+    const auto typed = std::get<std::string>(field->attributes.at("AXValue"));
+    EXPECT_TRUE(w.onBlockPage(typed));
+    EXPECT_FALSE(w.flag()) << "only scripted redirects set the flag";
+    EXPECT_EQ(*w.enforcer->frontURL(), (EnforcerQueries::FrontTab{kChrome, "https://news.example/"}));
+}
+
+} // namespace
+} // namespace corve::testing
