@@ -77,7 +77,7 @@ void MemoryUserDefaults::removeAll() {
     for (const auto& key : keys) changed(key);
 }
 
-void MemoryUserDefaults::persist(const nlohmann::json&) {}
+bool MemoryUserDefaults::persist(const nlohmann::json&) { return true; }
 
 void MemoryUserDefaults::changed(const std::string& key) {
     auto found = observers_.find(key);

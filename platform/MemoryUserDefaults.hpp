@@ -35,7 +35,8 @@ public:
     const nlohmann::json& values() const { return values_; }
 
 protected:
-    virtual void persist(const nlohmann::json& values);
+    // False when the values could not be kept; they stay in memory and the next change tries again.
+    virtual bool persist(const nlohmann::json& values);
 
 private:
     const nlohmann::json* find(std::string_view key) const;

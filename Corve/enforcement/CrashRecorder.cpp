@@ -35,21 +35,24 @@ CrashLedger readCrashLedger(const platform::Files& files, const std::filesystem:
     }
 }
 
-bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder) {
+bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder,
+                      platform::Logger& logger) {
     std::string bytes;
     try {
         bytes = json::encodeText(ledger);
     } catch (const std::exception&) {
-        return false;
+        bytes.clear();
     }
-    return files.writeAtomically(folder / kCrashLedgerName, bytes);
+    if (!bytes.empty() && files.writeAtomically(folder / kCrashLedgerName, bytes)) return true;
+    logger.log(platform::LogLevel::error, "enforcement", "Corve: could not write " + std::string(kCrashLedgerName));
+    return false;
 }
 
-CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder) {
+CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder, platform::Logger& logger) {
     CrashLedger ledger = readCrashLedger(files, folder);
     const auto log = files.read(folder / kCrashLogName);
     if (!log || log->empty()) {
-        writeCrashLedger(files, ledger, folder);
+        writeCrashLedger(files, ledger, folder, logger);
         return ledger;
     }
 
@@ -66,13 +69,15 @@ CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& fo
         ledger.record(date);
     }
     // Only once the ledger is safely written may the log lose its records.
-    if (writeCrashLedger(files, ledger, folder)) files.writeAtomically(folder / kCrashLogName, "");
+    if (writeCrashLedger(files, ledger, folder, logger) && !files.writeAtomically(folder / kCrashLogName, ""))
+        logger.log(platform::LogLevel::error, "enforcement", "Corve: could not write " + std::string(kCrashLogName));
     return ledger;
 }
 
-void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now) {
+void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now,
+                          platform::Logger& logger) {
     if (gLogDescriptor >= 0) return;
-    const CrashLedger ledger = foldCrashLog(files, folder);
+    const CrashLedger ledger = foldCrashLog(files, folder, logger);
     gCrashedRecently = ledger.shouldEnterSafeMode(now);
 
     const auto log = folder / kCrashLogName;

@@ -3,6 +3,7 @@
 #include "kit/enforcement/CrashLedger.hpp"
 #include "kit/foundation/Date.hpp"
 #include "platform/Files.hpp"
+#include "platform/Logger.hpp"
 
 #include <array>
 #include <csignal>
@@ -22,18 +23,20 @@ inline constexpr std::array<int, 6> kRecordedSignals{SIGSEGV, SIGBUS, SIGILL, SI
 
 // crashes.json of the folder; missing, unreadable or undecodable gives the empty ledger.
 CrashLedger readCrashLedger(const platform::Files& files, const std::filesystem::path& folder);
-// Writes crashes.json atomically; false when it could not be encoded or written.
-bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder);
+// Writes crashes.json atomically; false (and a line in the log) when it could not be encoded or written.
+bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const std::filesystem::path& folder,
+                      platform::Logger& logger);
 
 // Folds crashes.log into crashes.json and empties the log. crashes.json is written before the log
 // is emptied, so a crash in between loses nothing; records the ledger already holds (a log that
 // could not be emptied last time) are not counted again. Returns the ledger as written.
-CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder);
+CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder, platform::Logger& logger);
 
 // Process-wide, once: folds the log, decides crashedRecently() at `now`, opens crashes.log for
 // appending and installs the handlers of kRecordedSignals. A call after a successful one does
 // nothing; when the log cannot be opened the next call repeats the whole installation.
-void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now);
+void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now,
+                          platform::Logger& logger);
 // Whether the ledger, with the crashes just folded in, calls for safe mode; false before installing.
 bool crashedRecently() noexcept;
 

@@ -82,7 +82,7 @@ Enforcer::Enforcer(const platform::Platform& platform, EnforcementHost& host, st
       apps_(platform.workspace, platform.windowServer, platform.processes, platform.runLoop, platform.clocks),
       now_(platform.clocks.now()),
       guardAgent_(platform.files, platform.clocks, platform.launchAgent, platform.processes,
-                  platform.workspace.ownPID(), folder_, links_.print),
+                  platform.workspace.ownPID(), folder_, platform.logger, links_.print),
       automation_(platform.scripts, platform.clocks, platform.queues),
       page_(URL::fileURL("/dev/null")),
       runner_(platform.scripts, platform.clocks, platform.queues, platform.runLoop),
@@ -271,14 +271,16 @@ void Enforcer::applyServerDate(Date serverDate) {
     hostStep();
 }
 
-void Enforcer::writeClock() {
+bool Enforcer::writeClock() {
     std::string bytes;
     try {
         bytes = json::encodeText(clock_);
     } catch (const std::exception&) {
-        return;
+        bytes.clear();
     }
-    platform_.files.writeAtomically(clockURL_, bytes);
+    if (!bytes.empty() && platform_.files.writeAtomically(clockURL_, bytes)) return true;
+    platform_.logger.log(platform::LogLevel::error, "enforcement", "Corve: could not write " + std::string(kClockFile));
+    return false;
 }
 
 // MARK: - The pass

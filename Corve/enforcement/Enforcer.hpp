@@ -219,7 +219,8 @@ private:
     void observeSystemEvents();
     void checkTrustedClock();
     void applyServerDate(Date serverDate);
-    void writeClock();
+    // False when clock.json could not be written (logged; the clock in memory goes on).
+    bool writeClock();
     const std::unordered_set<std::string>& alwaysAllowed(const AppState& state);
     void print(std::string_view line) const;
 

@@ -26,45 +26,48 @@ void printLine(std::string_view line) {
 
 GuardAgent::GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
                        platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
-                       std::function<void(std::string_view)> print)
+                       platform::Logger& logger, std::function<void(std::string_view)> print)
     : files_(files),
       clocks_(clocks),
       agent_(agent),
       processes_(processes),
       pid_(pid),
       url_(GuardState::url(folder)),
+      logger_(logger),
       print_(print ? std::move(print) : std::function<void(std::string_view)>(printLine)) {}
 
-void GuardAgent::update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
+bool GuardAgent::update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
                         const ClockReading& reading) {
     GuardState state = GuardPolicy::state(holdUntil, nextStart, trustedNow, reading, pid_);
     if (state.holdUntil) state.holdUntil = std::ceil(*state.holdUntil / kHoldRounding) * kHoldRounding;
     if (last_ && *last_ == state) {
         // Deleting the file during a hold and then killing the app would leave the watchdog blind.
         std::error_code ec;
-        if (std::filesystem::exists(url_, ec) || ec) return;
+        if (std::filesystem::exists(url_, ec) || ec) return true;
     }
-    write(state);
+    return write(state);
 }
 
-void GuardAgent::writeIdle(std::optional<Date> nextStart) {
+bool GuardAgent::writeIdle(std::optional<Date> nextStart) {
     GuardState state;
     state.boot = clocks_.bootSession();
     state.nextStart = nextStart;
     state.pid = pid_;
-    write(state);
+    return write(state);
 }
 
-void GuardAgent::write(const GuardState& state) {
+bool GuardAgent::write(const GuardState& state) {
     // Kept even when the write fails: the same state is not retried until something changes.
     last_ = state;
     std::string bytes;
     try {
         bytes = json::encodeText(state);
     } catch (const std::exception&) {
-        return;
+        bytes.clear();
     }
-    files_.writeAtomically(url_, bytes);
+    if (!bytes.empty() && files_.writeAtomically(url_, bytes)) return true;
+    logger_.log(platform::LogLevel::error, "enforcement", "Corve: could not write guard.json");
+    return false;
 }
 
 void GuardAgent::checkAlive(double uptime) {

@@ -6,6 +6,7 @@
 #include "platform/Clocks.hpp"
 #include "platform/Files.hpp"
 #include "platform/Lifetime.hpp"
+#include "platform/Logger.hpp"
 #include "platform/ProcessTable.hpp"
 #include "platform/ServiceRegistration.hpp"
 
@@ -30,19 +31,20 @@ public:
     // Hold ends are stored rounded up to this many seconds, so the file changes rarely.
     static constexpr double kHoldRounding = 5;
 
-    // `print` receives the one diagnostic line (standard output by default).
+    // `print` receives the one diagnostic line (standard output by default); a failed write of
+    // guard.json goes to `logger`.
     GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
                platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
-               std::function<void(std::string_view line)> print = {});
+               platform::Logger& logger, std::function<void(std::string_view line)> print = {});
     GuardAgent(const GuardAgent&) = delete;
     GuardAgent& operator=(const GuardAgent&) = delete;
 
     // Writes guard.json when the resulting state differs from the last one written, or when the
-    // file has gone missing.
-    void update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
+    // file has gone missing. False only when a write was due and failed (logged; the flow goes on).
+    bool update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
                 const ClockReading& reading);
-    // Writes a state without a hold at once.
-    void writeIdle(std::optional<Date> nextStart);
+    // Writes a state without a hold at once; false when the write failed (logged).
+    bool writeIdle(std::optional<Date> nextStart);
     // At most every 15 s of uptime: registers the service again when no watchdog process runs.
     void checkAlive(double uptime);
     // Registers the service unless it is enabled; a failure is printed and otherwise ignored.
@@ -56,7 +58,7 @@ public:
     bool isReloading() const { return reloading_; }
 
 private:
-    void write(const GuardState& state);
+    bool write(const GuardState& state);
 
     platform::Files& files_;
     platform::Clocks& clocks_;
@@ -64,6 +66,7 @@ private:
     platform::ProcessTable& processes_;
     std::int32_t pid_;
     std::filesystem::path url_;
+    platform::Logger& logger_;
     std::function<void(std::string_view)> print_;
     std::optional<GuardState> last_;
     double lastAliveCheck_ = -std::numeric_limits<double>::infinity();

@@ -21,9 +21,11 @@ std::optional<HoldLedger> decodeLedger(const std::optional<std::string>& bytes) 
 
 } // namespace
 
-HoldVault::HoldVault(platform::Files& files, platform::Keychain& keychain, const std::filesystem::path& folder)
+HoldVault::HoldVault(platform::Files& files, platform::Keychain& keychain, platform::Logger& logger,
+                     const std::filesystem::path& folder)
     : fs_(files),
       keychain_(keychain),
+      logger_(logger),
       files_{folder / kFileName, files.applicationSupportFolder() / kBundleFolder / kFileName} {
     std::vector<HoldLedger> copies;
     for (const auto& file : files_) {
@@ -33,18 +35,26 @@ HoldVault::HoldVault(platform::Files& files, platform::Keychain& keychain, const
     ledger = HoldLedger::merged(copies);
 }
 
-void HoldVault::save() {
+bool HoldVault::save() {
     std::string bytes;
     try {
         bytes = json::encodeText(ledger);
     } catch (const std::exception&) {
-        return;
+        logger_.log(platform::LogLevel::error, "enforcement", "Corve: could not write holds.json: no JSON form");
+        return false;
     }
+    bool written = true;
     for (const auto& file : files_) {
         fs_.createDirectories(file.parent_path());
-        fs_.writeAtomically(file, bytes);
+        if (fs_.writeAtomically(file, bytes)) continue;
+        // The folder tells which of the two copies failed; neither line holds the ledger.
+        logger_.log(
+            platform::LogLevel::error, "enforcement",
+            "Corve: could not write " + file.parent_path().filename().string() + "/" + file.filename().string());
+        written = false;
     }
     writeKeychain(bytes);
+    return written;
 }
 
 bool HoldVault::isActive(const HoldLedger::Hold& hold, Date now, const ClockReading& reading) {

@@ -74,7 +74,7 @@ MacModel::MacModel(const platform::Platform& platform, Services services)
       limitAlertsURL_(folder_ / "limit-alerts.json"),
       engine_(Calendar::current()),
       notifier_(platform.notifications, platform.defaults),
-      vault_(platform.files, platform.keychain, folder_),
+      vault_(platform.files, platform.keychain, platform.logger, folder_),
       panel_(services_.blockPanel ? *services_.blockPanel : ownPanel_) {
     const Date wall = platform_.clocks.now();
     clock_ = wall;
@@ -257,7 +257,7 @@ void MacModel::start() {
         if (services_.installCrashRecorder) {
             crashed = services_.installCrashRecorder(folder_);
         } else {
-            installCrashRecorder(platform_.files, folder_, platform_.clocks.now());
+            installCrashRecorder(platform_.files, folder_, platform_.clocks.now(), platform_.logger);
             crashed = crashedRecently();
         }
         setSafeMode(SafeModePolicy::shouldPause(crashed, isHardcoreRunning()));
@@ -378,7 +378,7 @@ void MacModel::leaveSafeMode() {
         enforcer_->setPaused(false);
         CrashLedger ledger = readCrashLedger(platform_.files, enforcer_->folder());
         ledger.reset();
-        writeCrashLedger(platform_.files, ledger, enforcer_->folder());
+        writeCrashLedger(platform_.files, ledger, enforcer_->folder(), platform_.logger);
     }
     tick();
 }

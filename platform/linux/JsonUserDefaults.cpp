@@ -15,12 +15,12 @@ nlohmann::json load(const std::filesystem::path& file) {
 
 } // namespace
 
-JsonUserDefaults::JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file)
-    : MemoryUserDefaults(runLoop, load(file)), file_(std::move(file)) {}
+JsonUserDefaults::JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file, Logger& logger)
+    : MemoryUserDefaults(runLoop, load(file)), file_(std::move(file)), logger_(logger) {}
 
 std::filesystem::path JsonUserDefaults::defaultFile() { return configHome() / "Corve" / "defaults.json"; }
 
-void JsonUserDefaults::persist(const nlohmann::json& values) {
+bool JsonUserDefaults::persist(const nlohmann::json& values) {
     // A failed write keeps the values in memory; the next change tries again.
     posix::createDirectories(file_.parent_path());
     // Only the running program writes its defaults (a second copy hands over before it changes
@@ -29,7 +29,9 @@ void JsonUserDefaults::persist(const nlohmann::json& values) {
         posix::removeStaleTemporaries(file_.parent_path());
         swept_ = true;
     }
-    posix::writeAtomically(file_, values.dump(2));
+    if (posix::writeAtomically(file_, values.dump(2))) return true;
+    logger_.log(LogLevel::error, "defaults", "Corve: could not write " + file_.filename().string());
+    return false;
 }
 
 } // namespace platform::linux_backend

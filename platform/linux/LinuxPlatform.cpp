@@ -28,7 +28,9 @@ struct LinuxPlatform::Parts {
     LinuxClocks clocks;
     ThreadQueueFactory queues;
     LinuxFiles files;
-    JsonUserDefaults defaults{runLoop, JsonUserDefaults::defaultFile()};
+    // Before everything that logs, the user defaults among them.
+    StderrLogger logger;
+    JsonUserDefaults defaults{runLoop, JsonUserDefaults::defaultFile(), logger};
     UnavailableWorkspace workspace;
     UnavailableWindowServer windowServer;
     UnavailableInputIdle inputIdle;
@@ -39,7 +41,6 @@ struct LinuxPlatform::Parts {
     UnavailableScriptTransport scripts;
     UnavailableAccessibility accessibility;
     NoHaptics haptics;
-    StderrLogger logger;
     // The desktop entries name the installed applications and, under X11, the running ones.
     std::shared_ptr<DesktopEntryIndex> entries = std::make_shared<DesktopEntryIndex>(
         DesktopEntryOptions::fromEnvironment(), &logger, queues.makeQueue("corve.desktop-entries"));

@@ -50,6 +50,12 @@ private:
     std::filesystem::path root_;
 };
 
+// The tests read the files; what the recorder logs does not matter here.
+class QuietLogger : public platform::Logger {
+public:
+    void log(platform::LogLevel, std::string_view, std::string_view) override {}
+};
+
 std::string record(std::int64_t unixSeconds) {
     std::string bytes(8, '\0');
     for (int i = 0; i < 8; ++i)
@@ -96,6 +102,7 @@ protected:
 
     std::filesystem::path folder;
     PlainFiles files{folder};
+    QuietLogger logger;
 };
 
 } // namespace
@@ -106,16 +113,16 @@ TEST_F(CrashRecorder, FoldingMovesWholeRecordsIntoTheLedgerAndEmptiesTheLog) {
     // Two records and a 4-byte tail that is not one.
     platform::posix::writeAtomically(folder / "crashes.log", record(t) + record(t + 10) + std::string(4, '\x7f'));
 
-    const CrashLedger folded = foldCrashLog(files, folder);
+    const CrashLedger folded = foldCrashLog(files, folder, logger);
     EXPECT_EQ(folded.crashes, (std::vector<Date>{Date::fromUnix(double(t)), Date::fromUnix(double(t + 10))}));
     EXPECT_EQ(ledger(), folded);
     EXPECT_EQ(log(), "");
 
     // A third crash within 300 s makes a loop; an empty log adds nothing but still writes the ledger.
     platform::posix::writeAtomically(folder / "crashes.log", record(t + 20));
-    EXPECT_TRUE(foldCrashLog(files, folder).shouldEnterSafeMode(Date::fromUnix(double(t + 30))));
+    EXPECT_TRUE(foldCrashLog(files, folder, logger).shouldEnterSafeMode(Date::fromUnix(double(t + 30))));
     std::filesystem::remove(folder / "crashes.json");
-    EXPECT_EQ(foldCrashLog(files, folder).crashes.size(), 0u);
+    EXPECT_EQ(foldCrashLog(files, folder, logger).crashes.size(), 0u);
     EXPECT_TRUE(std::filesystem::exists(folder / "crashes.json"));
 }
 
@@ -123,13 +130,13 @@ TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothin
     const std::int64_t t = 1'700'000'000;
     CrashLedger earlier;
     earlier.record(Date::fromUnix(double(t - 100)));
-    writeCrashLedger(files, earlier, folder);
+    writeCrashLedger(files, earlier, folder, logger);
     // Two crashes in the same second are two crashes.
     platform::posix::writeAtomically(folder / "crashes.log", record(t) + record(t) + record(t + 5));
 
     const Exit killed = inChild([&] {
         files.killOnWrite = folder / "crashes.log";
-        foldCrashLog(files, folder);
+        foldCrashLog(files, folder, logger);
         return 0;
     });
     ASSERT_TRUE(killed.signaled);
@@ -139,7 +146,7 @@ TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothin
     EXPECT_EQ(log().size(), 24u);
 
     // The next start folds the same log again: the ledger already holds those times.
-    const CrashLedger folded = foldCrashLog(files, folder);
+    const CrashLedger folded = foldCrashLog(files, folder, logger);
     EXPECT_EQ(folded.crashes, (std::vector<Date>{Date::fromUnix(double(t - 100)), Date::fromUnix(double(t)),
                                                  Date::fromUnix(double(t)), Date::fromUnix(double(t + 5))}));
     EXPECT_EQ(log(), "");
@@ -148,7 +155,7 @@ TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothin
 TEST_F(CrashRecorder, AFailedLedgerWriteKeepsTheLog) {
     platform::posix::writeAtomically(folder / "crashes.log", record(1'700'000'000));
     std::filesystem::create_directory(folder / "crashes.json"); // cannot be replaced by a file
-    foldCrashLog(files, folder);
+    foldCrashLog(files, folder, logger);
     EXPECT_EQ(log().size(), 8u);
 }
 
@@ -174,7 +181,7 @@ TEST_F(CrashRecorder, OwnFatalSignalsAreRecordedAndStillKillTheChild) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(ready[0]);
-            installCrashRecorder(files, folder, now());
+            installCrashRecorder(files, folder, now(), logger);
             if (c.fromAnotherProcess) {
                 (void)!::write(ready[1], "r", 1);
                 for (;;) ::pause();
@@ -216,12 +223,12 @@ TEST_F(CrashRecorder, InstallingFoldsOnceDecidesSafeModeAndIgnoresALaterCall) {
 
     const Exit exit = inChild([&] {
         if (crashedRecently()) return 10;
-        installCrashRecorder(files, folder, now());
+        installCrashRecorder(files, folder, now(), logger);
         if (!crashedRecently()) return 11;
         if (ledger().crashes.size() != 3) return 12;
         // A second call neither folds again nor opens another log.
         platform::posix::append(folder / "crashes.log", record(t));
-        installCrashRecorder(files, folder, now());
+        installCrashRecorder(files, folder, now(), logger);
         if (log().size() != 8) return 13;
         return 0;
     });

@@ -89,7 +89,7 @@ public:
     std::filesystem::path resources;
     std::optional<std::string> serverBase;
     TestHost host;
-    HoldVault vault{world.files, world.keychain, folder};
+    HoldVault vault{world.files, world.keychain, world.logger, folder};
     BlockPanel panel;
     std::vector<std::string> printed;
     std::unique_ptr<Enforcer> enforcer;

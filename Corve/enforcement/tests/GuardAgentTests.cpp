@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,8 @@ struct AgentWorld {
     platform::sim::SimWorld world;
     std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
     std::vector<std::string> printed;
-    GuardAgent agent{
-        world.files, world.clocks, world.launchAgent, world.processes, 4242, folder, [this](std::string_view line) {
-            printed.emplace_back(line);
-        }};
+    std::function<void(std::string_view)> print = [this](std::string_view line) { printed.emplace_back(line); };
+    GuardAgent agent{world.files, world.clocks, world.launchAgent, world.processes, 4242, folder, world.logger, print};
 };
 
 TEST(GuardAgent, HoldEndRoundsUpToFiveSeconds) {

@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override { world.files.createDirectories(folder); }
 
-    corve::HoldVault vault() { return corve::HoldVault(world.files, world.keychain, folder); }
+    corve::HoldVault vault() { return corve::HoldVault(world.files, world.keychain, world.logger, folder); }
     // Saves `saved` to all three copies through a vault.
     void saveEverywhere() {
         auto v = vault();
@@ -152,10 +152,10 @@ TEST_F(HoldVault, AKeychainThatCannotBeUpdatedIsLeftAloneAndTheFilesAreStillWrit
     platform::sim::SimWorld bare;
     bare.keychain.available = false;
     const auto bareFolder = bare.files.applicationSupportFolder() / "Corve";
-    corve::HoldVault a(bare.files, bare.keychain, bareFolder);
+    corve::HoldVault a(bare.files, bare.keychain, bare.logger, bareFolder);
     a.ledger = saved;
     a.save();
-    EXPECT_EQ(corve::HoldVault(bare.files, bare.keychain, bareFolder).ledger, saved);
+    EXPECT_EQ(corve::HoldVault(bare.files, bare.keychain, bare.logger, bareFolder).ledger, saved);
 }
 
 TEST_F(HoldVault, AFailingFileWriteDoesNotStopTheOtherCopies) {

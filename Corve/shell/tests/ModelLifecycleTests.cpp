@@ -138,7 +138,7 @@ TEST_F(ModelLifecycle, LeavingSafeModeResumesAndEmptiesTheCrashLedger) {
     world.files.createDirectories(folder);
     CrashLedger crashes;
     for (int i = 0; i < 3; ++i) crashes.record(wall().adding(-10 * i));
-    writeCrashLedger(world.files, crashes, folder);
+    writeCrashLedger(world.files, crashes, folder, world.logger);
     auto model = runningModel();
     ASSERT_TRUE(model->safeMode());
     const int passes = enforcer.passes;

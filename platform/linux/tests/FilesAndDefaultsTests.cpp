@@ -26,6 +26,12 @@ using platform::testing::waitUntil;
 
 namespace {
 
+class RecordingLogger : public Logger {
+public:
+    void log(LogLevel, std::string_view, std::string_view message) override { lines.emplace_back(message); }
+    std::vector<std::string> lines;
+};
+
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,6 +44,7 @@ protected:
         std::filesystem::remove_all(folder, error);
     }
     std::filesystem::path folder;
+    RecordingLogger logger;
 };
 
 using LinuxFilesTest = TempFolder;
@@ -92,20 +99,20 @@ TEST_F(JsonUserDefaultsTest, ValuesSurviveARestartAndADamagedFileStartsEmpty) {
     QtRunLoop loop;
     const auto file = folder / "Corve" / "defaults.json";
     {
-        JsonUserDefaults defaults(loop, file);
+        JsonUserDefaults defaults(loop, file, logger);
         defaults.setBool("corve.onboarded", true);
         defaults.setStringArray("corve.notifications.delivered", {"limit.a", "quiet.1"});
         defaults.setFloat("corve.soundscape.volume", 0.25);
     }
     {
-        JsonUserDefaults defaults(loop, file);
+        JsonUserDefaults defaults(loop, file, logger);
         EXPECT_EQ(defaults.boolValue("corve.onboarded"), true);
         EXPECT_EQ(defaults.stringArrayValue("corve.notifications.delivered"),
                   (std::vector<std::string>{"limit.a", "quiet.1"}));
         EXPECT_EQ(defaults.floatValue("corve.soundscape.volume"), 0.25);
     }
     ASSERT_TRUE(posix::writeAtomically(file, "{\"corve.onboarded\": tru"));
-    JsonUserDefaults damaged(loop, file);
+    JsonUserDefaults damaged(loop, file, logger);
     EXPECT_FALSE(damaged.boolValue("corve.onboarded"));
     damaged.setBool("corve.menuBarCountdown", false);
     EXPECT_TRUE(nlohmann::json::parse(*posix::read(file)).is_object());
@@ -117,16 +124,34 @@ TEST_F(JsonUserDefaultsTest, FirstWriteRemovesLeftoverTemporaryFiles) {
     const auto file = folder / "defaults.json";
     ASSERT_TRUE(posix::writeAtomically(folder / ".defaults.json.tmp-Ab12Cd", "{\"corve.onb"));
     ASSERT_TRUE(posix::writeAtomically(folder / "keep.json", "{}"));
-    JsonUserDefaults defaults(loop, file);
+    JsonUserDefaults defaults(loop, file, logger);
     EXPECT_TRUE(std::filesystem::exists(folder / ".defaults.json.tmp-Ab12Cd"));
     defaults.setBool("corve.onboarded", true);
     EXPECT_FALSE(std::filesystem::exists(folder / ".defaults.json.tmp-Ab12Cd"));
     EXPECT_TRUE(std::filesystem::exists(folder / "keep.json"));
 }
 
+// A write that fails keeps the value in memory and says so in the log (without the values); the
+// next change after the fault is gone writes them all.
+TEST_F(JsonUserDefaultsTest, FailedWriteIsLoggedAndTheNextChangeWritesEverything) {
+    QtRunLoop loop;
+    const auto file = folder / "defaults.json";
+    std::filesystem::create_directory(file);
+    JsonUserDefaults defaults(loop, file, logger);
+    defaults.setString("corve.secret", "Secret value");
+    EXPECT_EQ(defaults.stringValue("corve.secret"), "Secret value");
+    ASSERT_EQ(logger.lines, std::vector<std::string>{"Corve: could not write defaults.json"});
+
+    std::filesystem::remove(file);
+    defaults.setBool("corve.onboarded", true);
+    EXPECT_EQ(logger.lines.size(), 1u);
+    const auto stored = nlohmann::json::parse(posix::read(file).value_or("{}"));
+    EXPECT_EQ(stored.value("corve.secret", ""), "Secret value");
+}
+
 TEST_F(JsonUserDefaultsTest, ChangeSignalsArriveOnTheQtLoop) {
     QtRunLoop loop;
-    JsonUserDefaults defaults(loop, folder / "defaults.json");
+    JsonUserDefaults defaults(loop, folder / "defaults.json", logger);
     int changes = 0;
     auto subscription = defaults.observe("corve.onboarded", [&] { ++changes; });
     defaults.setBool("corve.onboarded", true);
@@ -139,7 +164,8 @@ TEST(DISABLED_DefaultsWriter, RunsUntilKilled) {
     const char* file = std::getenv("CORVE_DEFAULTS_WRITER_FILE");
     ASSERT_TRUE(file);
     QtRunLoop loop;
-    JsonUserDefaults defaults(loop, file);
+    RecordingLogger logger;
+    JsonUserDefaults defaults(loop, file, logger);
     for (long i = 0;; ++i) {
         defaults.setString("corve.counter", std::string(static_cast<std::size_t>(4000 + i % 4000), 'x'));
         defaults.setStringArray("corve.list", std::vector<std::string>(static_cast<std::size_t>(50 + i % 50), "entry"));
