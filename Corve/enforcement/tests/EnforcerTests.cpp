@@ -195,6 +195,26 @@ TEST(Enforcer, CeilingPullsTrustedTimeBackOnlyBeyondOneSecond) {
     }
 }
 
+// A clock.json that cannot be written keeps the new anchor in memory and says so once in the log.
+TEST(Enforcer, UnwritableClockFileIsLoggedAndTheAnchorKept) {
+    EnforcerWorld w;
+    w.world.setWallClock(Date::fromUnix(1.7e9));
+    w.serverBase = "https://corve.test";
+    w.world.http.latency = 0;
+    w.world.http.answers["https://corve.test/health"] =
+        platform::HttpResponse{200, {{"Date", httpDate(w.wall().adding(600))}}, ""};
+    w.vault.ledger = ledgerBehind(w, 0);
+    w.vault.ledger.anchor.reset();
+    std::filesystem::create_directories(w.folder / "clock.json");
+    auto& enforcer = w.started();
+    w.settle();
+    ASSERT_TRUE(enforcer.clock().anchor.has_value());
+    std::vector<std::string> lines;
+    for (const auto& entry : w.world.logger.entries)
+        if (entry.level == platform::LogLevel::error) lines.push_back(entry.message);
+    EXPECT_EQ(lines, std::vector<std::string>{"Corve: could not write clock.json"});
+}
+
 TEST(Enforcer, ServerClockReanchorsOnlyBeyondTwoMinutes) {
     for (const auto& [offset, moved] : {std::pair{120.0, false}, std::pair{121.0, true}}) {
         EnforcerWorld w;
