@@ -31,7 +31,7 @@ std::string whole(double v) { return std::to_string(static_cast<long long>(std::
 
 } // namespace
 
-std::string specLine(CorveTextRole role) {
+std::string styleLine(CorveTextRole role) {
     const CorveTextSpec& s = spec(role);
     const std::string name = s.postScriptName();
     std::string line = std::string(rawValue(role)) + " · " + whole(s.size) + "/" + whole(s.lineHeight) + " · " +
@@ -62,7 +62,7 @@ namespace {
 using H = ui::HorizontalAlignment;
 using V = ui::VerticalAlignment;
 
-ui::View specLabel(std::string text) {
+ui::View styleLabel(std::string text) {
     return corveText(ui::Text(std::move(text)), CorveTextRole::caption).foregroundStyle(CorveColors{}.textMuted());
 }
 
@@ -81,7 +81,7 @@ ui::View header() {
                            .font(headline.font())
                            .tracking(headline.trackingPoints())
                            .foregroundStyle(CorveColors{}.text()),
-                       ui::Spacer(), specLabel("CorveDesign · tokens 3ff465da")});
+                       ui::Spacer(), styleLabel("CorveDesign · tokens 3ff465da")});
 }
 
 ui::View typeList(const std::map<CorveTextRole, std::string>& samples) {
@@ -91,7 +91,7 @@ ui::View typeList(const std::map<CorveTextRole, std::string>& samples) {
         std::string sample = it != samples.end() ? it->second : std::string(rawValue(role));
         rows.push_back(
             ui::HStack(V::firstTextBaseline, 24,
-                       {specLabel(gallery_detail::specLine(role)).frame(260, std::nullopt, ui::Alignment::leading()),
+                       {styleLabel(gallery_detail::styleLine(role)).frame(260, std::nullopt, ui::Alignment::leading()),
                         corveText(ui::Text(std::move(sample)), role).foregroundStyle(CorveColors{}.text())}));
     }
     return ui::VStack(H::leading, 12, std::move(rows));
@@ -105,11 +105,11 @@ ui::View numbers() {
     return ui::HStack(
         V::top, 48,
         {ui::VStack(H::leading, 16,
-                    {specLabel("CorveFigure · single figures"), figure("13", "days", 40, c.ember()),
+                    {styleLabel("CorveFigure · single figures"), figure("13", "days", 40, c.ember()),
                      figure("+1:24", "given back", 56, c.ember()), figure("$49.99", "a year", 28, std::nullopt),
                      figure("21", "years", 80, std::nullopt)}),
          ui::VStack(H::leading, 16,
-                    {specLabel(".corveMono · running time and clocks"),
+                    {styleLabel(".corveMono · running time and clocks"),
                      corveMonoText(ui::Text("24:59"), 80, CorveWeight::medium).foregroundStyle(c.text()),
                      corveMonoText(ui::Text("09:00–12:00"), 15, CorveWeight::medium).foregroundStyle(c.text()),
                      corveMonoText(ui::Text("3h 12m"), 20, CorveWeight::medium).foregroundStyle(c.textMuted())})});
@@ -178,13 +178,13 @@ ui::View pair(ui::View ambient, ui::View dark) {
 
 ui::View buttons() {
     std::vector<std::vector<ui::View>> grid;
-    std::vector<ui::View> head{specLabel("")};
-    for (CorveControlState s : allCorveControlStates) head.push_back(specLabel(std::string(rawValue(s))));
+    std::vector<ui::View> head{styleLabel("")};
+    for (CorveControlState s : allCorveControlStates) head.push_back(styleLabel(std::string(rawValue(s))));
     grid.push_back(std::move(head));
     const char* samples[] = {"Start session", "Edit schedule", "Not now", "Delete block"};
     for (std::size_t k = 0; k < CorveButtonStyle::allCases.size(); ++k) {
         const auto kind = CorveButtonStyle::allCases[k];
-        std::vector<ui::View> row{specLabel(std::string(CorveButtonStyle::rawValue(kind)))};
+        std::vector<ui::View> row{styleLabel(std::string(CorveButtonStyle::rawValue(kind)))};
         for (CorveControlState s : allCorveControlStates)
             row.push_back(ui::View(CorveButtonChrome{kind, s, ui::Text(std::string(samples[k]))}));
         grid.push_back(std::move(row));
@@ -225,7 +225,7 @@ ui::View elevationPanel() {
         tiles.push_back(
             elevation(ui::VStack(H::leading, 4,
                                  {corveText(ui::Text(name), CorveTextRole::title).foregroundStyle(CorveColors{}.text()),
-                                  specLabel(".elevation(." + name + ")")})
+                                  styleLabel(".elevation(." + name + ")")})
                           .padding(20)
                           .frame(240, 120, ui::Alignment::topLeading()),
                       level));
@@ -239,7 +239,7 @@ ui::View elevationPanel() {
 ui::View marks(const std::vector<double>& steps) {
     std::vector<ui::View> columns;
     auto column = [](CorveMark mark, std::string label) {
-        return ui::VStack(H::center, 8, {ui::View(mark).frame(68, 68), specLabel(std::move(label))});
+        return ui::VStack(H::center, 8, {ui::View(mark).frame(68, 68), styleLabel(std::move(label))});
     };
     for (double d : steps) columns.push_back(column({d, 0}, "drawn " + gallery_detail::stepText(d)));
     for (double r : steps) columns.push_back(column({1, r}, "rise " + gallery_detail::stepText(r)));

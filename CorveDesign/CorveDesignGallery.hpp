@@ -19,7 +19,7 @@ struct CorveDesignGallery {
 namespace gallery_detail {
 
 // "display-lg · 80/76 · Bold · -2%": role, size/line height, weight, tracking when not zero.
-std::string specLine(CorveTextRole role);
+std::string styleLine(CorveTextRole role);
 // "overlay grain 6%": the light's grain blend and opacity.
 std::string grainLine(const CorveLightSpec& light);
 // A step in the current locale's default number format ("0.35").

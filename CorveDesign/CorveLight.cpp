@@ -154,7 +154,7 @@ void drawLight(ui::DisplayList& list, ui::Size size, const CorveLightSpec& spec,
     if (!drawable(size)) return;
     ui::Layer group; // the grain blends with the light's own colours, not with what lies behind
     group.compositingGroup = true;
-    group.cachesContent = true; // a static background: its pixels are kept per spec, size and scale
+    group.cachesContent = true; // a static background: its pixels are kept per light, size and scale
     const ui::Path canvas = ui::Path::rect({0, 0, size.width, size.height});
     for (auto it = spec.layers.rbegin(); it != spec.layers.rend(); ++it)
         group.content.fill(canvas, gradientPaint(*it, size));

@@ -19,7 +19,7 @@ inline constexpr std::array<CorveElevation, 4> allCorveElevations{CorveElevation
 std::string_view rawValue(CorveElevation level);
 std::optional<CorveElevation> fromRawValue(std::string_view raw, std::type_identity<CorveElevation>);
 
-// The level's specification.
+// The level's corner radius, rim and shadows.
 const CorveElevationSpec& spec(CorveElevation level);
 
 // The content unchanged (neither padded nor clipped) with the level's surface behind it: its

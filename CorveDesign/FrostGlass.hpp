@@ -24,7 +24,7 @@ struct CorveFrostSpec {
 };
 
 // The Gaussian deviation, in points, of the backdrop behind a frost panel (the ultra-thin
-// material); the spec's `blur` is not read.
+// material); a `CorveFrostSpec`'s `blur` is not read.
 inline constexpr double kFrostBackdropBlur = 12;
 
 // The content unchanged with a frost panel of corner `radius` behind it.

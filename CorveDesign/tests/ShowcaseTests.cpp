@@ -1,4 +1,4 @@
-// The showcase page: spec and grain lines, locale numbers, its width and sections, and that its
+// The showcase page: text-style and grain lines, locale numbers, its width and sections, and that its
 // two control copies keep their own choice.
 #include "CorveDesign/CorveDesignGallery.hpp"
 
@@ -13,7 +13,7 @@ using namespace corve;
 
 namespace {
 
-TEST(CorveDesignGallery, specLines) {
+TEST(CorveDesignGallery, styleLines) {
     using R = CorveTextRole;
     const std::pair<R, const char*> cases[] = {{R::displayLarge, "display-lg · 80/76 · Bold · -2%"},
                                                {R::displaySmall, "display-sm · 40/42 · Bold · -2%"},
@@ -21,7 +21,7 @@ TEST(CorveDesignGallery, specLines) {
                                                {R::title, "title · 20/26 · Bold"},
                                                {R::body, "body · 15/22 · Regular"},
                                                {R::caption, "caption · 12/16 · Medium"}};
-    for (const auto& [role, line] : cases) EXPECT_EQ(gallery_detail::specLine(role), line);
+    for (const auto& [role, line] : cases) EXPECT_EQ(gallery_detail::styleLine(role), line);
 }
 
 TEST(CorveDesignGallery, grainLinesAndSteps) {

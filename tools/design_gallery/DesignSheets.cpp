@@ -37,7 +37,7 @@ ui::View caption(std::string text) {
 }
 
 // "display-lg · Atkinson Hyperlegible Next Bold · 80/76 · tracking -0.02"
-std::string specLine(std::string_view name, const CorveTextSpec& s) {
+std::string styleLine(std::string_view name, const CorveTextSpec& s) {
     std::string line(name);
     line += " · " + std::string(familyName(s.typeface)) + " " + std::string(rawValue(s.weight));
     line += " · " + number(s.size) + "/" + number(s.lineHeight);
@@ -54,13 +54,13 @@ ui::View typeSheet() {
     for (CorveTextRole role : allCorveTextRoles) {
         const char* sample = role == CorveTextRole::caption ? "SESSION 02 · 25:00 LEFT" : "Still water, clear mind";
         if (spec(role).size >= 56) sample = "Still water";
-        rows.push_back(
-            typeRow(specLine(rawValue(role), spec(role)), corveText(ui::Text(std::string(sample)), role).lineLimit(1)));
+        rows.push_back(typeRow(styleLine(rawValue(role), spec(role)),
+                               corveText(ui::Text(std::string(sample)), role).lineLimit(1)));
     }
     for (double size : {13.0, 27.0, 80.0}) {
         const CorveTextSpec s = CorveTextSpec::mono(size);
         rows.push_back(typeRow(
-            specLine("mono " + number(size), s),
+            styleLine("mono " + number(size), s),
             corveMonoText(ui::Text(std::string(size >= 80 ? "12:45" : "0123456789 · 12:45")), size).lineLimit(1)));
     }
     return ui::VStack(ui::HorizontalAlignment::leading, 20, std::move(rows)).foregroundStyle(CorveColors{}.text());
