@@ -3,6 +3,7 @@
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/bench/FiftyRules.hpp"
+#include "Corve/shell/bench/StepTimes.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -50,19 +51,11 @@ void run(benchmark::State& bench, bool hung) {
         model.markStarted();
         model.evaluate();
 
-        std::vector<double> steps;
-        steps.reserve(1 << 16);
-        for (auto _ : bench) {
-            const auto begin = std::chrono::steady_clock::now();
+        corve::bench::timeSteps(bench, [&] {
             world.advance(1);
             if (!hung) world.settle();
-            steps.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
-        }
+        });
         benchmark::DoNotOptimize(model.now());
-        std::sort(steps.begin(), steps.end());
-        bench.counters["median_us"] = steps[steps.size() / 2];
-        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
     }
     Calendar::unpinCurrent();
 }

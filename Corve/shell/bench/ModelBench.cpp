@@ -1,6 +1,7 @@
 // The model's one-second step with 50 rules and no enforcer, on the simulation.
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/bench/FiftyRules.hpp"
+#include "Corve/shell/bench/StepTimes.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -32,21 +33,10 @@ void BM_ModelTick50Rules(benchmark::State& bench) {
         model.markStarted();
         model.evaluate();
 
-        std::vector<double> steps;
-        steps.reserve(1 << 16);
-        for (auto _ : bench) {
-            // One second passes: the timer runs the step, then whatever the step posted.
-            const auto begin = std::chrono::steady_clock::now();
-            world.advance(1);
-            steps.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
-        }
+        // One second passes: the timer runs the step, then whatever the step posted. The mean (the
+        // benchmark's time) also carries the day files' save, written and synced every 30th step.
+        corve::bench::timeSteps(bench, [&] { world.advance(1); });
         benchmark::DoNotOptimize(model.now());
-        // The typical step; the mean (the benchmark's time) also carries the day files' save,
-        // written and synced to disk every 30th step.
-        std::sort(steps.begin(), steps.end());
-        bench.counters["median_us"] = steps[steps.size() / 2];
-        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
     }
     Calendar::unpinCurrent();
 }
