@@ -78,7 +78,7 @@ public:
     void resolve(Resolver& r, const Scope& scope, Elements& out,
                  const std::shared_ptr<const Node>& self) const override {
         auto now = std::make_shared<const T>(value_);
-        auto before = std::static_pointer_cast<const T>(r.exchangeChangeValue(mixIdentity(scope.identity, 0xA11), now));
+        auto before = std::static_pointer_cast<const T>(r.exchangeDrawnValue(mixIdentity(scope.identity, 0xA11), now));
         resolveWith(r, scope, out, self, before && !(*before == *now));
     }
 

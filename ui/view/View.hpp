@@ -294,6 +294,11 @@ public:
     // first time.
     virtual std::shared_ptr<const void> exchangeChangeValue(std::uint64_t identity,
                                                             std::shared_ptr<const void> value) = 0;
+    // The value at this identity as of the last drawn tree (null before it was first drawn),
+    // `value` kept as the newest: a change spread over several rebuilds before one draw (state set
+    // in an onAppear) still reads as one change from what is on screen.
+    virtual std::shared_ptr<const void> exchangeDrawnValue(std::uint64_t identity,
+                                                           std::shared_ptr<const void> value) = 0;
     virtual void schedule(std::function<void()> action) = 0;
     // Runs `appear` (later in this update) when the identity was not in the previous tree,
     // and keeps `disappear` to run when it leaves.

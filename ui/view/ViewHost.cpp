@@ -11,6 +11,9 @@ namespace {
 struct Record {
     std::vector<std::shared_ptr<detail::SlotBase>> slots;
     std::shared_ptr<const void> changeValue;
+    // The drawn value for exchangeDrawnValue, and the draw it was taken after.
+    std::shared_ptr<const void> drawnValue;
+    std::uint64_t drawnAfter = ~std::uint64_t{0};
     std::function<void()> onDisappear;
     std::uint64_t pass = 0;
 };
@@ -27,6 +30,7 @@ struct ViewHost::Impl final : detail::Resolver {
     std::shared_ptr<detail::Invalidation> inval = std::make_shared<detail::Invalidation>();
     std::unordered_map<std::uint64_t, Record> records;
     std::uint64_t pass = 0;
+    std::uint64_t draws = 0;
     std::vector<std::function<void()>> scheduled;
     std::unique_ptr<Element> root;
 
@@ -52,6 +56,16 @@ struct ViewHost::Impl final : detail::Resolver {
         Record& r = touch(id);
         std::swap(r.changeValue, value);
         return value;
+    }
+    std::shared_ptr<const void> exchangeDrawnValue(std::uint64_t id, std::shared_ptr<const void> value) override {
+        Record& r = touch(id);
+        // The first exchange since the last draw: what the record holds is what was drawn.
+        if (r.drawnAfter != draws) {
+            r.drawnValue = r.changeValue;
+            r.drawnAfter = draws;
+        }
+        r.changeValue = std::move(value);
+        return r.drawnValue;
     }
     void schedule(std::function<void()> action) override { scheduled.push_back(std::move(action)); }
     void lifecycle(std::uint64_t id, std::function<void()> appear, std::function<void()> disappear) override {
@@ -137,6 +151,7 @@ const Element* ViewHost::root() const { return impl_->root.get(); }
 Element* ViewHost::root() { return impl_->root.get(); }
 
 DisplayList ViewHost::displayList() const {
+    ++impl_->draws;
     DisplayList list;
     if (impl_->root) impl_->root->draw(list);
     return list;

@@ -136,6 +136,38 @@ TEST(ModifierAnimation, ViewAnimationKeyedOnAValueFollowsItsOwnCurve) {
     }
 }
 
+// A change that makes a view appear whose onAppear sets more state: the second rebuild within the
+// same update must not hide the change from what is on screen.
+struct ToggledWithAppearing {
+    std::function<View(bool)> build;
+    std::shared_ptr<Flip> flip;
+    View body(Context& ctx) const {
+        auto on = ctx.state<bool>(false);
+        auto appeared = ctx.state<int>(0);
+        *flip = [on](std::optional<Animation>) { on.set(!on.get()); };
+        std::vector<View> children{build(*on)};
+        if (*on) children.push_back(Text(std::to_string(*appeared)).onAppear([appeared] { appeared.set(1); }));
+        return ZStack(std::move(children));
+    }
+};
+
+TEST(ModifierAnimation, ViewAnimationSurvivesStateSetWhileAppearing) {
+    const Size size{100, 100};
+    const Animation curve = Animation::linear(1);
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        auto flip = std::make_shared<Flip>();
+        auto build = c.build;
+        ViewWindowContent content(
+            ToggledWithAppearing{[build, curve](bool on) { return build(on).animation(curve, on); }, flip});
+        content.draw(size, 0);
+        (*flip)(std::nullopt);
+        EXPECT_NEAR(c.read(content.draw(size, 1)), c.off, c.tolerance);
+        EXPECT_NEAR(c.read(content.draw(size, 1.5)), between(c.off, c.on, 0.5), c.tolerance);
+        EXPECT_NEAR(c.read(content.draw(size, 2.1)), c.on, c.tolerance);
+    }
+}
+
 TEST(ModifierAnimation, InterruptionContinuesFromTheValueOnScreen) {
     const Size size{100, 100};
     for (const auto& c : cases()) {
