@@ -3,6 +3,7 @@
 #include "platform/Accessibility.hpp"
 #include "platform/AppCatalogue.hpp"
 #include "platform/Clocks.hpp"
+#include "platform/FileManager.hpp"
 #include "platform/Files.hpp"
 #include "platform/Haptics.hpp"
 #include "platform/HttpClient.hpp"
@@ -47,6 +48,7 @@ struct Platform {
     Haptics& haptics;
     Logger& logger;
     AppCatalogue& catalogue;
+    FileManager& fileManager;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
+#include "platform/linux/DBusFileManager.hpp"
 #include "platform/linux/DBusNotificationCenter.hpp"
 #include "platform/linux/DBusSystemEvents.hpp"
 #include "platform/linux/DesktopAppCatalogue.hpp"
@@ -53,11 +54,11 @@ struct LinuxPlatform::Parts {
         AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
-    WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger,
-                              WatchdogAgent::defaultPaths()};
+    WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger, WatchdogAgent::defaultPaths()};
     DBusSystemEvents systemEvents{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), logger};
     LogindPowerAssertions power{QDBusConnection::systemBus(), logger};
     SecretKeychain keychain{logger};
+    DBusFileManager fileManager{QDBusConnection::sessionBus(), logger};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {}
@@ -69,9 +70,10 @@ Platform LinuxPlatform::platform() {
     WindowServer& windowServer = p.x11 ? p.x11->windowServer() : p.windowServer;
     InputIdle& inputIdle = p.x11 ? p.x11->inputIdle() : p.inputIdle;
     Accessibility& accessibility = p.atspi ? static_cast<Accessibility&>(*p.atspi) : p.accessibility;
-    return Platform{p.runLoop, p.clocks,   p.queues,       p.files,         p.defaults,  workspace,     windowServer,
-                    inputIdle, p.power,    p.systemEvents, p.notifications, p.loginItem, p.launchAgent, p.processes,
-                    p.http,    p.keychain, p.scripts,      accessibility,   p.haptics,   p.logger,      p.catalogue};
+    return Platform{p.runLoop,     p.clocks,    p.queues,    p.files,        p.defaults,      workspace,
+                    windowServer,  inputIdle,   p.power,     p.systemEvents, p.notifications, p.loginItem,
+                    p.launchAgent, p.processes, p.http,      p.keychain,     p.scripts,       accessibility,
+                    p.haptics,     p.logger,    p.catalogue, p.fileManager};
 }
 
 } // namespace platform::linux_backend

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/AppCatalogue.hpp"
+#include "platform/FileManager.hpp"
 #include "platform/Haptics.hpp"
 #include "platform/HttpClient.hpp"
 #include "platform/Keychain.hpp"
@@ -129,6 +130,13 @@ class SimHaptics : public Haptics {
 public:
     void perform(HapticPattern pattern) override { performed.push_back(pattern); }
     std::vector<HapticPattern> performed;
+};
+
+// Records what it was asked to show.
+class SimFileManager : public FileManager {
+public:
+    void showItems(const std::vector<std::filesystem::path>& items) override { shown.push_back(items); }
+    std::vector<std::vector<std::filesystem::path>> shown;
 };
 
 class SimLogger : public Logger {

@@ -132,9 +132,9 @@ SimWorld::~SimWorld() {
 }
 
 Platform SimWorld::platform() {
-    return Platform{runLoop,   clocks,   queues,       files,         defaults,  workspace,   windowServer,
-                    inputIdle, power,    systemEvents, notifications, loginItem, launchAgent, processes,
-                    http,      keychain, scripts,      accessibility, haptics,   logger,      catalogue};
+    return Platform{runLoop, clocks,        queues,        files,     defaults,    workspace,  windowServer, inputIdle,
+                    power,   systemEvents,  notifications, loginItem, launchAgent, processes,  http,         keychain,
+                    scripts, accessibility, haptics,       logger,    catalogue,   fileManager};
 }
 
 std::size_t SimWorld::settle() {

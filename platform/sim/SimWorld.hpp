@@ -142,6 +142,7 @@ public:
     SimHaptics haptics;
     SimLogger logger;
     SimAppCatalogue catalogue;
+    SimFileManager fileManager;
     // Last, so that its threads stop before the fakes their tasks use are destroyed.
     SimQueueFactory queues;
 };
