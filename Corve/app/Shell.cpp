@@ -217,7 +217,6 @@ void Shell::launch(const std::vector<std::string>& arguments) {
                                                             }}};
     };
     s.delegate = std::make_unique<AppDelegate>(s.platform, std::move(services));
-    s.delegate->updater().onCheck = [] { printLine("Corve: updates are not available in this build"); };
     s.actions.openMain = [&s](std::optional<Screen> screen) {
         if (s.status) s.status->close();
         s.openMain(screen);

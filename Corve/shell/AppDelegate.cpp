@@ -3,6 +3,7 @@
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/BundleInfo.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 
 #include <algorithm>
@@ -70,7 +71,9 @@ AppDelegate::AppDelegate(const platform::Platform& platform, Services services)
     }
     // 3. The model, which loads the state and starts nothing.
     model_ = std::make_unique<MacModel>(platform_, services_.model);
-    // 4. The update controller exists from here (a member).
+    // 4. The update controller, before any window.
+    updater_ = std::make_unique<Updater>(platform_.clocks, BundleInfo::main(),
+                                         services_.makeUpdateFramework ? services_.makeUpdateFramework() : nullptr);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -108,7 +111,7 @@ void AppDelegate::didFinishLaunching(const std::vector<std::string>& arguments) 
         });
 }
 
-TerminateReply AppDelegate::shouldTerminate() { return corve::shouldTerminate(*model_, updater_, isSystemQuit()); }
+TerminateReply AppDelegate::shouldTerminate() { return corve::shouldTerminate(*model_, *updater_, isSystemQuit()); }
 
 bool AppDelegate::isSystemQuit() const { return platform_.systemEvents.isSessionEnding(); }
 

@@ -48,6 +48,8 @@ public:
         std::function<std::vector<AppWindowRecord>()> windows;
         // Prints one diagnostic line (standard output by default).
         std::function<void(const std::string&)> print;
+        // The update framework for the update controller; none: updates are not available.
+        std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
     };
 
     // Launch steps 1 to 4: the state folder, the crash recorder, the model, the update controller.
@@ -84,7 +86,7 @@ public:
     }
 
     MacModel& model() { return *model_; }
-    Updater& updater() { return updater_; }
+    Updater& updater() { return *updater_; }
     const std::filesystem::path& stateFolder() const { return stateFolder_; }
     const platform::Platform& platform() const { return platform_; }
 
@@ -95,7 +97,7 @@ private:
     Services services_;
     std::filesystem::path stateFolder_;
     std::unique_ptr<MacModel> model_;
-    Updater updater_;
+    std::unique_ptr<Updater> updater_;
     bool crashPauseShown_ = false;
     platform::ObserverList<> crashPauseObservers_;
     platform::Lifetime lifetime_;

@@ -1,0 +1,431 @@
+#include "Corve/settings/UpdaterPackage.hpp"
+
+#include "kit/foundation/Base64.hpp"
+#include "kit/foundation/Text.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sodium.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace corve {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::optional<UpdateDigest> parseHexDigest(std::string_view hex) {
+    UpdateDigest digest{};
+    if (hex.size() != digest.size() * 2) return std::nullopt;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        const int high = nibble(hex[2 * i]), low = nibble(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return digest;
+}
+
+// "a/./b/../c" → "a/c", as a browser resolves a path.
+std::string removeDotSegments(std::string_view path) {
+    std::vector<std::string_view> out;
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::size_t start = absolute ? 1 : 0;
+    bool trailing = false;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto segment = path.substr(start, end - start);
+        trailing = end == path.size() && (segment == "." || segment == "..");
+        if (segment == "..") {
+            if (!out.empty()) out.pop_back();
+        } else if (segment != ".") {
+            out.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i) result += '/';
+        result += out[i];
+    }
+    if (trailing && (result.empty() || result.back() != '/')) result += '/';
+    return result;
+}
+
+bool sodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+platform::HttpRequest getRequest(std::string url) {
+    platform::HttpRequest request;
+    request.url = std::move(url);
+    request.timeout = 60;
+    return request;
+}
+
+// The body of a 200 answer, or why there is none.
+std::variant<std::string, UpdateFailure> fetchBody(const UpdateFetch& fetch, const std::string& url,
+                                                   const platform::CancellationToken& token) {
+    if (!platform::isAllowedURL(url))
+        return UpdateFailure{"refused address " + url + " (https only, http to this machine)"};
+    auto result = fetch(getRequest(url), token);
+    if (auto* error = std::get_if<platform::HttpError>(&result))
+        return UpdateFailure{"download failed: " + error->message};
+    auto& response = std::get<platform::HttpResponse>(result);
+    if (response.status != 200) return UpdateFailure{"download failed: status " + std::to_string(response.status)};
+    return std::move(response.body);
+}
+
+// Makes each missing folder of `relative` under `root`; none on success.
+std::optional<std::string> makeFolders(const fs::path& root, const fs::path& relative) {
+    fs::path at = root;
+    for (const auto& part : relative) {
+        at /= part;
+        if (::mkdir(at.c_str(), 0755) == 0) continue;
+        struct stat st {};
+        if (errno != EEXIST || ::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return "cannot make folder " + at.string();
+    }
+    return std::nullopt;
+}
+
+// An entry's path as plain relative components, or none when it is absolute or holds "..",
+// "." or empty components (a leading "./" is allowed and dropped).
+std::optional<fs::path> plainRelativePath(std::string_view path) {
+    while (path.size() >= 2 && path.substr(0, 2) == "./") path.remove_prefix(2);
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    if (path.empty() || path.front() == '/') return std::nullopt;
+    fs::path out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        out /= std::string(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+struct ArchiveReader {
+    archive* handle = archive_read_new();
+    ~ArchiveReader() { archive_read_free(handle); }
+};
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+std::optional<std::string> resolveUpdateURL(std::string_view base, std::string_view reference) {
+    for (char c : reference)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
+    const auto schemeEnd = base.find("://");
+    if (schemeEnd == std::string_view::npos) return std::nullopt;
+    const auto authorityEnd = std::min(base.find_first_of("/?#", schemeEnd + 3), base.size());
+    const std::string origin(base.substr(0, authorityEnd));
+    std::string_view basePath = base.substr(authorityEnd);
+    basePath = basePath.substr(0, std::min(basePath.find_first_of("?#"), basePath.size()));
+    if (reference.empty()) return std::string(base.substr(0, std::min(base.find('#'), base.size())));
+    // A reference with its own scheme stands alone.
+    const auto firstSpecial = reference.find_first_of(":/?#");
+    if (firstSpecial != std::string_view::npos && reference[firstSpecial] == ':' && firstSpecial > 0)
+        return std::string(reference);
+    if (reference.substr(0, 2) == "//") return std::string(base.substr(0, schemeEnd + 1)) + std::string(reference);
+    const auto queryAt = std::min(reference.find_first_of("?#"), reference.size());
+    const std::string_view refPath = reference.substr(0, queryAt);
+    const std::string_view rest = reference.substr(queryAt);
+    if (refPath.empty()) return origin + std::string(basePath) + std::string(rest);
+    std::string merged;
+    if (refPath.front() == '/') {
+        merged = std::string(refPath);
+    } else {
+        const auto slash = basePath.rfind('/');
+        merged = (slash == std::string_view::npos ? std::string("/") : std::string(basePath.substr(0, slash + 1))) +
+                 std::string(refPath);
+    }
+    return origin + removeDotSegments(merged) + std::string(rest);
+}
+
+std::optional<UpdateKey> parseUpdateKey(std::string_view base64) {
+    const auto bytes = base64Decode(base64);
+    UpdateKey key{};
+    if (!bytes || bytes->size() != key.size()) return std::nullopt;
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+}
+
+std::variant<UpdateFeedEntry, std::string> parseUpdateFeed(std::string_view json, std::string_view feedURL) {
+    const auto object = nlohmann::json::parse(json, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return std::string("the feed is not a JSON object");
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = object.find(key);
+        if (found == object.end() || !found->is_string()) return std::nullopt;
+        return found->get<std::string>();
+    };
+    UpdateFeedEntry entry;
+    const auto version = text("version");
+    const auto build = text("build");
+    const auto archive = text("archive");
+    const auto sha256 = text("sha256");
+    const auto signature = text("signature");
+    if (!version || version->empty()) return std::string("the feed has no version");
+    if (!build) return std::string("the feed has no build");
+    if (!archive || archive->empty()) return std::string("the feed has no archive");
+    const auto size = object.find("size");
+    if (size == object.end() || !size->is_number_unsigned()) return std::string("the feed has no size");
+    entry.size = size->get<std::uint64_t>();
+    const auto digest = sha256 ? parseHexDigest(*sha256) : std::nullopt;
+    if (!digest) return std::string("the feed's sha256 is not 64 hex digits");
+    const auto signatureBytes = signature ? base64Decode(*signature) : std::nullopt;
+    if (!signatureBytes || signatureBytes->size() != entry.signature.size())
+        return std::string("the feed's signature is not 64 base64 bytes");
+    const auto resolved = resolveUpdateURL(feedURL, *archive);
+    if (!resolved) return std::string("the feed's archive address cannot be resolved");
+    entry.version = *version;
+    entry.build = *build;
+    entry.archiveURL = *resolved;
+    entry.sha256 = *digest;
+    std::copy(signatureBytes->begin(), signatureBytes->end(), entry.signature.begin());
+    return entry;
+}
+
+std::optional<std::string> verifyUpdateArchive(std::span<const std::uint8_t> bytes, const UpdateFeedEntry& entry,
+                                               const UpdateKey& key) {
+    if (bytes.size() != entry.size)
+        return "size " + std::to_string(bytes.size()) + " instead of " + std::to_string(entry.size);
+    if (!sodiumReady()) return std::string("no signature checks (libsodium did not start)");
+    UpdateDigest digest{};
+    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
+    if (digest != entry.sha256) return std::string("SHA-256 mismatch");
+    if (crypto_sign_verify_detached(entry.signature.data(), bytes.data(), bytes.size(), key.data()) != 0)
+        return std::string("bad signature");
+    return std::nullopt;
+}
+
+std::optional<std::string> unpackUpdateArchive(std::span<const std::uint8_t> bytes, const fs::path& into,
+                                               std::string_view appName) {
+    ArchiveReader reader;
+    archive* a = reader.handle;
+    if (!a) return std::string("cannot read archives");
+    archive_read_support_format_tar(a);
+    archive_read_support_format_zip(a);
+    // Built-in decompressors only: nothing outside this process reads the bytes.
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_zstd(a);
+    if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return std::string("not an archive: ") + archive_error_string(a);
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status != ARCHIVE_OK) {
+            const char* why = archive_error_string(a);
+            return std::string("damaged archive: ") + (why ? why : "unreadable entry");
+        }
+        const char* name = archive_entry_pathname(entry);
+        const std::string shown = name ? name : "(no name)";
+        if (archive_entry_hardlink(entry) || archive_entry_symlink(entry)) return "link entry " + shown;
+        const auto type = archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR) return "special entry " + shown;
+        const auto relative = name ? plainRelativePath(name) : std::nullopt;
+        if (!relative) return "unsafe path " + shown;
+        if (relative->begin()->string() != appName) return "entry outside " + std::string(appName) + ": " + shown;
+        if (type == AE_IFDIR) {
+            if (auto failure = makeFolders(into, *relative)) return failure;
+            continue;
+        }
+        if (auto failure = makeFolders(into, relative->parent_path())) return failure;
+        const fs::path target = into / *relative;
+        FileDescriptor file{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+        if (file.fd < 0) return errno == EEXIST ? "duplicate entry " + shown : errnoText(target.c_str());
+        const void* block = nullptr;
+        std::size_t blockSize = 0;
+        la_int64_t offset = 0;
+        la_int64_t written = 0;
+        for (;;) {
+            const int read = archive_read_data_block(a, &block, &blockSize, &offset);
+            if (read == ARCHIVE_EOF) break;
+            if (read != ARCHIVE_OK) return "damaged entry " + shown;
+            // Sparse entries leave holes; our archives have none, so a gap is damage.
+            if (offset != written) return "sparse entry " + shown;
+            const auto* data = static_cast<const char*>(block);
+            std::size_t left = blockSize;
+            while (left > 0) {
+                const auto n = ::write(file.fd, data, left);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return errnoText(target.c_str());
+                }
+                data += n;
+                left -= static_cast<std::size_t>(n);
+            }
+            written += static_cast<la_int64_t>(blockSize);
+        }
+        // Executable bits as packed; never set-id bits or write access for others.
+        const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0755 : 0644;
+        if (::fchmod(file.fd, mode) != 0) return errnoText(target.c_str());
+    }
+    struct stat program {};
+    const fs::path executable = into / std::string(appName) / "Contents" / "MacOS" / "Corve";
+    if (::lstat(executable.c_str(), &program) != 0 || !S_ISREG(program.st_mode) || !(program.st_mode & S_IXUSR))
+        return "no executable " + std::string(appName) + "/Contents/MacOS/Corve";
+    return std::nullopt;
+}
+
+std::optional<MappedFile> MappedFile::map(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) return MappedFile(nullptr, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) return std::nullopt;
+    return MappedFile(static_cast<const std::uint8_t*>(data), size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+UpdateCheckOutcome checkUpdateFeed(const UpdaterSetup& setup, const UpdateFetch& fetch,
+                                   const platform::CancellationToken& token) {
+    auto body = fetchBody(fetch, setup.feedURL, token);
+    if (auto* failure = std::get_if<UpdateFailure>(&body)) return *failure;
+    auto parsed = parseUpdateFeed(std::get<std::string>(body), setup.feedURL);
+    if (auto* failure = std::get_if<std::string>(&parsed)) return UpdateFailure{*failure};
+    auto& entry = std::get<UpdateFeedEntry>(parsed);
+    // Never a downgrade, nor the running version again from a replayed feed.
+    if (text::compareNumeric(entry.version, setup.runningVersion) != std::weak_ordering::greater)
+        return UpdateUpToDate{};
+    return entry;
+}
+
+std::variant<StagedUpdate, UpdateFailure> stageUpdate(const UpdaterSetup& setup, const UpdateFeedEntry& entry,
+                                                      const UpdateFetch& fetch,
+                                                      const platform::CancellationToken& token) {
+    if (text::compareNumeric(entry.version, setup.runningVersion) != std::weak_ordering::greater)
+        return UpdateFailure{"version " + entry.version + " is not newer than " + setup.runningVersion};
+    const std::string appName = setup.appFolder.filename().string();
+    std::string pattern = (setup.appFolder.parent_path() / ("." + appName + ".update-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return UpdateFailure{errnoText("cannot make the work folder")};
+    StagedUpdate staged{entry, pattern, fs::path(pattern) / "staged" / appName};
+    auto fail = [&](std::string reason) {
+        discardStagedUpdate(staged);
+        return UpdateFailure{std::move(reason)};
+    };
+    const fs::path archivePath = staged.workFolder / "archive";
+    FileDescriptor file{::open(archivePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (file.fd < 0) return fail(errnoText("cannot make the download file"));
+    {
+        auto body = fetchBody(fetch, entry.archiveURL, token);
+        if (auto* failure = std::get_if<UpdateFailure>(&body)) return fail(failure->reason);
+        const std::string& bytes = std::get<std::string>(body);
+        const char* data = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const auto n = ::write(file.fd, data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(errnoText("cannot write the download"));
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    if (token.isCancelled()) return fail("cancelled");
+    auto mapped = MappedFile::map(file.fd);
+    if (!mapped) return fail(errnoText("cannot read the download"));
+    if (auto failure = verifyUpdateArchive(mapped->bytes(), entry, setup.publicKey)) return fail(*failure);
+    // Unpacked from the very bytes that were checked.
+    const fs::path stagingRoot = staged.workFolder / "staged";
+    if (::mkdir(stagingRoot.c_str(), 0700) != 0) return fail(errnoText("cannot make the staging folder"));
+    if (auto failure = unpackUpdateArchive(mapped->bytes(), stagingRoot, appName)) return fail("refused: " + *failure);
+    ::unlink(archivePath.c_str());
+    return staged;
+}
+
+std::optional<std::string> swapInStagedUpdate(const UpdaterSetup& setup, const StagedUpdate& staged) {
+    if (::renameat2(AT_FDCWD, staged.stagedApp.c_str(), AT_FDCWD, setup.appFolder.c_str(), RENAME_EXCHANGE) != 0)
+        return errnoText("cannot swap the application folder");
+    return std::nullopt;
+}
+
+void discardStagedUpdate(const StagedUpdate& staged) {
+    std::error_code ignored;
+    fs::remove_all(staged.workFolder, ignored);
+}
+
+int removeUpdateLeftovers(const fs::path& appFolder) {
+    const std::string prefix = "." + appFolder.filename().string() + ".update-";
+    std::error_code error;
+    int removed = 0;
+    std::vector<fs::path> found;
+    for (const auto& item : fs::directory_iterator(appFolder.parent_path(), error)) {
+        const std::string name = item.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::error_code statError;
+        if (fs::symlink_status(item.path(), statError).type() == fs::file_type::directory) found.push_back(item.path());
+    }
+    for (const auto& path : found) {
+        std::error_code ignored;
+        if (fs::remove_all(path, ignored) > 0) ++removed;
+    }
+    return removed;
+}
+
+std::optional<std::string> relaunchUpdatedApp(const fs::path& appFolder) {
+    const std::string program = (appFolder / "Contents" / "MacOS" / "Corve").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own session: the new copy outlives this one and whatever started it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int status = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (status != 0) return "cannot start " + program + ": " + std::strerror(status);
+    return std::nullopt;
+}
+
+bool isUserReplaceableAppFolder(const fs::path& appFolder) {
+    if (appFolder.empty() || !appFolder.is_absolute()) return false;
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(appFolder, error);
+    if (error) return false;
+    const std::string text = real.string();
+    if (text.rfind("/usr/", 0) == 0) return false;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    return ::access(real.c_str(), W_OK) == 0 && ::access(real.parent_path().c_str(), W_OK) == 0;
+}
+
+} // namespace corve
