@@ -2,6 +2,7 @@
 
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/interface/PathData.hpp"
+#include "Corve/settings/UpdaterFeed.hpp"
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/AppRoot.hpp"
 #include "Corve/shell/BundleInfo.hpp"
@@ -10,6 +11,7 @@
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/WindowObservation.hpp"
+#include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/linux/LocalSocketInstance.hpp"
 #include "platform/linux/SchemeHandler.hpp"
@@ -81,6 +83,8 @@ struct Shell::Impl {
         quitting = true;
         // The socket goes first, so that a start from here on does not hand itself to this process.
         instance.release();
+        // A staged update goes in now, and its new program starts once the name is free.
+        delegate->updater().applicationWillTerminate();
         application.quit(0);
     }
 
@@ -216,7 +220,17 @@ void Shell::launch(const std::vector<std::string>& arguments) {
                                                                 if (s.mainWindow) s.mainWindow->hide();
                                                             }}};
     };
+    // Updates from the signed feed for a copy in the user's own folder; none otherwise. An install
+    // asks to quit on a later turn, through the quit gate it has just opened.
+    services.makeUpdateFramework = [&s, &info] {
+        return makeUpdateFramework(s.platform, info, platform::linux_backend::CurlHttpClient::perform,
+                                   [&s] { s.platform.runLoop.post([&s] { s.requestQuit(); }); });
+    };
     s.delegate = std::make_unique<AppDelegate>(s.platform, std::move(services));
+    // The update alert shows in the main window: bring it forward when one comes.
+    s.subscriptions.push_back(s.delegate->updater().observe([&s] {
+        if (s.delegate->updater().prompt()) s.openMain(std::nullopt);
+    }));
     s.actions.openMain = [&s](std::optional<Screen> screen) {
         if (s.status) s.status->close();
         s.openMain(screen);

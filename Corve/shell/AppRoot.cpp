@@ -3,6 +3,8 @@
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/onboarding/OnboardingFlow.hpp"
+#include "Corve/settings/UpdaterAlert.hpp"
+#include "Corve/settings/WhatsNew.hpp"
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
@@ -50,6 +52,16 @@ ui::View AppRoot::body(ui::Context& ctx) const {
              ui::AlertButton{"Resume", ui::AlertButton::Role::normal,
                              [delegate] { delegate->resumeAfterCrashPause(); }}});
     }
+    // After an update, its highlights once, when the main window comes on screen.
+    auto whatsNew = ctx.state<std::shared_ptr<const WhatsNewItem>>(nullptr);
+    if (routed == Route::app && platform) {
+        auto showPending = [whatsNew, platform] {
+            if (auto item = WhatsNewItem::pending(platform->defaults))
+                whatsNew.set(std::make_shared<const WhatsNewItem>(std::move(*item)));
+        };
+        content = whatsNewSheet(content.onAppear(showPending), whatsNew.binding());
+    }
+    if (Updater* updater = ctx.env<UpdaterKey>()) content = updatePromptAlert(content, *updater);
     return content;
 }
 

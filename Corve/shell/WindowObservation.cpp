@@ -21,6 +21,7 @@ WindowObservation::WindowObservation(AppDelegate& delegate, Navigator& navigator
     subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardedKey, changed));
     subscriptions_.push_back(AccountStore::shared().observePhase(changed));
     subscriptions_.push_back(delegate.observeCrashPauseAlert(changed));
+    subscriptions_.push_back(delegate.updater().observe(changed));
     readers_->setOnChange([this](bool reading) { setTicking(reading); });
 }
 
