@@ -88,6 +88,7 @@ struct Simulated {
     platform::sim::SimAccessibility accessibility{timeline};
     platform::sim::SimHaptics haptics;
     platform::sim::SimAppCatalogue catalogue;
+    platform::sim::SimFileManager fileManager;
 };
 
 std::uint32_t wmState(const platform::testing::XSession& session, xcb_window_t window) {
@@ -140,7 +141,8 @@ TEST(GuardOnX11, BlockedStandinIsTurnedAwayCoveredAndReleased) {
                                       sim.accessibility,
                                       sim.haptics,
                                       logger,
-                                      sim.catalogue};
+                                      sim.catalogue,
+                                      sim.fileManager};
     const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
 
     // One stand-in runs before the block.
