@@ -6,8 +6,6 @@
 
 namespace corve {
 
-ui::View BlocksView::body(ui::Context&) const { return plainScreen("Blocks"); }
-
 ui::View RuleEditorSheet::body(ui::Context&) const {
     auto close = onClose;
     return ui::VStack(ui::HorizontalAlignment::center, 16.0,

@@ -1,17 +1,14 @@
 #pragma once
-// The block list and the rule editor. Not built yet: a plain view named "Blocks", and an editor
-// sheet that shows the rule's name and closes.
+// The blocks screen (BlocksView.hpp) and the rule editor. The editor is not built yet: a sheet
+// that shows the rule's name and closes.
 
+#include "Corve/blocks/BlocksView.hpp"
 #include "kit/model/Rule.hpp"
 #include "ui/view/View.hpp"
 
 #include <functional>
 
 namespace corve {
-
-struct BlocksView {
-    ui::View body(ui::Context& ctx) const;
-};
 
 struct RuleEditorSheet {
     Rule rule;
