@@ -178,6 +178,8 @@ public:
     static void restoreAll(const platform::Platform& platform, std::function<void()> done);
 
     bool blockPagesOpen() const;
+    // Whether the front tab, as last read, shows the block page.
+    bool frontShowsBlockPage() const;
     const std::map<std::string, double>& waiting() const { return waiting_; }
     const std::map<std::string, URL>& lastAllowed() const { return lastAllowed_; }
     ScriptRunner& scriptRunner() { return runner_; }

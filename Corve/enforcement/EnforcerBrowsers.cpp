@@ -26,14 +26,22 @@ bool isWebScheme(const URL& url) {
 
 bool Enforcer::blockPagesOpen() const { return platform_.defaults.boolValue(kBlockPagesOpenKey).value_or(false); }
 
+bool Enforcer::frontShowsBlockPage() const {
+    if (!frontURL_) return false;
+    const auto url = URL::parse(frontURL_->url);
+    return url && page_.original(*url).has_value();
+}
+
 void Enforcer::enforceBrowsers(const AppState& state) {
     // 1. Time-limit rules on sites meter the front tab even when nothing is blocked.
     const bool timeLimitSites = std::any_of(state.rules.begin(), state.rules.end(), [](const Rule& rule) {
         return rule.isEnabled && rule.kind == RuleKind::timeLimit && !rule.targets.sites.empty();
     });
     const bool flag = blockPagesOpen();
-    // 2.
-    if (websiteRules_.empty() && !flag && !timeLimitSites) {
+    // 2. A tab sent on through accessibility never sets the flag and is never in a scan: while the
+    // front tab last read shows the block page, the front tab is read on, so that it is given back
+    // once its block has ended (and reading stops once it shows something else).
+    if (websiteRules_.empty() && !flag && !timeLimitSites && !frontShowsBlockPage()) {
         frontURL_.reset();
         return;
     }

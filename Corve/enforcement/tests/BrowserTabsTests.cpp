@@ -220,6 +220,123 @@ TEST(BrowserTabs, TheBlockPageNamesTheLatestStrictestRuleInWallClockTime) {
     EXPECT_NEAR(context.until->timeIntervalSince(*w.enforcer->status(a).changesAt()), offset, 1e-6);
 }
 
+// Which rule the block page names, how hard it says the block is and until when, for sets of running
+// rules (ends differ by their minutes; all start now).
+TEST(BrowserTabs, TheBlockPageContextFollowsTheMatchingRulesOnly) {
+    struct Spec {
+        const char* site;
+        std::int64_t minutes;
+        Difficulty difficulty;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spec> rules;
+        std::optional<std::size_t> named; // index of the rule named, none when no rule matches
+        Difficulty difficulty;
+    };
+    const std::vector<Case> cases = {
+        {"harder beats easy, equal ends name the first",
+         {{"news.example", 60, Difficulty::easy}, {"news.example", 60, Difficulty::harder}},
+         0,
+         Difficulty::harder},
+        {"the later end is named",
+         {{"news.example", 30, Difficulty::easy}, {"news.example", 90, Difficulty::easy}},
+         1,
+         Difficulty::easy},
+        {"a later-listed rule ending sooner is not named",
+         {{"news.example", 90, Difficulty::harder}, {"news.example", 30, Difficulty::hardcore}},
+         0,
+         Difficulty::hardcore},
+        {"rules on other sites count for nothing",
+         {{"news.example", 30, Difficulty::easy}, {"other.example", 120, Difficulty::hardcore}},
+         0,
+         Difficulty::easy},
+        {"no matching rule", {{"other.example", 60, Difficulty::hardcore}}, std::nullopt, Difficulty::easy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabsWorld w;
+        w.host.state.settings.goal = "Finish the chapter";
+        std::vector<Rule> rules;
+        for (const auto& spec : c.rules) {
+            BlockTargets targets;
+            targets.sites.push_back(SiteRule{spec.site, SiteRule::Level::wholeSite()});
+            rules.push_back(Rule::blockNow("Sites", spec.minutes, spec.difficulty, targets, std::nullopt, w.wall()));
+        }
+        w.host.state.rules = rules;
+        w.started();
+        w.pass();
+        const auto back = URL::parse("https://news.example/earlier");
+        const auto context = w.enforcer->blockContext(*URL::parse("https://news.example/today"), back);
+        EXPECT_EQ(context.difficulty, c.difficulty);
+        EXPECT_EQ(context.goal, "Finish the chapter");
+        EXPECT_EQ(context.back, back);
+        if (c.named) {
+            const Rule& named = rules[*c.named];
+            EXPECT_EQ(context.ruleID, named.id);
+            ASSERT_TRUE(context.until);
+            EXPECT_NEAR(context.until->timeIntervalSince(*w.enforcer->status(named).changesAt()),
+                        w.wall().timeIntervalSince(w.enforcer->now()), 1e-6);
+        } else {
+            EXPECT_FALSE(context.ruleID);
+            EXPECT_FALSE(context.until);
+        }
+    }
+}
+
+TEST(BrowserTabs, TheBlockPageEndIsOnTheWallClockWhenTheTrustedClockDiffers) {
+    TabsWorld w;
+    const Rule rule = siteSession(w.wall(), "news.example");
+    w.host.state.rules = {rule};
+    w.started();
+    w.pass();
+    // The wall clock jumps a minute ahead; the trusted clock keeps counting uptime.
+    w.world.setWallClock(w.wall().adding(60));
+    w.pass();
+    ASSERT_NEAR(w.wall().timeIntervalSince(w.enforcer->now()), 60, 1e-6);
+    const auto context = w.enforcer->blockContext(*URL::parse("https://news.example/"), std::nullopt);
+    ASSERT_TRUE(context.until);
+    EXPECT_NEAR(context.until->timeIntervalSince(*w.enforcer->status(rule).changesAt()), 60, 1e-6);
+}
+
+TEST(BrowserTabs, AScanInWhichOneBrowserAnswersBusyKeepsTheFlag) {
+    constexpr const char* kBrave = "com.brave.Browser";
+    TabsWorld w;
+    FakeBrowser brave;
+    brave.urls = {"https://docs.example/"};
+    w.world.scripts.browser(kBrave).respond = [&](const std::string& s) { return brave.answer(s); };
+    w.world.workspace.launch({kBrave, "Brave"});
+    w.chrome.urls = {"https://news.example/"};
+    w.block("news.example");
+    w.started();
+    for (int i = 0; i < 7; ++i) w.pass();
+    ASSERT_TRUE(w.onBlockPage(w.chrome.urls[0]));
+    ASSERT_TRUE(w.flag());
+
+    // Brave answers a scan slowly and is backed off for 10 s.
+    w.world.scripts.browser(kBrave).latency = 2;
+    const int slowLists = brave.lists;
+    for (int i = 0; i < 10 && brave.lists == slowLists; ++i) w.pass();
+    w.world.scripts.browser(kBrave).latency = 0;
+    ASSERT_TRUE(w.enforcer->scriptRunner().skipUntil(kBrave));
+    const int braveLists = brave.lists;
+
+    // The block ends: the front read gives Chrome's tab back. In the next scan Chrome shows no block
+    // page, but Brave is refused as busy and its tabs are unknown: the flag stays.
+    w.host.state.rules.clear();
+    const int lists = w.chrome.lists;
+    for (int i = 0; i < 10 && w.chrome.lists == lists; ++i) w.pass();
+    ASSERT_EQ(w.chrome.lists, lists + 1);
+    EXPECT_EQ(w.chrome.urls[0], "https://news.example/");
+    EXPECT_EQ(brave.lists, braveLists);
+    EXPECT_TRUE(w.flag());
+
+    // Once both answer with lists and neither shows the block page, it clears.
+    for (int i = 0; i < 20 && brave.lists == braveLists; ++i) w.pass();
+    ASSERT_EQ(brave.lists, braveLists + 1);
+    EXPECT_FALSE(w.flag());
+}
+
 TEST(BrowserTabs, RestoreAllGivesEveryBlockPageBackThenWaits) {
     TabsWorld w;
     w.started();
@@ -279,6 +396,23 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     EXPECT_TRUE(w.onBlockPage(typed));
     EXPECT_FALSE(w.flag()) << "only scripted redirects set the flag";
     EXPECT_EQ(*w.enforcer->frontURL(), (EnforcerQueries::FrontTab{kChrome, "https://news.example/"}));
+
+    // The browser shows the block page; then the block ends. Without the flag, the front tab is read
+    // on while it shows the block page, and given back.
+    area->attributes.insert_or_assign("AXURL", platform::AXURL{typed});
+    w.pass();
+    ASSERT_TRUE(w.enforcer->frontShowsBlockPage());
+    w.host.state.rules.clear();
+    w.pass();
+    ASSERT_EQ(ax.keyPosts().size(), 2u);
+    EXPECT_EQ(std::get<std::string>(field->attributes.at("AXValue")), "https://news.example/");
+    area->attributes.insert_or_assign("AXURL", platform::AXURL{"https://news.example/"});
+    w.pass();
+    EXPECT_FALSE(w.enforcer->frontShowsBlockPage());
+    // Then reading stops.
+    w.pass();
+    EXPECT_FALSE(w.enforcer->frontURL());
+    EXPECT_EQ(ax.keyPosts().size(), 2u);
 }
 
 } // namespace

@@ -181,6 +181,15 @@ TEST(ScriptRunner, CompilesEachTextOncePerQueueAndEmptiesAFullCache) {
     w.run("script 1");
     w.world.settle();
     EXPECT_EQ(w.world.scripts.compiles() - before, 67);
+    // The text that emptied the cache was stored after it; one that does not compile never is.
+    w.run("script 65");
+    w.world.settle();
+    EXPECT_EQ(w.world.scripts.compiles() - before, 67);
+    for (int i = 0; i < 2; ++i) {
+        w.run("again «syntax error»");
+        w.world.settle();
+    }
+    EXPECT_EQ(w.world.scripts.compiles() - before, 69);
 }
 
 } // namespace
