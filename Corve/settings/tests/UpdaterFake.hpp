@@ -4,6 +4,9 @@
 #include "Corve/settings/UpdaterFramework.hpp"
 #include "platform/ObserverList.hpp"
 
+#include <optional>
+#include <vector>
+
 namespace corve::testing {
 
 class ScriptedUpdateFramework : public UpdateFramework {
@@ -27,6 +30,19 @@ public:
         return canCheckObservers_.add(std::move(observer));
     }
     void checkForUpdates() override { ++checks; }
+    std::optional<UpdatePrompt> prompt() const override { return prompt_; }
+    platform::Subscription observePrompt(std::function<void()> observer) override {
+        return promptObservers_.add(std::move(observer));
+    }
+    void answerPrompt(UpdateChoice choice) override {
+        answers.push_back(choice);
+        showPrompt(std::nullopt);
+    }
+
+    void showPrompt(std::optional<UpdatePrompt> prompt) {
+        prompt_ = std::move(prompt);
+        promptObservers_.notify();
+    }
 
     // Reports the flag, as the framework does, whether or not it changed.
     void reportCanCheck(bool value) {
@@ -36,6 +52,7 @@ public:
     const Callbacks& callbacks() const { return callbacks_; }
 
     int checks = 0;
+    std::vector<UpdateChoice> answers;
     int settingWrites = 0;
 
 private:
@@ -44,6 +61,8 @@ private:
     bool canCheck_ = false;
     Callbacks callbacks_;
     platform::ObserverList<> canCheckObservers_;
+    std::optional<UpdatePrompt> prompt_;
+    platform::ObserverList<> promptObservers_;
 };
 
 } // namespace corve::testing
