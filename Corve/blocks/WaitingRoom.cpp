@@ -1,6 +1,8 @@
 #include "Corve/blocks/WaitingRoom.hpp"
 
-#include "Corve/blocks/CardControls.hpp"
+#include "Corve/interface/ButtonStyles.hpp"
+#include "Corve/interface/Fields.hpp"
+#include "Corve/interface/Kit.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/engine/Engine.hpp"
@@ -201,13 +203,32 @@ struct WaitingRoomCountdown {
                 .animation(reduceMotion ? std::nullopt : std::optional<ui::Animation>(ui::Animation::spring(0.22, 1.0)),
                            digits)
                 .id("waiting.figure");
-        ui::View bar = cardBar(fraction, 4, colors.textMuted(), colors.surface())
+        ui::View bar = ui::View(Bar{fraction, 4, colors.textMuted(), colors.surface()})
                            .padding(ui::Edges::horizontal(), 40)
                            .padding(ui::Edge::top, 20)
                            .id("waiting.bar");
         return ui::VStack(ui::HorizontalAlignment::center, 0, {figure, bar});
     }
 };
+
+// The card's raised surface.
+const Lit& cardLit() {
+    static const Lit lit = [] {
+        Lit l;
+        l.light.fill = {ui::Color::white()};
+        l.light.shadows = CSSShadow::list("#10201A14 0px 0px 0px 1px, #10201A47 0px 24px 64px -12px");
+        l.dark.fill = {ui::Color::hex(0x16211C)};
+        l.dark.rim = ui::Color::hex(0x25322C);
+        l.dark.shadows = CSSShadow::list("#00000099 0px 0px 0px 1px, #00000080 0px 24px 64px -12px");
+        return l;
+    }();
+    return lit;
+}
+
+// A key as wide as the card's content.
+ui::View wideKey(std::string title, KeyButtonStyle::Kind kind, std::function<void()> action) {
+    return ui::Button(ui::Text(std::move(title)).frame(widest()), std::move(action), KeyButtonStyle{kind, 44, 16, 15});
+}
 
 } // namespace
 
@@ -216,7 +237,7 @@ ui::View WaitingRoomCard::body(ui::Context& ctx) const {
     auto started = ctx.state<std::optional<double>>(std::nullopt);
     auto done = ctx.state<bool>(false);
     auto focus = ctx.state<std::optional<Action>>(std::nullopt);
-    auto focusRing = ctx.state<bool>(kFullKeyboardAccess);
+    auto ringOn = ctx.state<bool>(kFullKeyboardAccess);
     // Bumped by the redraw timer: each bump rebuilds, and the countdown reads the clock afresh.
     auto tick = ctx.state<std::int64_t>(0);
     auto timers = ctx.state<std::shared_ptr<CardTimers>>(std::make_shared<CardTimers>());
@@ -274,15 +295,14 @@ ui::View WaitingRoomCard::body(ui::Context& ctx) const {
             .id("waiting.note");
 
     const bool isDone = *done;
-    ui::View back = cardKeyButton("Go back to work", CardKeyKind::primary, 44, 16, 15, onBack)
-                        .focused(focus.binding(), Action::back)
-                        .overlay(cardFocusRing(*focusRing && *focus == Action::back))
+    using Kind = KeyButtonStyle::Kind;
+    ui::View back = focusRing<Action>(wideKey("Go back to work", Kind::primary, onBack), focus.binding(), Action::back,
+                                      *ringOn, true, onBack)
                         .accessibility(labelled("Go back to work"))
                         .onSubmit(onBack)
                         .id("waiting.back");
-    ui::View proceed = cardKeyButton(proceedLabel(), CardKeyKind::secondary, 44, 16, 15, onProceed)
-                           .focused(focus.binding(), Action::proceed)
-                           .overlay(cardFocusRing(*focusRing && *focus == Action::proceed))
+    ui::View proceed = focusRing<Action>(wideKey(proceedLabel(), Kind::secondary, onProceed), focus.binding(),
+                                         Action::proceed, *ringOn, isDone, onProceed)
                            .disabled(!isDone)
                            .accessibility(labelled(proceedLabel(), isDone ? "" : "Available when the wait ends"))
                            .id("waiting.proceed");
@@ -302,7 +322,8 @@ ui::View WaitingRoomCard::body(ui::Context& ctx) const {
              .padding(ui::Edge::top, 28)});
 
     const auto report = onFocusedAction;
-    return cardSurface(column.padding(ui::EdgeInsets{40, 40, 32, 40}).frame(kWidth, std::nullopt), 24)
+    ui::View card = depth(column.padding(ui::EdgeInsets{40, 40, 32, 40}).frame(kWidth, std::nullopt), cardLit(), 24);
+    return focusRingOnMove<Action>(std::move(card), focus.binding(), ringOn.binding())
         .onKeyPress([onBack = onBack](const ui::KeyEvent& key) {
             // Return at any time goes back: the default action.
             if (key.phase == ui::KeyEvent::Phase::down && key.modifiers.none() &&
@@ -312,12 +333,10 @@ ui::View WaitingRoomCard::body(ui::Context& ctx) const {
             }
             return ui::KeyResult::ignored;
         })
-        .onChange<std::optional<Action>>(
-            *focus,
-            [focusRing, report, focusedAction, done](const auto& before, const auto& after) {
-                if (before && after) focusRing.set(true);
-                if (report) report(focusedAction(after, *done));
-            })
+        .onChange<std::optional<Action>>(*focus,
+                                         [report, focusedAction, done](const auto&, const auto& after) {
+                                             if (report) report(focusedAction(after, *done));
+                                         })
         .onChange<bool>(isDone,
                         [report, focusedAction, focus](const bool&, const bool& after) {
                             if (report) report(focusedAction(*focus, after));

@@ -3,6 +3,7 @@
 // running block that its difficulty still allows (a break, ending a session, uninstalling), and
 // the goal sentence it shares with the block screen and the settings pane.
 
+#include "Corve/shell/Navigator.hpp"
 #include "kit/model/Rule.hpp"
 #include "ui/view/View.hpp"
 
@@ -27,7 +28,8 @@ inline constexpr bool kFullKeyboardAccess = false;
 // the platform in the environment (ui::PlatformKey); both the digits and the end of the wait follow
 // the monotonic clock, so a wall-clock change cannot make them disagree.
 struct WaitingRoomCard {
-    enum class Purpose { takeBreak, endSession, uninstall };
+    // The navigator's requests carry the same value.
+    using Purpose = WaitingRoomPurpose;
     enum class Action { back, proceed };
     // What Space should run now (an empty function: nothing).
     using FocusedAction = std::function<void()>;

@@ -1,7 +1,8 @@
 #include "Corve/enforcement/BlockOverlay.hpp"
 
-#include "Corve/blocks/CardControls.hpp"
 #include "Corve/blocks/WaitingRoom.hpp"
+#include "Corve/interface/ButtonStyles.hpp"
+#include "Corve/interface/Fields.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Lights.hpp"
 #include "Corve/settings/BlockScreenLine.hpp"
@@ -195,12 +196,12 @@ std::optional<Rule> BlockOverlay::breakRule(const BlockNotice& notice, const Mac
 }
 
 ui::View BlockOverlay::body(ui::Context& ctx) const {
-    MacModel* model = ctx.env<OverlayModelKey>();
+    MacModel* model = ctx.env<ModelKey>();
     platform::Platform* platform = ctx.env<ui::PlatformKey>();
     const bool reduceMotion = ctx.environment().reduceMotion;
     auto waiting = ctx.state<std::optional<Rule>>(std::nullopt);
     auto focus = ctx.state<std::optional<Action>>(std::nullopt);
-    auto focusRing = ctx.state<bool>(kFullKeyboardAccess);
+    auto ringOn = ctx.state<bool>(kFullKeyboardAccess);
     const auto actions =
         std::make_shared<const Actions>(Actions{notice, close, setFocusedAction, model, platform, waiting});
     const CorveColors colors;
@@ -295,29 +296,26 @@ ui::View BlockOverlay::body(ui::Context& ctx) const {
         // The buttons: back always, then at most one more.
         const std::string back = backLabel(notice);
         std::vector<ui::View> buttons;
-        buttons.push_back(cardKeyButton(back, CardKeyKind::snow, 40, 20, 15, [actions] { actions->goBack(); })
-                              .focused(focus.binding(), Action::back)
-                              .overlay(cardFocusRing(*focusRing && *focus == Action::back))
-                              .accessibility([&] {
-                                  ui::AccessibilityInfo info;
-                                  info.label = back;
-                                  return info;
-                              }())
+        auto label = [](std::string text) {
+            ui::AccessibilityInfo info;
+            info.label = std::move(text);
+            return info;
+        };
+        auto goBack = [actions] { actions->goBack(); };
+        buttons.push_back(focusRing<Action>(ui::Button(ui::Text(back), goBack, LookButtonStyle::snow()),
+                                            focus.binding(), Action::back, *ringOn, true, goBack)
+                              .accessibility(label(back))
                               .id("overlay.back"));
         if (notice.openLimit) {
             if (notice.openLimit->opensLeft >= 1) {
                 const std::string minutes = std::to_string(notice.openLimit->minutes);
-                buttons.push_back(cardKeyButton("Open for " + minutes + " min", CardKeyKind::night, 40, 20, 15,
-                                                [actions] { actions->useOpen(); })
-                                      .focused(focus.binding(), Action::open)
-                                      .overlay(cardFocusRing(*focusRing && *focus == Action::open))
-                                      .accessibility([&] {
-                                          ui::AccessibilityInfo info;
-                                          info.label =
-                                              "Open " + displayName(notice.thing) + " for " + minutes + " minutes";
-                                          return info;
-                                      }())
-                                      .id("overlay.open"));
+                auto useOpen = [actions] { actions->useOpen(); };
+                buttons.push_back(
+                    focusRing<Action>(
+                        ui::Button(ui::Text("Open for " + minutes + " min"), useOpen, LookButtonStyle::night()),
+                        focus.binding(), Action::open, *ringOn, true, useOpen)
+                        .accessibility(label("Open " + displayName(notice.thing) + " for " + minutes + " minutes"))
+                        .id("overlay.open"));
             }
         } else if (notice.hardcore) {
             if (fit != Fit::tight)
@@ -326,15 +324,11 @@ ui::View BlockOverlay::body(ui::Context& ctx) const {
                                            colors.nightTextMuted())
                                       .id("overlay.pass"));
         } else if (breakFor) {
-            buttons.push_back(cardGhostButton("I need a break", colors.nightTextMuted(), 13, 32,
-                                              [actions, rule = *breakFor] { actions->takeBreak(rule); })
-                                  .focused(focus.binding(), Action::takeBreak)
-                                  .overlay(cardFocusRing(*focusRing && *focus == Action::takeBreak))
-                                  .accessibility([] {
-                                      ui::AccessibilityInfo info;
-                                      info.label = "I need a break";
-                                      return info;
-                                  }())
+            auto takeBreak = [actions, rule = *breakFor] { actions->takeBreak(rule); };
+            buttons.push_back(focusRing<Action>(ui::Button(ui::Text(std::string("I need a break")), takeBreak,
+                                                           GhostButtonStyle{colors.nightTextMuted(), 13, 32}),
+                                                focus.binding(), Action::takeBreak, *ringOn, true, takeBreak)
+                                  .accessibility(label("I need a break"))
                                   .id("overlay.break"));
         }
         stack.push_back(
@@ -355,7 +349,7 @@ ui::View BlockOverlay::body(ui::Context& ctx) const {
                     }).clipShape(ui::Shape::roundedRectangle(kCornerRadius));
 
     const bool showsWaitingRoom = waiting->has_value();
-    return view
+    return focusRingOnMove<Action>(std::move(view), focus.binding(), ringOn.binding())
         .modal([actions](const ui::KeyEvent& key) {
             // Escape reaching the view leaves; Return is the back button's default action.
             if (key.phase != ui::KeyEvent::Phase::down) return ui::KeyResult::ignored;
@@ -366,12 +360,11 @@ ui::View BlockOverlay::body(ui::Context& ctx) const {
             if (!key.isRepeat) actions->goBack();
             return ui::KeyResult::handled;
         })
-        .onChange<std::optional<Action>>(
-            *focus,
-            [focusRing, actions, focusedActionFor, showsWaitingRoom](const auto& before, const auto& after) {
-                if (before && after) focusRing.set(true);
-                if (!showsWaitingRoom && actions->setFocusedAction) actions->setFocusedAction(focusedActionFor(after));
-            })
+        .onChange<std::optional<Action>>(*focus,
+                                         [actions, focusedActionFor, showsWaitingRoom](const auto&, const auto& after) {
+                                             if (!showsWaitingRoom && actions->setFocusedAction)
+                                                 actions->setFocusedAction(focusedActionFor(after));
+                                         })
         .onAppear([actions, waiting, opens = notice.opensWaitingRoom, breakFor] {
             if (opens) waiting.set(breakFor);
         });

@@ -6,6 +6,7 @@
 // buttons, Space presses the focused one.
 
 #include "Corve/shell/BlockNotice.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
 #include "kit/model/Rule.hpp"
 #include "ui/draw/Geometry.hpp"
 #include "ui/view/View.hpp"
@@ -18,12 +19,7 @@ namespace corve {
 
 class MacModel;
 
-// The model in the block screen's environment (none: a screen that can only go back).
-struct OverlayModelKey {
-    using Value = MacModel*;
-    static Value defaultValue() { return nullptr; }
-};
-
+// Reads the model from the environment (`ModelKey`; none: a screen that can only go back).
 struct BlockOverlay {
     enum class Action { back, open, takeBreak };
     enum class Fit { regular, compact, tight };

@@ -55,7 +55,7 @@ ui::View BlockPanel::overlayView(const BlockNotice& notice, MacModel* model) {
                                                             if (watch.alive()) focusedAction_ = std::move(a);
                                                         }});
     return view.environment([model, platform = platform_ ? &*platform_ : nullptr](ui::Environment& e) {
-        e.set<OverlayModelKey>(model);
+        e.set<ModelKey>(model);
         if (platform) e.set<ui::PlatformKey>(platform);
     });
 }

@@ -12,8 +12,8 @@
 
 namespace corve {
 
-// What a waiting room leads to when the user proceeds. The waiting-room card names it
-// `WaitingRoomCard::Purpose`; it lives here so the navigator needs no view code.
+// What a waiting room leads to when the user proceeds; the waiting-room card's `Purpose`. It lives
+// here so that the navigator needs no view code.
 enum class WaitingRoomPurpose { takeBreak, endSession, uninstall };
 
 // The six screens of the main window, in the order of the sidebar.

@@ -1,7 +1,10 @@
 #include "Corve/blocks/WaitingRoom.hpp"
 
+#include "CorveDesign/CorveColors.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewWindowContent.hpp"
@@ -93,7 +96,8 @@ TEST(WaitingRoomCard, NoteAndProceedTitleFollowDifficultyAndPurpose) {
 // The card in a window's content on the simulated machine.
 class CardWindow {
 public:
-    explicit CardWindow(std::int64_t wait, Difficulty difficulty = Difficulty::harder) {
+    explicit CardWindow(std::int64_t wait, Difficulty difficulty = Difficulty::harder,
+                        ui::ColorScheme scheme = ui::ColorScheme::light) {
         Calendar::pinCurrent("Europe/Berlin", "en_US");
         card.rule.difficulty = difficulty;
         card.wait = wait;
@@ -105,13 +109,26 @@ public:
             focused = std::move(action);
         };
         ui::Environment environment;
+        environment.colorScheme = scheme;
         environment.set<ui::PlatformKey>(&platform);
-        content = std::make_unique<ui::ViewWindowContent>(card, environment);
+        // Centred with room for its shadow, as a host shows it.
+        content = std::make_unique<ui::ViewWindowContent>(ui::View(card).frame(kSize.width, kSize.height), environment);
         frame();
     }
     ~CardWindow() { Calendar::unpinCurrent(); }
 
-    void frame() { content->draw({600, 720}, time += 1.0 / 60); }
+    static constexpr ui::Size kSize{600, 720};
+
+    void frame() { content->draw(kSize, time += 1.0 / 60); }
+    // The pixels once every animation has arrived, over the page colour of `scheme`.
+    ui::Bitmap render(ui::ColorScheme scheme) {
+        content->draw(kSize, time += 5);
+        const ui::DisplayList list = content->draw(kSize, time += 1.0 / 60);
+        ui::Bitmap bitmap(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+        bitmap.fill(CorvePalette::bg.resolve(scheme).color());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    }
     // Time passes on the machine; the window draws what changed.
     void advance(double seconds) {
         world.advance(seconds);
@@ -228,6 +245,18 @@ TEST(WaitingRoomCard, AZeroWaitIsDoneAtOnceWithAFullBar) {
     w.advance(0);
     w.click("waiting.proceed");
     EXPECT_EQ(w.proceeds, 1);
+}
+
+// A harder break's card a third of the way through its wait: the figure at 0:20, the bar a third full,
+// proceed disabled.
+TEST(WaitingRoomCard, LooksAsItsReferencesInBothSchemes) {
+    for (auto [scheme, suffix] :
+         {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
+        CardWindow w(30, Difficulty::harder, scheme);
+        w.advance(10);
+        EXPECT_EQ(w.figure(), "0:20");
+        EXPECT_TRUE(ui::testing::matchesGolden(w.render(scheme), std::string("waiting-room-") + suffix)) << suffix;
+    }
 }
 
 } // namespace

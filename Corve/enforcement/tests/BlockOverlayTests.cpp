@@ -2,7 +2,10 @@
 
 #include "Corve/settings/BlockScreenLine.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
+#include "CorveDesign/CorveColors.hpp"
 #include "kit/foundation/Uuid.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewHarness.hpp"
@@ -40,18 +43,28 @@ struct OverlayWorld {
         model->tick();
     }
 
-    void show(BlockNotice n, ui::Size at = {800, 600}) {
+    void show(BlockNotice n, ui::Size at = {800, 600}, ui::ColorScheme scheme = ui::ColorScheme::light) {
         notice = std::move(n);
         size = at;
         BlockOverlay overlay{notice, [this] { ++closes; },
                              [this](std::function<void()> action) { focusedAction = std::move(action); }};
         ui::Environment environment;
-        environment.set<OverlayModelKey>(model.get());
+        environment.colorScheme = scheme;
+        environment.set<ModelKey>(model.get());
         environment.set<ui::PlatformKey>(&platform);
         content = std::make_unique<ui::ViewWindowContent>(overlay, environment);
         frame();
     }
     void frame() { content->draw(size, time += 1.0 / 60); }
+    // The pixels once every animation has arrived, over the page colour of `scheme`.
+    ui::Bitmap render(ui::ColorScheme scheme) {
+        content->draw(size, time += 5);
+        const ui::DisplayList list = content->draw(size, time += 1.0 / 60);
+        ui::Bitmap bitmap(static_cast<int>(size.width), static_cast<int>(size.height));
+        bitmap.fill(CorvePalette::bg.resolve(scheme).color());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    }
     const ui::Element* byId(const char* id) const { return content->host().root()->find(isId(id)); }
     bool has(const char* id) const { return byId(id) != nullptr; }
     std::string textOf(const char* id) const {
@@ -321,6 +334,30 @@ TEST(BlockOverlay, EscapeGoesBackAndTheStoredLineChoosesTheReason) {
     }
     w.key(ui::Key::escape);
     EXPECT_EQ(w.closes, 1);
+}
+
+// The main card with the break button focused (its ring on after Tab moved focus), and the waiting
+// room that the break opens, in both schemes: the screen is night-coloured in both, the waiting
+// room's card light in both.
+TEST(BlockOverlay, LooksAsItsReferencesInBothSchemes) {
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+    OverlayWorld probe;
+    const Rule easy = easySession(probe.model->now());
+    for (auto [scheme, suffix] :
+         {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
+        OverlayWorld w({easy});
+        BlockNotice notice = w.noticeFor(easy);
+        notice.backTo = "Mail";
+        notice.goal = "Finish my thesis";
+        w.show(notice, {800, 600}, scheme);
+        w.key(ui::Key::tab);
+        w.key(ui::Key::tab);
+        EXPECT_TRUE(ui::testing::matchesGolden(w.render(scheme), std::string("overlay-") + suffix)) << suffix;
+        w.key(ui::Key::space);
+        w.mw.world.advance(1);
+        EXPECT_TRUE(ui::testing::matchesGolden(w.render(scheme), std::string("overlay-waiting-") + suffix)) << suffix;
+    }
+    Calendar::unpinCurrent();
 }
 
 } // namespace
