@@ -4,6 +4,7 @@
 #include "Corve/blocks/BlockScreens.hpp"
 #include "Corve/dashboard/DashboardScreens.hpp"
 #include "Corve/interface/Icons.hpp"
+#include "Corve/interface/Kit.hpp"
 #include "Corve/settings/SettingsView.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/NotificationPrimer.hpp"
@@ -289,7 +290,7 @@ ui::View SidebarItem::body(ui::Context& ctx) const {
                          .padding(ui::Edges::horizontal(), 10)
                          .frame(std::nullopt, 36);
     if (selected)
-        label = label.background(ui::RoundedRectangle(10).fill(pairWithOpacity(CorvePalette::text, 0.08)));
+        label = depth(label, Lit::selectedRow(), 10);
     else if (*hovering)
         label = label.background(ui::RoundedRectangle(10).fill(pairWithOpacity(CorvePalette::text, 0.05)));
     label = label.contentShape(ui::Shape::rectangle());

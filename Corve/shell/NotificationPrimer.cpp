@@ -1,9 +1,12 @@
 #include "Corve/shell/NotificationPrimer.hpp"
 
+#include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveLight.hpp"
 #include "CorveDesign/CorveMark.hpp"
 #include "CorveDesign/CorveTypography.hpp"
+#include "CorveDesign/FrostGlass.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
@@ -61,25 +64,16 @@ ui::View NotificationPrimer::body(ui::Context& ctx) const {
                                                         sans(CorveWeight::regular, 13, 18))
                                                   .foregroundStyle(colors.textMuted())}),
                                   ui::Spacer(0)})
-                          .padding(14)
-                          .background(ui::RoundedRectangle(16).fill(ui::Style(ui::Color::rgb(1, 1, 1, 0.72))))
-                          .padding(ui::Edges(ui::Edge::bottom), 28);
+                          .padding(14);
+    sample = frostGlass(sample, 16).padding(ui::Edges(ui::Edge::bottom), 28);
 
     ui::View buttons =
-        ui::VStack(
-            ui::HorizontalAlignment::center, 10.0,
-            {ui::Button(corveText(ui::Text(std::string("Turn on notifications")), sans(CorveWeight::bold, 15, 20))
-                            .foregroundStyle(CorveColors{}.onPrimary())
-                            .padding(ui::Edges::horizontal(), 16)
-                            .frame(std::nullopt, 44)
-                            .background(ui::Capsule().fill(colors.text())),
-                        turnOn)
-                 .id("turnOn"),
-             ui::Button(corveText(ui::Text(std::string("Not now")), sans(CorveWeight::regular, 13, 18))
-                            .foregroundStyle(colors.textMuted())
-                            .frame(std::nullopt, 32),
-                        notNow)
-                 .id("notNow")})
+        ui::VStack(ui::HorizontalAlignment::center, 10.0,
+                   {ui::Button(ui::Text(std::string("Turn on notifications")), turnOn,
+                               KeyButtonStyle{KeyButtonStyle::Kind::ink, 44, 16, 15})
+                        .id("turnOn"),
+                    ui::Button(ui::Text(std::string("Not now")), notNow, GhostButtonStyle{colors.textMuted(), 13, 32})
+                        .id("notNow")})
             .padding(ui::Edges(ui::Edge::top), 28);
 
     return ui::VStack(
@@ -99,7 +93,8 @@ ui::View NotificationPrimer::body(ui::Context& ctx) const {
                     .padding(ui::Edges(ui::Edge::top), 8)})
         .padding(40)
         .frame(kWidth, std::nullopt)
-        .background(ui::Rectangle().fill(ui::Style(ui::Color::rgb(0.95, 0.97, 0.96))))
+        .background(ui::View(CorveLight::snowfield()))
+        .colorScheme(ui::ColorScheme::light)
         .focusable()
         .focused(ui::Binding<bool>::constant(true))
         .onKeyPress([turnOn](const ui::KeyEvent& key) {

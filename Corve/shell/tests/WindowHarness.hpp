@@ -90,15 +90,27 @@ public:
 
 private:
     static void walk(const ui::DisplayList& l, double& most);
+    static bool holdsText(const ui::DisplayList& l);
     platform::Platform platform_;
     ui::Size size_;
     double time_ = 0;
 };
 
+// The window's blur is on a layer holding the window's text; the small shadows of surfaces within
+// the content (a selected row's) blur only their shapes.
+inline bool WindowHarness::holdsText(const ui::DisplayList& l) {
+    for (const auto& command : l.commands) {
+        if (std::holds_alternative<ui::TextRun>(command.variant())) return true;
+        if (const auto* layer = std::get_if<ui::Layer>(&command.variant()); layer && holdsText(layer->content))
+            return true;
+    }
+    return false;
+}
+
 inline void WindowHarness::walk(const ui::DisplayList& l, double& most) {
     for (const auto& command : l.commands)
         if (const auto* layer = std::get_if<ui::Layer>(&command.variant())) {
-            most = std::max(most, layer->blurRadius);
+            if (layer->blurRadius > most && holdsText(layer->content)) most = layer->blurRadius;
             walk(layer->content, most);
         }
 }
