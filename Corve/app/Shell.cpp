@@ -1,5 +1,6 @@
 #include "Corve/app/Shell.hpp"
 
+#include "Corve/enforcement/BlockHostWindow.hpp"
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/interface/PathData.hpp"
 #include "Corve/settings/UpdaterFeed.hpp"
@@ -65,6 +66,9 @@ struct Shell::Impl {
     std::filesystem::path folder = applicationStateFolder(platform.files);
     platform::linux_backend::LocalSocketInstance instance{folder};
     std::unique_ptr<platform::linux_backend::SignalPipe> signalPipe;
+    // The block screen: before the delegate, whose model shows and dismisses it until the end.
+    std::unique_ptr<BlockHostDesktop> blockDesktop;
+    std::unique_ptr<BlockPanel> blockPanel;
     std::unique_ptr<AppDelegate> delegate;
     ui::qt::AppearanceMonitor appearance;
     MenuBarActions actions;
@@ -214,6 +218,9 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     Enforcer::Links links;
     links.serverBase = info.apiBaseURL();
     services.model.makeEnforcer = Enforcer::factory(s.platform, links);
+    s.blockDesktop = std::make_unique<BlockHostDesktop>(s.platform.runLoop);
+    s.blockPanel = std::make_unique<BlockPanel>(s.platform, *s.blockDesktop);
+    services.model.blockPanel = s.blockPanel.get();
     services.model.stateFolder = s.folder;
     services.windows = [&s] {
         return std::vector<AppWindowRecord>{AppWindowRecord{"main", "Stillwend", [&s] {
