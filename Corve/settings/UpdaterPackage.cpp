@@ -337,7 +337,8 @@ std::variant<StagedUpdate, UpdateFailure> stageUpdate(const UpdaterSetup& setup,
     const std::string appName = setup.appFolder.filename().string();
     std::string pattern = (setup.appFolder.parent_path() / ("." + appName + ".update-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return UpdateFailure{errnoText("cannot make the work folder")};
-    StagedUpdate staged{entry, pattern, fs::path(pattern) / "staged" / appName};
+    // The archive's folder is always Corve.app; it takes the place of the folder whatever its name.
+    StagedUpdate staged{entry, pattern, fs::path(pattern) / "staged" / std::string(kUpdateArchiveFolder)};
     auto fail = [&](std::string reason) {
         discardStagedUpdate(staged);
         return UpdateFailure{std::move(reason)};
@@ -368,7 +369,8 @@ std::variant<StagedUpdate, UpdateFailure> stageUpdate(const UpdaterSetup& setup,
     // Unpacked from the very bytes that were checked.
     const fs::path stagingRoot = staged.workFolder / "staged";
     if (::mkdir(stagingRoot.c_str(), 0700) != 0) return fail(errnoText("cannot make the staging folder"));
-    if (auto failure = unpackUpdateArchive(mapped->bytes(), stagingRoot, appName)) return fail("refused: " + *failure);
+    if (auto failure = unpackUpdateArchive(mapped->bytes(), stagingRoot, kUpdateArchiveFolder))
+        return fail("refused: " + *failure);
     ::unlink(archivePath.c_str());
     return staged;
 }

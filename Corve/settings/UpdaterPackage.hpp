@@ -44,6 +44,9 @@ std::optional<UpdateKey> parseUpdateKey(std::string_view base64);
 // Size, then SHA-256, then the signature over the bytes; the first mismatch's reason.
 std::optional<std::string> verifyUpdateArchive(std::span<const std::uint8_t> bytes, const UpdateFeedEntry& entry,
                                                const UpdateKey& key);
+// The one folder an update archive holds.
+inline constexpr std::string_view kUpdateArchiveFolder = "Corve.app";
+
 // Unpacks a tar or zip archive (gzip, bzip2, xz or zstd) into the empty folder `into`. Only
 // folders and regular files under "<appName>/" with plain relative paths are taken, and
 // "<appName>/Contents/MacOS/Corve" must be an executable file; anything else refuses the whole

@@ -333,6 +333,20 @@ TEST_F(FeedUpdaterTest, CrashBetweenStagingAndSwapLeavesTheOldAppRunnable) {
     EXPECT_TRUE(beside().empty());
 }
 
+TEST_F(FeedUpdaterTest, ArchiveFolderTakesThePlaceOfARenamedAppFolder) {
+    const fs::path renamed = root / "Stillwend.app";
+    fs::rename(app, renamed);
+    app = renamed;
+    setup.appFolder = renamed;
+    publish(makeArchive(appEntries("new")));
+    auto staged = checkAndStage();
+    ASSERT_TRUE(std::holds_alternative<StagedUpdate>(staged)) << std::get<UpdateFailure>(staged).reason;
+    ASSERT_EQ(swapInStagedUpdate(setup, std::get<StagedUpdate>(staged)), std::nullopt);
+    EXPECT_EQ(installedProgram(), markingProgram("new"));
+    discardStagedUpdate(std::get<StagedUpdate>(staged));
+    EXPECT_TRUE(beside().empty());
+}
+
 TEST(UpdateFeed, ParsesStrictlyAndResolvesTheArchiveAgainstTheFeed) {
     const std::string sig = base64Encode(std::string(64, 's'));
     const std::string sha(64, 'a');
