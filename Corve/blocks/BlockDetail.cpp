@@ -118,14 +118,16 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
     // Header: name and status, then Delete and Edit.
     ui::View statusRow;
     if (status.isBlocking()) {
-        statusRow = ui::HStack(
-            ui::VerticalAlignment::center, 10.0,
-            {ui::View(RuleStatusPillLabel{{ui::Span::verbatim("Stillwend now")}}),
-             styled(
-                 ui::Text({ui::Span::verbatim("Everything below opens again at "),
-                           ui::Span::verbatim(hhmm(status.until)).withFont(monoMedium15()).withColor(colors.text())}),
-                 sans(15, 20), colors.textMuted())
-                 .lineLimit(1)});
+        statusRow =
+            ui::HStack(
+                ui::VerticalAlignment::center, 10.0,
+                {ui::View(RuleStatusPillLabel{{ui::Span::verbatim("Stillwend now")}}),
+                 styled(ui::Text(
+                            {ui::Span::verbatim("Everything below opens again at "),
+                             ui::Span::verbatim(hhmm(status.until)).withFont(monoMedium15()).withColor(colors.text())}),
+                        sans(15, 20), colors.textMuted())
+                     .lineLimit(1)})
+                .fixedSize();
     } else {
         statusRow = ui::View(RuleStatusPill{rule});
     }
@@ -146,9 +148,10 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
         ui::VerticalAlignment::top, 24.0,
         {ui::VStack(
              ui::HorizontalAlignment::leading, 10.0,
-             {wrapping(styled(ui::Text(rule.name), sans(40, 42, CorveWeight::bold, -0.02), colors.text())), statusRow}),
-         ui::Spacer(),
+             {wrapping(styled(ui::Text(rule.name), sans(40, 42, CorveWeight::bold, -0.02), colors.text())), statusRow})
+             .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::topLeading()}),
          ui::HStack(ui::VerticalAlignment::center, 8.0, {deleteButton, editButton})
+             .fixedSize()
              .padding(ui::Edges(ui::Edge::top), 4)
              .disabled(locked)});
 

@@ -73,8 +73,8 @@ ui::View BlockRow::body(ui::Context&) const {
     ui::View content =
         ui::HStack(ui::VerticalAlignment::center, 12.0,
                    {text.frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::leading()}),
-                    ui::HStack(ui::VerticalAlignment::center, 0.0, {ui::Spacer(0), ui::View(RuleStatusPill{rule})})
-                        .frame(kPillColumn, std::nullopt)})
+                    ui::View(RuleStatusPill{rule})
+                        .frame(ui::FrameLimits{kPillColumn, {}, kPillColumn, {}, {}, {}, ui::Alignment::trailing()})})
             .padding(ui::Edges::horizontal(), 10)
             .frame(std::nullopt, kRowHeight)
             .contentShape(ui::Shape::rectangle());

@@ -1,0 +1,426 @@
+// corve-render: one screen of the app, as Corve builds its main window, from a fixture on the
+// simulation platform to a PNG; with synthetic input before the views run, the accessibility tree,
+// the saved state, the effects, and the fixture written out as a home for scripts/run.
+//
+//   corve-render <screen> --state F.json --out P.png [--ax A] [--scale s]
+//                [--press T] [--key Return|Escape|Tab|Space] [--type T] [--advance S] …
+//                [--saved-state F] [--effects F] [--seed DIR]
+//
+// Exit codes: 0 done, 1 usage or output error, 2 bad fixture (the key is named), 3 element not found.
+
+#include "Corve/blocks/TargetLevelList.hpp"
+#include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/MainWindow.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/tools/render/RenderFixture.hpp"
+#include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "kit/engine/History.hpp"
+#include "kit/engine/Usage.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "kit/model/AppState.hpp"
+#include "kit/model/Store.hpp"
+#include "platform/sim/SimWorld.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corve::render {
+namespace {
+
+using Json = json::Json;
+
+constexpr int kUsage = 1, kBadFixture = 2, kNotFound = 3;
+constexpr double kFrameStep = 0.1;
+
+struct ExitError {
+    int code;
+    std::string message;
+};
+
+// The screens: how the navigator is set for each. Other programs' screens join this table.
+struct ScreenEntry {
+    std::string name;
+    std::function<void(Navigator&)> show;
+};
+const std::vector<ScreenEntry>& screens() {
+    static const std::vector<ScreenEntry> table = [] {
+        std::vector<ScreenEntry> list;
+        for (const Screen screen : ScreenInfo::allCases())
+            list.push_back(
+                {std::string(ScreenInfo::rawValue(screen)), [screen](Navigator& nav) { nav.setScreen(screen); }});
+        return list;
+    }();
+    return table;
+}
+
+struct Action {
+    enum class Kind { press, key, type, advance };
+    Kind kind;
+    std::string argument;
+};
+
+struct Options {
+    std::string screen;
+    std::string statePath, out;
+    std::optional<std::string> ax, savedState, effects, seed;
+    double scale = 1;
+    std::vector<Action> actions;
+};
+
+Options parseArguments(int argc, char** argv) {
+    if (argc < 2) throw ExitError{kUsage, "usage: corve-render <screen> --state F.json --out P.png [options]"};
+    Options options;
+    options.screen = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc) throw ExitError{kUsage, flag + " needs a value"};
+        const std::string value = argv[++i];
+        if (flag == "--state")
+            options.statePath = value;
+        else if (flag == "--out")
+            options.out = value;
+        else if (flag == "--ax")
+            options.ax = value;
+        else if (flag == "--saved-state")
+            options.savedState = value;
+        else if (flag == "--effects")
+            options.effects = value;
+        else if (flag == "--seed")
+            options.seed = value;
+        else if (flag == "--scale") {
+            char* end = nullptr;
+            options.scale = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !(options.scale > 0 && options.scale <= 4))
+                throw ExitError{kUsage, "--scale takes a number above 0 and at most 4"};
+        } else if (flag == "--press")
+            options.actions.push_back({Action::Kind::press, value});
+        else if (flag == "--key")
+            options.actions.push_back({Action::Kind::key, value});
+        else if (flag == "--type")
+            options.actions.push_back({Action::Kind::type, value});
+        else if (flag == "--advance")
+            options.actions.push_back({Action::Kind::advance, value});
+        else
+            throw ExitError{kUsage, "unknown option " + flag};
+    }
+    if (options.statePath.empty() || options.out.empty()) throw ExitError{kUsage, "--state and --out are required"};
+    return options;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ExitError{kUsage, "cannot read " + path};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw ExitError{kUsage, "cannot write " + path.string()};
+}
+
+// The fixture's "now": a stored date, or a local date and time in the fixture's zone.
+Date fixtureNow(const Fixture& fixture, const Calendar& calendar, Date fallback) {
+    if (!fixture.now) return fallback;
+    if (fixture.now->is_number()) return Date{fixture.now->get<double>()};
+    const std::string text = fixture.now->get<std::string>();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    const int read = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+    if (read < 5) throw ExitError{kBadFixture, "bad fixture key: now"};
+    const auto day = calendar.date(y, mo, d);
+    const auto at = day ? calendar.settingTime(h, mi, s, *day) : std::nullopt;
+    if (!at) throw ExitError{kBadFixture, "bad fixture key: now"};
+    return *at;
+}
+
+template <class T>
+T decodeKey(const Json& value, const std::string& key) {
+    try {
+        return json::decode<T>(value);
+    } catch (const std::exception& e) {
+        throw ExitError{kBadFixture, "bad fixture key: " + key + " (" + e.what() + ")"};
+    }
+}
+
+Rule ruleOf(const Json& reference, const AppState& state, const std::string& key) {
+    if (reference.is_object()) return decodeKey<Rule>(reference, key);
+    const auto id = UUID::fromString(reference.get<std::string>());
+    if (id)
+        if (const auto rule = state.rule(*id)) return *rule;
+    throw ExitError{kBadFixture, "bad fixture key: " + key + " (no rule with that id)"};
+}
+
+std::optional<ui::Key> keyNamed(const std::string& name) {
+    static const std::map<std::string, ui::Key> keys{
+        {"Return", ui::Key::returnKey}, {"Escape", ui::Key::escape}, {"Tab", ui::Key::tab}, {"Space", ui::Key::space}};
+    const auto found = keys.find(name);
+    if (found == keys.end()) return std::nullopt;
+    return found->second;
+}
+
+// Line feeds as spaces; a wrapped line's own trailing space is not doubled.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && line.back() == ' ') continue;
+            line += ' ';
+        } else if (c == ' ' && !line.empty() && line.back() == ' ') {
+            continue;
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+// The first element whose label or identifier is `target`, else whose label contains it.
+std::optional<ui::Rect> findTarget(const ui::AccessibilityElement& tree, const ui::Element* root,
+                                   const std::string& target) {
+    const auto all = tree.all();
+    for (const auto* element : all)
+        if (!element->isContainer && element->label == target) return element->frame;
+    if (root)
+        if (const ui::Element* found =
+                root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == target; }))
+            return found->frame;
+    for (const auto* element : all)
+        if (!element->isContainer && !element->label.empty() && element->label.find(target) != std::string::npos)
+            return element->frame;
+    return std::nullopt;
+}
+
+std::string hapticName(platform::HapticPattern pattern) {
+    switch (pattern) {
+    case platform::HapticPattern::generic: return "generic";
+    case platform::HapticPattern::alignment: return "alignment";
+    case platform::HapticPattern::levelChange: return "levelChange";
+    }
+    return "generic";
+}
+
+int run(int argc, char** argv) {
+    const Options options = parseArguments(argc, argv);
+    const auto entry = std::find_if(screens().begin(), screens().end(),
+                                    [&](const ScreenEntry& e) { return e.name == options.screen; });
+    if (entry == screens().end()) throw ExitError{kUsage, "unknown screen " + options.screen};
+
+    Fixture fixture;
+    try {
+        fixture = Fixture::parse(readFile(options.statePath));
+    } catch (const FixtureError& e) {
+        throw ExitError{kBadFixture, std::string("bad fixture key: ") + e.what()};
+    }
+    Calendar::pinCurrent(fixture.timeZone, fixture.locale);
+    const Calendar calendar = Calendar::current();
+    CorveFonts::registerFonts();
+
+    platform::sim::SimWorld world;
+    world.setWallClock(fixtureNow(fixture, calendar, world.clocks.now()));
+    for (const InstalledApp& app : fixture.installed)
+        world.catalogue.apps.push_back({app.bundleID, app.name, std::nullopt, {}});
+    if (fixture.notifications)
+        world.notifications.authorization =
+            *fixture.notifications == "authorized" ? platform::NotificationAuthorization::authorized
+            : *fixture.notifications == "denied"   ? platform::NotificationAuthorization::denied
+                                                   : platform::NotificationAuthorization::notDetermined;
+    for (const auto& [key, value] : fixture.defaults.items()) {
+        if (value.is_boolean())
+            world.defaults.setBool(key, value.get<bool>());
+        else if (value.is_number())
+            world.defaults.setFloat(key, value.get<double>());
+        else if (value.is_string())
+            world.defaults.setString(key, value.get<std::string>());
+        else {
+            std::vector<std::string> items;
+            for (const Json& item : value) {
+                if (!item.is_string()) throw ExitError{kBadFixture, "bad fixture key: defaults." + key};
+                items.push_back(item.get<std::string>());
+            }
+            world.defaults.setStringArray(key, items);
+        }
+    }
+    world.defaults.setBool(MacModel::kOnboardedKey, true);
+
+    // The day files as stored, read by the model as it starts.
+    const std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
+    std::filesystem::create_directories(folder);
+    if (fixture.usage) {
+        decodeKey<Usage>(*fixture.usage, "usage");
+        writeFile(folder / "usage.json", fixture.usage->dump());
+    }
+    if (fixture.history) {
+        decodeKey<History>(*fixture.history, "history");
+        writeFile(folder / "history.json", fixture.history->dump());
+    }
+    std::optional<AppState> state;
+    if (fixture.state) state = decodeKey<AppState>(*fixture.state, "state");
+
+    MacModel::Services services;
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.stateFolder = folder;
+    MacModel model(world.platform(), services);
+    model.markStarted();
+    model.evaluate();
+    if (state) model.commit(*state);
+
+    Navigator nav;
+    entry->show(nav);
+    if (fixture.showsSession) nav.setShowsSession(*fixture.showsSession);
+    if (fixture.editing) nav.setEditing(ruleOf(*fixture.editing, model.state(), "navigator.editing"));
+    if (fixture.waitingRule) {
+        const WaitingRoomPurpose purpose = *fixture.waitingPurpose == "endSession"  ? WaitingRoomPurpose::endSession
+                                           : *fixture.waitingPurpose == "uninstall" ? WaitingRoomPurpose::uninstall
+                                                                                    : WaitingRoomPurpose::takeBreak;
+        nav.setWaiting(
+            Navigator::Waiting{ruleOf(*fixture.waitingRule, model.state(), "navigator.waiting.rule"), purpose});
+    }
+    if (fixture.completedRule)
+        model.setCompleted(CompletedSession{ruleOf(*fixture.completedRule, model.state(), "completed.rule"),
+                                            fixture.completedMinutes});
+
+    AppLibrary library(world.platform());
+    library.load();
+    world.settle();
+
+    platform::Platform platform = world.platform();
+    platform::Platform* p = &platform;
+    MacModel* m = &model;
+    Navigator* n = &nav;
+    AppLibrary* l = &library;
+    ui::View root = ui::View(MainWindow{}).environment([p, m, n, l](ui::Environment& e) {
+        e.set<ui::PlatformKey>(p);
+        e.set<ModelKey>(m);
+        e.set<NavigatorKey>(n);
+        e.set<AppLibraryKey>(l);
+    });
+    ui::Environment environment;
+    environment.colorScheme = fixture.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    environment.reduceMotion = fixture.reduceMotion;
+    ui::ViewWindowContent content(root, environment);
+    const ui::Size size{fixture.width, fixture.height};
+    double time = 0;
+    ui::DisplayList list;
+    // As the window does on any change it observes: rebuild, and let the rebuild's actions settle.
+    auto redraw = [&] {
+        for (int i = 0; i < 3; ++i) {
+            content.host().invalidate();
+            list = content.draw(size, time += 0.01);
+        }
+    };
+    redraw();
+
+    for (const Action& action : options.actions) {
+        switch (action.kind) {
+        case Action::Kind::press: {
+            const auto frame = findTarget(content.accessibility(), content.host().root(), action.argument);
+            if (!frame) throw ExitError{kNotFound, "no element " + action.argument};
+            const ui::Point at{frame->midX(), frame->midY()};
+            content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+            content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+            break;
+        }
+        case Action::Kind::key: {
+            const auto key = keyNamed(action.argument);
+            if (!key) throw ExitError{kUsage, "--key takes Return, Escape, Tab or Space"};
+            content.key(ui::KeyEvent::down(*key));
+            break;
+        }
+        case Action::Kind::type: content.commitText(action.argument); break;
+        case Action::Kind::advance: {
+            char* end = nullptr;
+            const double seconds = std::strtod(action.argument.c_str(), &end);
+            if (end == action.argument.c_str() || *end != '\0' || !(seconds >= 0 && seconds <= 86400 * 30))
+                throw ExitError{kUsage, "--advance takes seconds"};
+            world.advance(seconds);
+            break;
+        }
+        }
+        world.settle();
+        redraw();
+    }
+    // The views run; the model's own timed moves are held, so its clock stays.
+    for (double ran = 0; ran < fixture.time; ran += kFrameStep) list = content.draw(size, time += kFrameStep);
+    content.host().invalidate();
+    list = content.draw(size, time);
+
+    ui::Bitmap bitmap(static_cast<int>(std::ceil(size.width * options.scale)),
+                      static_cast<int>(std::ceil(size.height * options.scale)));
+    bitmap.fill(CorvePalette::bg.resolve(environment.colorScheme).color());
+    ui::RasterRenderer renderer;
+    renderer.render(list, bitmap, options.scale);
+    if (!bitmap.savePng(options.out)) throw ExitError{kUsage, "cannot write " + options.out};
+
+    if (options.ax) {
+        std::string lines;
+        const ui::AccessibilityElement tree = content.accessibility();
+        for (const auto* element : tree.all()) {
+            if (element->isContainer || element->label.empty()) continue;
+            lines += oneLine(element->label);
+            if (!element->value.empty()) lines += " = " + oneLine(element->value);
+            if (element->traits.has(ui::AccessibilityTraits::selected)) lines += " [selected]";
+            lines += "\n";
+        }
+        writeFile(*options.ax, lines);
+    }
+    if (options.savedState) writeFile(*options.savedState, json::encode(model.state()).dump(2) + "\n");
+    if (options.effects) {
+        Json effects = Json::object();
+        effects["notifications"] = Json::array();
+        for (const auto& request : world.notifications.delivered)
+            effects["notifications"].push_back(
+                {{"id", request.identifier}, {"title", request.title}, {"body", request.body}});
+        effects["haptics"] = Json::array();
+        for (const auto pattern : world.haptics.performed) effects["haptics"].push_back(hapticName(pattern));
+        effects["player"] = Json::array();
+        effects["openedFolders"] = Json::array();
+        for (const auto& items : world.fileManager.shown)
+            for (const auto& item : items) effects["openedFolders"].push_back(item.string());
+        writeFile(*options.effects, effects.dump(2) + "\n");
+    }
+    if (options.seed) {
+        const std::filesystem::path home = *options.seed;
+        const std::filesystem::path data = home / "data" / "Corve";
+        std::filesystem::create_directories(data);
+        if (state && !Store(data / "state.json").save(*state).ok)
+            throw ExitError{kUsage, "cannot write " + (data / "state.json").string()};
+        if (fixture.usage) writeFile(data / "usage.json", fixture.usage->dump());
+        if (fixture.history) writeFile(data / "history.json", fixture.history->dump());
+        Json defaults = fixture.defaults;
+        defaults[std::string(MacModel::kOnboardedKey)] = true;
+        writeFile(home / "config" / "Corve" / "defaults.json", defaults.dump(2) + "\n");
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace corve::render
+
+int main(int argc, char** argv) {
+    try {
+        return corve::render::run(argc, argv);
+    } catch (const corve::render::ExitError& e) {
+        std::cerr << "corve-render: " << e.message << "\n";
+        return e.code;
+    }
+}
