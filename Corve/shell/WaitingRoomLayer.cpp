@@ -1,9 +1,7 @@
 #include "Corve/shell/WaitingRoomLayer.hpp"
 
-#include "Corve/shell/PlainScreen.hpp"
-#include "CorveDesign/CorveColors.hpp"
+#include "Corve/blocks/WaitingRoom.hpp"
 #include "CorveDesign/CorveMotion.hpp"
-#include "kit/engine/StatusTexts.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/Views.hpp"
 
@@ -11,19 +9,17 @@ namespace corve {
 
 ui::View waitingRoomLayer(WaitingRoomRequest request) {
     const auto scrim = ui::Color::rgb(13.0 / 255, 21.0 / 255, 18.0 / 255, 0.36);
-    auto back = request.onBack;
-    auto proceed = request.onProceed;
     auto exit = request.onExit;
-    const std::string action = request.purpose == WaitingRoomPurpose::endSession ? "End session" : "Take a break";
-    ui::View card =
-        ui::VStack(
-            ui::HorizontalAlignment::center, 16.0,
-            {plainScreen(request.rule.name, "Wait " + std::to_string(request.wait) + " s"),
-             ui::HStack({ui::Button(ui::Text(std::string("Back")), back), ui::Button(ui::Text(action), proceed)})})
-            .padding(32)
-            .frame(480, 320)
-            .background(ui::RoundedRectangle(16).fill(CorveColors{}.bg()));
-    return corveTransition(ui::ZStack({ui::Rectangle().fill(ui::Style(scrim)), card})
+    WaitingRoomCard card;
+    card.rule = std::move(request.rule);
+    card.wait = request.wait;
+    card.breaksTaken = request.breaksTaken;
+    card.breakMinutes = request.breakMinutes;
+    card.goal = std::move(request.goal);
+    card.purpose = request.purpose;
+    card.onBack = std::move(request.onBack);
+    card.onProceed = std::move(request.onProceed);
+    return corveTransition(ui::ZStack({ui::Rectangle().fill(ui::Style(scrim)), ui::View(card)})
                                .modal([exit](const ui::KeyEvent& key) {
                                    if (key.key != ui::Key::escape || key.phase != ui::KeyEvent::Phase::down)
                                        return ui::KeyResult::ignored;

@@ -23,7 +23,7 @@ struct WaitingRoomRequest {
     std::function<void()> onExit; // the Escape key
 };
 
-// The scrim over the whole window and the waiting-room card on it; comes and goes by a cross-fade
+// The scrim over the whole window and the blocks' waiting-room card on it; comes and goes by a cross-fade
 // and holds the window's input while shown.
 ui::View waitingRoomLayer(WaitingRoomRequest request);
 

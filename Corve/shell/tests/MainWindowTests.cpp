@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, ASessionThatEndedTakesTheWholeWindowUnderAPendingWaitingR
     w.nav.setWaiting(Navigator::Waiting{model->state().rules[0], WaitingRoomPurpose::takeBreak});
     w.draw();
     EXPECT_TRUE(w.shows("Session complete"));
-    EXPECT_TRUE(w.shows("Take a break"));
+    EXPECT_TRUE(w.shows("Take a breath."));
     w.advance(2);
     EXPECT_GT(w.blurRadius(), 0);
 
@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, TheWaitingRoomBlursItsWindowAndEscapeGoesBack) {
     EXPECT_EQ(w.blurRadius(), 0);
     w.nav.setWaiting(Navigator::Waiting{model->state().rules[0], WaitingRoomPurpose::endSession});
     w.draw();
-    ASSERT_TRUE(w.shows("End session"));
+    ASSERT_TRUE(w.shows("End the session"));
     // The blur animates in; once settled it is the full radius (half the radius as a deviation).
     w.advance(0.05);
     const double early = w.blurRadius();
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ARequestForARuleWithoutAWaitIsClearedAtOnce) {
     w.nav.setWaiting(Navigator::Waiting{model->state().rules[0], WaitingRoomPurpose::takeBreak});
     w.draw();
     EXPECT_FALSE(w.nav.waiting());
-    EXPECT_FALSE(w.shows("Take a break"));
+    EXPECT_FALSE(w.shows("Take a breath."));
     w.advance(3);
     EXPECT_EQ(w.blurRadius(), 0);
 }
