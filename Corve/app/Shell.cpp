@@ -2,7 +2,6 @@
 
 #include "Corve/enforcement/BlockHostWindow.hpp"
 #include "Corve/enforcement/Enforcer.hpp"
-#include "Corve/interface/PathData.hpp"
 #include "Corve/settings/UpdaterFeed.hpp"
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/AppRoot.hpp"
@@ -77,8 +76,9 @@ struct Shell::Impl {
     std::unique_ptr<WindowObservation> observation;
     std::shared_ptr<ui::ViewWindowContent> popoverContent;
     std::unique_ptr<ui::qt::StatusPopover> status;
+    std::unique_ptr<MenuBarObservation> popoverObservation;
+    std::unique_ptr<MenuBarLabelUpdater> label;
     std::vector<platform::Subscription> subscriptions;
-    std::optional<bool> iconOnBreak;
     bool quitting = false;
 
     void requestQuit() {
@@ -109,19 +109,11 @@ struct Shell::Impl {
                               available.minY() + (available.height() - height) / 2, width, height});
     }
 
-    void updateStatusIcon() {
-        if (!status || !delegate) return;
-        const bool onBreak = MenuBarLabel::onBreak(delegate->model());
-        if (iconOnBreak != onBreak) {
-            iconOnBreak = onBreak;
-            const auto current = appearance.current();
-            status->item().setIcon(svgPath(MenuBarLabel::iconPath(onBreak)), MenuBarLabel::kIconBox,
-                                   MenuBarLabel::kIconLineWidth, current.appearance);
-        }
-        // The desktop's status area shows icons only: the countdown goes into the tooltip.
-        const bool countdownOn = platform.defaults.boolValue(MenuBarLabel::kCountdownKey).value_or(true);
-        const auto countdown = MenuBarLabel::countdown(delegate->model(), countdownOn);
-        status->item().setToolTip(countdown ? "Stillwend " + *countdown : "Stillwend");
+    // Once a second with the model's clock: the tooltip's countdown, and the icon when its variant
+    // changed.
+    void updateStatusItem() {
+        if (!label || !delegate) return;
+        label->update(delegate->model(), MenuBarLabel::countdownSwitchedOn(platform), appearance.current().appearance);
     }
 
     ui::View withEnvironment(ui::View root) {
@@ -141,6 +133,41 @@ struct Shell::Impl {
         });
     }
 
+    // The item in the desktop's status area with its popover. Without a status area the main window
+    // stays the way in.
+    void buildStatusItem() {
+        if (!ui::qt::StatusItem::isAvailable()) printLine("Corve: no status area on this desktop");
+        popoverObservation = std::make_unique<MenuBarObservation>(delegate->model(), platform, [this] {
+            if (popoverContent) popoverContent->host().invalidate();
+        });
+        std::shared_ptr<ClockReaders> readers = popoverObservation->clockReaders();
+        popoverContent = std::make_shared<ui::ViewWindowContent>(
+            withEnvironment(MenuBarPopover{}).environment([readers](ui::Environment& e) {
+                e.set<ClockReadersKey>(readers);
+            }));
+        status = std::make_unique<ui::qt::StatusPopover>(platform.runLoop, popoverContent, MenuBarPopover::kWidth);
+        status->popover().setTitle(std::string(MenuBarLabel::kAccessibilityName));
+        status->popover().setKeyMonitor([this](const ui::KeyEvent& k) {
+            if (!MenuBarPopover::isQuitShortcut(k)) return false;
+            actions.quit();
+            return true;
+        });
+        status->item().setMenu({{"Check for Updates…", [this] { delegate->updater().checkForUpdates(); }}});
+        ui::qt::StatusItem& item = status->item();
+        label = std::make_unique<MenuBarLabelUpdater>(MenuBarLabelUpdater::Sink{
+            [&item](const ui::Path& icon, ui::Appearance look) {
+                item.setIcon(icon, MenuBarLabel::kIconBox, MenuBarLabel::kIconLineWidth, look);
+            },
+            [&item](const std::string& tip) { item.setToolTip(tip); }});
+        updateStatusItem();
+        item.show();
+        // The label follows the clock; the popover rebuilds through its own observation.
+        using P = MacModel::Property;
+        for (auto property : {P::clock, P::state})
+            subscriptions.push_back(delegate->model().observe(property, [this] { updateStatusItem(); }));
+        subscriptions.push_back(platform.defaults.observe(MenuBarLabel::kCountdownKey, [this] { updateStatusItem(); }));
+    }
+
     void buildWindows() {
         observation = std::make_unique<WindowObservation>(*delegate, Navigator::shared(), [this] {
             if (mainContent) mainContent->host().invalidate();
@@ -155,25 +182,12 @@ struct Shell::Impl {
         mainWindow = std::make_unique<ui::qt::HostWindow>(platform.runLoop, options, mainContent);
         placeMainWindow();
 
-        popoverContent = std::make_shared<ui::ViewWindowContent>(withEnvironment(MenuBarPopover{}));
-        status = std::make_unique<ui::qt::StatusPopover>(platform.runLoop, popoverContent, MenuBarPopover::kWidth);
-        status->item().setMenu({{"Check for Updates…", [this] { delegate->updater().checkForUpdates(); }}});
-        updateStatusIcon();
-        status->item().show();
-        auto refreshPopover = [this] {
-            popoverContent->host().invalidate();
-            updateStatusIcon();
-        };
-        using P = MacModel::Property;
-        for (auto property : {P::state, P::now, P::usage, P::isRunning})
-            subscriptions.push_back(delegate->model().observe(property, refreshPopover));
-        subscriptions.push_back(delegate->model().observe(P::clock, [this] { updateStatusIcon(); }));
+        buildStatusItem();
 
         const auto applyAppearance = [this](const ui::qt::DesktopAppearance& look) {
             mainWindow->setEnvironment(look.appearance, look.reduceMotion);
             status->popover().setEnvironment(look.appearance, look.reduceMotion);
-            iconOnBreak.reset();
-            updateStatusIcon();
+            updateStatusItem();
         };
         applyAppearance(appearance.current());
         appearance.setOnChange(applyAppearance);
@@ -186,6 +200,8 @@ Shell::~Shell() {
     // The windows go before the delegate whose model their views read.
     impl_->subscriptions.clear();
     impl_->observation.reset();
+    impl_->label.reset();
+    impl_->popoverObservation.reset();
     impl_->status.reset();
     impl_->mainWindow.reset();
     impl_->popoverContent.reset();
@@ -238,9 +254,9 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     s.subscriptions.push_back(s.delegate->updater().observe([&s] {
         if (s.delegate->updater().prompt()) s.openMain(std::nullopt);
     }));
-    s.actions.openMain = [&s](std::optional<Screen> screen) {
+    s.actions.openMain = [&s] {
         if (s.status) s.status->close();
-        s.openMain(screen);
+        s.openMain(std::nullopt);
     };
     s.actions.quit = [&s] { s.requestQuit(); };
 
