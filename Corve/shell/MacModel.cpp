@@ -614,6 +614,9 @@ void MacModel::pause(const Rule& rule, std::optional<Date> until) {
 
 void MacModel::save(const Rule& rule) {
     if (refusedByLock(rule)) return;
+    // A sheet opened before a hardcore session began hands over an older copy: the stored rule
+    // decides too, so that copy cannot be saved over the running session.
+    if (const auto stored = state_.rule(rule.id); stored && refusedByLock(*stored)) return;
     commitChange([&](AppState& copy) { copy.upsert(rule.normalized()); });
     platform_.haptics.perform(platform::HapticPattern::generic);
 }
