@@ -83,6 +83,8 @@ public:
         std::function<void()> activateApp;
         // Calls back whenever the application becomes active; none when nothing tells.
         std::function<platform::Subscription(std::function<void()>)> observeActivation;
+        // Keeps the sign-in service alive as long as the store, when the store is its owner.
+        std::shared_ptr<AuthService> authOwner = nullptr;
     };
 
     enum class Property { phase, user, provider, profile, isRefreshing, connectionProblem };

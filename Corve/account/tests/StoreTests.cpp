@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Corve/account/AccountSetup.hpp"
 #include "Corve/account/tests/AccountFakes.hpp"
+#include "Corve/shell/BundleInfo.hpp"
 
 #include "kit/model/Store.hpp"
 
@@ -380,4 +382,19 @@ TEST_F(AccountStoreTest, PurgingCredentials) {
     AccountStore::purgeStoredCredentials(world.keychain);
     AccountStore::purgeStoredCredentials(world.keychain); // nothing left: no complaint
     EXPECT_EQ(world.keychain.items.size(), 1u);
+}
+
+TEST(AccountSetup, TheApplicationsStoreWithoutSignInConfigured) {
+    platform::sim::SimWorld world;
+    auto platform = world.platform();
+    int forward = 0;
+    auto store = makeApplicationAccountStore(
+        platform, BundleInfo::fromJSON(R"({"CorveAuthIssuer":"https://a.test"})"), world.files.root() / "Corve",
+        [&] { ++forward; }, nullptr);
+    world.advance(5);
+    EXPECT_EQ(store->phase(), AccountPhase::signedOut);
+    EXPECT_TRUE(store->handleDeepLink("corve://open"));
+    EXPECT_EQ(forward, 1);
+    world.advance(5);
+    EXPECT_TRUE(world.http.requests.empty()) << "signed out: the link only brings the app forward";
 }
