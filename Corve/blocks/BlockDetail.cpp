@@ -138,6 +138,8 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
             if (!locked) askDelete.set(true);
         },
         GhostButtonStyle{colors.danger(), 15, 36});
+    // The ghost style has no look of its own for a disabled button.
+    deleteButton = deleteButton.opacity(locked ? 0.4 : 1.0);
     ui::View editButton = ui::Button(
         ui::Text("Edit"),
         [nav, shown, locked] {

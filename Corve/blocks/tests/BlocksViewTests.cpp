@@ -4,7 +4,10 @@
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
+#include "CorveDesign/CorveColors.hpp"
 #include "ui/access/Accessibility.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,68 @@ TEST_F(BlocksScreen, LockedControlsRefuseClickSpaceAndAccessibilityThenUnlock) {
     EXPECT_TRUE(harness->nav.editing());
     harness->click("Delete");
     EXPECT_TRUE(harness->shows("Delete Deep work?"));
+}
+
+} // namespace
+} // namespace corve::testing
+
+namespace corve::testing {
+namespace {
+
+// The screen beside the sidebar, as the main window gives it, drawn in both schemes.
+class BlocksGolden : public BlocksScreen {
+protected:
+    ui::Bitmap picture(ui::ColorScheme scheme) {
+        const ui::Size size{1048, 800};
+        auto content = std::make_shared<ui::ViewWindowContent>(
+            ui::View(BlocksView{}).environment([this, scheme](ui::Environment& e) {
+                e.set<ui::PlatformKey>(&platform);
+                e.set<ModelKey>(model.get());
+                e.set<NavigatorKey>(&nav);
+                e.set<AppLibraryKey>(library.get());
+                e.colorScheme = scheme;
+            }));
+        ui::DisplayList list;
+        for (int i = 0; i < 3; ++i) {
+            content->host().invalidate();
+            list = content->draw(size, 0.01 * (i + 1));
+        }
+        ui::Bitmap bitmap(static_cast<int>(size.width), static_cast<int>(size.height));
+        bitmap.fill(CorvePalette::bg.resolve(scheme).color());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    }
+
+    platform::Platform platform = world.world.platform();
+    Navigator nav;
+};
+
+TEST_F(BlocksGolden, ListLockedDetailAndEmptyStateInBothSchemes) {
+    auto targets = [](Rule rule) {
+        rule.targets.apps = {{"com.example.chat", AppRule::Level::block}, {"com.example.game", AppRule::Level::limit}};
+        rule.targets.sites = {SiteRule::wholeSite("youtube.com"),
+                              SiteRule("reddit.com", SiteRule::Level::feed("reddit")),
+                              SiteRule::page("example.com/front")};
+        return rule;
+    };
+    Rule limit = standing("Chat", RuleKind::timeLimit);
+    limit.dailyMinutes = 45;
+    Rule opens = standing("News", RuleKind::openLimit);
+    open({targets(standing("Deep work", RuleKind::session)),
+          standing("Late night", RuleKind::session, Difficulty::easy, Schedule{Schedule::everyDay(), {22, 0}, {6, 0}}),
+          limit, opens});
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light), "blocks-list-light"));
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::dark), "blocks-list-dark"));
+
+    model->commit(stateWith({targets(standing("Deep work", RuleKind::session, Difficulty::hardcore,
+                                              Schedule{{2, 3, 4, 5, 6}, {9, 0}, {17, 0}})),
+                             limit}));
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light), "blocks-locked-light"));
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::dark), "blocks-locked-dark"));
+
+    model->commit(stateWith({}));
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light), "blocks-empty-light"));
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::dark), "blocks-empty-dark"));
 }
 
 } // namespace
