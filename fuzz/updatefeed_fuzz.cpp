@@ -24,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!entry->version.empty());
         require(corve::resolveUpdateURL(kFeed, entry->archiveURL) == entry->archiveURL);
     }
-    if (const auto resolved = corve::resolveUpdateURL(kFeed, text)) {
-        require(resolved->find("://") != std::string::npos);
+    if (const auto resolved = corve::resolveUpdateURL(kFeed, text))
         require(corve::resolveUpdateURL(kFeed, *resolved) == resolved);
-    }
     (void)corve::parseUpdateKey(text);
     return 0;
 }

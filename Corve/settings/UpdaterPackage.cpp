@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,14 @@ std::string removeDotSegments(std::string_view path) {
     }
     if (trailing && (result.empty() || result.back() != '/')) result += '/';
     return result;
+}
+
+// A letter, then letters, digits, "+", "-" or ".".
+bool isScheme(std::string_view text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    return true;
 }
 
 bool sodiumReady() {
@@ -153,7 +162,8 @@ std::optional<std::string> resolveUpdateURL(std::string_view base, std::string_v
     if (reference.empty()) return std::string(base.substr(0, std::min(base.find('#'), base.size())));
     // A reference with its own scheme stands alone.
     const auto firstSpecial = reference.find_first_of(":/?#");
-    if (firstSpecial != std::string_view::npos && reference[firstSpecial] == ':' && firstSpecial > 0)
+    if (firstSpecial != std::string_view::npos && reference[firstSpecial] == ':' &&
+        isScheme(reference.substr(0, firstSpecial)))
         return std::string(reference);
     if (reference.substr(0, 2) == "//") return std::string(base.substr(0, schemeEnd + 1)) + std::string(reference);
     const auto queryAt = std::min(reference.find_first_of("?#"), reference.size());
