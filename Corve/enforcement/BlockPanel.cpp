@@ -238,15 +238,18 @@ platform::Rect BlockPanel::fittedFrame(const platform::Rect& rect, bool opensWai
     auto intersects = [](const platform::Rect& a, const platform::Rect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     };
-    for (const auto& screen : screens) {
-        if (!intersects(screen.frame, r)) continue;
-        const platform::Rect& v = screen.visibleFrame;
-        // Moved, never shrunk; one larger than the visible frame keeps its right and top edges on
-        // it, so that the buttons stay within reach.
-        r.x = std::min(std::max(r.x, v.x), v.x + v.width - r.width);
-        r.y = std::max(std::min(r.y, v.y + v.height - r.height), v.y);
-        return r;
-    }
+    // A rectangle on no screen goes onto the primary one: a window manager that animates
+    // un-minimizing can show the blocked window far off every screen at the moment it is measured,
+    // and the screen must still be seen.
+    const auto on = std::find_if(screens.begin(), screens.end(),
+                                 [&](const platform::ScreenInfo& s) { return intersects(s.frame, r); });
+    const platform::ScreenInfo* screen = on != screens.end() ? &*on : screens.empty() ? nullptr : &screens.front();
+    if (!screen) return r;
+    const platform::Rect& v = screen->visibleFrame;
+    // Moved, never shrunk; one larger than the visible frame keeps its right and top edges on it, so
+    // that the buttons stay within reach.
+    r.x = std::min(std::max(r.x, v.x), v.x + v.width - r.width);
+    r.y = std::max(std::min(r.y, v.y + v.height - r.height), v.y);
     return r;
 }
 

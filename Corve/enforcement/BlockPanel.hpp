@@ -124,7 +124,7 @@ public:
 
     // The blocked app's largest ordinary window, else the main screen's visible frame.
     platform::Rect targetFrame(const BlockedThing& thing) const;
-    // At least the minimum size, moved onto the screen it overlaps.
+    // At least the minimum size, moved onto the screen it overlaps (the primary one when none).
     platform::Rect fittedFrame(const platform::Rect& rect, bool opensWaitingRoom) const;
     static platform::Rect fittedFrame(const platform::Rect& rect, bool opensWaitingRoom,
                                       const std::vector<platform::ScreenInfo>& screens);

@@ -258,13 +258,13 @@ TEST(BlockPanel, FramesTakeTheMinimumSizeStayOnTheScreenAndFollowTheAppsLargestW
         platform::Rect out;
     };
     const Case cases[] = {
-        {{500, 300, 300, 200}, false, {470, 240, 360, 320}},     // widened and heightened about the centre
-        {{500, 300, 300, 200}, true, {370, 100, 560, 600}},      // the waiting room's minimum
-        {{0, 0, 300, 200}, false, {0, 25, 360, 320}},            // moved inside the visible frame
-        {{1300, 700, 300, 200}, false, {1080, 580, 360, 320}},   // the first screen it overlaps
-        {{1800, 100, 300, 200}, true, {1670, 0, 560, 600}},      // on the second screen
-        {{-10, 0, 2000, 1000}, false, {-560, 25, 2000, 1000}},   // larger: right and top edges held
-        {{5000, 5000, 100, 100}, false, {4870, 4890, 360, 320}}, // no screen: only enlarged
+        {{500, 300, 300, 200}, false, {470, 240, 360, 320}},    // widened and heightened about the centre
+        {{500, 300, 300, 200}, true, {370, 100, 560, 600}},     // the waiting room's minimum
+        {{0, 0, 300, 200}, false, {0, 25, 360, 320}},           // moved inside the visible frame
+        {{1300, 700, 300, 200}, false, {1080, 580, 360, 320}},  // the first screen it overlaps
+        {{1800, 100, 300, 200}, true, {1670, 0, 560, 600}},     // on the second screen
+        {{-10, 0, 2000, 1000}, false, {-560, 25, 2000, 1000}},  // larger: right and top edges held
+        {{5000, 5000, 100, 100}, false, {1080, 580, 360, 320}}, // no screen: onto the primary one
     };
     for (const auto& c : cases)
         EXPECT_EQ(BlockPanel::fittedFrame(c.in, c.waitingRoom, screens), c.out)
