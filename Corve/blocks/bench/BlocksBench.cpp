@@ -1,0 +1,93 @@
+// The blocks screen with 40 standing blocks at 1280 by 800 points: after the model republishes its
+// now (a minute later), the screen evaluated again, laid out and turned into a display list.
+#include "Corve/blocks/BlocksView.hpp"
+#include "Corve/blocks/TargetLevelList.hpp"
+#include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "platform/sim/SimWorld.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace corve;
+
+constexpr int kRules = 40;
+
+Rule standing(int i) {
+    BlockTargets targets;
+    targets.apps = {AppRule{"com.example.app" + std::to_string(i), AppRule::Level::block},
+                    AppRule{"com.example.chat", AppRule::Level::limit}};
+    targets.sites = {SiteRule::wholeSite("youtube.com"), SiteRule("reddit.com", SiteRule::Level::feed("reddit"))};
+    const RuleKind kind = i % 3 == 0 ? RuleKind::session : i % 3 == 1 ? RuleKind::timeLimit : RuleKind::openLimit;
+    Schedule schedule{{2, 3, 4, 5, 6}, {9, 0}, {static_cast<std::int64_t>(12 + i % 6), 0}};
+    return Rule::make(UUID::random(), "Block " + std::to_string(i), kind, Difficulty::harder, true, targets, false,
+                      false, schedule, std::nullopt, 30, 3, 5, std::nullopt, std::nullopt);
+}
+
+void BM_BlocksViewAfterNow(benchmark::State& bench) {
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+    CorveFonts::registerFonts();
+    platform::sim::SimWorld world;
+    const Calendar berlin("Europe/Berlin", "en_US");
+    world.setWallClock(*berlin.settingTime(10, 0, 0, *berlin.date(2026, 12, 14)));
+    world.defaults.setBool(MacModel::kOnboardedKey, true);
+    MacModel::Services services;
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    auto model = std::make_unique<MacModel>(world.platform(), services);
+    model->markStarted();
+    model->evaluate();
+    AppState state;
+    for (int i = 0; i < kRules; ++i) state.rules.push_back(standing(i));
+    model->commit(state);
+    Navigator nav;
+    AppLibrary library(world.platform());
+    platform::Platform platform = world.platform();
+    platform::Platform* p = &platform;
+    MacModel* m = model.get();
+    Navigator* n = &nav;
+    AppLibrary* l = &library;
+    ui::ViewWindowContent content(ui::View(BlocksView{}).environment([p, m, n, l](ui::Environment& e) {
+        e.set<ui::PlatformKey>(p);
+        e.set<ModelKey>(m);
+        e.set<NavigatorKey>(n);
+        e.set<AppLibraryKey>(l);
+    }));
+    const ui::Size size{1280, 800};
+    double time = 0;
+    benchmark::DoNotOptimize(content.draw(size, time += 0.01));
+
+    std::vector<double> steps;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        world.setWallClock(world.clocks.now().adding(60));
+        model->refresh();
+        bench.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        content.host().invalidate();
+        benchmark::DoNotOptimize(content.draw(size, time += 0.01));
+        steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        bench.counters["median_us"] = steps[steps.size() / 2];
+        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
+    }
+    model.reset();
+    Calendar::unpinCurrent();
+}
+BENCHMARK(BM_BlocksViewAfterNow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
