@@ -110,7 +110,8 @@ inline void PrintTo(Browser b, std::ostream* os) { *os << browserName(b); }
 
 class BrowserSession {
 public:
-    BrowserSession() {
+    // Without the accessibility bus nothing answers on it, so the desktop never trusts a reader.
+    explicit BrowserSession(bool accessibilityBus = true) {
         env_ = {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
                 "DISPLAY=" + x.display,
                 "HOME=" + (x.dir / "home").string(),
@@ -133,24 +134,28 @@ public:
         bus_ = spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (x.dir / "bus.conf").string()}, env_);
         if (!waitFor([&] { return canConnect(socket); }, 10)) throw std::runtime_error("the session bus did not start");
         dconf_ = spawnProgram({"/usr/libexec/dconf-service"}, env_);
-        launcher_ = spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env_);
+        if (accessibilityBus)
+            launcher_ = spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env_);
 
         linux_backend::AtspiAccessibility::Buses buses;
         buses.session = busAddress;
         ax = linux_backend::AtspiAccessibility::open(x.environment(), buses, logger);
         if (!ax) throw std::runtime_error("no accessibility backend");
         // Trust first: Chromium reads the desktop's setting only when it starts.
-        if (!waitFor([&] { return ax->isTrusted(true); }, 15))
+        if (accessibilityBus && !waitFor([&] { return ax->isTrusted(true); }, 15))
             throw std::runtime_error("the accessibility switch did not turn on");
-        if (!waitFor([&] { return std::filesystem::exists(x.dir / "config/dconf/user"); }, 10))
+        if (accessibilityBus && !waitFor([&] { return std::filesystem::exists(x.dir / "config/dconf/user"); }, 10))
             throw std::runtime_error("dconf did not store the switch");
 
-        server.Get("/page", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(
-                "<html><head><title>Loopback page</title></head><body><h1>Loopback</h1>"
-                "<p>A page on this machine.</p></body></html>",
-                "text/html");
-        });
+        // The page, also at the server's root.
+        for (const char* path : {"/page", "/"}) {
+            server.Get(path, [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(
+                    "<html><head><title>Loopback page</title></head><body><h1>Loopback</h1>"
+                    "<p>A page on this machine.</p></body></html>",
+                    "text/html");
+            });
+        }
         port = server.bind_to_any_port("127.0.0.1");
         serverThread_ = std::thread([this] { server.listen_after_bind(); });
         std::filesystem::create_directories(x.dir / "BlockPage");
@@ -176,9 +181,14 @@ public:
         return "file://" + (x.dir / "BlockPage/corve-blocked.html").string() + "?" + query;
     }
 
-    // Starts the browser with a fresh profile on the loopback page; returns its pid.
-    pid_t startBrowser(Browser browser) {
-        const auto profile = x.dir / (std::string("profile-") + browserName(browser));
+    std::filesystem::path profile(Browser browser) const {
+        return x.dir / (std::string("profile-") + browserName(browser));
+    }
+
+    // Starts the browser with a fresh profile on `url` (the loopback page when empty), with `extra`
+    // arguments before it; returns its pid.
+    pid_t startBrowser(Browser browser, const std::string& url = {}, const std::vector<std::string>& extra = {}) {
+        const auto profile = this->profile(browser);
         std::filesystem::create_directories(profile);
         std::vector<std::string> argv;
         if (browser == Browser::chromium) {
@@ -192,8 +202,7 @@ public:
                     "--no-first-run",
                     "--no-default-browser-check",
                     "--disable-features=Translate,MediaRouter",
-                    "--window-size=1100,700",
-                    pageURL()};
+                    "--window-size=1100,700"};
             // Chromium refuses to run as root inside its sandbox.
             if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
         } else {
@@ -211,8 +220,10 @@ public:
                    "user_pref(\"browser.newtabpage.enabled\", false);\n"
                    "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
                    "user_pref(\"browser.startup.firstrunSkipsHomepage\", true);\n";
-            argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), pageURL()};
+            argv = {"firefox-esr", "--no-remote", "--profile", profile.string()};
         }
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(url.empty() ? pageURL() : url);
         const pid_t pid = spawnProgram(argv, env_);
         browsers_.push_back(pid);
         return pid;

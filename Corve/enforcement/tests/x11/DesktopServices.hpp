@@ -1,0 +1,77 @@
+#pragma once
+// What the enforcer's desktop tests share: finding a program, an environment variable set for a
+// test's lifetime, and the services a test does not take from the desktop.
+
+#include "platform/MemoryUserDefaults.hpp"
+#include "platform/sim/SimWorld.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corve::testing {
+
+inline bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    const std::string paths = path;
+    std::size_t start = 0;
+    while (start <= paths.size()) {
+        const auto end = paths.find(':', start);
+        const auto dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Sets an environment variable for the object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The services a desktop test simulates: defaults, system events, notices (recorded), the login
+// item and launch agent, HTTP, the keychain, haptics and the application catalogue.
+struct SimulatedServices {
+    explicit SimulatedServices(platform::RunLoop& runLoop)
+        : defaults(runLoop),
+          systemEvents(runLoop),
+          notifications(runLoop),
+          loginItem(runLoop),
+          launchAgent(runLoop),
+          http(runLoop) {}
+    platform::sim::SimTimeline timeline;
+    platform::MemoryUserDefaults defaults;
+    platform::sim::SimPowerAssertions power;
+    platform::sim::SimSystemEvents systemEvents;
+    platform::sim::SimNotificationCenter notifications;
+    platform::sim::SimServiceRegistration loginItem;
+    platform::sim::SimServiceRegistration launchAgent;
+    platform::sim::SimHttpClient http;
+    platform::sim::SimKeychain keychain;
+    platform::sim::SimHaptics haptics;
+    platform::sim::SimAppCatalogue catalogue;
+    platform::sim::SimFileManager fileManager;
+};
+
+} // namespace corve::testing
