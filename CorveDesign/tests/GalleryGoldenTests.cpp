@@ -9,7 +9,7 @@
 namespace {
 
 TEST(DesignGallery, sheetsMatchTheirReferences) {
-    for (const char* name : {"type", "palette", "icons", "mark"}) {
+    for (const char* name : {"type", "palette", "icons", "mark", "figures", "hold", "showcase"}) {
         const auto* sheet = corve::gallery::findSheet(name);
         ASSERT_NE(sheet, nullptr) << name;
         for (auto [scheme, suffix] :

@@ -85,4 +85,26 @@ TEST(CorveDesignGallery, pageSectionsAndIndependentCopies) {
     EXPECT_EQ(selected(w.accessibility()), (std::vector<std::string>{"Day", "Week"}));
 }
 
+TEST(CorveDesignGallery, clickingASwitchChangesNothing) {
+    ui::ViewWindowContent w{ui::View(CorveDesignGallery{})};
+    const ui::Size ideal = *w.preferredSize(CorveDesignGallery::width);
+    w.draw(ideal, 0);
+    auto switches = [&] {
+        std::vector<std::pair<ui::Rect, std::string>> out;
+        const ui::AccessibilityElement tree = w.accessibility();
+        for (const auto* e : tree.all())
+            if (e->traits.has(ui::AccessibilityTraits::toggle)) out.emplace_back(e->frame, e->value);
+        return out;
+    };
+    const auto before = switches();
+    ASSERT_GE(before.size(), 2u);
+    double t = 1;
+    for (const auto& [frame, value] : before) {
+        // The track sits at the trailing end of the row.
+        click(w, ui::Point{frame.maxX() - 12, frame.center().y});
+        w.draw(ideal, t++);
+    }
+    EXPECT_EQ(switches(), before);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/sim/SimWorld.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewHarness.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,23 @@ TEST_F(HoldToCloseTest, aMoveAfterCompletionCompletesAgainUnlessClosed) {
         EXPECT_EQ(record->completions, closeOnComplete ? 1 : 2);
         pointer(ui::PointerEvent::Kind::up);
     }
+}
+
+TEST(HoldToCloseFace, closedHidesTheTrackAndTheArcFillsTheRing) {
+    // A point on the ring at nine o'clock: the arc starts at twelve and runs clockwise.
+    const int x = 3, y = 66;
+    auto ringPixel = [&](double progress, bool closed) {
+        const ui::Bitmap image =
+            ui::ViewHarness(ui::View(HoldToCloseFace{progress, false, closed, false, false}), {132, 132}).render();
+        return image.colorAt(x, y);
+    };
+    const ui::Color openTrack = ringPixel(0.25, false), closedTrack = ringPixel(0.25, true),
+                    closedFull = ringPixel(1, true);
+    // The faint track shows while open and is gone once closed (the key's soft shadow reaches
+    // the ring either way).
+    EXPECT_GT(closedTrack.red - openTrack.red, 0.03) << openTrack.red << " " << closedTrack.red;
+    EXPECT_LT(closedFull.green, 0.5) << closedFull.green; // the ink arc all the way round
+    EXPECT_LT(closedFull.red, openTrack.red);
 }
 
 } // namespace
