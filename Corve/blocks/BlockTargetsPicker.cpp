@@ -280,7 +280,8 @@ void BlockTargetsPicker::toggleSite(const std::string& domain) const {
 }
 
 std::optional<SiteRule> BlockTargetsPicker::siteRule(const std::string& domain) const {
-    if (const SiteRule* rule = DistractionCatalog::site(targets.get(), domain)) return *rule;
+    const BlockTargets current = targets.get();
+    if (const SiteRule* rule = DistractionCatalog::site(current, domain)) return *rule;
     return std::nullopt;
 }
 

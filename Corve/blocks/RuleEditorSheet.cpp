@@ -322,13 +322,15 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
                               CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::regular))
                         .foregroundStyle(CorvePalette::textMuted.color())
                         .lineLimit(1)
+                        .layoutPriority(1)
                         .id("summary"),
                     ui::Spacer(),
                     ui::HStack(ui::VerticalAlignment::center, 8,
                                {ui::Button(ui::Text(std::string("Cancel")), cancel,
                                            KeyButtonStyle{KeyButtonStyle::Kind::secondary, 36, 16, 15})
                                     .id("cancel"),
-                                ui::hoverHelp(saveButton, message.value_or(""))})})
+                                ui::hoverHelp(saveButton, message.value_or(""))})
+                        .fixedSize()})
             .padding(ui::EdgeInsets{16, 32, 16, 32})
             .overlay(ui::Rectangle().fill(CorvePalette::line.color()).frame(std::nullopt, 1), ui::Alignment::top());
 

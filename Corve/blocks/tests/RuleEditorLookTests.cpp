@@ -1,0 +1,104 @@
+// The rule editor sheet as drawn: one reference picture per kind and one mid-search, light and dark.
+#include "Corve/blocks/RuleEditorSheet.hpp"
+#include "Corve/blocks/tests/PickerFixture.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace corve::testing {
+namespace {
+
+constexpr ui::Size kSheetSize{720, 780};
+
+struct SheetWindow {
+    PickerFixture f{0};
+    std::unique_ptr<ui::ViewWindowContent> content;
+    double time = 0;
+
+    SheetWindow(const Rule& rule, ui::ColorScheme scheme) {
+        Calendar::pinCurrent("Europe/Berlin", "en_US");
+        f.installKnownApps();
+        f.scan();
+        AppLibrary* library = f.library.get();
+        platform::Platform* platform = &f.platformStorage();
+        ui::Environment environment;
+        environment.colorScheme = scheme;
+        content = std::make_unique<ui::ViewWindowContent>(
+            ui::View(RuleEditorSheet{rule, [] {}}).environment([library, platform](ui::Environment& e) {
+                e.set<AppLibraryKey>(library);
+                e.set<ui::PlatformKey>(platform);
+            }),
+            environment);
+        settle();
+    }
+    ~SheetWindow() { Calendar::unpinCurrent(); }
+
+    ui::DisplayList settle() {
+        ui::DisplayList list;
+        for (int i = 0; i < 4; ++i) list = content->draw(kSheetSize, time += 1);
+        return list;
+    }
+    void click(ui::Point at) {
+        content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+        content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+        settle();
+    }
+    ui::Bitmap render() {
+        const ui::DisplayList list = settle();
+        ui::Bitmap bitmap(static_cast<int>(kSheetSize.width), static_cast<int>(kSheetSize.height));
+        bitmap.fill(ui::Color::white());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    }
+};
+
+Rule ruleOf(RuleKind kind) {
+    Rule rule;
+    rule.id = UUID::fromString("6F1C2A10-0000-4000-8000-0000000000AA").value();
+    rule.name = "Deep work";
+    rule.kind = kind;
+    rule.difficulty = Difficulty::harder;
+    rule.targets.apps = {AppRule{"com.netflix.Netflix", AppRule::Level::block}};
+    rule.targets.sites = {SiteRule::suggested("youtube.com"), SiteRule::wholeSite("example.org")};
+    if (kind == RuleKind::session)
+        rule.schedule = Schedule{{2, 3, 4, 5, 6}, TimeOfDay{22, 0}, TimeOfDay{7, 0}};
+    else
+        rule.schedule = Schedule{Schedule::everyDay(), TimeOfDay{0, 0}, TimeOfDay{0, 0}};
+    return rule;
+}
+
+TEST(RuleEditorLook, EachKindInBothSchemes) {
+    for (const auto& [scheme, suffix] :
+         {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
+        for (const auto& [kind, name] :
+             {std::pair{RuleKind::session, "session"}, std::pair{RuleKind::timeLimit, "limit"},
+              std::pair{RuleKind::openLimit, "opens"}}) {
+            SheetWindow w(ruleOf(kind), scheme);
+            EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-") + name + "-" + suffix))
+                << name << " " << suffix;
+        }
+    }
+}
+
+TEST(RuleEditorLook, MidSearchInBothSchemes) {
+    for (const auto& [scheme, suffix] :
+         {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
+        SheetWindow w(ruleOf(RuleKind::session), scheme);
+        const ui::Element* search =
+            w.content->host().root()->find([](const ui::Element& e) { return e.explicitId == ui::Identity("search"); });
+        ASSERT_NE(search, nullptr);
+        w.click({search->frame.midX(), search->frame.midY()});
+        w.content->key(ui::KeyEvent::typed("news"));
+        EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-search-") + suffix)) << suffix;
+    }
+}
+
+} // namespace
+} // namespace corve::testing
