@@ -1,4 +1,4 @@
-// The blocks screen with 40 standing blocks at 1280 by 800 points: after the model republishes its
+// The blocks screen with 40 standing blocks (and with one) at 1280 by 800 points: after the model republishes its
 // now (a minute later), the screen evaluated again, laid out and turned into a display list.
 #include "Corve/blocks/BlocksView.hpp"
 #include "Corve/blocks/TargetLevelList.hpp"
@@ -24,8 +24,6 @@ namespace {
 
 using namespace corve;
 
-constexpr int kRules = 40;
-
 Rule standing(int i) {
     BlockTargets targets;
     targets.apps = {AppRule{"com.example.app" + std::to_string(i), AppRule::Level::block},
@@ -50,7 +48,7 @@ void BM_BlocksViewAfterNow(benchmark::State& bench) {
     model->markStarted();
     model->evaluate();
     AppState state;
-    for (int i = 0; i < kRules; ++i) state.rules.push_back(standing(i));
+    for (int i = 0; i < bench.range(0); ++i) state.rules.push_back(standing(i));
     model->commit(state);
     Navigator nav;
     AppLibrary library(world.platform());
@@ -88,6 +86,7 @@ void BM_BlocksViewAfterNow(benchmark::State& bench) {
     model.reset();
     Calendar::unpinCurrent();
 }
-BENCHMARK(BM_BlocksViewAfterNow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 40 blocks is the figure to hold; one block shows what the detail pane alone costs.
+BENCHMARK(BM_BlocksViewAfterNow)->Arg(40)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
