@@ -107,6 +107,11 @@ void BM_TwentyTabScanResult(benchmark::State& bench) {
         enforcer.handleTabList(BrowserScripts::browserTabs(answer, "com.google.Chrome", false), "com.google.Chrome",
                                std::nullopt, scan);
         benchmark::DoNotOptimize(scan);
+        // The redirects it sent run outside the timing, so that undrained queues do not pile up.
+        bench.PauseTiming();
+        w.settle();
+        w.world.queues.drainAll();
+        bench.ResumeTiming();
     }
     w.world.queues.shutdown();
 }
