@@ -7,10 +7,11 @@ namespace corve {
 
 ui::View updatePromptAlert(ui::View base, Updater& updater) {
     const auto prompt = updater.prompt();
-    if (!prompt) return base;
     Updater* u = &updater;
     // The buttons answer; closing alone (which every button does first) changes nothing.
     ui::Binding<bool> isPresented([u] { return u->prompt().has_value(); }, [](bool) {});
+    // Wrapped the same way with no prompt, so that nothing under it changes its place.
+    if (!prompt) return ui::alert(std::move(base), isPresented, "", "", {});
     auto answer = [u](UpdateChoice choice) { return [u, choice] { u->answerPrompt(choice); }; };
     switch (prompt->kind) {
     case UpdatePrompt::Kind::available:

@@ -30,8 +30,15 @@ ui::View AppRoot::body(ui::Context& ctx) const {
     const Route routed = route(onboarded, AccountStore::shared().phase() == AccountPhase::signedOut);
     const bool reduceMotion = ctx.environment().reduceMotion;
 
-    ui::View content =
-        routed == Route::app ? ui::View(MainWindow{}).id("app") : ui::View(OnboardingFlow{}).id("onboarding");
+    // After an update, its highlights once, when the main window comes on screen.
+    auto whatsNew = ctx.state<std::shared_ptr<const WhatsNewItem>>(nullptr);
+    auto showPending = [whatsNew, platform] {
+        if (!platform) return;
+        if (auto item = WhatsNewItem::pending(platform->defaults))
+            whatsNew.set(std::make_shared<const WhatsNewItem>(std::move(*item)));
+    };
+    ui::View content = routed == Route::app ? ui::View(MainWindow{}).id("app").onAppear(showPending)
+                                            : ui::View(OnboardingFlow{}).id("onboarding");
     content = corveTransition(content.background(CorveColors{}.bg()), ui::Transition::opacity())
                   .animation(CorveMotion(CorveMotion::settle).animation(reduceMotion, false), routed);
     // Finishing the onboarding rereads what it saved and starts enforcement.
@@ -52,15 +59,8 @@ ui::View AppRoot::body(ui::Context& ctx) const {
              ui::AlertButton{"Resume", ui::AlertButton::Role::normal,
                              [delegate] { delegate->resumeAfterCrashPause(); }}});
     }
-    // After an update, its highlights once, when the main window comes on screen.
-    auto whatsNew = ctx.state<std::shared_ptr<const WhatsNewItem>>(nullptr);
-    if (routed == Route::app && platform) {
-        auto showPending = [whatsNew, platform] {
-            if (auto item = WhatsNewItem::pending(platform->defaults))
-                whatsNew.set(std::make_shared<const WhatsNewItem>(std::move(*item)));
-        };
-        content = whatsNewSheet(content.onAppear(showPending), whatsNew.binding());
-    }
+    // Both always wrap the content, shown or not, so that nothing inside changes its place.
+    content = whatsNewSheet(content, whatsNew.binding());
     if (Updater* updater = ctx.env<UpdaterKey>()) content = updatePromptAlert(content, *updater);
     return content;
 }
