@@ -146,7 +146,7 @@ struct Shell::Impl {
                 e.set<ClockReadersKey>(readers);
             }));
         status = std::make_unique<ui::qt::StatusPopover>(platform.runLoop, popoverContent, MenuBarPopover::kWidth);
-        status->popover().setTitle(std::string(MenuBarLabel::kAccessibilityName));
+        PopoverWindow::configure(&status->popover());
         status->popover().setKeyMonitor([this](const ui::KeyEvent& k) {
             if (!MenuBarPopover::isQuitShortcut(k)) return false;
             actions.quit();

@@ -10,6 +10,7 @@
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/engine/StatusTexts.hpp"
 #include "platform/Platform.hpp"
+#include "ui/qt/host/HostWindow.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
@@ -179,6 +180,12 @@ ui::View MenuBarPopover::body(ui::Context& ctx) const {
 
 ui::View PopoverWindow::body(ui::Context&) const {
     return ui::RoundedRectangle(MenuBarPopover::kCornerRadius).fill(CorveColors().bg());
+}
+
+void PopoverWindow::configure(ui::qt::HostWindow* window) {
+    if (!window) return;
+    window->setCornerRadius(MenuBarPopover::kCornerRadius);
+    window->setTitle(std::string(MenuBarLabel::kAccessibilityName));
 }
 
 // MARK: - Observation

@@ -22,6 +22,9 @@
 namespace platform {
 struct Platform;
 }
+namespace ui::qt {
+class HostWindow;
+}
 
 namespace corve {
 
@@ -114,6 +117,9 @@ struct MenuBarPopover {
 // rounded shape, an opaque stand-in for the system's popover material under the 74 % fill.
 struct PopoverWindow {
     ui::View body(ui::Context& ctx) const;
+    // The popover window's settings: shaped to the panel's rounded corners and named for assistive
+    // technology. Without a window nothing happens; configuring again changes nothing.
+    static void configure(ui::qt::HostWindow* window);
 };
 
 // What the popover reads, as subscriptions that mark it for a rebuild: the model's state, history,

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QSurfaceFormat>
 #include <QWindow>
 
@@ -159,6 +161,7 @@ struct HostWindow::Impl {
     void frame(double time);
     void updateEnvironment();
     bool handle(QEvent* event);
+    void applyShape();
 
     WindowOptions options;
     std::shared_ptr<WindowContent> content;
@@ -177,6 +180,7 @@ struct HostWindow::Impl {
     WindowEnvironment environment;
     AnimatedValue<double> opacity{1};
     bool allDesktopsPending = false; // a panel asks again once the window manager has mapped it
+    double cornerRadius = 0;
     bool fading = false;
     std::function<void()> fadeDone;
 };
@@ -304,7 +308,10 @@ bool HostWindow::Impl::handle(QEvent* e) {
         updateEnvironment();
         if (window->isExposed()) render(steadySeconds());
         return false;
-    case QEvent::Resize: clock.requestFrame(); return false;
+    case QEvent::Resize:
+        applyShape();
+        clock.requestFrame();
+        return false;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::FocusIn:
@@ -436,6 +443,25 @@ void HostWindow::makeKey() {
 }
 
 bool HostWindow::isKey() const { return impl_->window->isActive(); }
+
+void HostWindow::Impl::applyShape() {
+    if (!(cornerRadius > 0)) {
+        window->setMask(QRegion());
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(window->size())), cornerRadius, cornerRadius);
+    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void HostWindow::setCornerRadius(double radius) {
+    const double r = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+    if (r == impl_->cornerRadius) return;
+    impl_->cornerRadius = r;
+    impl_->applyShape();
+}
+
+double HostWindow::cornerRadius() const { return impl_->cornerRadius; }
 
 void HostWindow::setOpacity(double value) {
     impl_->fading = false;

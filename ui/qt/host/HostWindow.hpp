@@ -74,6 +74,10 @@ public:
 
     void setOpacity(double opacity);
     double opacity() const;
+    // Shapes the window to a rounded rectangle with this corner radius (points; 0: square), kept as
+    // it resizes, so that no desktop shows the corners a see-through window leaves empty.
+    void setCornerRadius(double radius);
+    double cornerRadius() const;
     // Animates the window's opacity on its frame clock; `done` runs when it arrives (not when
     // another fade replaces this one).
     void fade(double to, double duration, std::function<void()> done = {});

@@ -294,6 +294,25 @@ public:
         }
         return std::nullopt;
     }
+    // Paints the screen's background in one colour (0xRRGGBB), where no window covers it.
+    void paintBackground(std::uint32_t rgb) {
+        xcb_change_window_attributes(control, root, XCB_CW_BACK_PIXEL, &rgb);
+        xcb_clear_area(control, 0, root, 0, 0, 0, 0);
+        xcb_flush(control);
+    }
+    // One pixel of the screen as shown (0xRRGGBB).
+    std::uint32_t screenPixel(int x, int y) const {
+        auto* reply =
+            xcb_get_image_reply(control,
+                                xcb_get_image(control, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
+                                              static_cast<std::int16_t>(y), 1, 1, ~0u),
+                                nullptr);
+        std::uint32_t value = 0;
+        if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&value, xcb_get_image_data(reply), 4);
+        std::free(reply);
+        return value & 0xFFFFFF;
+    }
+
     std::optional<xcb_window_t> mainWindow() const {
         for (auto window : property32(root, "_NET_CLIENT_LIST"))
             if (text(window, "_NET_WM_NAME") == "Stillwend") return window;
@@ -380,6 +399,10 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     const auto whole = desktop.pixels(*icon);
     EXPECT_FALSE(desktop.mainWindow() && desktop.isViewable(*desktop.mainWindow()));
 
+    // The screen's background in magenta, to tell the popover's shaped corners from its panel.
+    constexpr std::uint32_t kMagenta = 0xFF00FF;
+    desktop.paintBackground(kMagenta);
+
     // A click opens the 320-point popover beside the item.
     std::optional<xcb_window_t> popover;
     const auto clickAt = std::chrono::steady_clock::now();
@@ -400,6 +423,10 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     EXPECT_LE(panel.y - (iconBox.y + iconBox.height), 24) << panel.y;
     EXPECT_LE(panel.x, iconBox.x + iconBox.width);
     EXPECT_GE(panel.x + panel.width, iconBox.x);
+    // Its window is shaped to the rounded panel: the background shows at a corner, not inside.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(desktop.screenPixel(panel.x, panel.y + panel.height - 1), kMagenta);
+    EXPECT_NE(desktop.screenPixel(panel.x + 16, panel.y + panel.height / 2), kMagenta);
 
     // "Open Stillwend" at the footer's leading end makes the main window the active one.
     desktop.click(*popover, 60, panel.height - 23);
