@@ -409,13 +409,34 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
             .frame(std::nullopt, 40)
             .overlay(ui::Rectangle().fill(CorvePalette::line.color()).frame(std::nullopt, 1), ui::Alignment::bottom());
 
+    // The chips' counts and states change only with the targets, the adult switch and the library,
+    // not with the query: kept between keystrokes.
+    struct ChipFacts {
+        BlockTargets targets;
+        bool adult = false;
+        int libraryVersion = -1;
+        std::vector<std::pair<std::string, bool>> counts; // per shown category: count text, on
+    };
+    const auto chipMemo = ctx.state<std::shared_ptr<ChipFacts>>(std::make_shared<ChipFacts>());
+    ChipFacts& facts = **chipMemo;
+    const bool adultOn = self.adult && self.adult->get();
+    if (facts.libraryVersion != *version || facts.adult != adultOn || !(facts.targets == targets.get())) {
+        facts.targets = targets.get();
+        facts.adult = adultOn;
+        facts.libraryVersion = *version;
+        facts.counts.clear();
+        for (const DistractionCategory category : allDistractionCategories)
+            if (self.showsCategory(category))
+                facts.counts.emplace_back(self.categoryCount(category), self.isCategoryOn(category));
+    }
     std::vector<ui::View> chips;
+    std::size_t shown = 0;
     for (const DistractionCategory category : allDistractionCategories) {
         if (!self.showsCategory(category)) continue;
-        chips.push_back(
-            ui::View(CategoryChip{std::string(categoryTitle(category)), self.categoryCount(category),
-                                  self.isCategoryOn(category), [self, category] { self.toggleCategory(category); }})
-                .id(std::string(rawValue(category))));
+        const auto& [count, on] = facts.counts[shown++];
+        chips.push_back(ui::View(CategoryChip{std::string(categoryTitle(category)), count, on,
+                                              [self, category] { self.toggleCategory(category); }})
+                            .id(std::string(rawValue(category))));
     }
     ui::View chipFlow = ui::CustomLayout(FlowLayout(6, 6), std::move(chips))
                             .padding(10)

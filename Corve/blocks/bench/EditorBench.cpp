@@ -47,10 +47,22 @@ void BM_PickerKeystroke(benchmark::State& state) {
     const ui::Size size{400, 520};
     double time = 0;
     content.draw(size, time);
-    // Focus the search field (its row is the first 40 points of the box).
-    const ui::Point at{120, 20};
+    // Focus the search field.
+    const ui::Element* search =
+        content.host().root()->find([](const ui::Element& e) { return e.explicitId == ui::Identity("search"); });
+    if (!search) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    const ui::Point at{search->frame.midX(), search->frame.midY()};
     content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
     content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+    content.draw(size, time += 1);
+    content.key(ui::KeyEvent::typed("t"));
+    content.draw(size, time += 1);
+    if (!content.host().root()->find([](const ui::Element& e) { return e.explicitId == ui::Identity("clear"); }))
+        state.SkipWithError("the search took no typing");
+    content.key(ui::KeyEvent::down(ui::Key::backspace));
     content.draw(size, time += 1);
     bool typed = false;
     for (auto _ : state) {
