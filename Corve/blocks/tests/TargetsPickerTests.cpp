@@ -2,6 +2,9 @@
 #include "Corve/blocks/PickerRows.hpp"
 #include "Corve/blocks/tests/PickerFixture.hpp"
 #include "kit/model/FeedPresets.hpp"
+#include "ui/view/PopupMenu.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +304,70 @@ TEST(WebsiteEntry, RefusedAndNormalStates) {
     EXPECT_FALSE(entry.invalid);
     EXPECT_EQ(entry.text, "");
     EXPECT_EQ(asked, (std::vector<std::string>{"", "example", "example.org"}));
+}
+
+} // namespace
+} // namespace corve::testing
+
+namespace corve::testing {
+namespace {
+
+// The level menu through the window's input: it opens under its label with the check on the current
+// level, arrows and Return choose, Escape and a click outside close it.
+TEST(AppLevelControl, MenuOpensChoosesAndCloses) {
+    AppRule::Level level = AppRule::Level::block;
+    int writes = 0;
+    AppLevelControl control{ui::Binding<AppRule::Level>([&] { return level; },
+                                                        [&](AppRule::Level l) {
+                                                            level = l;
+                                                            ++writes;
+                                                        })};
+    ui::ViewWindowContent content(ui::popupMenuLayer(
+        ui::VStack(ui::HorizontalAlignment::leading, 0, {ui::View(control).id("menu"), ui::Spacer()}).frame(400, 300)));
+    double time = 0;
+    auto draw = [&] {
+        for (int i = 0; i < 3; ++i) content.draw({400, 300}, time += 0.1);
+    };
+    auto texts = [&] {
+        std::vector<std::string> all;
+        content.host().root()->find([&](const ui::Element& e) {
+            if (e.kind == ui::ViewKind::text) all.push_back(e.textAsSet());
+            return false;
+        });
+        return all;
+    };
+    auto click = [&](ui::Point at) {
+        content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+        content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+        draw();
+    };
+    draw();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Block the app"}));
+    const ui::Element* label =
+        content.host().root()->find([](const ui::Element& e) { return e.explicitId == ui::Identity("menu"); });
+    ASSERT_NE(label, nullptr);
+    const ui::Point labelCentre{label->frame.midX(), label->frame.midY()};
+    click(labelCentre);
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Block the app", "Block the app", "Limit it", "Keep it, block its links"}));
+    content.key(ui::KeyEvent::down(ui::Key::down));
+    content.key(ui::KeyEvent::down(ui::Key::down));
+    content.key(ui::KeyEvent::down(ui::Key::returnKey));
+    draw();
+    EXPECT_EQ(level, AppRule::Level::linksOnly);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Keep it, block its links"})) << "choosing closes the menu";
+
+    click(labelCentre);
+    content.key(ui::KeyEvent::down(ui::Key::escape));
+    draw();
+    EXPECT_EQ(texts().size(), 1u) << "Escape closes it";
+    click(labelCentre);
+    click({380, 280});
+    EXPECT_EQ(texts().size(), 1u) << "a click outside closes it";
+    click(labelCentre);
+    content.key(ui::KeyEvent::down(ui::Key::returnKey));
+    draw();
+    EXPECT_EQ(writes, 2) << "choosing the current level writes it again";
 }
 
 } // namespace
