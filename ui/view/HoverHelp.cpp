@@ -45,22 +45,23 @@ struct HoverHelpView {
                              platform->runLoop.postAfter(kHoverHelpDelay, [shownBinding] { shownBinding.set(true); });
                      })
                      .accessibility(info);
+        // The overlay is always there, empty while hidden, so the hovered place keeps its identity.
+        View tag;
         if (*shown && !text.empty()) {
-            View tag = Text(text)
-                           .lineLimit(1)
-                           .font(Font::system(12))
-                           .padding(EdgeInsets{3, 7, 3, 7})
-                           .background(RoundedRectangle(5).fill(
-                               Style::schemed(Color::rgb(0.97, 0.97, 0.97), Color::rgb(0.2, 0.22, 0.21))))
-                           .overlay(RoundedRectangle(5).strokeBorder(
-                               Style::schemed(Color::rgb(0, 0, 0, 0.15), Color::rgb(1, 1, 1, 0.15)), lineWidth(1)))
-                           .fixedSize()
-                           .allowsHitTesting(false)
-                           .offset(0, -26)
-                           .id("hoverHelp");
-            v = v.overlay(tag, Alignment::topTrailing());
+            tag = Text(text)
+                      .lineLimit(1)
+                      .font(Font::system(12))
+                      .padding(EdgeInsets{3, 7, 3, 7})
+                      .background(RoundedRectangle(5).fill(
+                          Style::schemed(Color::rgb(0.97, 0.97, 0.97), Color::rgb(0.2, 0.22, 0.21))))
+                      .overlay(RoundedRectangle(5).strokeBorder(
+                          Style::schemed(Color::rgb(0, 0, 0, 0.15), Color::rgb(1, 1, 1, 0.15)), lineWidth(1)))
+                      .fixedSize()
+                      .allowsHitTesting(false)
+                      .offset(0, -26)
+                      .id("hoverHelp");
         }
-        return v;
+        return v.overlay(tag, Alignment::topTrailing());
     }
 };
 

@@ -191,13 +191,14 @@ struct MenuButton {
         info.children = AccessibilityChildren::ignore;
         info.actions.push_back(AccessibilityAction{std::string(AccessibilityAction::defaultName), open});
         button = button.accessibility(info);
+        // Always an overlay, empty while closed, so the button keeps its identity (and its focus).
+        View over;
         if (*inlineOpen) {
             const Point at{0, anchor->height() + kGap};
-            button = button.overlay(
-                openMenuOverlay(entries, at, highlightBinding, [openBinding] { openBinding.set(false); }).fixedSize(),
-                Alignment::topLeading());
+            over =
+                openMenuOverlay(entries, at, highlightBinding, [openBinding] { openBinding.set(false); }).fixedSize();
         }
-        return button;
+        return button.overlay(over, Alignment::topLeading());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
 #include "kit/foundation/Calendar.hpp"
+#include "ui/view/HoverHelp.hpp"
 #include "ui/view/PopupMenu.hpp"
 #include "ui/view/ViewHarness.hpp"
 
@@ -320,6 +321,27 @@ TEST_F(RuleEditorWindow, EscapeStoresNothingAndAnInvalidFormDoesNotSave) {
     w.key(ui::Key::escape);
     EXPECT_FALSE(w.nav.editing().has_value());
     EXPECT_FALSE(model->state().rule(rule.id).has_value());
+}
+
+TEST_F(RuleEditorWindow, TheSaveButtonsHoverHelpIsTheFirstFailingCheck) {
+    auto w = window();
+    w.nav.setEditing(freshRule());
+    w.draw();
+    const ui::Element* save = byId(w, "save");
+    ASSERT_NE(save, nullptr);
+    w.content->pointer(ui::PointerEvent{
+        ui::PointerEvent::Kind::move, {save->frame.midX(), save->frame.midY()}, ui::PointerButton::primary, {}, 0});
+    w.draw();
+    EXPECT_FALSE(w.shows("Give it a name.")) << "not before the pointer rests";
+    world.world.advance(ui::kHoverHelpDelay + 0.1);
+    w.draw();
+    EXPECT_TRUE(w.shows("Give it a name.")) << w.texts();
+    const ui::Element* title = w.find("New block");
+    ASSERT_NE(title, nullptr);
+    w.content->pointer(ui::PointerEvent{
+        ui::PointerEvent::Kind::move, {title->frame.midX(), title->frame.midY()}, ui::PointerButton::primary, {}, 0});
+    w.draw();
+    EXPECT_FALSE(w.shows("Give it a name."));
 }
 
 TEST_F(RuleEditorWindow, ASheetOpenedBeforeAHardcoreSessionCannotSaveOverIt) {
