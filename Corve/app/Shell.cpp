@@ -1,5 +1,6 @@
 #include "Corve/app/Shell.hpp"
 
+#include "Corve/blocks/QuitHostDesktop.hpp"
 #include "Corve/enforcement/BlockHostWindow.hpp"
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/settings/UpdaterFeed.hpp"
@@ -69,6 +70,7 @@ struct Shell::Impl {
     std::unique_ptr<BlockHostDesktop> blockDesktop;
     std::unique_ptr<BlockPanel> blockPanel;
     std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<QuitHostDesktop> quitDesktop;
     ui::qt::AppearanceMonitor appearance;
     MenuBarActions actions;
     std::shared_ptr<ui::ViewWindowContent> mainContent;
@@ -174,12 +176,20 @@ struct Shell::Impl {
         });
         std::shared_ptr<ClockReaders> readers = observation->clockReaders();
         mainContent = std::make_shared<ui::ViewWindowContent>(
-            withEnvironment(AppRoot{}).environment([readers](ui::Environment& e) { e.set<ClockReadersKey>(readers); }));
+            withEnvironment(QuitConfirmationHost{AppRoot{}, &delegate->quitFlow()})
+                .environment([readers](ui::Environment& e) { e.set<ClockReadersKey>(readers); }));
         ui::qt::WindowOptions options;
         options.kind = ui::qt::WindowKind::main;
         options.title = "Stillwend";
         options.minimumSize = {MainWindow::kMinimumWidth, MainWindow::kMinimumHeight};
         mainWindow = std::make_unique<ui::qt::HostWindow>(platform.runLoop, options, mainContent);
+        // Ctrl+Q takes the quit path from the main window as from the popover.
+        mainWindow->setKeyMonitor([this](const ui::KeyEvent& k) {
+            if (!MenuBarPopover::isQuitShortcut(k)) return false;
+            requestQuit();
+            return true;
+        });
+        subscriptions.push_back(delegate->quitFlow().observe([this] { mainContent->host().invalidate(); }));
         placeMainWindow();
 
         buildStatusItem();
@@ -198,6 +208,7 @@ Shell::Shell(ui::qt::Application& application) : impl_(std::make_unique<Impl>(ap
 
 Shell::~Shell() {
     // The windows go before the delegate whose model their views read.
+    if (impl_->delegate) impl_->delegate->quitFlow().setDesktop(nullptr);
     impl_->subscriptions.clear();
     impl_->observation.reset();
     impl_->label.reset();
@@ -259,6 +270,15 @@ void Shell::launch(const std::vector<std::string>& arguments) {
         s.openMain(std::nullopt);
     };
     s.actions.quit = [&s] { s.requestQuit(); };
+    // The quit flow's confirmation raises the main window; its later "quit" asks again.
+    s.quitDesktop = std::make_unique<QuitHostDesktop>(
+        s.platform.runLoop,
+        [&s] {
+            if (s.status) s.status->close();
+            s.openMain(std::nullopt);
+        },
+        [&s] { s.requestQuit(); });
+    s.delegate->quitFlow().setDesktop(s.quitDesktop.get());
 
     s.buildWindows();
     s.mainWindow->show();

@@ -74,6 +74,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, Services services)
     // 4. The update controller, before any window.
     updater_ = std::make_unique<Updater>(platform_.clocks, BundleInfo::main(),
                                          services_.makeUpdateFramework ? services_.makeUpdateFramework() : nullptr);
+    quitFlow_ = std::make_unique<QuitFlow>(platform_, *model_, *updater_);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -111,7 +112,7 @@ void AppDelegate::didFinishLaunching(const std::vector<std::string>& arguments) 
         });
 }
 
-TerminateReply AppDelegate::shouldTerminate() { return corve::shouldTerminate(*model_, *updater_, isSystemQuit()); }
+TerminateReply AppDelegate::shouldTerminate() { return quitFlow_->shouldTerminate(isSystemQuit()); }
 
 bool AppDelegate::isSystemQuit() const { return platform_.systemEvents.isSessionEnding(); }
 
@@ -158,9 +159,8 @@ void AppDelegate::resumeAfterCrashPause() {
 void AppDelegate::keepPaused() { setCrashPauseShown(false); }
 
 void AppDelegate::showCrashReport() {
-    // The desktop keeps no crash reports of its own for us: the state folder holds crashes.json.
     setCrashPauseShown(false);
-    services_.print("Corve: crash records are in " + (stateFolder_ / std::string(kCrashLedgerName)).string());
+    quitFlow_->showCrashReports();
 }
 
 } // namespace corve

@@ -64,6 +64,7 @@ public:
     bool shouldTerminateAfterLastWindowClosed() const { return false; }
     // The quit flow's answer for a quit request.
     TerminateReply shouldTerminate();
+    QuitFlow& quitFlow() { return *quitFlow_; }
     // Only a session ending that the system's session manager announced; a signal or another
     // process's request never counts, so it cannot end a Hardcore block.
     bool isSystemQuit() const;
@@ -98,6 +99,7 @@ private:
     std::filesystem::path stateFolder_;
     std::unique_ptr<MacModel> model_;
     std::unique_ptr<Updater> updater_;
+    std::unique_ptr<QuitFlow> quitFlow_;
     bool crashPauseShown_ = false;
     platform::ObserverList<> crashPauseObservers_;
     platform::Lifetime lifetime_;
