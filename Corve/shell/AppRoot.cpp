@@ -53,7 +53,7 @@ ui::View AppRoot::body(ui::Context& ctx) const {
                               [delegate](bool shown) {
                                   if (!shown && delegate->isCrashPauseAlertShown()) delegate->keepPaused();
                               }),
-            kCrashPauseTitle, "",
+            kCrashPauseTitle, kCrashPauseMessage,
             {ui::AlertButton{"Show report", ui::AlertButton::Role::normal, [delegate] { delegate->showCrashReport(); }},
              ui::AlertButton{"Keep paused", ui::AlertButton::Role::cancel, [delegate] { delegate->keepPaused(); }},
              ui::AlertButton{"Resume", ui::AlertButton::Role::normal,
