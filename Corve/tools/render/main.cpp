@@ -3,13 +3,16 @@
 // the saved state, the effects, and the fixture written out as a home for scripts/run.
 //
 //   corve-render <screen> --state F.json --out P.png [--ax A] [--scale s]
-//                [--press T] [--key Return|Escape|Tab|Space] [--type T] [--advance S] …
+//                [--press T] [--key Return|Escape|Tab|Space] [--type T] [--advance S] [--quit] …
 //                [--saved-state F] [--effects F] [--seed DIR]
 //
 // Exit codes: 0 done, 1 usage or output error, 2 bad fixture (the key is named), 3 element not found.
 
+#include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/blocks/TargetLevelList.hpp"
+#include "Corve/settings/Updater.hpp"
 #include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/BundleInfo.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "Corve/shell/Navigator.hpp"
@@ -70,7 +73,7 @@ const std::vector<ScreenEntry>& screens() {
 }
 
 struct Action {
-    enum class Kind { press, key, type, advance };
+    enum class Kind { press, key, type, advance, quit };
     Kind kind;
     std::string argument;
 };
@@ -89,6 +92,10 @@ Options parseArguments(int argc, char** argv) {
     options.screen = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--quit") {
+            options.actions.push_back({Action::Kind::quit, {}});
+            continue;
+        }
         if (i + 1 >= argc) throw ExitError{kUsage, flag + " needs a value"};
         const std::string value = argv[++i];
         if (flag == "--state")
@@ -219,6 +226,48 @@ std::string hapticName(platform::HapticPattern pattern) {
     return "generic";
 }
 
+// The quit flow's windows in a render: the waiting room's panel is a second content that takes the
+// input and becomes the picture while it is up; every answered quit request is kept.
+class RenderQuitDesktop final : public QuitDesktop {
+public:
+    class Panel final : public QuitPanel {
+    public:
+        explicit Panel(RenderQuitDesktop& owner) : owner_(owner) {}
+        ~Panel() override { owner_.shown_ = false; }
+        void center() override {}
+        void makeKeyAndOrderFront() override { owner_.shown_ = true; }
+        void orderOut() override { owner_.shown_ = false; }
+
+    private:
+        RenderQuitDesktop& owner_;
+    };
+
+    void activateMainWindow() override {}
+    std::unique_ptr<QuitPanel> makePanel(ui::Size contentSize, ui::View content, std::function<void()>) override {
+        ui::Environment environment;
+        environment.colorScheme = ui::ColorScheme::light;
+        panel = std::make_shared<ui::ViewWindowContent>(std::move(content), environment);
+        panelSize = contentSize;
+        return std::make_unique<Panel>(*this);
+    }
+    void terminate() override { answer(flow->shouldTerminate(false)); }
+
+    void answer(TerminateReply reply) {
+        replies.push_back(reply);
+        if (reply == TerminateReply::now) terminated = true;
+    }
+    bool panelShown() const { return shown_ && panel; }
+
+    QuitFlow* flow = nullptr;
+    std::shared_ptr<ui::ViewWindowContent> panel;
+    ui::Size panelSize;
+    std::vector<TerminateReply> replies;
+    bool terminated = false;
+
+private:
+    bool shown_ = false;
+};
+
 int run(int argc, char** argv) {
     const Options options = parseArguments(argc, argv);
     const auto entry = std::find_if(screens().begin(), screens().end(),
@@ -303,12 +352,20 @@ int run(int argc, char** argv) {
     library.load();
     world.settle();
 
+    // The app's quit path: the delegate's update controller (no update framework) and quit flow.
+    // The desktop first: the flow's panels, which it outlives, report to it as they go.
+    RenderQuitDesktop quitDesktop;
+    Updater updater(world.clocks, BundleInfo::main(), nullptr);
+    QuitFlow quit(world.platform(), model, updater);
+    quitDesktop.flow = &quit;
+    quit.setDesktop(&quitDesktop);
+
     platform::Platform platform = world.platform();
     platform::Platform* p = &platform;
     MacModel* m = &model;
     Navigator* n = &nav;
     AppLibrary* l = &library;
-    ui::View root = ui::View(MainWindow{}).environment([p, m, n, l](ui::Environment& e) {
+    ui::View root = ui::View(QuitConfirmationHost{MainWindow{}, &quit}).environment([p, m, n, l](ui::Environment& e) {
         e.set<ui::PlatformKey>(p);
         e.set<ModelKey>(m);
         e.set<NavigatorKey>(n);
@@ -326,27 +383,44 @@ int run(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) {
             content.host().invalidate();
             list = content.draw(size, time += 0.01);
+            if (quitDesktop.panelShown()) {
+                quitDesktop.panel->host().invalidate();
+                quitDesktop.panel->draw(quitDesktop.panelSize, time);
+            }
         }
     };
+    // Input goes to the waiting room's panel while it is up.
+    auto front = [&]() -> ui::ViewWindowContent& { return quitDesktop.panelShown() ? *quitDesktop.panel : content; };
     redraw();
 
     for (const Action& action : options.actions) {
+        // The app has quit: nothing after that happens.
+        if (quitDesktop.terminated) break;
+        ui::ViewWindowContent& target = front();
         switch (action.kind) {
         case Action::Kind::press: {
-            const auto frame = findTarget(content.accessibility(), content.host().root(), action.argument);
+            const auto frame = findTarget(target.accessibility(), target.host().root(), action.argument);
             if (!frame) throw ExitError{kNotFound, "no element " + action.argument};
             const ui::Point at{frame->midX(), frame->midY()};
-            content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
-            content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+            target.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+            target.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
             break;
         }
         case Action::Kind::key: {
             const auto key = keyNamed(action.argument);
             if (!key) throw ExitError{kUsage, "--key takes Return, Escape, Tab or Space"};
-            content.key(ui::KeyEvent::down(*key));
+            target.key(ui::KeyEvent::down(*key));
             break;
         }
-        case Action::Kind::type: content.commitText(action.argument); break;
+        case Action::Kind::type: target.commitText(action.argument); break;
+        case Action::Kind::quit:
+            quitDesktop.answer(quit.shouldTerminate(world.systemEvents.isSessionEnding()));
+            // The alert or the panel comes in by a fade: let it arrive, so that its buttons can be pressed.
+            world.settle();
+            redraw();
+            for (double ran = 0; ran < 1; ran += kFrameStep)
+                front().draw(quitDesktop.panelShown() ? quitDesktop.panelSize : size, time += kFrameStep);
+            break;
         case Action::Kind::advance: {
             char* end = nullptr;
             const double seconds = std::strtod(action.argument.c_str(), &end);
@@ -359,21 +433,25 @@ int run(int argc, char** argv) {
         world.settle();
         redraw();
     }
-    // The views run; the model's own timed moves are held, so its clock stays.
-    for (double ran = 0; ran < fixture.time; ran += kFrameStep) list = content.draw(size, time += kFrameStep);
-    content.host().invalidate();
-    list = content.draw(size, time);
+    // The views run; the model's own timed moves are held, so its clock stays. The picture is the
+    // waiting room's panel while it is up (light, as it is drawn), else the main window.
+    ui::ViewWindowContent& shown = front();
+    const ui::Size shownSize = quitDesktop.panelShown() ? quitDesktop.panelSize : size;
+    const ui::ColorScheme shownScheme = quitDesktop.panelShown() ? ui::ColorScheme::light : environment.colorScheme;
+    for (double ran = 0; ran < fixture.time; ran += kFrameStep) list = shown.draw(shownSize, time += kFrameStep);
+    shown.host().invalidate();
+    list = shown.draw(shownSize, time);
 
-    ui::Bitmap bitmap(static_cast<int>(std::ceil(size.width * options.scale)),
-                      static_cast<int>(std::ceil(size.height * options.scale)));
-    bitmap.fill(CorvePalette::bg.resolve(environment.colorScheme).color());
+    ui::Bitmap bitmap(static_cast<int>(std::ceil(shownSize.width * options.scale)),
+                      static_cast<int>(std::ceil(shownSize.height * options.scale)));
+    bitmap.fill(CorvePalette::bg.resolve(shownScheme).color());
     ui::RasterRenderer renderer;
     renderer.render(list, bitmap, options.scale);
     if (!bitmap.savePng(options.out)) throw ExitError{kUsage, "cannot write " + options.out};
 
     if (options.ax) {
         std::string lines;
-        const ui::AccessibilityElement tree = content.accessibility();
+        const ui::AccessibilityElement tree = shown.accessibility();
         for (const auto* element : tree.all()) {
             if (element->isContainer || element->label.empty()) continue;
             lines += oneLine(element->label);
@@ -396,6 +474,9 @@ int run(int argc, char** argv) {
         effects["openedFolders"] = Json::array();
         for (const auto& items : world.fileManager.shown)
             for (const auto& item : items) effects["openedFolders"].push_back(item.string());
+        effects["quitReplies"] = Json::array();
+        for (const auto reply : quitDesktop.replies)
+            effects["quitReplies"].push_back(reply == TerminateReply::now ? "terminate" : "cancel");
         writeFile(*options.effects, effects.dump(2) + "\n");
     }
     if (options.seed) {
