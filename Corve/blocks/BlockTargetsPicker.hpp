@@ -4,6 +4,7 @@
 // note, the Allow Only switch and the summary under it. It saves nothing: every change is written
 // back to the caller's bound values.
 
+#include "Corve/shell/AppLibrary.hpp"
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "kit/model/BlockTargets.hpp"
 #include "platform/Platform.hpp"
@@ -18,14 +19,6 @@
 #include <vector>
 
 namespace corve {
-
-class AppLibrary;
-
-// The library the picker lists; none: the process's shared one.
-struct AppLibraryKey {
-    using Value = AppLibrary*;
-    static Value defaultValue() { return nullptr; }
-};
 
 // The twelve popular sites, in the order the list suggests them.
 const std::vector<std::string>& popularSites();

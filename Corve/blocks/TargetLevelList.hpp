@@ -3,6 +3,7 @@
 // level each is kept out at (the block detail's "Apps and sites"), and the empty state with the
 // button that starts the first block.
 
+#include "Corve/shell/AppLibrary.hpp"
 #include "kit/model/BlockTargets.hpp"
 #include "ui/view/View.hpp"
 
@@ -12,13 +13,6 @@
 
 namespace corve {
 
-class AppLibrary;
-
-// The app library the views name apps and find icons with; none: the process's shared library.
-struct AppLibraryKey {
-    using Value = AppLibrary*;
-    static Value defaultValue() { return nullptr; }
-};
 // The library of the environment, else the shared one of the environment's platform; none without
 // either.
 AppLibrary* appLibraryOf(const ui::Context& ctx);

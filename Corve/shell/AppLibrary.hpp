@@ -78,4 +78,11 @@ private:
     platform::Lifetime lifetime_;
 };
 
+// The library views name apps and find icons with (an environment entry); none: the process's
+// shared one.
+struct AppLibraryKey {
+    using Value = AppLibrary*;
+    static Value defaultValue() { return nullptr; }
+};
+
 } // namespace corve

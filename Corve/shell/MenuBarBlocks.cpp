@@ -203,7 +203,7 @@ ui::View StillwendBlock::body(ui::Context& ctx) const {
     MacModel* model = ctx.env<ModelKey>();
     if (!model) return ui::EmptyView();
     platform::Platform* platform = ctx.env<ui::PlatformKey>();
-    AppLibrary* library = ctx.env<PopoverLibraryKey>();
+    AppLibrary* library = ctx.env<AppLibraryKey>();
     if (!library && platform) library = &AppLibrary::shared(*platform);
     Navigator* navigator = ctx.env<NavigatorKey>();
     if (!navigator) navigator = &Navigator::shared();

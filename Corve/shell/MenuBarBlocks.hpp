@@ -5,6 +5,7 @@
 // only by starting a quick session and ending a break; taking a break or ending a session opens
 // the waiting room in the main window.
 
+#include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "kit/foundation/Date.hpp"
 #include "kit/model/Rule.hpp"
@@ -22,14 +23,7 @@ struct Platform;
 
 namespace corve {
 
-class AppLibrary;
 class MacModel;
-
-// The library whose names the running block gives the apps; none: the process's shared one.
-struct PopoverLibraryKey {
-    using Value = AppLibrary*;
-    static Value defaultValue() { return nullptr; }
-};
 
 // Opens the main window, on the given screen when there is one.
 using OpenMain = std::function<void(std::optional<Screen>)>;

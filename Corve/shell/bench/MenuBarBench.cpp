@@ -89,7 +89,7 @@ void popoverAfterStatusChange(benchmark::State& bench, bool paint) {
         e.set<ModelKey>(m);
         e.set<NavigatorKey>(n);
         e.set<MenuBarActionsKey>(a);
-        e.set<PopoverLibraryKey>(l);
+        e.set<AppLibraryKey>(l);
     }));
     const double height = std::ceil(content.preferredSize(MenuBarPopover::kWidth).value_or(ui::Size{0, 480}).height);
     const ui::Size size{MenuBarPopover::kWidth, height};

@@ -40,7 +40,7 @@ protected:
         return std::make_unique<WindowHarness>(world.world.platform(), running(),
                                                root.environment([acts, lib](ui::Environment& e) {
                                                    e.set<MenuBarActionsKey>(acts);
-                                                   e.set<PopoverLibraryKey>(lib);
+                                                   e.set<AppLibraryKey>(lib);
                                                }),
                                                ui::Size{MenuBarPopover::kWidth, 640});
     }

@@ -153,7 +153,7 @@ TEST_F(MenuBarPopoverTest, TheClockIsReadOnlyWhileTheOpenPopoverShowsACountdown)
             e.set<ModelKey>(mp);
             e.set<ui::PlatformKey>(p);
             e.set<MenuBarActionsKey>(acts);
-            e.set<PopoverLibraryKey>(lib);
+            e.set<AppLibraryKey>(lib);
             e.set<ClockReadersKey>(readers);
         }));
     double frame = 0;
@@ -205,7 +205,7 @@ TEST_F(MenuBarPopoverTest, RunningSessionLooks) {
                 e.set<ModelKey>(mp);
                 e.set<NavigatorKey>(n);
                 e.set<MenuBarActionsKey>(acts);
-                e.set<PopoverLibraryKey>(lib);
+                e.set<AppLibraryKey>(lib);
             });
         // The popover window's own size: the content's height at the fixed width.
         ui::ViewWindowContent content(root);
