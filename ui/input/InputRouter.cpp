@@ -83,9 +83,9 @@ const InteractionRegion* InputRouter::hitTest(Point at) const {
 
 std::vector<std::uint64_t> InputRouter::hoverChain(Point at) const {
     std::vector<std::uint64_t> chain;
-    const InteractionRegion* r = hitTest(at);
-    if (!r || !r->enabled) return chain;
-    for (; r; r = r->parent ? find(r->parent) : nullptr)
+    // A disabled place takes no hover, but the enabled places around it still do (a hover help
+    // over a disabled button).
+    for (const InteractionRegion* r = hitTest(at); r; r = r->parent ? find(r->parent) : nullptr)
         if (r->enabled && r->onHover) chain.insert(chain.begin(), r->identity);
     return chain;
 }

@@ -200,10 +200,12 @@ void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vecto
     InteractionRegion region;
     std::optional<Shape> shape;
     bool any = false;
-    // A chain of input modifiers on one view is one place.
+    auto enabled = [](const Element& el) { return !el.environment || el.environment->isEnabled; };
+    // A chain of input modifiers on one view is one place, unless a part of it is disabled and the
+    // rest is not (a disabled button under a hover help): that part is a place of its own.
     while (at) {
         const auto* n = dynamic_cast<const InputNode*>(at->node);
-        if (!n) break;
+        if (!n || (at != &e && enabled(*at) != enabled(e))) break;
         any = true;
         merge(region, n->handlers);
         if (n->hitTesting) hitTesting = hitTesting && *n->hitTesting;
@@ -214,7 +216,7 @@ void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vecto
         region.identity = e.identity;
         region.parent = parent;
         region.shape = shape ? shape->path(e.frame) : Path::rect(e.frame);
-        region.enabled = !e.environment || e.environment->isEnabled;
+        region.enabled = enabled(e);
         region.hitTesting = hitTesting;
         parent = region.identity;
         out.push_back(std::move(region));

@@ -77,6 +77,22 @@ TEST(ViewInput, TapHoverPressAndTheDisabledRuleThroughViews) {
     EXPECT_FALSE(back->perform());
 }
 
+TEST(ViewInput, ADisabledButtonUnderAnEnabledHoverTakesNoPress) {
+    auto counter = std::make_shared<Counter>();
+    View key =
+        Button(Rectangle().frame(100, 40), [counter] { ++counter->presses; }).disabled().onHover([counter](bool in) {
+            counter->hovers.push_back(in);
+        });
+    ViewWindowContent content(key);
+    content.draw({200, 200}, 0);
+    const Point centre{100, 100};
+    content.pointer(at(PointerEvent::Kind::move, centre));
+    content.pointer(at(PointerEvent::Kind::down, centre));
+    content.pointer(at(PointerEvent::Kind::up, centre));
+    EXPECT_EQ(counter->presses, 0);
+    EXPECT_EQ(counter->hovers, (std::vector<bool>{true})); // the hover help still follows the pointer
+}
+
 TEST(ViewAnimation, AStateChangeInsideWithAnimationAnimatesTheDrawing) {
     auto counter = std::make_shared<Counter>();
     ViewWindowContent content(Panel{counter, false});
