@@ -201,18 +201,20 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-// The first element whose label or identifier is `target`, else whose label contains it.
+// The first element whose label (on one line, as the dump writes it) or identifier is `target`,
+// else whose label contains it.
 std::optional<ui::Rect> findTarget(const ui::AccessibilityElement& tree, const ui::Element* root,
                                    const std::string& target) {
     const auto all = tree.all();
     for (const auto* element : all)
-        if (!element->isContainer && element->label == target) return element->frame;
+        if (!element->isContainer && oneLine(element->label) == target) return element->frame;
     if (root)
         if (const ui::Element* found =
                 root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == target; }))
             return found->frame;
     for (const auto* element : all)
-        if (!element->isContainer && !element->label.empty() && element->label.find(target) != std::string::npos)
+        if (!element->isContainer && !element->label.empty() &&
+            oneLine(element->label).find(target) != std::string::npos)
             return element->frame;
     return std::nullopt;
 }
