@@ -223,14 +223,14 @@ TEST(BrowserTabs, TheBlockPageNamesTheLatestStrictestRuleInWallClockTime) {
 // Which rule the block page names, how hard it says the block is and until when, for sets of running
 // rules (ends differ by their minutes; all start now).
 TEST(BrowserTabs, TheBlockPageContextFollowsTheMatchingRulesOnly) {
-    struct Spec {
+    struct SiteBlock {
         const char* site;
         std::int64_t minutes;
         Difficulty difficulty;
     };
     struct Case {
         const char* name;
-        std::vector<Spec> rules;
+        std::vector<SiteBlock> rules;
         std::optional<std::size_t> named; // index of the rule named, none when no rule matches
         Difficulty difficulty;
     };
@@ -258,10 +258,10 @@ TEST(BrowserTabs, TheBlockPageContextFollowsTheMatchingRulesOnly) {
         TabsWorld w;
         w.host.state.settings.goal = "Finish the chapter";
         std::vector<Rule> rules;
-        for (const auto& spec : c.rules) {
+        for (const auto& block : c.rules) {
             BlockTargets targets;
-            targets.sites.push_back(SiteRule{spec.site, SiteRule::Level::wholeSite()});
-            rules.push_back(Rule::blockNow("Sites", spec.minutes, spec.difficulty, targets, std::nullopt, w.wall()));
+            targets.sites.push_back(SiteRule{block.site, SiteRule::Level::wholeSite()});
+            rules.push_back(Rule::blockNow("Sites", block.minutes, block.difficulty, targets, std::nullopt, w.wall()));
         }
         w.host.state.rules = rules;
         w.started();
