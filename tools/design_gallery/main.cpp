@@ -98,7 +98,8 @@ int showWindow(const Sheet& sheet, int argc, char** argv) {
                                 standIns.accessibility,
                                 standIns.haptics,
                                 standIns.logger,
-                                standIns.catalogue};
+                                standIns.catalogue,
+                                standIns.fileManager};
     auto page = [&sheet, &services](ui::Appearance a) {
         return ui::ScrollView(corve::gallery::sheetPage(
                                   sheet, a == ui::Appearance::dark ? ui::ColorScheme::dark : ui::ColorScheme::light))
