@@ -190,7 +190,7 @@ TEST_F(Shell, QuitRequests) {
          TerminateReply::now},
         {"hardcore, an update installs", [](corve::Date d) { return hardcoreSession(d); }, false, true,
          TerminateReply::now},
-        {"easy block (confirmation not built)", [](corve::Date d) { return easySession(d); }, false, false,
+        {"easy block: asked first, so not now", [](corve::Date d) { return easySession(d); }, false, false,
          TerminateReply::cancel},
     };
     for (const auto& c : cases) {
