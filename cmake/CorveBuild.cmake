@@ -29,8 +29,10 @@ if(CORVE_TSAN)
   endif()
   # CORVE_TSAN also tells the run loop to show its hand-off between threads to the sanitizer,
   # which cannot see through Qt's (uninstrumented) event queue. GCC warns that it does not
-  # instrument atomic_thread_fence; libstdc++ uses fences only where atomics follow.
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  # instrument atomic_thread_fence; libstdc++ uses fences only where atomics follow. Inlined
+  # differently under instrumentation, GCC 12 reports maybe-uninitialized members inside the
+  # destructors of std::variant temporaries; the other builds keep that warning.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan -Wno-maybe-uninitialized)
   add_compile_definitions(CORVE_TSAN=1)
   add_link_options(-fsanitize=thread)
 endif()
