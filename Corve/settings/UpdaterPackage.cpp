@@ -254,8 +254,11 @@ std::optional<std::string> unpackUpdateArchive(std::span<const std::uint8_t> byt
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
     archive_read_support_filter_zstd(a);
-    if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK)
-        return std::string("not an archive: ") + archive_error_string(a);
+    if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        // libarchive gives no text for some refusals.
+        const char* why = archive_error_string(a);
+        return std::string("not an archive: ") + (why ? why : "unknown format");
+    }
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(a, &entry);
