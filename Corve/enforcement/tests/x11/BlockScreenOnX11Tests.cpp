@@ -5,6 +5,7 @@
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/enforcement/tests/x11/QtApplicationScope.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "DesktopServices.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/MemoryUserDefaults.hpp"
@@ -36,66 +37,6 @@ namespace {
 
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string paths = path;
-    std::size_t start = 0;
-    while (start <= paths.size()) {
-        const auto end = paths.find(':', start);
-        const auto dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-struct Simulated {
-    explicit Simulated(platform::RunLoop& runLoop)
-        : defaults(runLoop),
-          systemEvents(runLoop),
-          notifications(runLoop),
-          loginItem(runLoop),
-          launchAgent(runLoop),
-          http(runLoop) {}
-    platform::sim::SimTimeline timeline;
-    platform::MemoryUserDefaults defaults;
-    platform::sim::SimPowerAssertions power;
-    platform::sim::SimSystemEvents systemEvents;
-    platform::sim::SimNotificationCenter notifications;
-    platform::sim::SimServiceRegistration loginItem;
-    platform::sim::SimServiceRegistration launchAgent;
-    platform::sim::SimHttpClient http;
-    platform::sim::SimKeychain keychain;
-    platform::sim::SimScriptTransport scripts{timeline};
-    platform::sim::SimAccessibility accessibility{timeline};
-    platform::sim::SimHaptics haptics;
-    platform::sim::SimAppCatalogue catalogue;
-    platform::sim::SimFileManager fileManager;
-};
 
 struct Geometry {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
@@ -188,7 +129,9 @@ TEST(BlockScreenOnX11, ActivatingABlockedAppShowsTheScreenOverItAndEscapeHandsBa
     ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
     GuiApplicationScope gui(session.display);
     platform::testing::Backend backend(session);
-    Simulated sim(backend.runLoop);
+    SimulatedServices sim(backend.runLoop);
+    platform::sim::SimScriptTransport scripts{sim.timeline};
+    platform::sim::SimAccessibility accessibility{sim.timeline};
     platform::linux_backend::ThreadQueueFactory queues;
     platform::linux_backend::LinuxFiles files;
     platform::linux_backend::ProcTable processes;
@@ -209,8 +152,8 @@ TEST(BlockScreenOnX11, ActivatingABlockedAppShowsTheScreenOverItAndEscapeHandsBa
                                       processes,
                                       sim.http,
                                       sim.keychain,
-                                      sim.scripts,
-                                      sim.accessibility,
+                                      scripts,
+                                      accessibility,
                                       sim.haptics,
                                       logger,
                                       sim.catalogue,

@@ -2,6 +2,7 @@
 // notices and the other services are simulated.
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "DesktopServices.hpp"
 #include "kit/enforcement/GuardState.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Json.hpp"
@@ -32,65 +33,6 @@ namespace {
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string paths = path;
-    std::size_t start = 0;
-    while (start <= paths.size()) {
-        const auto end = paths.find(':', start);
-        const auto dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// The services the test does not take from the desktop.
-struct Simulated {
-    explicit Simulated(platform::RunLoop& runLoop)
-        : defaults(runLoop),
-          systemEvents(runLoop),
-          notifications(runLoop),
-          loginItem(runLoop),
-          launchAgent(runLoop),
-          http(runLoop) {}
-    platform::sim::SimTimeline timeline;
-    platform::MemoryUserDefaults defaults;
-    platform::sim::SimPowerAssertions power;
-    platform::sim::SimSystemEvents systemEvents;
-    platform::sim::SimNotificationCenter notifications;
-    platform::sim::SimServiceRegistration loginItem;
-    platform::sim::SimServiceRegistration launchAgent;
-    platform::sim::SimHttpClient http;
-    platform::sim::SimKeychain keychain;
-    platform::sim::SimScriptTransport scripts{timeline};
-    platform::sim::SimAccessibility accessibility{timeline};
-    platform::sim::SimHaptics haptics;
-    platform::sim::SimAppCatalogue catalogue;
-    platform::sim::SimFileManager fileManager;
-};
-
 std::uint32_t wmState(const platform::testing::XSession& session, xcb_window_t window) {
     const auto values = session.property32(window, "WM_STATE");
     return values.empty() ? 0 : values[0];
@@ -116,7 +58,9 @@ TEST(GuardOnX11, BlockedStandinIsTurnedAwayCoveredAndReleased) {
     ScopedEnv data("XDG_DATA_HOME", (session.dir / "data").string());
     ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
     platform::testing::Backend backend(session);
-    Simulated sim(backend.runLoop);
+    SimulatedServices sim(backend.runLoop);
+    platform::sim::SimScriptTransport scripts{sim.timeline};
+    platform::sim::SimAccessibility accessibility{sim.timeline};
     platform::linux_backend::ThreadQueueFactory queues;
     platform::linux_backend::LinuxFiles files;
     platform::linux_backend::ProcTable processes;
@@ -137,8 +81,8 @@ TEST(GuardOnX11, BlockedStandinIsTurnedAwayCoveredAndReleased) {
                                       processes,
                                       sim.http,
                                       sim.keychain,
-                                      sim.scripts,
-                                      sim.accessibility,
+                                      scripts,
+                                      accessibility,
                                       sim.haptics,
                                       logger,
                                       sim.catalogue,
