@@ -2,7 +2,10 @@
 
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/blocks/BlockScreens.hpp"
-#include "Corve/dashboard/DashboardScreens.hpp"
+#include "Corve/dashboard/FocusViews.hpp"
+#include "Corve/dashboard/InsightsView.hpp"
+#include "Corve/dashboard/MilestonesView.hpp"
+#include "Corve/dashboard/TodayView.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/settings/SettingsView.hpp"

@@ -1,4 +1,4 @@
-#include "Corve/dashboard/DashboardScreens.hpp"
+#include "Corve/dashboard/FocusViews.hpp"
 
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
@@ -8,8 +8,6 @@
 #include "ui/view/Views.hpp"
 
 namespace corve {
-
-ui::View TodayView::body(ui::Context&) const { return plainScreen("Today"); }
 
 ui::View FocusStartView::body(ui::Context&) const { return plainScreen("Focus"); }
 
@@ -30,9 +28,5 @@ ui::View SessionCompleteView::body(ui::Context& ctx) const {
                            if (model) model->setCompleted(std::nullopt);
                        })});
 }
-
-ui::View InsightsView::body(ui::Context&) const { return plainScreen("Insights"); }
-
-ui::View MilestonesView::body(ui::Context&) const { return plainScreen("Milestones"); }
 
 } // namespace corve
