@@ -72,8 +72,8 @@ bool hasLines(const OnboardingStep& step) {
 } // namespace
 
 // One timed move: sleeps on the boot-time clock once its predecessor (if any) has finished, then
-// runs its body unless it was cancelled. Cancelling wakes it at once: it finishes without running,
-// and whatever waits for it starts then. A task waiting for its predecessor keeps waiting.
+// runs its body unless it was cancelled. Cancelling wakes it on the next turn, asleep or still
+// waiting for its predecessor: it finishes without running, and whatever waits for it starts then.
 struct OnboardingModel::TimedTask : std::enable_shared_from_this<OnboardingModel::TimedTask> {
     TimedTask(platform::RunLoop& runLoop, platform::Clocks& bootClock, double delay, std::function<void()> action)
         : loop(runLoop), clocks(bootClock), seconds(delay), body(std::move(action)) {}
@@ -87,6 +87,7 @@ struct OnboardingModel::TimedTask : std::enable_shared_from_this<OnboardingModel
     }
 
     void begin() {
+        if (finished) return;
         if (cancelled) {
             finish();
             return;
@@ -114,7 +115,6 @@ struct OnboardingModel::TimedTask : std::enable_shared_from_this<OnboardingModel
     void cancel() {
         if (cancelled || finished) return;
         cancelled = true;
-        if (!sleeping) return;
         timer.cancel();
         loop.post([self = shared_from_this()] { self->finish(); });
     }
@@ -161,10 +161,8 @@ OnboardingModel::OnboardingModel(Environment environment) : env_(std::move(envir
     soundtrack_ = env_.soundtrack ? env_.soundtrack : std::make_shared<SilentSoundtrack>();
 }
 
-OnboardingModel::~OnboardingModel() {
-    // Timed tasks find the model gone through the lifetime token; the one pending needs no wake-up.
-    lifetime_.renew();
-}
+// Timed tasks that outlive the model find it gone through the lifetime token.
+OnboardingModel::~OnboardingModel() = default;
 
 platform::Subscription OnboardingModel::observe(Property property, std::function<void()> onChange) {
     return observers_[static_cast<std::size_t>(property)].add(std::move(onChange));

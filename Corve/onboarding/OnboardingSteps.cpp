@@ -42,7 +42,6 @@ std::string hoursBand(double hours) {
 
 } // namespace
 
-
 std::string_view OnboardingStep::caseName(Case c) {
     switch (c) {
     case Case::coldOpen: return "coldOpen";
