@@ -201,8 +201,11 @@ void OnboardingModel::setPath(std::vector<OnboardingStep> path) {
     if (path.empty()) path.push_back(OnboardingStep::coldOpen());
     if (path_ == path) return;
     path_ = std::move(path);
+    // The index comes inside the path before anyone hears of the change.
+    const bool clamped = index_ >= path_.size();
+    if (clamped) index_ = path_.size() - 1;
     notify(Property::path);
-    if (index_ >= path_.size()) setIndex(path_.size() - 1);
+    if (clamped) notify(Property::index);
 }
 
 void OnboardingModel::setPermissionResult(const OnboardingPermission& permission, PermissionState state) {

@@ -265,7 +265,10 @@ TEST_F(ModelTest, TheReturningLinkLaterInTheConversation) {
     auto answers = w.model->answers();
     answers.name = "Ana";
     w.model->setAnswers(answers);
+    std::vector<std::string> seen;
+    const auto sub = w.model->observe(OnboardingModel::Property::path, [&] { seen.push_back(w.step()); });
     w.model->alreadyHaveAccount();
+    EXPECT_EQ(seen, std::vector<std::string>{"coldOpen"}) << "observers of the path find the index inside it";
     EXPECT_EQ(w.model->path(), std::vector<OnboardingStep>{OnboardingStep::coldOpen()});
     EXPECT_EQ(w.model->signIn().mode(), SignInMode::returning);
     until(20);
