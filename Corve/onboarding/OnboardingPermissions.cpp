@@ -1,0 +1,148 @@
+#include "Corve/onboarding/OnboardingPermissions.hpp"
+
+#include "kit/engine/BrowserCatalogue.hpp"
+
+#include <utility>
+
+namespace corve {
+
+OnboardingPermissions::Services OnboardingPermissions::Services::of(const platform::Platform& platform) {
+    return Services{platform.runLoop,   platform.queues,   platform.accessibility, platform.notifications,
+                    platform.loginItem, platform.defaults, platform.haptics};
+}
+
+OnboardingPermissions::OnboardingPermissions(Services services)
+    : services_(services), queue_(services.queues.makeQueue("corve.onboarding.permissions")) {}
+
+void OnboardingPermissions::offMain(std::function<bool()> read, std::function<void(bool)> done) {
+    platform::RunLoop& runLoop = services_.runLoop;
+    // The result goes back guarded: the queue may finish after this object is gone.
+    queue_->async([&runLoop, read = std::move(read), done = lifetime_.guard(std::move(done))]() mutable {
+        const bool result = read();
+        runLoop.post([done = std::move(done), result]() mutable { done(result); });
+    });
+}
+
+void OnboardingPermissions::status(const OnboardingPermission& permission, std::function<void(PermissionState)> done) {
+    switch (permission.kind()) {
+    case OnboardingPermission::Kind::accessibility: {
+        platform::Accessibility& accessibility = services_.accessibility;
+        offMain([&accessibility] { return accessibility.isTrusted(false); },
+                [done = std::move(done)](bool trusted) {
+                    // An untrusted process is not refused yet: only a request asks.
+                    done(trusted ? PermissionState::granted : PermissionState::unknown);
+                });
+        return;
+    }
+    case OnboardingPermission::Kind::notifications:
+        services_.notifications.authorizationStatus(
+            lifetime_.guard([done = std::move(done)](platform::NotificationAuthorization authorization) {
+                switch (authorization) {
+                case platform::NotificationAuthorization::authorized: done(PermissionState::granted); return;
+                case platform::NotificationAuthorization::denied: done(PermissionState::needed); return;
+                case platform::NotificationAuthorization::notDetermined: break;
+                }
+                done(PermissionState::unknown);
+            }));
+        return;
+    case OnboardingPermission::Kind::openAtLogin: {
+        PermissionState state = PermissionState::unknown;
+        switch (services_.loginItem.status()) {
+        case platform::ServiceStatus::enabled: state = PermissionState::granted; break;
+        case platform::ServiceStatus::requiresApproval: state = PermissionState::needsApproval; break;
+        case platform::ServiceStatus::notRegistered:
+        case platform::ServiceStatus::notFound: break;
+        }
+        // Answered on a later turn like the others, so callers see one order of events.
+        services_.runLoop.post(lifetime_.guard([done = std::move(done), state] { done(state); }));
+        return;
+    }
+    }
+}
+
+void OnboardingPermissions::refreshAll(std::vector<OnboardingPermission> permissions, std::function<void()> done) {
+    if (permissions.empty()) {
+        if (done) done();
+        return;
+    }
+    OnboardingPermission first = permissions.front();
+    permissions.erase(permissions.begin());
+    status(first, [this, first, rest = std::move(permissions), done = std::move(done)](PermissionState state) mutable {
+        store(first, state);
+        refreshAll(std::move(rest), std::move(done));
+    });
+}
+
+void OnboardingPermissions::request(const OnboardingPermission& permission, std::function<void(PermissionState)> done) {
+    requestState(permission, [this, permission, done = std::move(done)](PermissionState state) {
+        const auto before = states_.find(permission);
+        const bool wasGranted = before != states_.end() && before->second == PermissionState::granted;
+        store(permission, state);
+        if (state == PermissionState::granted && !wasGranted)
+            services_.haptics.perform(platform::HapticPattern::levelChange);
+        if (done) done(state);
+    });
+}
+
+void OnboardingPermissions::requestState(const OnboardingPermission& permission,
+                                         std::function<void(PermissionState)> done) {
+    switch (permission.kind()) {
+    case OnboardingPermission::Kind::accessibility: {
+        platform::Accessibility& accessibility = services_.accessibility;
+        // On this desktop the prompt is switching the accessibility bus on; the user may still
+        // have to allow it in the desktop's settings.
+        offMain([&accessibility] { return accessibility.isTrusted(true); },
+                [done = std::move(done)](bool trusted) {
+                    done(trusted ? PermissionState::granted : PermissionState::needsApproval);
+                });
+        return;
+    }
+    case OnboardingPermission::Kind::notifications:
+        services_.defaults.setBool(kNotificationsAskedKey, true);
+        services_.notifications.requestAuthorization(
+            true, lifetime_.guard([this, done = std::move(done)](bool granted) {
+                if (granted) services_.haptics.perform(platform::HapticPattern::levelChange);
+                done(granted ? PermissionState::granted : PermissionState::needed);
+            }));
+        return;
+    case OnboardingPermission::Kind::openAtLogin: {
+        // A failed registration is not reported: the status read afterwards decides.
+        (void)services_.loginItem.registerService();
+        PermissionState state = PermissionState::needed;
+        switch (services_.loginItem.status()) {
+        case platform::ServiceStatus::enabled: state = PermissionState::granted; break;
+        case platform::ServiceStatus::requiresApproval:
+            services_.loginItem.openSystemSettings();
+            state = PermissionState::needsApproval;
+            break;
+        case platform::ServiceStatus::notRegistered:
+        case platform::ServiceStatus::notFound: break;
+        }
+        services_.runLoop.post(lifetime_.guard([done = std::move(done), state] { done(state); }));
+        return;
+    }
+    }
+}
+
+void OnboardingPermissions::openSettings(const OnboardingPermission& permission) {
+    switch (permission.kind()) {
+    case OnboardingPermission::Kind::accessibility: services_.accessibility.openSystemSettings(); return;
+    case OnboardingPermission::Kind::notifications: services_.notifications.openSystemSettings(); return;
+    case OnboardingPermission::Kind::openAtLogin: services_.loginItem.openSystemSettings(); return;
+    }
+}
+
+void OnboardingPermissions::store(const OnboardingPermission& permission, PermissionState state) {
+    states_.insert_or_assign(permission, state);
+    // Every store notifies, as a read that finds the same state still counts as a fresh answer.
+    observers_.notify();
+}
+
+std::vector<OnboardingBrowser> installedBrowsers(const platform::AppCatalogue& catalogue) {
+    std::vector<OnboardingBrowser> browsers;
+    for (const auto& named : BrowserCatalog::named())
+        if (catalogue.location(named.bundleID)) browsers.push_back(OnboardingBrowser{named.bundleID, named.name});
+    return browsers;
+}
+
+} // namespace corve
