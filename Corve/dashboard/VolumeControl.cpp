@@ -3,6 +3,8 @@
 #include "Corve/interface/CSSShadow.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -19,7 +21,9 @@ namespace corve {
 
 SoundscapePlayer* soundscapePlayer(const ui::Context& ctx, SoundscapePlayer* given) {
     if (given) return given;
-    return ctx.env<SoundscapePlayerKey>();
+    if (SoundscapePlayer* fromEnvironment = ctx.env<SoundscapePlayerKey>()) return fromEnvironment;
+    const MacModel* model = ctx.env<ModelKey>();
+    return model ? model->player() : nullptr;
 }
 
 void watchPlayer(ui::Context& ctx, SoundscapePlayer* player) {

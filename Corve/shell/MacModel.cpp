@@ -631,6 +631,8 @@ void MacModel::setSoundscape(std::optional<Soundscape> soundscape, const Rule& r
     if (soundscape) raw = std::string(rawValue(*soundscape));
     Rule changed = rule;
     changed.soundscape = raw;
+    // A new choice is heard: it ends the pause of the sound control.
+    if (soundPausedFor_ == rule.id) soundPausedFor_.reset();
     commitChange([&](AppState& copy) {
         copy.upsert(changed);
         copy.settings.lastSoundscape = raw;
@@ -665,6 +667,15 @@ void MacModel::startAnother(const CompletedSession& session) {
     syncSoundscape();
 }
 
+void MacModel::recordStatus(const Rule& rule) { lastStatus_.insert_or_assign(rule.id, status(rule)); }
+
+void MacModel::setSoundPaused(const Rule& rule, bool paused) {
+    if (paused)
+        soundPausedFor_ = rule.id;
+    else if (soundPausedFor_ == rule.id)
+        soundPausedFor_.reset();
+}
+
 void MacModel::syncSoundscape() {
     SoundscapePlayer* player = services_.player;
     const auto& current = statuses();
@@ -678,6 +689,12 @@ void MacModel::syncSoundscape() {
     }
     const auto wanted =
         owner ? fromRawValue(*owner->soundscape, std::type_identity<Soundscape>{}) : std::optional<Soundscape>{};
+    // A pause holds only while its rule is the one that would play.
+    if (soundPausedFor_ && (!owner || owner->id != *soundPausedFor_)) soundPausedFor_.reset();
+    if (owner && wanted && soundPausedFor_ == owner->id) {
+        playingFor_ = owner->id;
+        return;
+    }
     if (owner && wanted) {
         if (player && (player->current() != wanted || !player->isPlaying())) player->play(*wanted);
         playingFor_ = owner->id;

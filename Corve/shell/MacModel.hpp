@@ -177,6 +177,16 @@ public:
     void startAnother(const CompletedSession& session);
     void setErrorMessage(std::optional<std::string> message);
     void setCompleted(std::optional<CompletedSession> completed);
+    // Notes the rule's status now as its last known one, so the next step sees no transition for a
+    // session that was just started.
+    void recordStatus(const Rule& rule);
+    // The sound control's pause of a running session's soundscape: while it holds, syncSoundscape()
+    // starts nothing for that rule. Cleared by a play (false), by setSoundscape() and when the rule
+    // stops blocking. Memory only.
+    void setSoundPaused(const Rule& rule, bool paused);
+    bool isSoundPaused(const Rule& rule) const { return soundPausedFor_ == rule.id; }
+    // The player the model drives; none when it was given none.
+    SoundscapePlayer* player() const { return services_.player; }
     // Brings the soundscape in line with the running sessions.
     void syncSoundscape();
 
@@ -292,6 +302,7 @@ private:
     std::unordered_map<UUID, RuleStatus> lastStatus_;
     std::unordered_map<UUID, double> sessionFocus_;
     std::optional<UUID> playingFor_;
+    std::optional<UUID> soundPausedFor_;
     Date nowStorage_;
     Usage usageStorage_;
     std::int64_t shownMinute_ = 0;

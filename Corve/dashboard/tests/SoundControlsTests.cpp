@@ -1,6 +1,9 @@
-// The volume slider: its values, its drag (the mix at once, the stored volume at most four times a
-// second and at the end) and its accessibility element.
+// The sound controls: the volume slider (its values, its drag reaching the mix at once and the stored
+// volume at most four times a second and at the end, its accessibility element), the soundscape grid
+// and the running session's sound pill with the model's pause.
+#include "Corve/dashboard/SoundControls.hpp"
 #include "Corve/dashboard/VolumeControl.hpp"
+#include "Corve/dashboard/tests/FocusWorld.hpp"
 #include "Corve/sound/output/FakeAudioBackend.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "platform/MemoryUserDefaults.hpp"
@@ -127,6 +130,116 @@ TEST(VolumeControl, SliderDragAndAccessibility) {
     pointer(ui::PointerEvent::Kind::up, 300);
     EXPECT_FLOAT_EQ(w.player.volume(), 1.0f);
     EXPECT_DOUBLE_EQ(*w.defaults.floatValue(SoundscapePlayer::kVolumeKey), 1.0);
+}
+
+TEST(SoundGrid, TitlesInCaseOrderThenSilence) {
+    std::vector<std::string> titles;
+    for (const auto& option : SoundGrid::options()) titles.push_back(soundTitle(option));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Rain", "Storm", "Ocean", "Stream", "Forest", "Wind", "Fireplace",
+                                                "Caf\u00e9", "Brown noise", "Pink noise", "White noise", "Silence"}));
+}
+
+class SoundViews : public ::testing::Test, public FocusWorld {};
+
+// Clicks the accessibility element with this label where it is drawn.
+void press(WindowHarness& h, std::string_view label) {
+    const ui::AccessibilityElement tree = h.content->accessibility();
+    const ui::AccessibilityElement* element = tree.find(label);
+    ASSERT_NE(element, nullptr) << label;
+    const ui::Point at{element->frame.midX(), element->frame.midY()};
+    h.content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, 0});
+    h.content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, 0});
+    h.draw();
+}
+
+TEST_F(SoundViews, TilesPreviewAndSilenceStops) {
+    auto model = runningWith({});
+    std::optional<Soundscape> chosen;
+    ui::Binding<std::optional<Soundscape>> binding([&chosen] { return chosen; },
+                                                   [&chosen](std::optional<Soundscape> s) { chosen = s; });
+    WindowHarness h(world.platform(), *model, ui::View(SoundGrid{binding}).frame(680, std::nullopt), {720, 120});
+    // Bound to none, Silence is the selected tile.
+    const ui::AccessibilityElement tree = h.content->accessibility();
+    ASSERT_NE(tree.find("Silence"), nullptr);
+    EXPECT_TRUE(tree.find("Silence")->traits.has(ui::AccessibilityTraits::selected));
+    EXPECT_FALSE(tree.find("Rain")->traits.has(ui::AccessibilityTraits::selected));
+
+    h.click("Rain");
+    EXPECT_EQ(chosen, Soundscape::rain);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.current(), Soundscape::rain);
+    EXPECT_EQ(haptics(), std::vector<platform::HapticPattern>{platform::HapticPattern::alignment});
+    h.click("Rain");
+    EXPECT_TRUE(player.isPlaying()) << "the playing tile keeps playing";
+    h.click("Silence");
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(haptics().size(), 3u);
+}
+
+TEST_F(SoundViews, ThePillsPauseHoldsUntilPlayAndTheMenuChangesTheSession) {
+    Rule session = easySession(wall(), "Write");
+    session.soundscape = "rain";
+    auto model = runningWith({session});
+    ASSERT_TRUE(player.isPlaying());
+    WindowHarness h(world.platform(), *model, ui::View(SoundPill{session}), {400, 100});
+    ASSERT_TRUE(h.content->accessibility().find("Pause sound"));
+    EXPECT_TRUE(h.shows("Rain"));
+
+    press(h, "Pause sound");
+    EXPECT_FALSE(player.isPlaying());
+    steps(5);
+    EXPECT_FALSE(player.isPlaying()) << "the model's step does not undo the pause";
+    h.draw();
+    press(h, "Play sound");
+    EXPECT_TRUE(player.isPlaying());
+    steps(2);
+    EXPECT_TRUE(player.isPlaying());
+
+    // The menu: eleven titles, a divider, Silence; a choice goes to the model for the rule.
+    const auto items = SoundPill::menuItems(session, model.get());
+    ASSERT_EQ(items.size(), 13u);
+    EXPECT_EQ(items[0].title, "Rain");
+    EXPECT_TRUE(items[0].checked);
+    EXPECT_TRUE(items[11].isDivider);
+    EXPECT_EQ(items[12].title, "Silence");
+    SoundPill::toggle(session, &player, model.get());
+    ASSERT_FALSE(player.isPlaying());
+    items[1].action();
+    EXPECT_EQ(model->state().rule(session.id)->soundscape, "storm");
+    EXPECT_EQ(model->state().settings.lastSoundscape, "storm");
+    EXPECT_TRUE(player.isPlaying()) << "a new choice ends the pause";
+    EXPECT_EQ(player.current(), Soundscape::storm);
+    items[12].action();
+    EXPECT_EQ(model->state().rule(session.id)->soundscape, std::nullopt);
+    EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(SoundViews, APauseEndsWithItsRuleBlocking) {
+    Rule session = easySession(wall(), "Write");
+    session.soundscape = "ocean";
+    auto model = runningWith({session});
+    SoundPill::toggle(session, &player, model.get());
+    EXPECT_TRUE(model->isSoundPaused(session));
+    model->takeBreak(session);
+    EXPECT_FALSE(model->isSoundPaused(session)) << "on a break the rule no longer blocks";
+    AppState state = model->state();
+    model->engine().endBreak(session.id, state);
+    model->commit(state);
+    model->syncSoundscape();
+    EXPECT_TRUE(player.isPlaying());
+}
+
+TEST_F(SoundViews, APillWithoutAKnownSoundscapeIsSilenceWithADisabledKey) {
+    Rule session = easySession(wall(), "Write");
+    session.soundscape = "thunder";
+    auto model = runningWith({session});
+    WindowHarness h(world.platform(), *model, ui::View(SoundPill{session}), {400, 100});
+    EXPECT_TRUE(h.shows("Silence"));
+    press(h, "Play sound");
+    EXPECT_FALSE(player.isPlaying());
+    SoundPill::toggle(session, &player, model.get());
+    EXPECT_FALSE(player.isPlaying());
 }
 
 } // namespace
