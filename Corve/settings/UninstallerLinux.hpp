@@ -65,8 +65,9 @@ public:
     std::optional<std::filesystem::path> trashableApplication() const;
 
 private:
-    // Removes one file or link (never a folder); reports when something went.
-    void removeFile(const std::filesystem::path& file);
+    // Removes one file or link (never a folder) at `file` below `base`, following no link below
+    // `base`; reports it when it went now or, if it existed at the start, went with its service.
+    void removeFile(const std::filesystem::path& file, const std::filesystem::path& base, bool existedAtBegin);
     void skip(const std::filesystem::path& path, const std::string& why);
     void say(std::string_view verb, const std::filesystem::path& path);
 
