@@ -1,5 +1,6 @@
 #include "Corve/account/AccountStore.hpp"
 
+#include "Corve/settings/UninstallerFlag.hpp"
 #include "Corve/shell/AppDelegate.hpp"
 
 #include "kit/engine/Engine.hpp"
@@ -34,6 +35,8 @@ CachedAccount AccountCacheFile::read(platform::Files& files) const {
 }
 
 void AccountCacheFile::write(platform::Files& files, const CachedAccount& cached) const {
+    // The state folder is being removed: account.json is not written back into it.
+    if (isUninstalling()) return;
     std::string bytes;
     try {
         bytes = json::encodeText(cached);

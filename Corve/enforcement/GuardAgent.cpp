@@ -1,4 +1,5 @@
 #include "Corve/enforcement/GuardAgent.hpp"
+#include "Corve/settings/UninstallerFlag.hpp"
 
 #include "kit/enforcement/GuardPolicy.hpp"
 #include "kit/foundation/Json.hpp"
@@ -57,6 +58,8 @@ bool GuardAgent::writeIdle(std::optional<Date> nextStart) {
 }
 
 bool GuardAgent::write(const GuardState& state) {
+    // While the application uninstalls itself the watchdog is gone and the state folder goes too.
+    if (isUninstalling()) return true;
     // Kept even when the write fails: the same state is not retried until something changes.
     last_ = state;
     std::string bytes;

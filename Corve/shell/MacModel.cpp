@@ -1,6 +1,7 @@
 #include "Corve/shell/MacModel.hpp"
 
 #include "Corve/enforcement/CrashRecorder.hpp"
+#include "Corve/settings/UninstallerFlag.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "kit/enforcement/GuardWindow.hpp"
 #include "kit/enforcement/HoldLedger.hpp"
@@ -37,6 +38,8 @@ std::optional<T> readRecord(const platform::Files& files, const std::filesystem:
 // A record that could not be written stays in memory and goes out with the next save; the log says so.
 template <class T>
 void writeRecord(const platform::Platform& platform, const std::filesystem::path& file, const T& value) {
+    // The state folder is on its way out: nothing is written back into it.
+    if (isUninstalling()) return;
     std::string bytes;
     try {
         bytes = json::encodeText(value);
@@ -320,6 +323,7 @@ void MacModel::tick() {
 }
 
 void MacModel::saveState(const AppState& state) {
+    if (isUninstalling()) return;
     const Store::SaveResult saved = store_.save(state);
     if (saved) {
         saveFailure_.reset();
@@ -366,7 +370,8 @@ void MacModel::save() {
 void MacModel::prepareToQuit(bool forUpdate) {
     save();
     panel_.dismiss();
-    if (!enforcer_) return;
+    // The uninstaller has stopped enforcement and the watchdog already; no idle state is written.
+    if (!enforcer_ || isUninstalling()) return;
     const std::optional<Date> nextStart = forUpdate ? std::optional<Date>(platform_.clocks.now().adding(60))
                                                     : guardWindow(engine_, state_, nowStorage_).nextStart;
     enforcer_->releaseForQuit(nextStart);
@@ -787,6 +792,8 @@ void MacModel::restoreCommitments() {
 }
 
 void MacModel::updateVault() {
+    // Saving the vault would create the state folder again.
+    if (isUninstalling()) return;
     const ClockReading reading = readClock();
     HoldLedger captured = HoldLedger::capture(state_, engine_, nowStorage_, reading);
     if (captured.holdsKey() == vault_.ledger.holdsKey()) return;
