@@ -3,6 +3,8 @@
 #include "Corve/blocks/QuitHostDesktop.hpp"
 #include "Corve/enforcement/BlockHostWindow.hpp"
 #include "Corve/enforcement/Enforcer.hpp"
+#include "Corve/settings/Uninstaller.hpp"
+#include "Corve/settings/UninstallerLinux.hpp"
 #include "Corve/settings/UpdaterFeed.hpp"
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/AppRoot.hpp"
@@ -209,6 +211,8 @@ Shell::Shell(ui::qt::Application& application) : impl_(std::make_unique<Impl>(ap
 Shell::~Shell() {
     // The windows go before the delegate whose model their views read.
     if (impl_->delegate) impl_->delegate->quitFlow().setDesktop(nullptr);
+    // The uninstaller's environment names the delegate's quit flow.
+    CorveUninstaller::install(std::nullopt);
     impl_->subscriptions.clear();
     impl_->observation.reset();
     impl_->label.reset();
@@ -279,6 +283,15 @@ void Shell::launch(const std::vector<std::string>& arguments) {
         },
         [&s] { s.requestQuit(); });
     s.delegate->quitFlow().setDesktop(s.quitDesktop.get());
+    // Uninstalling removes this user's traces and then quits through the same path.
+    std::optional<std::filesystem::path> appFolder;
+    if (!info.bundlePath().empty()) appFolder = info.bundlePath();
+    CorveUninstaller::install(CorveUninstaller::Environment{
+        s.platform,
+        &s.delegate->quitFlow(),
+        std::make_shared<LinuxUninstallTraces>(LinuxUninstallTraces::forUser(appFolder), s.platform.logger),
+        {},
+        [&s] { s.requestQuit(); }});
 
     s.buildWindows();
     s.mainWindow->show();
