@@ -1,5 +1,6 @@
 #include "Corve/shell/MacModel.hpp"
 
+#include "Corve/account/AccountStore.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/settings/UninstallerFlag.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
@@ -148,6 +149,11 @@ std::optional<std::string> MacModel::goal() const {
     }
     if (services_.profileGoal) return services_.profileGoal();
     return std::nullopt;
+}
+
+std::optional<std::string> MacModel::firstName() const {
+    if (services_.firstName) return services_.firstName();
+    return AccountStore::shared().firstName();
 }
 
 // MARK: - Statuses

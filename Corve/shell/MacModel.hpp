@@ -79,6 +79,8 @@ public:
         std::optional<std::filesystem::path> stateFolder;
         // The goal of the signed-in account's profile; none: no account.
         std::function<std::optional<std::string>()> profileGoal;
+        // The account's first name; none: the shared account store's.
+        std::function<std::optional<std::string>()> firstName;
     };
 
     // What the screens observe; each notifies only when its value really changed.
@@ -142,6 +144,8 @@ public:
     // EnforcementHost.
     const AppState& liveState() const override { return state_; }
     std::optional<std::string> goal() const override;
+    // The first word of the account's name, for the greetings; none without a name.
+    std::optional<std::string> firstName() const;
 
     // The block screen's notice about a thing and the rules that block it (caller's order).
     BlockNotice blockNotice(const BlockedThing& thing, const std::vector<Rule>& rules) const override;

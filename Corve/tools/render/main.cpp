@@ -8,6 +8,7 @@
 //
 // Exit codes: 0 done, 1 usage or output error, 2 bad fixture (the key is named), 3 element not found.
 
+#include "Corve/account/AccountRecords.hpp"
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/blocks/TargetLevelList.hpp"
 #include "Corve/settings/Updater.hpp"
@@ -330,6 +331,19 @@ int run(int argc, char** argv) {
     MacModel::Services services;
     services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
     services.stateFolder = folder;
+    // The account stand-in until the app installs its account store: the cached profile's name and goal.
+    if (fixture.account) {
+        const std::optional<AccountProfile> profile = decodeKey<ProfileEnvelope>(*fixture.account, "account").profile;
+        const std::optional<std::string> name = profile ? profile->name : std::nullopt;
+        const std::optional<std::string> goal = profile ? profile->goal : std::nullopt;
+        services.firstName = [name]() -> std::optional<std::string> {
+            if (!name) return std::nullopt;
+            const auto start = name->find_first_not_of(' ');
+            if (start == std::string::npos) return std::nullopt;
+            return name->substr(start, name->find(' ', start) - start);
+        };
+        services.profileGoal = [goal] { return goal; };
+    }
     MacModel model(world.platform(), services);
     model.markStarted();
     model.evaluate();
