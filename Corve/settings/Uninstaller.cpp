@@ -108,6 +108,10 @@ void CorveUninstaller::uninstall(MacModel& model, std::function<void(std::option
         if (done) done(failure);
     };
     const QuitDecision decision = QuitPolicy::decide(model.liveState(), model.engine(), model.now(), false);
+    if (decision.kind == QuitDecision::Kind::refuse) return finish(Failure::hardcore);
+    // Without the application's environment nothing could be removed: no session is ended either.
+    auto& env = installed();
+    if (!env) return finish(std::nullopt);
     switch (decision.kind) {
     case QuitDecision::Kind::refuse: return finish(Failure::hardcore);
     case QuitDecision::Kind::quit: return removeEverything(model, [finish] { finish(std::nullopt); });
@@ -118,9 +122,8 @@ void CorveUninstaller::uninstall(MacModel& model, std::function<void(std::option
     case QuitDecision::Kind::waitingRoom: break;
     }
 
-    auto& env = installed();
-    if (!env || !env->quitFlow) {
-        if (env) note(*env, "Corve: no waiting room can be shown; nothing is removed");
+    if (!env->quitFlow) {
+        note(*env, "Corve: no waiting room can be shown; nothing is removed");
         return finish(std::nullopt);
     }
     const platform::Platform platform = env->platform;

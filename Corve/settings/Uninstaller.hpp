@@ -70,7 +70,8 @@ public:
     // The settings pane's entry, after the user confirmed. Decides with the quit policy on the live
     // state at the model's trusted now. `done` runs exactly once: with `hardcore` at once when a
     // Hardcore block holds (nothing changed), with none at once after the waiting room opened, or
-    // after the removal ran (normally the application has been asked to quit by then).
+    // after the removal ran (normally the application has been asked to quit by then). Without an
+    // installed environment nothing is changed.
     static void uninstall(MacModel& model, std::function<void(std::optional<Failure>)> done = {});
 
     // Ends the session rules among the ids on a copy of the model's state (other kinds, unknown ids

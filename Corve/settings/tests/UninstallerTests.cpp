@@ -302,6 +302,21 @@ TEST(Uninstaller, DecisionsFollowTheQuitPolicy) {
             EXPECT_TRUE(w.world.world.defaults.boolValue("corve.menuBarCountdown"));
         }
     }
+    {
+        SCOPED_TRACE("no environment installed: nothing changes, not even an easy session");
+        World w;
+        const Rule easy = w.session(D::easy, "reading");
+        CorveUninstaller::install(std::nullopt);
+        int calls = 0;
+        CorveUninstaller::uninstall(w.model(), [&](std::optional<CorveUninstaller::Failure> f) {
+            ++calls;
+            EXPECT_FALSE(f);
+        });
+        w.settle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(w.holds(easy));
+        EXPECT_FALSE(CorveUninstaller::isUninstalling());
+    }
     EXPECT_EQ(CorveUninstaller::description(CorveUninstaller::Failure::hardcore),
               "This block is Hardcore. Only the emergency pass can end it.");
 }
