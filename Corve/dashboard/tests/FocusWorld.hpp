@@ -2,6 +2,7 @@
 // The focus screens' test machine: the model's simulated world with a soundscape player on the fake
 // audio backend, handed to the model as its player.
 
+#include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
 #include "Corve/sound/output/FakeAudioBackend.hpp"
@@ -15,6 +16,15 @@ namespace corve::testing {
 struct FocusWorld : ModelWorld {
     SoundscapePlayer player{
         {world.runLoop, world.clocks, world.defaults, world.logger}, std::make_unique<FakeAudioBackend>(), 1};
+
+    platform::Platform platformStorage = world.platform();
+    AppLibrary library{platformStorage};
+
+    // A screen with this world's app library (the process's shared one would outlive the world).
+    ui::View screen(ui::View view) {
+        AppLibrary* l = &library;
+        return view.environment([l](ui::Environment& e) { e.set<AppLibraryKey>(l); });
+    }
 
     MacModel::Services playerServices() {
         MacModel::Services s = services();

@@ -182,7 +182,7 @@ TEST_F(SoundViews, ThePillsPauseHoldsUntilPlayAndTheMenuChangesTheSession) {
     session.soundscape = "rain";
     auto model = runningWith({session});
     ASSERT_TRUE(player.isPlaying());
-    WindowHarness h(world.platform(), *model, ui::View(SoundPill{session}), {400, 100});
+    WindowHarness h(world.platform(), *model, screen(ui::View(SoundPill{session})), {400, 100});
     ASSERT_TRUE(h.content->accessibility().find("Pause sound"));
     EXPECT_TRUE(h.shows("Rain"));
 
@@ -234,7 +234,7 @@ TEST_F(SoundViews, APillWithoutAKnownSoundscapeIsSilenceWithADisabledKey) {
     Rule session = easySession(wall(), "Write");
     session.soundscape = "thunder";
     auto model = runningWith({session});
-    WindowHarness h(world.platform(), *model, ui::View(SoundPill{session}), {400, 100});
+    WindowHarness h(world.platform(), *model, screen(ui::View(SoundPill{session})), {400, 100});
     EXPECT_TRUE(h.shows("Silence"));
     press(h, "Play sound");
     EXPECT_FALSE(player.isPlaying());
