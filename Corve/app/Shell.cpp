@@ -14,6 +14,7 @@
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/WindowObservation.hpp"
+#include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/linux/LocalSocketInstance.hpp"
@@ -253,6 +254,8 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     s.blockPanel = std::make_unique<BlockPanel>(s.platform, *s.blockDesktop);
     services.model.blockPanel = s.blockPanel.get();
     services.model.stateFolder = s.folder;
+    // The focus sessions' soundscapes and the session chime.
+    services.model.player = &SoundscapePlayer::shared(s.platform);
     services.windows = [&s] {
         return std::vector<AppWindowRecord>{AppWindowRecord{"main", "Stillwend", [&s] {
                                                                 if (s.mainWindow) s.mainWindow->hide();
