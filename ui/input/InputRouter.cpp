@@ -187,6 +187,12 @@ bool InputRouter::focus(std::uint64_t identity) {
 
 void InputRouter::clearFocus() { changeFocus(std::nullopt); }
 
+bool InputRouter::focusedTakesText() const {
+    const auto id = chain_.focused();
+    const InteractionRegion* r = id ? find(*id) : nullptr;
+    return r && r->enabled && (r->onCommitText || r->onComposing);
+}
+
 KeyResult InputRouter::key(const KeyEvent& e) {
     const auto focusedId = chain_.focused();
     // The focused place, then the places around it.

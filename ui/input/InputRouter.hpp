@@ -72,6 +72,8 @@ public:
     void setModal(std::optional<std::uint64_t> identity);
 
     std::optional<std::uint64_t> focused() const { return chain_.focused(); }
+    // Whether the focused place takes typed text (a text field is being edited).
+    bool focusedTakesText() const;
     bool focus(std::uint64_t identity);
     void clearFocus();
     // The place the pointer is held on, if any.

@@ -1,5 +1,7 @@
 #include "ui/view/ViewWindowContent.hpp"
 
+#include "ui/input/KeyMonitors.hpp"
+
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
@@ -121,7 +123,11 @@ std::optional<Size> ViewWindowContent::preferredSize(double width) {
 }
 
 bool ViewWindowContent::pointer(const PointerEvent& event) { return router_.pointer(event); }
-KeyResult ViewWindowContent::key(const KeyEvent& event) { return router_.key(event); }
+KeyResult ViewWindowContent::key(const KeyEvent& event) {
+    // The application's monitors see the key first.
+    if (KeyMonitors::shared().dispatch(event, KeyContext{router_.focusedTakesText()})) return KeyResult::handled;
+    return router_.key(event);
+}
 
 void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
     environment_.colorScheme = w.appearance == Appearance::dark ? ColorScheme::dark : ColorScheme::light;

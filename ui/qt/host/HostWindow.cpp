@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QWindow>
 
@@ -59,6 +60,8 @@ void useDesktopClipboard() {
 
 // How close to a main window's edge a press resizes it instead of reaching the content.
 constexpr double resizeBorder = 5;
+// Qt's largest window side: no maximum.
+constexpr int kUnboundedSize = (1 << 24) - 1;
 
 // A panel shows on every virtual desktop (EWMH _NET_WM_DESKTOP 0xFFFFFFFF): the property before it
 // is mapped, a request to the window manager once it is. Nothing outside X11.
@@ -183,6 +186,8 @@ struct HostWindow::Impl {
     double cornerRadius = 0;
     bool fading = false;
     std::function<void()> fadeDone;
+    bool resizable = true;
+    bool movableByBackground = false;
 };
 
 class Surface final : public QWindow {
@@ -335,7 +340,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(e);
         const Point at{m->position().x(), m->position().y()};
-        if (options.kind == WindowKind::main && m->button() == Qt::LeftButton) {
+        if (options.kind == WindowKind::main && resizable && m->button() == Qt::LeftButton) {
             Qt::Edges edges;
             const QSize s = window->size();
             if (at.x < resizeBorder) edges |= Qt::LeftEdge;
@@ -435,6 +440,48 @@ Rect HostWindow::frame() const {
     const QRect g = impl_->window->geometry();
     return {static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
             static_cast<double>(g.height())};
+}
+
+bool HostWindow::isResizable() const { return impl_->resizable; }
+
+void HostWindow::setResizable(bool resizable) {
+    auto& d = *impl_;
+    d.resizable = resizable;
+    if (resizable) {
+        d.window->setMinimumSize(QSize(static_cast<int>(std::ceil(d.options.minimumSize.width)),
+                                       static_cast<int>(std::ceil(d.options.minimumSize.height))));
+        d.window->setMaximumSize(QSize(kUnboundedSize, kUnboundedSize));
+    } else {
+        d.window->setMinimumSize(d.window->size());
+        d.window->setMaximumSize(d.window->size());
+    }
+}
+
+bool HostWindow::isMovableByBackground() const { return impl_->movableByBackground; }
+void HostWindow::setMovableByBackground(bool movable) { impl_->movableByBackground = movable; }
+
+void HostWindow::beginMove() {
+    if (impl_->movableByBackground) impl_->window->startSystemMove();
+}
+
+void HostWindow::setContentSize(Size size) {
+    auto& d = *impl_;
+    const QSize s(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
+    if (!d.resizable) {
+        d.window->setMinimumSize(s);
+        d.window->setMaximumSize(s);
+    }
+    d.window->resize(s);
+}
+
+void HostWindow::center() {
+    auto& d = *impl_;
+    QScreen* screen = d.window->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize s = d.window->size();
+    d.window->setPosition(available.x() + (available.width() - s.width()) / 2,
+                          available.y() + (available.height() - s.height()) / 2);
 }
 
 void HostWindow::makeKey() {

@@ -6,6 +6,7 @@
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/motion/Animatable.hpp"
 #include "ui/motion/FrameClock.hpp"
+#include "ui/view/HostingWindow.hpp"
 #include "ui/view/WindowHosting.hpp"
 
 #include "platform/RunLoop.hpp"
@@ -50,10 +51,10 @@ struct WindowControls {
     static Rect zoom() { return {60, 8, diameter, diameter}; }
 };
 
-class HostWindow {
+class HostWindow final : public HostingWindow {
 public:
     HostWindow(platform::RunLoop& loop, WindowOptions options, std::shared_ptr<WindowContent> content);
-    ~HostWindow();
+    ~HostWindow() override;
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
@@ -93,6 +94,18 @@ public:
     void setOnCloseRequest(std::function<bool()> callback);
     // Called when the window is hidden by the system (a popover closed by a click elsewhere).
     void setOnHide(std::function<void()> callback);
+
+    // What views may ask of the window. No window kind draws a title bar of its own (a main
+    // window's buttons lie over the content), so the title bar height is 0. Not resizable, the
+    // window keeps its size and its edges do not resize it.
+    double titleBarHeight() const override { return 0; }
+    bool isResizable() const override;
+    void setResizable(bool resizable) override;
+    bool isMovableByBackground() const override;
+    void setMovableByBackground(bool movable) override;
+    void beginMove() override;
+    void setContentSize(Size size) override;
+    void center() override;
 
     FrameClock& frameClock();
     void setNeedsDisplay();
