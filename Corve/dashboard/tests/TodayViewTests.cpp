@@ -106,7 +106,8 @@ TEST_F(TodayScreen, TheTwentyFiveMinuteTileStartsASessionAndTheCardTakesOver) {
     const ui::AccessibilityElement tree = harness->content->accessibility();
     std::string labels;
     for (const auto* element : tree.all()) labels += "[" + element->label + "] ";
-    for (const char* label : {"25 min", "50 min", "90 min"}) ASSERT_NE(control(tree, label), nullptr) << label << labels;
+    for (const char* label : {"25 min", "50 min", "90 min"})
+        ASSERT_NE(control(tree, label), nullptr) << label << labels;
     ASSERT_TRUE(control(tree, "25 min")->perform());
     harness->draw();
     EXPECT_EQ(harness->nav.screen(), Screen::focus);
@@ -155,6 +156,21 @@ TEST_F(TodayScreen, HardcoreShowsNoBreakColumnAndALongCountdownShowsHours) {
     EXPECT_TRUE(harness->shows("Hardcore · Nothing picked yet")) << harness->texts();
     EXPECT_FALSE(harness->shows("Take a break"));
     EXPECT_FALSE(harness->shows("Next break waits 0:03"));
+}
+
+TEST_F(TodayScreen, NamesAndGoalsAreShownAsTypedAndALongGreetingStaysOnOneLine) {
+    openDay(false);
+    firstName = "Maximiliana-Konstantina-Wilhelmina-Friederike";
+    AppState state = model->state();
+    state.settings.goal = "Ship 100% of %lld {name}";
+    state.rules[0].name = "Deep work %@ %lld";
+    model->commit(state);
+    harness->draw();
+    EXPECT_TRUE(harness->shows("Ship 100% of %lld {name}")) << harness->texts();
+    EXPECT_TRUE(harness->shows("Deep work %@ %lld · Session, Harder")) << harness->texts();
+    const ui::Element* greeting = harness->find("Good morning, Maximiliana-Konstantina-Wilhelmina-Friederike.");
+    ASSERT_NE(greeting, nullptr) << harness->texts();
+    EXPECT_LT(greeting->frame.height(), 60) << "one line of the 42-point greeting";
 }
 
 TEST_F(TodayScreen, ASecondOfTheClockChangesOnlyTheCountdownAndTheBar) {
