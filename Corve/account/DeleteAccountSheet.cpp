@@ -91,13 +91,14 @@ ui::View DeleteAccountSheet::body(ui::Context& ctx) const {
             ui::HorizontalAlignment::leading, 8,
             {corveText(ui::Text("Type delete to confirm"), CorveTextRole::footnote, CorveWeight::medium)
                  .foregroundStyle(colors.textMuted()),
-             corveWell(corveText(ui::TextField(confirmation.binding(), "delete", startDelete), CorveTextRole::body)
-                           .foregroundStyle(colors.text())
-                           .focused(focused.binding())
-                           .padding(ui::Edges::horizontal(), 12)
-                           .frame(std::nullopt, 36)
-                           .id("delete.field"),
-                       *focused, 10)})};
+             corveWell(
+                 corveText(ui::TextField(confirmation.binding(), "delete", startDelete).focused(focused.binding()),
+                           CorveTextRole::body)
+                     .foregroundStyle(colors.text())
+                     .padding(ui::Edges::horizontal(), 12)
+                     .frame(std::nullopt, 36)
+                     .id("delete.field"),
+                 *focused, 10)})};
     if (!message->empty())
         column.push_back(corveText(ui::Text(*message), CorveTextRole::footnote, CorveWeight::regular)
                              .foregroundStyle(colors.textMuted())

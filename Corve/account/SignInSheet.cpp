@@ -166,6 +166,9 @@ ui::View SignInSheet::body(ui::Context& ctx) const {
         .background(ui::View(SheetSurface{}))
         .overlay(closeControl.padding(ui::EdgeInsets{14, 0, 0, 14}), ui::Alignment::topTrailing())
         .colorScheme(ui::ColorScheme::light)
+        // A click inside the card is the card's, not the backdrop's: only the backdrop closes it.
+        .contentShape(ui::Shape::roundedRectangle(kRadius))
+        .onTapGesture([] {})
         .animation(ui::Animation::spring(0.22, 1.0), pending)
         .animation(ui::Animation::spring(0.42, 0.92), failure)
         .accessibility(account::grouped(ui::AccessibilityChildren::contain, ui::AccessibilityTraits::modal));
@@ -226,7 +229,10 @@ ui::View FailureNotice::body(ui::Context&) const {
                     sansText(ui::Text(failure.message), 13, 18, 0, CorveWeight::regular).foregroundStyle(muted)})
             .multilineTextAlignment(ui::TextAlignment::leading)
             .fixedSize(false, true);
-    return ui::HStack(ui::VerticalAlignment::top, 10, {icon, lines, ui::Spacer(0)})
+    // The lines take the row's width, so they wrap only at its end.
+    return ui::HStack(
+               ui::VerticalAlignment::top, 10,
+               {icon, lines.frame(ui::FrameLimits{0, {}, ui::infinity, {}, {}, {}, ui::Alignment::topLeading()})})
         .padding(ui::EdgeInsets{12, 14, 12, 14})
         .frame(kWidth, std::nullopt)
         .background(ui::ZStack({ui::RoundedRectangle(10).fill(ui::Color::hex(0xF3F5F2)),
