@@ -180,7 +180,11 @@ struct Shell::Impl {
         std::shared_ptr<ClockReaders> readers = observation->clockReaders();
         mainContent = std::make_shared<ui::ViewWindowContent>(
             withEnvironment(QuitConfirmationHost{AppRoot{}, &delegate->quitFlow()})
-                .environment([readers](ui::Environment& e) { e.set<ClockReadersKey>(readers); }));
+                .environment([this, readers](ui::Environment& e) {
+                    e.set<ClockReadersKey>(readers);
+                    // The onboarding holds the window at its size while it shows.
+                    e.set<ui::HostingWindowKey>(mainWindow.get());
+                }));
         ui::qt::WindowOptions options;
         options.kind = ui::qt::WindowKind::main;
         options.title = "Stillwend";
