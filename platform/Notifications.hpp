@@ -38,6 +38,8 @@ public:
     // whether it is granted. Never throws; a failed request answers false.
     virtual void requestAuthorization(bool sound, std::function<void(bool)> completion) = 0;
     virtual void authorizationStatus(std::function<void(NotificationAuthorization)> completion) = 0;
+    // Opens the desktop's own notification settings where the backend knows them; else nothing.
+    virtual void openSystemSettings() {}
 };
 
 } // namespace platform

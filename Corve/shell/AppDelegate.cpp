@@ -1,4 +1,5 @@
 #include "Corve/shell/AppDelegate.hpp"
+#include "Corve/settings/SettingsView.hpp"
 
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
@@ -121,22 +122,7 @@ void AppDelegate::registerLoginItemAtLaunch() {
     if (platform_.loginItem.status() != platform::ServiceStatus::enabled) (void)platform_.loginItem.registerService();
 }
 
-void AppDelegate::setLoginItem(bool enabled) {
-    platform_.defaults.setBool(kLoginItemOffKey, !enabled);
-    if (enabled) {
-        if (auto failure = platform_.loginItem.registerService()) {
-            services_.print("Corve: login item change failed: " + *failure);
-            return;
-        }
-        if (platform_.loginItem.status() == platform::ServiceStatus::requiresApproval)
-            platform_.loginItem.openSystemSettings();
-        return;
-    }
-    auto print = services_.print;
-    platform_.loginItem.unregisterService([print](std::optional<std::string> failure) {
-        if (failure) print("Corve: login item change failed: " + *failure);
-    });
-}
+void AppDelegate::setLoginItem(bool enabled) { corve::setLoginItem(platform_, enabled, services_.print); }
 
 void AppDelegate::open(const std::string& url) {
     if (model_->handle(url)) return;

@@ -1,4 +1,5 @@
 #include "platform/linux/DBusNotificationCenter.hpp"
+#include "platform/linux/DesktopSettingsPanel.hpp"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -221,6 +222,8 @@ void DBusNotificationCenter::authorizationStatus(std::function<void(Notification
         completion(served ? NotificationAuthorization::authorized : NotificationAuthorization::denied);
     });
 }
+
+void DBusNotificationCenter::openSystemSettings() { (void)openSettingsPanel(SettingsPage::notifications); }
 
 void DBusNotificationCenter::arm() {
     if (timerFd_ < 0) return;

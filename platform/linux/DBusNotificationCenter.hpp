@@ -42,6 +42,8 @@ public:
     void removeAllDelivered() override;
     void requestAuthorization(bool sound, std::function<void(bool)> completion) override;
     void authorizationStatus(std::function<void(NotificationAuthorization)> completion) override;
+    // The desktop's notification settings (GNOME, KDE); elsewhere nothing.
+    void openSystemSettings() override;
 
     // Whether the scheduling timer is armed (it is only while something is pending).
     bool isTimerArmed() const { return armedAt_.has_value(); }

@@ -34,6 +34,7 @@ public:
     void removeAllDelivered() override;
     void requestAuthorization(bool sound, std::function<void(bool)> completion) override;
     void authorizationStatus(std::function<void(NotificationAuthorization)> completion) override;
+    void openSystemSettings() override { ++settingsOpened; }
 
     // Shown notices (immediate ones at once, scheduled ones when due), in order.
     std::vector<NotificationRequest> delivered;
@@ -44,6 +45,7 @@ public:
     // The service refuses new requests.
     bool failAdds = false;
     int authorizationRequests = 0;
+    int settingsOpened = 0;
 
 private:
     RunLoop& runLoop_;

@@ -45,7 +45,7 @@ Fixture Fixture::parse(const std::string& source) {
     }
     onlyKeys(root, "",
              {"size", "scheme", "reduceMotion", "locale", "timeZone", "now", "time", "state", "account", "defaults",
-              "platform", "usage", "history", "navigator", "completed"});
+              "platform", "usage", "history", "navigator", "completed", "safeMode", "updater"});
     Fixture f;
     if (const auto it = root.find("size"); it != root.end()) {
         if (it->is_array() && it->size() == 2) {
@@ -109,6 +109,24 @@ Fixture Fixture::parse(const std::string& source) {
             if (value != "authorized" && value != "denied" && value != "notDetermined") bad("platform.notifications");
             f.notifications = value;
         }
+        if (const auto a = it->find("accessibility"); a != it->end())
+            f.accessibility = boolean(*a, "platform.accessibility");
+        if (const auto l = it->find("loginItem"); l != it->end()) {
+            const std::string value = text(*l, "platform.loginItem");
+            if (value != "enabled" && value != "notRegistered" && value != "requiresApproval")
+                bad("platform.loginItem");
+            f.loginItem = value;
+        }
+    }
+    if (const auto it = root.find("safeMode"); it != root.end()) f.safeMode = boolean(*it, "safeMode");
+    if (const auto it = root.find("updater"); it != root.end()) {
+        onlyKeys(*it, "updater", {"version", "build", "canCheck", "automatic"});
+        f.updater.emplace();
+        if (const auto v = it->find("version"); v != it->end()) f.updater->version = text(*v, "updater.version");
+        if (const auto b = it->find("build"); b != it->end()) f.updater->build = text(*b, "updater.build");
+        if (const auto c = it->find("canCheck"); c != it->end()) f.updater->canCheck = boolean(*c, "updater.canCheck");
+        if (const auto a = it->find("automatic"); a != it->end())
+            f.updater->automatic = boolean(*a, "updater.automatic");
     }
     if (const auto it = root.find("navigator"); it != root.end()) {
         onlyKeys(*it, "navigator", {"showsSession", "editing", "waiting"});

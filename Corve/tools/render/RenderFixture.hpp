@@ -33,6 +33,17 @@ struct Fixture {
     json::Json defaults = json::Json::object();
     std::vector<InstalledApp> installed;
     std::optional<std::string> notifications; // "authorized", "denied", "notDetermined"
+    std::optional<bool> accessibility;        // whether the app is trusted
+    std::optional<std::string> loginItem;     // "enabled", "notRegistered", "requiresApproval"
+    // settings: enforcement paused after a crash loop, and the update controller's answers
+    bool safeMode = false;
+    struct Updater {
+        std::string version = "1.0";
+        std::string build = "1";
+        bool canCheck = false;
+        bool automatic = true;
+    };
+    std::optional<Updater> updater; // none: the program's own bundle, no update framework
     // navigator
     std::optional<bool> showsSession;
     std::optional<json::Json> editing; // a rule id or a stored rule

@@ -73,6 +73,24 @@ const std::vector<ScreenEntry>& screens() {
     return table;
 }
 
+// The update framework a fixture describes: its two settings together, and whether a check can start.
+class FixtureUpdateFramework : public UpdateFramework {
+public:
+    FixtureUpdateFramework(bool automatic, bool canCheck)
+        : checks_(automatic), downloads_(automatic), canCheck_(canCheck) {}
+    void start(Callbacks) override {}
+    bool automaticallyChecksForUpdates() const override { return checks_; }
+    void setAutomaticallyChecksForUpdates(bool on) override { checks_ = on; }
+    bool automaticallyDownloadsUpdates() const override { return downloads_; }
+    void setAutomaticallyDownloadsUpdates(bool on) override { downloads_ = on; }
+    bool canCheckForUpdates() const override { return canCheck_; }
+    platform::Subscription observeCanCheck(std::function<void()>) override { return {}; }
+    void checkForUpdates() override {}
+
+private:
+    bool checks_, downloads_, canCheck_;
+};
+
 struct Action {
     enum class Kind { press, key, type, advance, quit };
     Kind kind;
@@ -296,6 +314,12 @@ int run(int argc, char** argv) {
             *fixture.notifications == "authorized" ? platform::NotificationAuthorization::authorized
             : *fixture.notifications == "denied"   ? platform::NotificationAuthorization::denied
                                                    : platform::NotificationAuthorization::notDetermined;
+    if (fixture.accessibility) world.accessibility.trusted = *fixture.accessibility;
+    if (fixture.loginItem)
+        world.loginItem.currentStatus = *fixture.loginItem == "enabled" ? platform::ServiceStatus::enabled
+                                        : *fixture.loginItem == "requiresApproval"
+                                            ? platform::ServiceStatus::requiresApproval
+                                            : platform::ServiceStatus::notRegistered;
     for (const auto& [key, value] : fixture.defaults.items()) {
         if (value.is_boolean())
             world.defaults.setBool(key, value.get<bool>());
@@ -329,7 +353,8 @@ int run(int argc, char** argv) {
     if (fixture.state) state = decodeKey<AppState>(*fixture.state, "state");
 
     MacModel::Services services;
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    // A crash loop recorded before this start pauses enforcement (unless Hardcore holds).
+    services.installCrashRecorder = [crashed = fixture.safeMode](const std::filesystem::path&) { return crashed; };
     services.stateFolder = folder;
     // The account stand-in until the app installs its account store: the cached profile's name and goal.
     if (fixture.account) {
@@ -371,7 +396,16 @@ int run(int argc, char** argv) {
     // The app's quit path: the delegate's update controller (no update framework) and quit flow.
     // The desktop first: the flow's panels, which it outlives, report to it as they go.
     RenderQuitDesktop quitDesktop;
-    Updater updater(world.clocks, BundleInfo::main(), nullptr);
+    std::unique_ptr<UpdateFramework> framework;
+    BundleInfo bundle = BundleInfo::main();
+    if (fixture.updater) {
+        Json info = Json::object();
+        info[std::string(BundleInfo::kShortVersionKey)] = fixture.updater->version;
+        info[std::string(BundleInfo::kVersionKey)] = fixture.updater->build;
+        bundle = BundleInfo::fromJSON(info.dump());
+        framework = std::make_unique<FixtureUpdateFramework>(fixture.updater->automatic, fixture.updater->canCheck);
+    }
+    Updater updater(world.clocks, bundle, std::move(framework));
     QuitFlow quit(world.platform(), model, updater);
     quitDesktop.flow = &quit;
     quit.setDesktop(&quitDesktop);
@@ -381,12 +415,15 @@ int run(int argc, char** argv) {
     MacModel* m = &model;
     Navigator* n = &nav;
     AppLibrary* l = &library;
-    ui::View root = ui::View(QuitConfirmationHost{MainWindow{}, &quit}).environment([p, m, n, l](ui::Environment& e) {
-        e.set<ui::PlatformKey>(p);
-        e.set<ModelKey>(m);
-        e.set<NavigatorKey>(n);
-        e.set<AppLibraryKey>(l);
-    });
+    Updater* u = &updater;
+    ui::View root =
+        ui::View(QuitConfirmationHost{MainWindow{}, &quit}).environment([p, m, n, l, u](ui::Environment& e) {
+            e.set<ui::PlatformKey>(p);
+            e.set<ModelKey>(m);
+            e.set<NavigatorKey>(n);
+            e.set<AppLibraryKey>(l);
+            e.set<UpdaterKey>(u);
+        });
     ui::Environment environment;
     environment.colorScheme = fixture.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
     environment.reduceMotion = fixture.reduceMotion;
@@ -407,6 +444,9 @@ int run(int argc, char** argv) {
     };
     // Input goes to the waiting room's panel while it is up.
     auto front = [&]() -> ui::ViewWindowContent& { return quitDesktop.panelShown() ? *quitDesktop.panel : content; };
+    redraw();
+    // What the views asked for as they appeared (the notification status) arrives on later turns.
+    world.settle();
     redraw();
 
     for (const Action& action : options.actions) {
