@@ -618,8 +618,7 @@ ui::View SessionCompleteView::body(ui::Context& ctx) const {
     ui::View stats =
         ui::HStack(
             ui::VerticalAlignment::top, 40,
-            {streakStat,
-             ui::Rectangle().fill(ui::Color::rgb(16 / 255.0, 32 / 255.0, 26 / 255.0, 0.12)).frame(1, std::nullopt),
+            {streakStat, ui::Rectangle().fill(ui::Color::rgb(16 / 255.0, 32 / 255.0, 26 / 255.0, 0.12)).frame(1, 62),
              weekStat})
             .fixedSize(false, true);
 
