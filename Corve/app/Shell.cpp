@@ -1,5 +1,6 @@
 #include "Corve/app/Shell.hpp"
 
+#include "Corve/account/AccountSetup.hpp"
 #include "Corve/blocks/QuitHostDesktop.hpp"
 #include "Corve/enforcement/BlockHostWindow.hpp"
 #include "Corve/enforcement/Enforcer.hpp"
@@ -271,6 +272,11 @@ void Shell::launch(const std::vector<std::string>& arguments) {
         return makeUpdateFramework(s.platform, info, platform::linux_backend::CurlHttpClient::perform,
                                    [&s] { s.platform.runLoop.post([&s] { s.requestQuit(); }); });
     };
+    // The account, cached in account.json and signed in through the configured service: installed
+    // before the delegate, whose model and windows read the shared store.
+    AccountStore::installShared(makeApplicationAccountStore(
+        s.platform, info, s.folder, [&s] { s.openMain(std::nullopt); },
+        [](std::function<void()> callback) { return ui::qt::onApplicationActivated(std::move(callback)); }));
     s.delegate = std::make_unique<AppDelegate>(s.platform, std::move(services));
     // The update alert shows in the main window: bring it forward when one comes.
     s.subscriptions.push_back(s.delegate->updater().observe([&s] {
