@@ -1,5 +1,6 @@
 #include "Corve/settings/SettingsSections.hpp"
 
+#include "Corve/account/AccountSettingsSection.hpp"
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/blocks/DayKeys.hpp"
 #include "Corve/dashboard/VolumeControl.hpp"
@@ -151,23 +152,7 @@ ui::View SettingsSections::updates() const {
 // MARK: - Right column
 
 ui::View SettingsSections::account() const {
-    // Stands in for the account settings section until it is built: the sign-in state and the note.
-    AccountStore& store = AccountStore::shared();
-    std::vector<ui::View> lines;
-    if (store.phase() == AccountPhase::signedOut) {
-        lines.push_back(corveText(ui::Text("You're not signed in."), sans(15, 20, CorveWeight::regular))
-                            .foregroundStyle(CorveColors().textMuted()));
-    } else {
-        lines.push_back(
-            corveText(ui::Text("Signed in"), sans(15, 20, CorveWeight::regular)).foregroundStyle(CorveColors().text()));
-        if (store.user() && store.user()->email)
-            lines.push_back(muted(*store.user()->email, sans(13, 18, CorveWeight::regular)).lineLimit(1));
-    }
-    std::vector<ui::View> content{settings::card(ui::VStack(ui::HorizontalAlignment::leading, 2.0, std::move(lines))
-                                                     .padding(ui::EdgeInsets{14, 16, 14, 16})
-                                                     .frame(fillWidth()))};
-    if (blockedReason) content.push_back(muted(*blockedReason, sans(13, 18, CorveWeight::regular)));
-    return section("Account", ui::VStack(ui::HorizontalAlignment::leading, 12.0, std::move(content)));
+    return section("Account", ui::View(AccountSettingsSection{blockedReason}));
 }
 
 ui::View SettingsSections::goalSection() const {
