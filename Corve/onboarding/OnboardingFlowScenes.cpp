@@ -1,5 +1,9 @@
 #include "Corve/onboarding/OnboardingFlowScenes.hpp"
 
+#include "Corve/account/AllSet.hpp"
+#include "Corve/account/SignInSheet.hpp"
+#include "Corve/account/WelcomeBack.hpp"
+
 #include "Corve/onboarding/NightControls.hpp"
 #include "Corve/onboarding/NightLooks.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
@@ -45,42 +49,18 @@ struct StandInScene {
     }
 };
 
-// The sign-in sheet's place: a dimmed backdrop (a click on it closes the sheet) and a panel with
-// the two outcomes a sheet has.
-struct SignInStandIn {
-    std::shared_ptr<OnboardingModel> model;
-    std::function<void()> onSignedIn;
-
-    ui::View body(ui::Context&) const {
-        if (!model->signIn().mode()) return ui::EmptyView();
-        std::weak_ptr<OnboardingModel> weak = model;
-        auto dismiss = [weak] {
-            if (const auto m = weak.lock()) m->signIn().dismiss();
-        };
-        const ui::View panel = ui::VStack(ui::HorizontalAlignment::center, 16,
-                                          {corveText(ui::Text(std::string("Sign in to Stillwend")),
-                                                     CorveTextSpec(CorveTypeface::sans, 20, 26, 0, CorveWeight::bold))
-                                               .foregroundStyle(OnboardingPalette::nightText()),
-                                           key("Signed in", onSignedIn), ui::View(NightQuietLink{"Close", dismiss})})
-                                   .padding(32)
-                                   .background(ui::RoundedRectangle(16).fill(OnboardingPalette::nightBg()));
-        return ui::ZStack({ui::Rectangle().fill(ui::Color::rgb(0, 0, 0, 0.45)).onTapGesture(dismiss), panel}).modal();
-    }
-};
-
 } // namespace
 
 ui::View onboardingSignInOverlay(const std::shared_ptr<OnboardingModel>& model, std::function<void()> onSignedIn) {
-    return ui::View(SignInStandIn{model, std::move(onSignedIn)});
+    return ui::View(SignInOverlay{&model->signIn(), [onSignedIn](SignInMode) {
+                                      if (onSignedIn) onSignedIn();
+                                  }});
 }
 
-ui::View onboardingAllSetScene(const std::shared_ptr<OnboardingModel>& model) {
-    return ui::View(StandInScene{model, "You're all set", [](OnboardingModel& m, MacModel*) { m.advance(); }, true});
-}
+ui::View onboardingAllSetScene(const std::shared_ptr<OnboardingModel>& model) { return ui::View(AllSetView{model}); }
 
 ui::View onboardingWelcomeBackScene(const std::shared_ptr<OnboardingModel>& model) {
-    return ui::View(
-        StandInScene{model, "Welcome back", [](OnboardingModel& m, MacModel* app) { m.applySavedPlan(app); }, true});
+    return ui::View(WelcomeBackView{model});
 }
 
 ui::View onboardingPrimerScene(const std::shared_ptr<OnboardingModel>& model, const OnboardingPermission& permission) {
