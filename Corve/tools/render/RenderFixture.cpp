@@ -45,7 +45,7 @@ Fixture Fixture::parse(const std::string& source) {
     }
     onlyKeys(root, "",
              {"size", "scheme", "reduceMotion", "locale", "timeZone", "now", "time", "state", "account", "defaults",
-              "platform", "usage", "history", "navigator", "completed", "safeMode", "updater"});
+              "platform", "usage", "history", "navigator", "completed", "safeMode", "updater", "onboarding"});
     Fixture f;
     if (const auto it = root.find("size"); it != root.end()) {
         if (it->is_array() && it->size() == 2) {

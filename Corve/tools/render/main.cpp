@@ -18,6 +18,7 @@
 #include "Corve/shell/MainWindow.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/tools/render/OnboardingScreen.hpp"
 #include "Corve/tools/render/RenderFixture.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -68,6 +69,7 @@ const std::vector<ScreenEntry>& screens() {
         for (const Screen screen : ScreenInfo::allCases())
             list.push_back(
                 {std::string(ScreenInfo::rawValue(screen)), [screen](Navigator& nav) { nav.setScreen(screen); }});
+        list.push_back({"onboarding", [](Navigator&) {}}); // the onboarding flow instead of the main window
         return list;
     }();
     return table;
@@ -296,11 +298,18 @@ int run(int argc, char** argv) {
     if (entry == screens().end()) throw ExitError{kUsage, "unknown screen " + options.screen};
 
     Fixture fixture;
+    std::optional<Json> onboardingFixture;
     try {
-        fixture = Fixture::parse(readFile(options.statePath));
+        const std::string text = readFile(options.statePath);
+        fixture = Fixture::parse(text);
+        const Json raw = json::parse(text);
+        if (raw.contains("onboarding")) onboardingFixture = raw["onboarding"];
+        // The onboarding's window is its canvas.
+        if (options.screen == "onboarding" && !raw.contains("size")) fixture.width = 980, fixture.height = 680;
     } catch (const FixtureError& e) {
         throw ExitError{kBadFixture, std::string("bad fixture key: ") + e.what()};
     }
+    const bool onboarding = options.screen == "onboarding";
     Calendar::pinCurrent(fixture.timeZone, fixture.locale);
     const Calendar calendar = Calendar::current();
     CorveFonts::registerFonts();
@@ -336,7 +345,7 @@ int run(int argc, char** argv) {
             world.defaults.setStringArray(key, items);
         }
     }
-    world.defaults.setBool(MacModel::kOnboardedKey, true);
+    if (!onboarding) world.defaults.setBool(MacModel::kOnboardedKey, true);
 
     // The day files as stored, read by the model as it starts.
     const std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
@@ -416,14 +425,22 @@ int run(int argc, char** argv) {
     Navigator* n = &nav;
     AppLibrary* l = &library;
     Updater* u = &updater;
-    ui::View root =
-        ui::View(QuitConfirmationHost{MainWindow{}, &quit}).environment([p, m, n, l, u](ui::Environment& e) {
-            e.set<ui::PlatformKey>(p);
-            e.set<ModelKey>(m);
-            e.set<NavigatorKey>(n);
-            e.set<AppLibraryKey>(l);
-            e.set<UpdaterKey>(u);
-        });
+    std::unique_ptr<OnboardingScreen> onboardingScreen;
+    if (onboarding) {
+        try {
+            onboardingScreen = std::make_unique<OnboardingScreen>(world, &library, onboardingFixture);
+        } catch (const OnboardingFixtureError& e) {
+            throw ExitError{kBadFixture, std::string("bad fixture key: ") + e.what()};
+        }
+    }
+    ui::View root = (onboardingScreen ? onboardingScreen->root() : ui::View(QuitConfirmationHost{MainWindow{}, &quit}))
+                        .environment([p, m, n, l, u](ui::Environment& e) {
+                            e.set<ui::PlatformKey>(p);
+                            e.set<ModelKey>(m);
+                            e.set<NavigatorKey>(n);
+                            e.set<AppLibraryKey>(l);
+                            e.set<UpdaterKey>(u);
+                        });
     ui::Environment environment;
     environment.colorScheme = fixture.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
     environment.reduceMotion = fixture.reduceMotion;
@@ -448,6 +465,14 @@ int run(int argc, char** argv) {
     // What the views asked for as they appeared (the notification status) arrives on later turns.
     world.settle();
     redraw();
+    if (onboardingScreen) {
+        try {
+            onboardingScreen->settle();
+        } catch (const OnboardingFixtureError& e) {
+            throw ExitError{kBadFixture, std::string("bad fixture key: ") + e.what()};
+        }
+        redraw();
+    }
 
     for (const Action& action : options.actions) {
         // The app has quit: nothing after that happens.
@@ -494,7 +519,10 @@ int run(int argc, char** argv) {
     ui::ViewWindowContent& shown = front();
     const ui::Size shownSize = quitDesktop.panelShown() ? quitDesktop.panelSize : size;
     const ui::ColorScheme shownScheme = quitDesktop.panelShown() ? ui::ColorScheme::light : environment.colorScheme;
-    for (double ran = 0; ran < fixture.time; ran += kFrameStep) list = shown.draw(shownSize, time += kFrameStep);
+    for (double ran = 0; ran < fixture.time; ran += kFrameStep) {
+        if (onboarding) world.advance(kFrameStep); // the views' own timers (typing, fields) run
+        list = shown.draw(shownSize, time += kFrameStep);
+    }
     shown.host().invalidate();
     list = shown.draw(shownSize, time);
 
