@@ -78,6 +78,13 @@ ui::View cornerLink(const std::shared_ptr<OnboardingModel>& model) {
     return ui::EmptyView();
 }
 
+// A hint that is not shown is not read either.
+ui::AccessibilityInfo hiddenUnless(bool shown) {
+    ui::AccessibilityInfo info;
+    info.hidden = !shown;
+    return info;
+}
+
 } // namespace
 
 bool OnboardingFlow::isConversationStep(const OnboardingStep& step) {
@@ -199,6 +206,7 @@ ui::View OnboardingFlow::body(ui::Context& ctx) const {
             .opacity(clickAdvances ? 1 : 0)
             .animation(CorveAnimations{}.settle(), clickAdvances)
             .allowsHitTesting(false)
+            .accessibility(hiddenUnless(clickAdvances))
             .padding(ui::Edges(ui::Edge::bottom), kHintBottom);
     const ui::View links = ui::HStack(ui::VerticalAlignment::center, 0, {cornerLink(m), ui::Spacer()})
                                .padding(ui::EdgeInsets{0, kLinkLeading, kLinkBottom, 0});
