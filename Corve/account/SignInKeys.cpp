@@ -84,7 +84,8 @@ ui::View SignInKeyBody::body(ui::Context& ctx) const {
         .lineLimit(1)
         .foregroundStyle(text)
         .frame(kWidth, kHeight)
-        .background(DepthSurface{look(kind, isPressed, *hovering), kRadius})
+        // The surface keeps its pixels while the spinner turns on it.
+        .background(ui::View(DepthSurface{look(kind, isPressed, *hovering), kRadius}).drawingGroup())
         .contentShape(ui::Shape::roundedRectangle(kRadius))
         .scaleEffect(moves ? kPressedScale : 1.0)
         .offset(0, moves ? kPressedDrop : 0.0)

@@ -206,6 +206,8 @@ ui::View SheetSurface::body(ui::Context&) const {
                            drawGlow(canvas.list, canvas.size);
                        }).clipShape(ui::Shape::roundedRectangle(radius)),
                        ui::View(DepthSurface{rim, radius})})
+        // Kept as pixels while the keys and the spinner above it change.
+        .drawingGroup()
         .allowsHitTesting(false);
 }
 

@@ -51,7 +51,9 @@ void OpenSheet(benchmark::State& state) {
         auto content = b.content();
         content->draw(kWindow, 0);
         b.presenter->present(SignInMode::returning);
-        const ui::DisplayList list = content->draw(kWindow, 0.001);
+        content->draw(kWindow, 0.001);
+        // Painted as it shows once open (the first frames fade it in from nothing).
+        const ui::DisplayList list = content->draw(kWindow, 5);
         renderer.render(list, bitmap, 1);
         benchmark::DoNotOptimize(bitmap.data());
     }

@@ -157,3 +157,28 @@ TEST(SignInOverlayView, Pictures) {
         EXPECT_TRUE(ui::testing::matchesGolden(w.render(ui::Color::hex(0xE9EEE8)), c.name)) << c.name;
     }
 }
+
+TEST(SignInOverlayView, ASpinnerFrameChangesOnlyItsKey) {
+    SheetWorld w;
+    w.open();
+    w.key(ui::Key::returnKey);
+    w.frame(5);
+    auto paint = [&](double dt) {
+        w.frame(dt);
+        ui::Bitmap bitmap(980, 680);
+        ui::RasterRenderer().render(w.last, bitmap, 1);
+        return bitmap;
+    };
+    const ui::Bitmap before = paint(1.0 / 60);
+    const ui::Bitmap after = paint(0.2); // the arc a quarter turn on
+    const ui::Rect key = w.byId("signin.apple")->frame;
+    int changed = 0;
+    for (int y = 0; y < 680; ++y)
+        for (int x = 0; x < 980; ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(key.contains({x + 0.5, y + 0.5})) << x << "," << y;
+                if (!key.contains({x + 0.5, y + 0.5})) return;
+            }
+    EXPECT_GT(changed, 0); // the arc turned
+}
