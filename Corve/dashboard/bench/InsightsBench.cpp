@@ -75,7 +75,6 @@ struct Screen {
         model->markStarted();
         model->evaluate();
         library = std::make_unique<AppLibrary>(world.platform());
-        platform = world.platform();
         platform::Platform* p = &platform;
         MacModel* m = model.get();
         Navigator* n = &nav;
@@ -94,17 +93,18 @@ struct Screen {
         Calendar::unpinCurrent();
     }
     // Clicks the centre of the first text element reading `label`.
-    void click(const std::string& label) {
+    bool click(const std::string& label) {
         const ui::Element* root = content->host().root();
         const ui::Element* e = root ? root->find([&](const ui::Element& x) {
             return x.kind == ui::ViewKind::text && x.textAsSet() == label;
         })
                                     : nullptr;
-        if (!e) return;
+        if (!e) return false;
         const ui::Point at{e->frame.midX(), e->frame.midY()};
         content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
         content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
         for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(content->draw(size, time += 0.01));
+        return true;
     }
     void run(benchmark::State& bench) {
         std::vector<double> steps;
@@ -135,7 +135,10 @@ struct Screen {
 
 void BM_InsightsScreenMonth(benchmark::State& bench) {
     Screen screen{ui::View(InsightsView{})};
-    screen.click("Month");
+    if (!screen.click("Month")) {
+        bench.SkipWithError("no Month option");
+        return;
+    }
     screen.run(bench);
 }
 BENCHMARK(BM_InsightsScreenMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,6 +4,7 @@
 #include "Corve/dashboard/InsightsMostUsed.hpp"
 #include "Corve/dashboard/InsightsView.hpp"
 #include "Corve/dashboard/MilestonesView.hpp"
+#include "Corve/interface/Fields.hpp"
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
@@ -161,6 +162,15 @@ TEST_F(InsightsScreen, ANarrowScoreCardDropsTheTrendLineAndANarrowChartHeaderWra
     EXPECT_TRUE(narrow.shows("avg")) << "the score line stays whole";
     EXPECT_GT(narrow.find("Used")->frame.minY(), narrow.find("Screen time, day by day")->frame.maxY() - 1)
         << "the legend moves under the title";
+}
+
+TEST(InsightsFocusCard, WeeklyGoalSecondsAndAGoalOfZeroFillsTheBar) {
+    EXPECT_EQ(InsightsView::weeklyGoalSeconds(std::nullopt), 36000) << "unset counts as 600 minutes";
+    EXPECT_EQ(InsightsView::weeklyGoalSeconds(90), 5400);
+    EXPECT_EQ(InsightsView::weeklyGoalSeconds(0), 0);
+    // The card's fraction over a goal of 0 is unbounded (or not a number without focus): a full bar.
+    EXPECT_EQ(Bar::share(3600 / InsightsView::weeklyGoalSeconds(0)), 1);
+    EXPECT_EQ(Bar::share(0 / InsightsView::weeklyGoalSeconds(0)), 1);
 }
 
 // The day chart's scale and segments, on plain data.
