@@ -1,6 +1,7 @@
 #include "Corve/settings/tests/SettingsFixture.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
+#include "platform/linux/DesktopSettingsPanel.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/tests/Golden.hpp"
 
@@ -95,6 +96,30 @@ TEST_F(SettingsPane, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     window.draw();
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(toggle(), "Off") << "reads back off once the entry is gone";
+}
+
+} // namespace
+} // namespace corve::testing
+
+namespace corve::testing {
+namespace {
+
+TEST(SettingsDesktopPanel, NotificationSettingsOpenByAFixedCommandOnKnownDesktopsOnly) {
+    using platform::linux_backend::SettingsPage;
+    using platform::linux_backend::settingsPanelCommand;
+    using Command = std::optional<std::vector<std::string>>;
+    const Command gnome = std::vector<std::string>{"gnome-control-center", "notifications"};
+    const Command kde = std::vector<std::string>{"systemsettings", "kcm_notifications"};
+    struct Case {
+        const char* desktop;
+        Command command;
+    };
+    for (const Case& c : {Case{"GNOME", gnome}, Case{"ubuntu:GNOME", gnome}, Case{"gnome", gnome}, Case{"KDE", kde},
+                          Case{"XFCE", std::nullopt}, Case{"", std::nullopt}, Case{"GNOME-Flashback", std::nullopt},
+                          Case{"X-Cinnamon", std::nullopt}}) {
+        SCOPED_TRACE(c.desktop);
+        EXPECT_EQ(settingsPanelCommand(SettingsPage::notifications, c.desktop), c.command);
+    }
 }
 
 } // namespace
