@@ -32,8 +32,8 @@ Rule standing(int i) {
     targets.apps = {AppRule{"com.example.app" + std::to_string(i), AppRule::Level::block}};
     targets.sites = {SiteRule::wholeSite("site" + std::to_string(i) + ".example.org")};
     const RuleKind kind = i % 3 == 0 ? RuleKind::session : i % 3 == 1 ? RuleKind::timeLimit : RuleKind::openLimit;
-    Schedule schedule{Schedule::everyDay(), {static_cast<std::int64_t>(11 + i % 10), 0},
-                      {static_cast<std::int64_t>(12 + i % 10), 0}};
+    Schedule schedule{
+        Schedule::everyDay(), {static_cast<std::int64_t>(11 + i % 10), 0}, {static_cast<std::int64_t>(12 + i % 10), 0}};
     return Rule::make(UUID::random(), "Block " + std::to_string(i), kind, Difficulty::harder, true, targets, false,
                       false, schedule, std::nullopt, 30, 3, 5, std::nullopt, std::nullopt);
 }
@@ -88,9 +88,12 @@ void measure(benchmark::State& bench, Change change) {
     benchmark::DoNotOptimize(content.draw(size, time += 0.01));
 
     std::vector<double> steps;
+    // Back and forth, so that the session keeps running through every iteration.
+    double step = change == Change::tick ? 1 : 60;
     for (auto _ : bench) {
         bench.PauseTiming();
-        world.setWallClock(world.clocks.now().adding(change == Change::tick ? 1 : 60));
+        world.setWallClock(world.clocks.now().adding(step));
+        step = -step;
         model->refresh();
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
