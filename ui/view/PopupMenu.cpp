@@ -20,6 +20,8 @@ namespace {
 constexpr double kGap = 4;
 constexpr double kRowHeight = 24;
 constexpr double kCornerRadius = 8;
+constexpr double kCardPadding = 5;
+constexpr double kDividerPadding = 4;
 
 struct OpenMenu {
     Rect anchor; // the control's frame in the host's coordinates
@@ -49,6 +51,13 @@ Path checkMark(const Rect& r) {
     return p;
 }
 
+// The card's height: its rows, its dividers and its padding (as menuCard lays them out).
+double menuCardHeight(const std::vector<MenuItem>& items) {
+    double height = 2 * kCardPadding;
+    for (const MenuItem& item : items) height += item.isDivider ? 1 + 2 * kDividerPadding : kRowHeight;
+    return height;
+}
+
 // The card of items; `choose` closes the menu and runs the item.
 View menuCard(const std::vector<MenuItem>& items, Binding<std::optional<std::size_t>> highlight,
               std::function<void(std::size_t)> choose) {
@@ -60,7 +69,7 @@ View menuCard(const std::vector<MenuItem>& items, Binding<std::optional<std::siz
             rows.push_back(Rectangle()
                                .fill(Style::schemed(Color::rgb(0, 0, 0, 0.1), Color::rgb(1, 1, 1, 0.12)))
                                .frame(std::nullopt, 1)
-                               .padding(Edges::vertical(), 4)
+                               .padding(Edges::vertical(), kDividerPadding)
                                .id(static_cast<std::int64_t>(i)));
             continue;
         }
@@ -90,7 +99,7 @@ View menuCard(const std::vector<MenuItem>& items, Binding<std::optional<std::siz
         rows.push_back(row.accessibility(info).id(static_cast<std::int64_t>(i)));
     }
     return VStack(HorizontalAlignment::leading, 0, std::move(rows))
-        .padding(Edges::vertical(), 5)
+        .padding(Edges::vertical(), kCardPadding)
         .fixedSize()
         .background(RoundedRectangle(kCornerRadius).fill(Style::schemed(Color::white(), Color::rgb(0.16, 0.18, 0.17))))
         .overlay(RoundedRectangle(kCornerRadius)
@@ -151,7 +160,11 @@ struct MenuLayer {
                         }));
         View over;
         if (const auto& open = *menu) {
-            const Point at{open->anchor.minX() - where->minX(), open->anchor.maxY() + kGap - where->minY()};
+            Point at{open->anchor.minX() - where->minX(), open->anchor.maxY() + kGap - where->minY()};
+            // A control near the bottom of the layer opens its menu above itself when it fits there.
+            const double height = menuCardHeight(open->items);
+            const double above = open->anchor.minY() - kGap - height - where->minY();
+            if (at.y + height > where->height() && above >= 0) at.y = above;
             over = openMenuOverlay(open->items, at, highlightBinding, [menuBinding] { menuBinding.set(nullptr); });
         }
         return base.overlay(over, Alignment::topLeading());

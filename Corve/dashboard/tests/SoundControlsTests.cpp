@@ -9,6 +9,7 @@
 #include "platform/MemoryUserDefaults.hpp"
 #include "platform/sim/SimWorld.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/Views.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,27 @@ TEST_F(SoundViews, ThePillsPauseHoldsUntilPlayAndTheMenuChangesTheSession) {
     items[12].action();
     EXPECT_EQ(model->state().rule(session.id)->soundscape, std::nullopt);
     EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(SoundViews, ThePillsMenuOpensAboveItAtTheBottomOfTheWindow) {
+    Rule session = easySession(wall(), "Write");
+    session.soundscape = "rain";
+    auto model = runningWith({session});
+    WindowHarness h(world.platform(), *model,
+                    screen(ui::popupMenuLayer(ui::VStack(ui::HorizontalAlignment::center, 0,
+                                                         {ui::Spacer(), ui::View(SoundPill{session}).padding(20)}))),
+                    {400, 500});
+    h.click("Change sound");
+    const ui::AccessibilityElement tree = h.content->accessibility();
+    const ui::AccessibilityElement* first = tree.find("Storm");
+    const ui::AccessibilityElement* last = tree.find("Silence");
+    ASSERT_TRUE(first && last) << "the menu is open";
+    const ui::Element* label = h.find("Change sound");
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(first->frame.minY(), 0);
+    EXPECT_LT(last->frame.maxY(), label->frame.minY()) << "the whole menu lies above the pill";
+    press(h, "Storm");
+    EXPECT_EQ(model->state().rule(session.id)->soundscape, "storm");
 }
 
 TEST_F(SoundViews, APauseEndsWithItsRuleBlocking) {

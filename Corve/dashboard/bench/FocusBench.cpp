@@ -1,0 +1,160 @@
+// The running focus session at 1280 by 800 points: one second's tick (the screen evaluated again,
+// laid out and turned into a display list), a frame of its entrance (the masked canopy drawn into
+// pixels), and one pointer event of a volume drag with the rebuild that follows.
+#include "Corve/dashboard/FocusViews.hpp"
+#include "Corve/dashboard/VolumeControl.hpp"
+#include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/sound/output/FakeAudioBackend.hpp"
+#include "Corve/sound/output/SoundscapePlayer.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "platform/sim/SimWorld.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace corve;
+
+constexpr ui::Size kSize{1280, 800};
+
+struct Running {
+    platform::sim::SimWorld world;
+    SoundscapePlayer player{
+        {world.runLoop, world.clocks, world.defaults, world.logger}, std::make_unique<FakeAudioBackend>(), 1};
+    std::unique_ptr<MacModel> model;
+    Navigator nav;
+    platform::Platform platform = world.platform();
+    std::unique_ptr<AppLibrary> library;
+    Rule rule;
+
+    Running() {
+        Calendar::pinCurrent("Europe/Berlin", "en_US");
+        CorveFonts::registerFonts();
+        world.defaults.setBool(MacModel::kOnboardedKey, true);
+        MacModel::Services services;
+        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.player = &player;
+        model = std::make_unique<MacModel>(world.platform(), services);
+        model->markStarted();
+        model->evaluate();
+        BlockTargets targets;
+        targets.apps = {AppRule{"com.example.video", AppRule::Level::block}};
+        targets.sites = {SiteRule::wholeSite("youtube.com"), SiteRule::wholeSite("reddit.com")};
+        rule = Rule::blockNow("Write the report", 50, Difficulty::harder, targets, std::string("rain"), model->now());
+        AppState state;
+        state.rules.push_back(rule);
+        model->commit(state);
+        library = std::make_unique<AppLibrary>(platform);
+    }
+    ~Running() {
+        model.reset();
+        Calendar::unpinCurrent();
+    }
+    std::unique_ptr<ui::ViewWindowContent> content(ui::View view) {
+        platform::Platform* p = &platform;
+        MacModel* m = model.get();
+        Navigator* n = &nav;
+        AppLibrary* l = library.get();
+        return std::make_unique<ui::ViewWindowContent>(view.environment([p, m, n, l](ui::Environment& e) {
+            e.set<ui::PlatformKey>(p);
+            e.set<ModelKey>(m);
+            e.set<NavigatorKey>(n);
+            e.set<AppLibraryKey>(l);
+        }));
+    }
+};
+
+void report(benchmark::State& bench, std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    if (samples.empty()) return;
+    bench.counters["median_us"] = samples[samples.size() / 2];
+    bench.counters["p95_us"] = samples[samples.size() * 95 / 100];
+}
+
+void BM_RunningTick(benchmark::State& bench) {
+    Running r;
+    auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    double time = 0;
+    for (int i = 0; i < 300; ++i) benchmark::DoNotOptimize(content->draw(kSize, time += 0.01)); // entrance done
+    std::vector<double> samples;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        r.world.advance(1);
+        bench.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        // The same frame time: the live canopy's own frames (drawn at the display's pace whatever the
+        // tick) stay out of the figure; what is measured is what the new second costs.
+        content->host().invalidate();
+        benchmark::DoNotOptimize(content->draw(kSize, time));
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    report(bench, samples);
+}
+BENCHMARK(BM_RunningTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_EntranceFrame(benchmark::State& bench) {
+    Running r;
+    ui::Bitmap bitmap(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    ui::RasterRenderer renderer;
+    std::vector<double> samples;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto content = r.content(ui::View(FocusRunningView{r.rule}));
+        double time = 0;
+        content->draw(kSize, time += 0.01);
+        bench.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        // A frame a quarter of a second in: the mask half grown, the content fading in.
+        const ui::DisplayList list = content->draw(kSize, time += 0.25);
+        renderer.render(list, bitmap, 1);
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        bench.PauseTiming();
+        content.reset();
+        bench.ResumeTiming();
+    }
+    report(bench, samples);
+}
+BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_VolumeDragEvent(benchmark::State& bench) {
+    Running r;
+    auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    double time = 0;
+    for (int i = 0; i < 300; ++i) content->draw(kSize, time += 0.01);
+    // The pill's slider: 120 points wide, left of the bottom row's pill at its centre line.
+    const ui::AccessibilityElement tree = content->accessibility();
+    const ui::AccessibilityElement* slider = tree.find("Volume");
+    if (!slider) {
+        bench.SkipWithError("no volume slider");
+        return;
+    }
+    const ui::Rect frame = slider->frame;
+    const double y = frame.midY();
+    content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, {frame.minX() + 10, y}, {}, {}, time});
+    std::vector<double> samples;
+    int i = 0;
+    for (auto _ : bench) {
+        const double x = frame.minX() + static_cast<double>(i++ % 120);
+        const auto begin = std::chrono::steady_clock::now();
+        content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::move, {x, y}, {}, {}, time += 0.008});
+        benchmark::DoNotOptimize(content->draw(kSize, time));
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, {frame.minX(), y}, {}, {}, time});
+    report(bench, samples);
+}
+BENCHMARK(BM_VolumeDragEvent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+} // namespace
