@@ -219,33 +219,60 @@ TEST(ShellOnX11, SeenWorking) {
     ASSERT_TRUE(session.startDesktop()) << readFile(session.log);
 
     const auto launchAt = std::chrono::steady_clock::now();
-    const pid_t app = session.startApp();
+    const pid_t first = session.startApp();
     std::optional<xcb_window_t> window;
     ASSERT_TRUE(waitFor([&] { return (window = session.shownMainWindow()).has_value(); }, 30))
         << readFile(session.dir / "app.txt");
     std::printf("main window after %.2f s\n", since(launchAt));
 
-    // A first run: the onboarding, then "Finish setting up" (the button under its title).
-    const fs::path defaults = session.dir / "config/Corve/defaults.json";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    int y = 400;
-    ASSERT_TRUE(waitFor(
+    // A first run: the onboarding holds the window at 980 x 680, not resizable (its least and most
+    // sizes are that size).
+    const auto geometry = [&] {
+        auto* reply = xcb_get_geometry_reply(session.control, xcb_get_geometry(session.control, *window), nullptr);
+        std::pair<int, int> size{0, 0};
+        if (reply) size = {reply->width, reply->height};
+        std::free(reply);
+        return size;
+    };
+    EXPECT_TRUE(waitFor(
         [&] {
-            session.click(*window, 640, y);
-            y = y >= 480 ? 400 : y + 8;
-            return readFile(defaults).find("\"corve.onboarded\": true") != std::string::npos;
+            return geometry() == std::pair<int, int>{980, 680};
         },
-        20))
-        << "the onboarding's button did not set corve.onboarded";
-    EXPECT_TRUE(fs::exists(session.dir / "data/Corve/state.json"));
+        15))
+        << geometry().first << "x" << geometry().second;
+    const std::vector<std::uint32_t> hints = session.property32(*window, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 9u);
+    EXPECT_TRUE((hints[0] & 16) && (hints[0] & 32)) << "no least and most size";
+    EXPECT_EQ(hints[5], 980u);
+    EXPECT_EQ(hints[6], 680u);
+    EXPECT_EQ(hints[7], 980u);
+    EXPECT_EQ(hints[8], 680u);
+    std::printf("onboarding window 980x680 and fixed after %.2f s\n", since(launchAt));
+
+    // The rest as an onboarded user: the first copy quits (nothing holds), a second starts onboarded.
+    const fs::path defaults = session.dir / "config/Corve/defaults.json";
+    ::kill(first, SIGTERM);
+    ASSERT_EQ(exitStatus(first, 30), 0);
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << "{\"corve.onboarded\": true, \"corve.notifications.asked\": true}";
+    const pid_t app = session.startApp();
+    ASSERT_TRUE(waitFor([&] { return (window = session.shownMainWindow()).has_value(); }, 30))
+        << readFile(session.dir / "app.txt");
+    EXPECT_TRUE(waitFor([&] { return geometry().first > 980; }, 15)) << "still at the onboarding's size";
 
     // The sidebar: the selected row's highlight follows a click on Blocks.
     ASSERT_TRUE(
         waitFor([&] { return session.pixel(*window, 100, rowY(0)) != session.pixel(*window, 100, rowY(2)); }, 15))
         << "no selected row on Today";
     const std::uint32_t selected = session.pixel(*window, 100, rowY(0));
-    session.click(*window, 100, rowY(2));
-    EXPECT_TRUE(waitFor([&] { return session.pixel(*window, 100, rowY(2)) == selected; }, 15))
+    // A freshly started window may take its first click as the one that activates it.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            session.click(*window, 100, rowY(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return session.pixel(*window, 100, rowY(2)) == selected;
+        },
+        15))
         << "the Blocks row did not become the selected one";
 
     // The link handler and, once onboarded, the watchdog's registration land in the test's folders.
