@@ -17,17 +17,15 @@
 
 namespace corve {
 
-AppRoot::Route AppRoot::route(bool onboarded, bool signedOut) {
-    if (!onboarded || signedOut) return Route::onboarding;
-    return Route::app;
-}
+AppRoot::Route AppRoot::route(bool onboarded) { return onboarded ? Route::app : Route::onboarding; }
 
 ui::View AppRoot::body(ui::Context& ctx) const {
     platform::Platform* platform = ctx.env<ui::PlatformKey>();
     MacModel* model = ctx.env<ModelKey>();
     AppDelegate* delegate = ctx.env<DelegateKey>();
     const bool onboarded = platform && platform->defaults.boolValue(MacModel::kOnboardedKey).value_or(false);
-    const Route routed = route(onboarded, AccountStore::shared().phase() == AccountPhase::signedOut);
+    const bool signedOut = AccountStore::shared().phase() == AccountPhase::signedOut;
+    const Route routed = route(onboarded);
     const bool reduceMotion = ctx.environment().reduceMotion;
 
     // After an update, its highlights once, when the main window comes on screen.
@@ -41,6 +39,12 @@ ui::View AppRoot::body(ui::Context& ctx) const {
                                             : ui::View(OnboardingFlow{}).id("onboarding");
     content = corveTransition(content.background(CorveColors{}.bg()), ui::Transition::opacity())
                   .animation(CorveMotion(CorveMotion::settle).animation(reduceMotion, false), routed);
+    // Signing out sends the user back to the onboarding. Only the move from signed in to signed out
+    // does: the onboarding never asks a new user to sign in, so routing every signed-out user there
+    // would bring someone who just finished it straight back to its start.
+    content = content.onChange<bool>(signedOut, [platform](const bool& was, const bool& now) {
+        if (!was && now && platform) platform->defaults.setBool(MacModel::kOnboardedKey, false);
+    });
     // Finishing the onboarding rereads what it saved and starts enforcement.
     content = content.onChange<bool>(onboarded, [model](const bool&, const bool& now) {
         if (now && model) model->reload();

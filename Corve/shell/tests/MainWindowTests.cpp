@@ -50,21 +50,21 @@ TEST_F(MainWindowTest, ASessionThatEndedTakesTheWholeWindowUnderAPendingWaitingR
     auto w = window();
     model->setCompleted(corve::CompletedSession{model->state().rules[0], 25});
     w.draw();
-    EXPECT_TRUE(w.shows("Session complete"));
+    EXPECT_TRUE(w.shows("Nothing got through."));
     EXPECT_FALSE(w.shows("Milestones")) << w.texts(); // no sidebar
 
     w.nav.setWaiting(Navigator::Waiting{model->state().rules[0], WaitingRoomPurpose::takeBreak});
     w.draw();
-    EXPECT_TRUE(w.shows("Session complete"));
+    EXPECT_TRUE(w.shows("Nothing got through."));
     EXPECT_TRUE(w.shows("Take a breath."));
     w.advance(2);
     EXPECT_GT(w.blurRadius(), 0);
 
     // The card holds the input; once it is gone, "Done" clears the completed session.
-    w.click("Done");
+    w.click("Done for now");
     EXPECT_TRUE(model->completed());
     w.key(ui::Key::escape);
-    w.click("Done");
+    w.click("Done for now");
     EXPECT_FALSE(model->completed());
 }
 

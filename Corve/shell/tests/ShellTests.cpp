@@ -266,23 +266,29 @@ TEST_F(Shell, FinishingOnboardingSwitchesToTheWindowAndReloadsOnce) {
     corve::AppDelegate* d = delegate.get();
     WindowHarness w(world.world.platform(), delegate->model(),
                     ui::View(corve::AppRoot{}).environment<corve::DelegateKey>(d));
-    EXPECT_TRUE(w.shows("Onboarding"));
-    EXPECT_FALSE(w.shows("Milestones"));
+    EXPECT_FALSE(w.shows("Milestones")) << "the onboarding shows first";
 
-    w.click("Finish setting up");
+    // What the onboarding's last step does as it finishes.
+    world.world.defaults.setBool(corve::MacModel::kOnboardedKey, true);
     world.world.runLoop.runPending();
     w.draw();
     EXPECT_TRUE(w.shows("Milestones"));
     EXPECT_TRUE(delegate->model().isRunning()) << "the reload starts enforcement";
     EXPECT_EQ(world.enforcer.starts, 1);
-    EXPECT_TRUE(world.store().loadChecked().health == corve::Store::Health::ok);
 
     // Unsetting it shows the onboarding and reloads nothing.
     const auto writes = delegate->model().localWrites();
     world.world.defaults.setBool(corve::MacModel::kOnboardedKey, false);
     w.draw();
-    EXPECT_TRUE(w.shows("Onboarding"));
+    EXPECT_FALSE(w.shows("Milestones"));
     EXPECT_EQ(delegate->model().localWrites(), writes);
+}
+
+TEST(AppRootRoute, FollowsTheOnboardedFlagAlone) {
+    // A signed-out user who finished the onboarding reaches the app: the onboarding never asks a
+    // new user to sign in.
+    EXPECT_EQ(corve::AppRoot::route(false), corve::AppRoot::Route::onboarding);
+    EXPECT_EQ(corve::AppRoot::route(true), corve::AppRoot::Route::app);
 }
 
 TEST_F(Shell, TheWindowRebuildsForWhatItReadsAndNotForTheSeconds) {

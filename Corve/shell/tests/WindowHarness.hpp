@@ -2,6 +2,7 @@
 // A view of the shell in a window's content on the simulation: drawn, clicked and typed into as
 // the Qt host would, with the model and a navigator of its own in the environment.
 
+#include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
@@ -20,14 +21,17 @@ namespace corve::testing {
 class WindowHarness {
 public:
     WindowHarness(platform::Platform platform, MacModel& model, ui::View root, ui::Size size = {1280, 800})
-        : platform_(platform), size_(size) {
+        : platform_(platform), library_(std::make_unique<AppLibrary>(platform_)), size_(size) {
         platform::Platform* p = &platform_;
         MacModel* m = &model;
         Navigator* n = &nav;
-        content = std::make_shared<ui::ViewWindowContent>(root.environment([p, m, n](ui::Environment& e) {
+        // A library of this world's own: the process-wide one would outlive the world it was made on.
+        AppLibrary* l = library_.get();
+        content = std::make_shared<ui::ViewWindowContent>(root.environment([p, m, n, l](ui::Environment& e) {
             e.set<ui::PlatformKey>(p);
             e.set<ModelKey>(m);
             e.set<NavigatorKey>(n);
+            e.set<AppLibraryKey>(l);
         }));
         draw();
     }
@@ -49,7 +53,8 @@ public:
     const ui::Element* find(std::string_view text) const {
         const ui::Element* root = content->host().root();
         if (!root) return nullptr;
-        return root->find([text](const ui::Element& e) { return e.kind == ui::ViewKind::text && (e.text() == text || e.textAsSet() == text);
+        return root->find([text](const ui::Element& e) {
+            return e.kind == ui::ViewKind::text && (e.text() == text || e.textAsSet() == text);
         });
     }
     bool shows(std::string_view text) const { return find(text) != nullptr; }
@@ -92,6 +97,7 @@ private:
     static void walk(const ui::DisplayList& l, double& most);
     static bool holdsText(const ui::DisplayList& l);
     platform::Platform platform_;
+    std::unique_ptr<AppLibrary> library_;
     ui::Size size_;
     double time_ = 0;
 };
