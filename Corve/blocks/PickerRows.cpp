@@ -43,17 +43,6 @@ ui::View globe(double size) {
         .foregroundStyle(CorvePalette::textMuted.color());
 }
 
-// Icons read from their files once per process (main loop only); a file that is no PNG gives none.
-std::optional<ui::Image> iconImage(const AppIcon& icon) {
-    static std::map<std::filesystem::path, std::optional<ui::Image>> cache;
-    if (const auto found = cache.find(icon.file); found != cache.end()) return found->second;
-    std::optional<ui::Image> image;
-    if (icon.file.extension() == ".png")
-        if (auto bitmap = ui::Bitmap::loadPng(icon.file.string())) image = ui::Image(std::move(*bitmap));
-    cache.emplace(icon.file, image);
-    return image;
-}
-
 } // namespace
 
 // MARK: - PickerRow
@@ -65,7 +54,7 @@ ui::View PickerRow::iconView(ui::Context& ctx) const {
         if (platform::Platform* platform = ctx.env<ui::PlatformKey>()) library = &AppLibrary::shared(*platform);
     if (library)
         if (const auto file = library->icon(*icon.appBundleID))
-            if (const auto image = iconImage(*file)) return ui::ImageView(*image).resizable().frame(20, 20);
+            if (const auto image = appIconImage(file->file)) return ui::ImageView(*image).resizable().frame(20, 20);
     return ui::RoundedRectangle(5).fill(CorvePalette::line.color()).frame(20, 20);
 }
 

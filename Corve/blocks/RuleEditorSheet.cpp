@@ -27,23 +27,6 @@ namespace corve {
 
 namespace {
 
-// A whole decimal number: an optional sign, then ASCII digits only; none on overflow.
-std::optional<std::int64_t> wholeNumber(std::string_view piece) {
-    bool negative = false;
-    if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
-        negative = piece.front() == '-';
-        piece.remove_prefix(1);
-    }
-    if (piece.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
-}
-
 std::string twoDigits(const TimeOfDay& time) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", static_cast<long long>(time.hour),

@@ -22,16 +22,6 @@ constexpr double kIconSide = 16;
 constexpr double kLevelWidth = 168;
 constexpr const char* kPlusPath = "M6 1.5v9M1.5 6h9";
 
-// Decoded icon files, kept for the process: every draw of the list asks again. Main loop only.
-ui::Image iconImage(const std::filesystem::path& file) {
-    static std::map<std::filesystem::path, ui::Image> images;
-    if (const auto found = images.find(file); found != images.end()) return found->second;
-    ui::Image image;
-    if (auto bitmap = ui::Bitmap::loadPng(file.string())) image = ui::Image(std::move(*bitmap));
-    images.emplace(file, image);
-    return image;
-}
-
 ui::View globe() {
     return ui::View(Glyph{GlyphLayer::globe(), 16, kIconSide, ui::Style(ui::Color::clear())})
         .foregroundStyle(CorveColors{}.textMuted());
@@ -92,8 +82,7 @@ ui::View TargetLevelList::body(ui::Context& ctx) const {
         ui::View icon = globe();
         if (library) {
             if (const auto found = library->icon(app.bundleID)) {
-                if (const ui::Image image = iconImage(found->file); !image.isNull())
-                    icon = ui::ImageView(image).resizable();
+                if (const auto image = appIconImage(found->file)) icon = ui::ImageView(*image).resizable();
             }
         }
         const std::string name = library ? library->displayName(app.bundleID) : app.bundleID;

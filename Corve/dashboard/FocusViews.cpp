@@ -71,27 +71,6 @@ void levelChangeHaptic(platform::Platform* platform) {
     if (platform) platform->haptics.perform(platform::HapticPattern::levelChange);
 }
 
-// A whole decimal number: an optional sign, then ASCII digits only; none when it does not fit.
-std::optional<std::int64_t> wholeNumber(std::string_view piece) {
-    bool negative = false;
-    if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
-        negative = piece.front() == '-';
-        piece.remove_prefix(1);
-    }
-    if (piece.empty()) return std::nullopt;
-    // Accumulated toward the negative end, so that the smallest 64-bit number fits too.
-    std::int64_t value = 0;
-    for (const char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const int digit = c - '0';
-        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative) return value;
-    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    return -value;
-}
-
 // The entrance of the full-window focus screens: the level-change haptic, then the flag set with
 // the motion (or the reduced one). Once per instance.
 ui::View revealOnAppear(ui::View content, const ui::State<bool>& revealed, CorveMotion motion, bool reduceMotion,

@@ -10,9 +10,11 @@
 #include "ui/view/View.hpp"
 #include "ui/view/Views.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,5 +106,9 @@ ui::View focusRingOnMove(ui::View content, ui::Binding<std::optional<T>> focus, 
                                                  if (before && after) ring.set(true);
                                              }));
 }
+
+// A whole decimal number as typed into a field: an optional sign, then ASCII digits only; none for
+// anything else or a number that does not fit in 64 bits.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
 
 } // namespace corve

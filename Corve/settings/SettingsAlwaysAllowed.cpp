@@ -19,20 +19,7 @@ namespace corve {
 
 using settings::sans;
 
-namespace {
-
-// Icons read from their files once per process (main loop only); a file that is no PNG gives none.
-std::optional<ui::Image> chipIcon(const AppIcon& icon) {
-    static std::map<std::filesystem::path, std::optional<ui::Image>> cache;
-    if (const auto found = cache.find(icon.file); found != cache.end()) return found->second;
-    std::optional<ui::Image> image;
-    if (icon.file.extension() == ".png")
-        if (auto bitmap = ui::Bitmap::loadPng(icon.file.string())) image = ui::Image(std::move(*bitmap));
-    cache.emplace(icon.file, image);
-    return image;
-}
-
-} // namespace
+namespace {} // namespace
 
 ui::View AlwaysAllowedEditor::body(ui::Context& ctx) const {
     MacModel* model = ctx.env<ModelKey>();
@@ -77,7 +64,7 @@ ui::View AlwaysAllowedEditor::body(ui::Context& ctx) const {
             std::vector<ui::View> parts;
             if (apps)
                 if (const auto file = apps->icon(bundleID))
-                    if (const auto image = chipIcon(*file))
+                    if (const auto image = appIconImage(file->file))
                         parts.push_back(ui::ImageView(*image).resizable().frame(16, 16));
             parts.push_back(corveText(ui::Text(name), sans(13, 16, CorveWeight::medium))
                                 .foregroundStyle(colors.text())

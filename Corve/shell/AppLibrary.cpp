@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -158,6 +159,16 @@ std::unordered_map<std::string, Date> AppLibrary::lastOpened(const std::optional
         }
     }
     return merged;
+}
+
+std::optional<ui::Image> appIconImage(const std::filesystem::path& file) {
+    static std::map<std::filesystem::path, std::optional<ui::Image>> images;
+    if (const auto found = images.find(file); found != images.end()) return found->second;
+    std::optional<ui::Image> image;
+    if (file.extension() == ".png")
+        if (auto bitmap = ui::Bitmap::loadPng(file.string())) image = ui::Image(std::move(*bitmap));
+    images.emplace(file, image);
+    return image;
 }
 
 } // namespace corve

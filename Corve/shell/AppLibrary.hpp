@@ -7,6 +7,7 @@
 #include "platform/ObserverList.hpp"
 #include "platform/Platform.hpp"
 #include "platform/SerialQueue.hpp"
+#include "ui/draw/Paint.hpp"
 
 #include <array>
 #include <cstddef>
@@ -84,5 +85,8 @@ struct AppLibraryKey {
     using Value = AppLibrary*;
     static Value defaultValue() { return nullptr; }
 };
+
+// An icon file decoded once per process (main loop only); none when it is not a PNG or cannot be read.
+std::optional<ui::Image> appIconImage(const std::filesystem::path& file);
 
 } // namespace corve
