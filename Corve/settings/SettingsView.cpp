@@ -1,5 +1,6 @@
 #include "Corve/settings/SettingsView.hpp"
 
+#include "Corve/account/AccountSettingsSection.hpp"
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
@@ -155,7 +156,8 @@ ui::View SettingsView::body(ui::Context& ctx) const {
                                                   });
                                       }},
                       ui::AlertButton{"Cancel", ui::AlertButton::Role::cancel, {}}});
-    return pane;
+    // The account's delete sheet covers the whole pane, as the confirmations above do.
+    return accountSheetLayer(std::move(pane));
 }
 
 } // namespace corve
