@@ -1,14 +1,63 @@
-// Chime: the two strikes and the detuned partial pairs they ring.
+// Chime: the two strikes, the detuned partial pairs they ring and the tails of what they cut.
 #include "Corve/sound/dsp/Chime.hpp"
 
 #include "Corve/sound/dsp/Sine.hpp"
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <numbers>
 
 namespace corve {
+namespace {
+
+bool sounding(const Chime::Partial& p) noexcept { return p.envelope.value >= 0.0001f; }
+
+// Hands a partial's ringing sound to its tail. A tail still ramping out (a strike less than
+// 4 ms earlier) is merged with it: both ring at the same pitch, so their sum is one sine, and
+// the merged tail starts a fresh ramp from exactly the level the two had together.
+void release(Chime::Partial& p, Chime::Tail& tail) noexcept {
+    const float level = p.attack * p.envelope.value;
+    if (tail.release <= 0.0f) {
+        tail.phase = p.phase;
+        tail.increment = p.increment;
+        tail.envelope.value = level;
+        tail.envelope.coefficient = p.envelope.coefficient;
+        tail.release = 1.0f;
+        tail.pan = std::move(p.pan);
+        return;
+    }
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    const double a = static_cast<double>(tail.release) * static_cast<double>(tail.envelope.value);
+    const double b = static_cast<double>(level);
+    const double t = kTurn * static_cast<double>(tail.phase);
+    const double u = kTurn * static_cast<double>(p.phase);
+    const double x = a * std::cos(t) + b * std::cos(u);
+    const double y = a * std::sin(t) + b * std::sin(u);
+    double phase = std::atan2(y, x) / kTurn;
+    if (phase < 0.0) {
+        phase += 1.0;
+    }
+    tail.phase = std::min(static_cast<float>(phase), 0.99999994f);
+    tail.envelope.value = static_cast<float>(std::hypot(x, y));
+    tail.release = 1.0f;
+}
+
+} // namespace
 
 void Chime::trigger() noexcept {
+    // Restarting the age lifts the fade back to 1; whatever still rings keeps the level the fade
+    // had brought it to instead of jumping up with it.
+    if (isActive && age > kFadeStart) {
+        const float g = fadeGain(age);
+        const float g2 = g * g;
+        for (Partial& p : partials) {
+            p.envelope.value *= g2;
+        }
+        for (Tail& t : tails) {
+            t.envelope.value *= g2;
+        }
+    }
     isActive = true;
     age = 0;
     strike(0, kFirstFrequency, kFirstLevel);
@@ -17,6 +66,11 @@ void Chime::trigger() noexcept {
 
 void Chime::strike(std::size_t base, float frequency, float level) noexcept {
     assert(base == 0 || base == 8);
+    for (std::size_t i = base; i < base + 8; ++i) {
+        if (sounding(partials[i])) {
+            release(partials[i], tails[i]);
+        }
+    }
     for (std::size_t k = 0; k < 4; ++k) {
         const float f = kRatios[k] * frequency;
         Partial& lower = partials[base + 2 * k];
@@ -48,6 +102,9 @@ StereoSample Chime::next() noexcept {
         for (Partial& p : partials) {
             p = Partial{};
         }
+        for (Tail& t : tails) {
+            t = Tail{};
+        }
         isActive = false;
         return {};
     }
@@ -66,6 +123,20 @@ StereoSample Chime::next() noexcept {
         const float amplitude = p.attack * e * s;
         sum.left += amplitude * p.pan.left;
         sum.right += amplitude * p.pan.right;
+        active = true;
+    }
+    for (Tail& t : tails) {
+        if (t.release <= 0.0f) {
+            continue;
+        }
+        t.release = std::max(0.0f, t.release - kAttackStep);
+        t.phase += t.increment;
+        wrapPhase(t.phase);
+        const float s = sineOfAngle(t.phase * kTwoPi);
+        const float e = t.envelope.next();
+        const float amplitude = t.release * e * s;
+        sum.left += amplitude * t.pan.left;
+        sum.right += amplitude * t.pan.right;
         active = true;
     }
     isActive = active;

@@ -4,13 +4,15 @@
 //   chime.trigger()         first strike (E5, 659.26 Hz, level 0.16) on partials 0-7 and the
 //                           second (B5, 987.77 Hz, level 0.13) due 15,360 samples (0.32 s) later;
 //                           re-triggering restarts the first strike and the countdown while the
-//                           earlier second strike rings on
+//                           earlier second strike rings on (at the level its fade had reached)
 //   chime.isActive          call next() only while true
 //   chime.next()            one stereo frame; after 4.5 s the chime fades out over 1.5 s and is
 //                           idle and reset at 6.0 s (sample 288,000)
 //
 // Sixteen sine partials: four of a bell spectrum per strike, each as a pair detuned by +-0.35 Hz
 // and panned apart (a slow shimmer). Each strike ramps in over 192 samples so it never clicks.
+// A strike on partials that still ring moves their sound to a tail that ramps out over the same
+// 192 samples while the new strike ramps in: cutting them off at once was a click.
 #pragma once
 
 #include "Corve/sound/dsp/Modulators.hpp"
@@ -48,6 +50,16 @@ public:
         Pan pan;
     };
 
+    // The ringing sound a strike took over from its partial, ramped out over 192 samples: the
+    // envelope starts at the partial's heard level (attack included); `release` 0 is idle.
+    struct Tail {
+        float phase = 0.0f;
+        float increment = 0.0f;
+        Decay envelope;
+        float release = 0.0f;
+        Pan pan;
+    };
+
     Chime() noexcept = default;
     CORVE_SOUND_MOVE_ONLY(Chime);
 
@@ -63,6 +75,7 @@ public:
     }
 
     std::array<Partial, 16> partials{};
+    std::array<Tail, 16> tails{};
     std::int64_t secondStrike = 0;
     std::int64_t age = 0;
     bool isActive = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -111,6 +112,57 @@ TEST(ChimeTest, RetriggerRestartsFirstStrikeWhileSecondRingsOn) {
     EXPECT_EQ(chime.partials[0].phase, 0.0f);
     EXPECT_EQ(chime.partials[8].envelope.value, secondLevel);
     EXPECT_EQ(chime.partials[8].phase, secondPhase);
+}
+
+// Striking partials that still ring must not cut them off: the largest sample-to-sample step
+// across a strike's first samples stays within the largest step of the 100 ms before it. Cut
+// off at once, the ringing sound dropped out in one sample: a step up to five times as large.
+TEST(ChimeTest, StrikingWhileItRingsNeverJumps) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> triggers; // samples rendered before each trigger after the first
+        std::int64_t strikeAt;              // samples after the last trigger until the checked strike
+        std::size_t ringEndsBefore = 0;     // the measured 100 ms end this long before it
+    };
+    const Case cases[] = {
+        {"struck again before the second note", {5000}, 0},
+        {"struck again with both notes ringing", {48000}, 0},
+        {"struck again while it fades out", {240000}, 0},
+        // Measured against the ring before the first of the two strikes, which may not click either.
+        {"struck again within a strike's ramp", {48000, 50}, 0, 50},
+        {"second note landing on the earlier second note", {48000}, Chime::kSecondStrikeDelay - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chime chime;
+        chime.trigger();
+        std::vector<StereoSample> out;
+        for (const std::int64_t gap : c.triggers) {
+            for (std::int64_t i = 0; i < gap; ++i) {
+                out.push_back(chime.next());
+            }
+            chime.trigger();
+        }
+        for (std::int64_t i = 0; i < c.strikeAt + 200; ++i) {
+            out.push_back(chime.next());
+        }
+        const auto largestStep = [&](std::size_t from, std::size_t to) {
+            float largest = 0.0f;
+            for (std::size_t n = from; n < to; ++n) {
+                largest = std::max(
+                    {largest, std::fabs(out[n].left - out[n - 1].left), std::fabs(out[n].right - out[n - 1].right)});
+            }
+            return largest;
+        };
+        const std::size_t strike = out.size() - 200; // index of the strike's first sample
+        const float ring = largestStep(strike - c.ringEndsBefore - 4800, strike - c.ringEndsBefore);
+        ASSERT_GT(ring, 0.001f);
+        EXPECT_LE(largestStep(strike, strike + 8), ring);
+        // The cut sound is gone once the new strike is at full level.
+        for (const Chime::Tail& t : chime.tails) {
+            EXPECT_EQ(t.release, 0.0f);
+        }
+    }
 }
 
 TEST(ChimeTest, ChannelsDiffer) {
