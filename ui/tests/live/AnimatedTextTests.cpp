@@ -1,0 +1,152 @@
+// Texts that animate their content: a counting number drawn at every in-between value, and a text
+// whose changed characters roll while the unchanged ones stay put.
+#include "ui/view/AnimatedText.hpp"
+#include "ui/view/Interaction.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ui;
+
+namespace {
+
+struct Drawn {
+    std::string text;
+    double x = 0, y = 0, right = 0, alpha = 1;
+};
+
+// The text runs of a drawing, placed in the window (layers here only translate).
+void collect(const DisplayList& list, Point offset, std::vector<Drawn>& out) {
+    for (const auto& c : list.commands) {
+        if (const auto* run = std::get_if<TextRun>(&c.variant()))
+            out.push_back({run->text, offset.x + run->origin.x, offset.y + run->origin.y,
+                           offset.x + run->origin.x + run->width, run->color.alpha});
+        if (const auto* layer = std::get_if<Layer>(&c.variant()))
+            collect(layer->content, {offset.x + layer->transform.tx, offset.y + layer->transform.ty}, out);
+    }
+}
+
+std::vector<Drawn> drawnAt(ViewWindowContent& content, double t) {
+    std::vector<Drawn> out;
+    collect(content.draw({300, 100}, t), {}, out);
+    return out;
+}
+
+std::string joined(const std::vector<Drawn>& runs) {
+    std::string all;
+    for (const auto& r : runs) all += r.text;
+    return all;
+}
+
+// A view whose content the test changes, with or without an animation.
+template <class T>
+struct Switch {
+    std::shared_ptr<std::function<void(T, std::optional<Animation>)>> set;
+    std::function<View(const T&)> make;
+    T initial;
+    View body(Context& ctx) const {
+        auto value = ctx.state<T>(initial);
+        *set = [value](T next, std::optional<Animation> a) {
+            if (a)
+                withAnimation(*a, [&] { value.set(next); });
+            else
+                value.set(next);
+        };
+        return make(*value);
+    }
+};
+
+std::string whole(double v) { return std::to_string(std::lround(v)); }
+
+TEST(CountingText, DrawsEveryValueOnTheWayAgainstTheSettledTextsTrailingEdge) {
+    auto set = std::make_shared<std::function<void(double, std::optional<Animation>)>>();
+    ViewWindowContent content(
+        Switch<double>{set, [](const double& v) { return CountingText(v, whole).frame(200, 60); }, 0.0});
+    EXPECT_EQ(joined(drawnAt(content, 0)), "0");
+
+    (*set)(50, Animation::linear(1));
+    EXPECT_EQ(joined(drawnAt(content, 1)), "0");
+    EXPECT_TRUE(content.isAnimating(1.5));
+    const std::vector<Drawn> early = drawnAt(content, 1.1);
+    EXPECT_EQ(joined(early), "5");
+    const std::vector<Drawn> mid = drawnAt(content, 1.5);
+    EXPECT_EQ(joined(mid), "25");
+    const std::vector<Drawn> end = drawnAt(content, 2.2);
+    EXPECT_EQ(joined(end), "50");
+    // Set on one line while the box grows with it, ending where the settled text ends.
+    for (const auto* frame : {&early, &mid})
+        for (const Drawn& d : *frame) EXPECT_NEAR(d.y, end.front().y, 1e-9);
+    ASSERT_EQ(end.size(), 1u);
+    const double right = end[0].right;
+    (*set)(50, std::nullopt);
+    EXPECT_NEAR(drawnAt(content, 2.3).front().right, right, 1e-9);
+
+    (*set)(7, std::nullopt);
+    EXPECT_EQ(joined(drawnAt(content, 3)), "7") << "without an animation the value jumps";
+    EXPECT_FALSE(content.isAnimating(3));
+}
+
+TEST(NumericText, ChangedCharactersRollOnlyUnderAnAnimation) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
+        auto set = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        ViewWindowContent content(Switch<std::string>{
+            set,
+            [reduce](const std::string& s) {
+                return View(NumericText{s, true}).font(Font::system(40)).environment([reduce](Environment& e) {
+                    e.reduceMotion = reduce;
+                });
+            },
+            "10:00"});
+        const std::vector<Drawn> before = drawnAt(content, 0);
+        ASSERT_EQ(before.size(), 1u) << "at rest the text is drawn whole";
+        EXPECT_EQ(before[0].text, "10:00");
+        const double baseline = before[0].y;
+        const double ink = before[0].alpha;
+
+        (*set)("9:59", Animation::linear(1));
+        EXPECT_EQ(joined(drawnAt(content, 1)), "10:00") << "the change starts from what is on screen";
+        const std::vector<Drawn> mid = drawnAt(content, 1.5);
+        // Matched from the end: the colon stays; "0", "0" and "0" give way to "9", "5" and "9"; "1" leaves.
+        int entering = 0, leaving = 0, steady = 0;
+        for (const Drawn& d : mid) {
+            if (d.alpha == ink) {
+                ++steady;
+                EXPECT_EQ(d.text, ":");
+                EXPECT_NEAR(d.y, baseline, 1e-9);
+                continue;
+            }
+            EXPECT_NEAR(d.alpha, ink / 2, 1e-9);
+            const bool isNew = d.text == "9" || d.text == "5";
+            (isNew ? entering : leaving) += 1;
+            if (reduce)
+                EXPECT_NEAR(d.y, baseline, 1e-9) << "only a cross-fade";
+            else if (isNew)
+                EXPECT_LT(d.y, baseline) << "counting down, the new digit comes from above";
+            else
+                EXPECT_GT(d.y, baseline) << "and the old one falls out below";
+        }
+        EXPECT_EQ(steady, 1);
+        EXPECT_EQ(entering, 3);
+        EXPECT_EQ(leaving, 4);
+
+        const std::vector<Drawn> after = drawnAt(content, 2.1);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].text, "9:59");
+        EXPECT_NEAR(after[0].y, baseline, 1e-9);
+        EXPECT_FALSE(content.isAnimating(2.1));
+
+        (*set)("9:58", std::nullopt);
+        const std::vector<Drawn> jumped = drawnAt(content, 2.2);
+        ASSERT_EQ(jumped.size(), 1u) << "without an animation nothing rolls";
+        EXPECT_EQ(jumped[0].text, "9:58");
+    }
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Texts whose content animates. Both are styled like Text by the environment (font, tracking,
+// colour, line height and limit, shrinking, equal-width digits) and laid out as the text they
+// end at, so their size and baselines do not move while they animate; the moving part is drawn
+// each frame from the presentation.
+
+#include "ui/view/View.hpp"
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+// A number drawn as text that passes through every value on its way: when `value` changes under
+// an animation, each frame shows `format` of the value on screen at that moment, set against the
+// trailing edge of the text of `value`.
+View CountingText(double value, std::function<std::string(double)> format);
+
+// A text whose changed characters roll when it changes under an animation. Characters are matched
+// from the trailing end, so the digits of a clock keep their places and only those that change
+// move: counting down, the old one falls out and fades while the new one drops in from above;
+// counting up, the other way. Under reduce motion they only cross-fade.
+struct NumericText {
+    std::string text;
+    bool countsDown = false;
+
+    // How far a rolling character travels, as a fraction of the font's size.
+    static constexpr double kTravel = 0.5;
+
+    View body(Context& ctx) const;
+};
+
+} // namespace ui
