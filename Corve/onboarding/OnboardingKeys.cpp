@@ -63,11 +63,7 @@ bool pressReturn(OnboardingModel& model) {
         }
         return true;
     }
-    case Case::primer:
-        // The primer's own key (the permission moves) is not built yet: Return takes its stand-in's
-        // move, on to the next step.
-        model.skipPrimer();
-        return true;
+    case Case::primer: model.primerAction(); return true;
     case Case::summary:
         if (!model.ready()) return false;
         model.advance();

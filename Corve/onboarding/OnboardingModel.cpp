@@ -113,8 +113,10 @@ struct OnboardingModel::TimedTask : std::enable_shared_from_this<OnboardingModel
     }
 
     void cancel() {
-        if (cancelled || finished) return;
+        if (cancelled) return;
+        // Also recorded once finished: work the body started (a poll's read) sees it.
         cancelled = true;
+        if (finished) return;
         timer.cancel();
         loop.post([self = shared_from_this()] { self->finish(); });
     }
@@ -149,7 +151,12 @@ OnboardingModel::Environment OnboardingModel::application(const platform::Platfo
                        auth,
                        &AppLibrary::shared(platform),
                        std::make_shared<ScoreSoundtrack>(OnboardingScore::shared(platform)),
-                       {}};
+                       PrimerServices::of(platform)};
+}
+
+OnboardingModel::PrimerServices OnboardingModel::PrimerServices::of(const platform::Platform& platform) {
+    return PrimerServices{std::make_shared<OnboardingPermissions>(OnboardingPermissions::Services::of(platform)),
+                          &platform.loginItem, &platform.workspace};
 }
 
 OnboardingModel::OnboardingModel(Environment environment) : env_(std::move(environment)) {
@@ -237,6 +244,10 @@ void OnboardingModel::cancelPending() {
     if (pending_) pending_->cancel();
 }
 
+bool OnboardingModel::stillPending(const std::shared_ptr<TimedTask>& task) const {
+    return task && pending_ == task && !task->cancelled;
+}
+
 void OnboardingModel::advanceAfter(double seconds) {
     pending_ = makeTask(seconds, nullptr, [](OnboardingModel& model) { model.advance(); });
 }
@@ -296,9 +307,7 @@ void OnboardingModel::enterStep() {
         schedule(kRiseDelay, [](OnboardingModel& model) { model.advance(); });
         break;
     case Step::closed: setFlare(true); break;
-    case Step::primer:
-        if (env_.primerEntered) env_.primerEntered(*this, *step.permission());
-        break;
+    case Step::primer: enterPrimer(*step.permission()); break;
     default: break;
     }
 }
@@ -528,10 +537,6 @@ void OnboardingModel::goBack() {
     }
     haptic(platform::HapticPattern::alignment);
     go(target);
-}
-
-void OnboardingModel::skipPrimer() {
-    if (currentStep().is(Step::primer)) advance();
 }
 
 // MARK: closing

@@ -9,6 +9,7 @@
 #include "Corve/onboarding/OnboardingCatalogue.hpp"
 #include "Corve/onboarding/OnboardingLines.hpp"
 #include "Corve/onboarding/OnboardingPermission.hpp"
+#include "Corve/onboarding/OnboardingPermissions.hpp"
 #include "Corve/onboarding/OnboardingPlan.hpp"
 #include "Corve/onboarding/OnboardingSteps.hpp"
 #include "Corve/sound/output/OnboardingSoundtrack.hpp"
@@ -65,6 +66,22 @@ public:
     static constexpr double kRiseDelay = 1.8;
     static constexpr double kSheetClosedDelay = 0.9;
     static constexpr double kClosedDelay = 1.4;
+    // A primer looks for a grant made in the desktop's settings this often, and moves on this long
+    // after a grant.
+    static constexpr double kPollInterval = 1.0;
+    static constexpr double kGrantDelay = 0.8;
+
+    // What the primers read, ask for and act on.
+    struct PrimerServices {
+        // None: the primers read and ask nothing; the user passes on with the link.
+        std::shared_ptr<OnboardingPermissions> permissions;
+        // The login item the login switch unregisters when turned off; none: nothing to unregister.
+        platform::ServiceRegistration* loginItem = nullptr;
+        // Brings this app to the front after a grant made in the desktop's settings; none: it stays.
+        platform::Workspace* workspace = nullptr;
+
+        static PrimerServices of(const platform::Platform& platform);
+    };
 
     struct Environment {
         platform::RunLoop& runLoop;
@@ -81,12 +98,12 @@ public:
         AppLibrary* library = nullptr;
         // None: silent.
         std::shared_ptr<OnboardingSoundtrack> soundtrack;
-        // Entering a primer step calls this (the primer moves fill it); none: the primer waits.
-        std::function<void(OnboardingModel&, const OnboardingPermission&)> primerEntered;
+        PrimerServices primers;
     };
 
     // The application's: the shared account store, the shared app library, the state file in the
-    // state folder and the onboarding score; sign-in through `auth` when given.
+    // state folder, the onboarding score and the platform's permissions; sign-in through `auth`
+    // when given.
     static Environment application(const platform::Platform& platform, AuthService* auth = nullptr);
 
     // The observed fields.
@@ -161,6 +178,8 @@ public:
     OnboardingSoundtrack& soundtrack() { return *soundtrack_; }
     bool soundMuted() const { return soundMuted_; }
     const std::vector<OnboardingBrowser>& browsers() const { return browsers_; }
+    // None when the environment gave none.
+    OnboardingPermissions* permissions() const { return env_.primers.permissions.get(); }
     void setBrowsers(std::vector<OnboardingBrowser> browsers);
     // Called when the conversation moves past its last step.
     void setOnFinish(std::function<void()> onFinish) { onFinish_ = std::move(onFinish); }
@@ -207,8 +226,23 @@ public:
     void advanceOnClick();
     void goBack();
 
-    // "Not now" on a primer.
+    // Primer moves.
+    // The primer's main key (and Return on a primer): the login switch's toggle, a request, or the
+    // desktop's settings after a refusal; nothing while a request runs.
+    void primerAction();
+    // One request of the current primer's permission; nothing while another runs.
+    void requestCurrentPermission();
+    // The login switch: on registers the login item (a request), off unregisters it and records
+    // needed. Ignored while a request runs.
+    void setOpenAtLogin(bool on);
+    // "Not now" (or "Continue" after a refusal) on a primer.
     void skipPrimer();
+    // Looks for a grant of `permission` once a second, as the pending task.
+    void pollPermission(const OnboardingPermission& permission);
+    // "Check again": re-reads `permission` and moves on when it is newly granted.
+    void recheckPermission(const OnboardingPermission& permission);
+    // Moves on 0.8 s after a grant, as the pending task.
+    void advanceAfterGrant();
 
     // Closing.
     void closeDoor(MacModel* app);
@@ -243,6 +277,8 @@ private:
     void insertTyped(const std::string& id);
     void setRestored(std::optional<AccountProfile> profile);
     void cancelPending();
+    // `task` is the pending task and was not cancelled.
+    bool stillPending(const std::shared_ptr<TimedTask>& task) const;
     // A task that runs `action` after `seconds`, once `after` (if any) has finished, while the
     // model lives, the task is not cancelled and the index is what it was now.
     std::shared_ptr<TimedTask> makeTask(double seconds, std::shared_ptr<TimedTask> after,
@@ -254,6 +290,10 @@ private:
     std::string summaryLine() const;
     std::vector<ConversationLine> leadIn(const OnboardingQuestion& question) const;
     bool pathBeginsWithPlanActive() const;
+    bool onPrimerOf(const OnboardingPermission& permission) const;
+    bool grantedNow(const OnboardingPermission& permission) const;
+    void enterPrimer(const OnboardingPermission& permission);
+    void pollPass(const OnboardingPermission& permission);
 
     Environment env_;
     OnboardingAnswers answers_;

@@ -97,3 +97,16 @@ struct OnboardingWorld {
 };
 
 } // namespace corve::testing
+
+namespace corve::testing {
+
+// The model made again with the simulation's permissions, login item and workspace behind its
+// primers (the plain world's model reads and asks nothing there).
+inline void withPrimers(OnboardingWorld& w) {
+    OnboardingModel::Environment environment = w.environment();
+    environment.primers = OnboardingModel::PrimerServices::of(w.world.platform());
+    w.model = std::make_unique<OnboardingModel>(std::move(environment));
+    w.model->setOnFinish([&w] { ++w.finishes; });
+}
+
+} // namespace corve::testing
