@@ -1,0 +1,326 @@
+// The plan scene: its cards for each first window, the hold and its hint, the commit made once, the
+// count-up of the days figure, and reference pictures of the plan and closed steps.
+#include "Corve/onboarding/OnboardingFlow.hpp"
+#include "Corve/onboarding/OnboardingIcons.hpp"
+#include "Corve/onboarding/PlanView.hpp"
+
+#include "OnboardingWorld.hpp"
+
+#include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace corve;
+using Step = OnboardingStep;
+
+namespace {
+
+OnboardingAnswers answers(const std::string& hours, std::vector<std::string> lostTime, const std::string& goal = "") {
+    OnboardingAnswers a;
+    a.name = "Sam";
+    a.single["hours"] = hours;
+    a.single["age"] = "25-34";
+    a.multi["lostTime"] = std::move(lostTime);
+    a.goal = goal;
+    return a;
+}
+
+// The flow on the plan step of the default path; the model's own timed moves run on `held`, which
+// only the test advances.
+class PlanSceneTest : public ::testing::Test {
+protected:
+    void show(const OnboardingAnswers& a, ui::Environment environment = {}) {
+        model->setAnswers(a);
+        content = std::make_shared<ui::ViewWindowContent>(
+            ui::View(OnboardingFlow{model}).environment<ui::PlatformKey>(&services), environment);
+        draw();
+        const auto& path = model->path();
+        const auto at = std::find(path.begin(), path.end(), Step::plan());
+        ASSERT_NE(at, path.end());
+        model->go(static_cast<std::size_t>(at - path.begin()));
+        run(3); // the headline types, the cards rise and the days figure counts up
+    }
+    void draw() { list = content->draw({980, 680}, t += 0.01); }
+    void run(double seconds) {
+        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
+            w.world.advance(0.05);
+            t += 0.05;
+            list = content->draw({980, 680}, t);
+        }
+        content->host().invalidate();
+        draw();
+    }
+    // What a reader hears, without the line breaks of the drawn text.
+    std::vector<std::string> labels() const {
+        std::vector<std::string> out;
+        const ui::AccessibilityElement tree = content->accessibility();
+        for (const auto* e : tree.all()) {
+            if (e->isContainer || e->label.empty()) continue;
+            std::string label = e->label;
+            std::erase(label, '\n');
+            out.push_back(label);
+        }
+        return out;
+    }
+    long count(const std::string& label) const {
+        const auto all = labels();
+        return std::count(all.begin(), all.end(), label);
+    }
+    bool shows(const std::string& label) const { return count(label) > 0; }
+    std::string allLabels() const {
+        std::string out;
+        for (const auto& l : labels()) out += "[" + l + "] ";
+        return out;
+    }
+    void hold(bool down) {
+        model->setSpaceHeld(down);
+        draw();
+    }
+    ui::Bitmap picture() {
+        ui::Bitmap bitmap(980, 680);
+        bitmap.fill(CorvePalette::bg.resolve(ui::ColorScheme::dark).color());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    }
+    std::vector<Rule> planRules() const {
+        std::vector<Rule> out;
+        for (const Rule& r : w.state().rules)
+            if (r.name == "Evenings" || r.name == "Mornings" || r.name == "Deep work") out.push_back(r);
+        return out;
+    }
+
+    corve::testing::OnboardingWorld w;
+    platform::sim::SimTimeline heldTime;
+    platform::sim::SimRunLoop held{heldTime};
+    platform::Platform services = w.world.platform();
+    std::shared_ptr<OnboardingModel> model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
+        held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
+    std::shared_ptr<ui::ViewWindowContent> content;
+    ui::DisplayList list;
+    double t = 0;
+};
+
+TEST_F(PlanSceneTest, cardsFollowThePlansFirstWindow) {
+    struct Case {
+        const char* name;
+        OnboardingAnswers answers;
+        std::vector<std::string> texts;
+        std::string closed;
+    };
+    const Case cases[] = {
+        {"evening",
+         answers("4-6", {"dinner"}, "Ship my app"),
+         {"Sam, here's how Stillwend gets you back 4 years.", "1 hr 30 min less on screens a day",
+          "From 4 hr to 2 hr 30 min, starting with evenings.", "20:00", "the door closes every evening", "22",
+          "days back a year", "For shipping your app. 1.5\u00A0hr\u00A0\u00D7\u00A0365\u00A0\u00F7\u00A024."},
+         "Door closed. Your first evening starts at 20:00."},
+        {"morning",
+         answers("8plus", {"morning"}, "Finish my book"),
+         {"2 hr 30 min less on screens a day", "From 8 hr to 5 hr 30 min, starting with mornings.", "06:00",
+          "the door stays shut each morning", "38",
+          "For finishing your book. 2.5\u00A0hr\u00A0\u00D7\u00A0365\u00A0\u00F7\u00A024."},
+         "Door closed. Your first morning starts at 06:00."},
+        // Hours 1: no hour part, 7 days; an empty goal still reads from the goal's phrase.
+        {"work",
+         answers("under2", {"work"}),
+         {"30 min less on screens a day", "From 1 hr to 30 min, starting with work hours.", "09:00",
+          "the door closes for deep work", "7",
+          "For \u201C\u201D. 0.5\u00A0hr\u00A0\u00D7\u00A0365\u00A0\u00F7\u00A024."},
+         "Door closed. Your first deep work starts at 09:00."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
+            held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
+        show(c.answers);
+        for (const std::string& text : c.texts) EXPECT_TRUE(shows(text)) << text << "\n" << allLabels();
+        EXPECT_TRUE(shows(keepOutSummary(model->plan().targets, model->plan().blockAdult)));
+        EXPECT_EQ(count("Press and hold to close the door"), 2); // the key's label and the line under it
+        EXPECT_TRUE(shows("Or hold Space"));
+        EXPECT_FALSE(shows(c.closed));
+        model->closeDoor(nullptr);
+        run(0.5);
+        EXPECT_TRUE(shows(c.closed)) << allLabels();
+        EXPECT_FALSE(shows("Or hold Space"));
+    }
+    // The window's icons.
+    EXPECT_EQ(&PlanView::windowIcon(PlanSession::Kind::evening), &planMoonLayers());
+    EXPECT_EQ(&PlanView::windowIcon(PlanSession::Kind::morning), &OnboardingIconSets::sunLayers());
+    EXPECT_EQ(&PlanView::windowIcon(PlanSession::Kind::work), &OnboardingIconSets::briefcaseLayers());
+}
+
+TEST_F(PlanSceneTest, hintStaysThreeSecondsAfterTheLastEarlyRelease) {
+    show(answers("4-6", {"dinner"}));
+    hold(true);
+    run(0.3);
+    EXPECT_TRUE(shows("Keep holding\u2026")) << allLabels();
+    hold(false);
+    run(0.1);
+    EXPECT_TRUE(shows("Keep pressing until the ring closes.")) << allLabels();
+    EXPECT_EQ(w.soundtrack->cues.back(), SoundtrackCue::hold(0)); // the released hold reports 0
+    run(1.5);
+    hold(true);
+    run(0.3);
+    hold(false); // 1.9 s after the first release
+    run(2.5);    // the first release's reset (at 3 s) is cancelled
+    EXPECT_TRUE(shows("Keep pressing until the ring closes.")) << allLabels();
+    run(0.6);
+    // The key's own label and the line under it.
+    EXPECT_EQ(count("Press and hold to close the door"), 2) << allLabels();
+    EXPECT_FALSE(shows("Keep pressing until the ring closes."));
+    EXPECT_TRUE(planRules().empty());
+    EXPECT_EQ(model->currentStep(), Step::plan());
+}
+
+TEST_F(PlanSceneTest, holdingSpaceCommitsThePlanOnce) {
+    show(answers("4-6", {"dinner", "work"}));
+    const std::size_t haptics = w.world.haptics.performed.size();
+    hold(true);
+    run(1.4);
+    EXPECT_EQ(model->currentStep(), Step::closed());
+    const auto rules = planRules();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].name, "Evenings");
+    EXPECT_EQ(rules[1].name, "Deep work");
+    // The soundtrack followed the hold up to its end, then resolved.
+    ASSERT_GE(w.soundtrack->cues.size(), 2u);
+    EXPECT_EQ(w.soundtrack->cues.back(), SoundtrackCue::resolved());
+    EXPECT_EQ(w.soundtrack->cues[w.soundtrack->cues.size() - 2], SoundtrackCue::hold(1));
+
+    // A second completion (the key's own action, then the model's closing again) commits nothing
+    // more: no cue, no haptic, no rule.
+    const std::size_t cues = w.soundtrack->cues.size();
+    const ui::AccessibilityElement tree = content->accessibility();
+    const auto* key = tree.find("Door closed");
+    ASSERT_NE(key, nullptr) << allLabels();
+    key->perform();
+    model->closeDoor(nullptr);
+    run(0.2);
+    EXPECT_EQ(w.soundtrack->cues.size(), cues);
+    EXPECT_EQ(w.world.haptics.performed.size(), haptics + 1);
+    EXPECT_EQ(planRules().size(), 2u);
+    EXPECT_EQ(model->currentStep(), Step::closed());
+}
+
+TEST_F(PlanSceneTest, sceneStaysLightInTheDarkAndMatchesItsPictures) {
+    CorveFonts::registerFonts();
+    ui::Environment dark;
+    dark.colorScheme = ui::ColorScheme::dark;
+    show(answers("4-6", {"dinner"}, "Ship my app"), dark);
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-plan", 8, 0.01));
+    model->closeDoor(nullptr);
+    run(2);
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-closed", 8, 0.01));
+}
+
+// A CountUp on its own, shown while `shown` holds.
+struct CountUpHost {
+    std::shared_ptr<bool> shown;
+    std::shared_ptr<bool> running;
+    std::int64_t target;
+    ui::View body(ui::Context&) const {
+        if (!*shown) return ui::EmptyView();
+        return ui::View(CountUp(target, *running, [](std::int64_t n) { return ui::Text(std::to_string(n)); }));
+    }
+};
+
+class CountUpTest : public ::testing::Test {
+protected:
+    void show(std::int64_t target, bool runs, ui::Environment environment = {}) {
+        *running = runs;
+        content = std::make_shared<ui::ViewWindowContent>(
+            ui::View(CountUpHost{shown, running, target}).environment<ui::PlatformKey>(&services), environment);
+        draw();
+    }
+    void draw() {
+        content->host().invalidate();
+        list = content->draw({200, 100}, t += 0.001);
+    }
+    void run(double seconds) {
+        world.advance(seconds);
+        draw();
+    }
+    std::string shownNumber() const {
+        const ui::AccessibilityElement tree = content->accessibility();
+        for (const auto* e : tree.all())
+            if (!e->isContainer && !e->label.empty()) return e->label;
+        return "";
+    }
+
+    platform::sim::SimWorld world;
+    platform::Platform services = world.platform();
+    std::shared_ptr<bool> shown = std::make_shared<bool>(true);
+    std::shared_ptr<bool> running = std::make_shared<bool>(false);
+    std::shared_ptr<ui::ViewWindowContent> content;
+    ui::DisplayList list;
+    double t = 0;
+};
+
+TEST(CountUpValues, easeOutCubicOverOnePointTwoSeconds) {
+    struct Case {
+        double elapsed;
+        std::int64_t target, value;
+    };
+    for (const Case& c : std::vector<Case>{{0, 22, 0},
+                                           {-1, 22, 0},
+                                           {0.6, 22, 19}, // 0.875 × 22 = 19.25
+                                           {0.6, 4, 4},   // 3.5: a half rounds away from zero
+                                           {0.12, 100, 27},
+                                           {1.2, 22, 22},
+                                           {5, 22, 22},
+                                           {0.6, 0, 0}}) {
+        SCOPED_TRACE(c.elapsed);
+        EXPECT_EQ(CountUp::valueAt(c.elapsed, c.target), c.value);
+    }
+}
+
+TEST_F(CountUpTest, countsOnceRunningAndLandsOnTheTarget) {
+    show(22, false);
+    run(1);
+    EXPECT_EQ(shownNumber(), "0");
+    *running = true;
+    draw();
+    run(0.6);
+    const int mid = std::stoi(shownNumber());
+    EXPECT_GE(mid, 18);
+    EXPECT_LE(mid, 20);
+    run(0.7);
+    EXPECT_EQ(shownNumber(), "22");
+    run(0.1);
+    EXPECT_EQ(world.runLoop.pendingCount(), 0u); // landed: no more steps
+}
+
+TEST_F(CountUpTest, startsWhenShownRunningAndJumpsUnderReduceMotion) {
+    show(38, true);
+    run(0.3);
+    EXPECT_GT(std::stoi(shownNumber()), 0);
+    EXPECT_LT(std::stoi(shownNumber()), 38);
+
+    ui::Environment reduced;
+    reduced.reduceMotion = true;
+    show(38, true, reduced);
+    EXPECT_EQ(shownNumber(), "38");
+}
+
+TEST_F(CountUpTest, aRemovedCounterStopsStepping) {
+    show(500, true);
+    run(0.3);
+    EXPECT_GT(world.runLoop.pendingCount(), 0u);
+    *shown = false;
+    draw();
+    run(0.05); // the pending step finds the view gone and schedules none
+    EXPECT_EQ(world.runLoop.pendingCount(), 0u);
+}
+
+} // namespace
