@@ -26,6 +26,8 @@
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Text.hpp"
 #include "platform/Platform.hpp"
+#include "ui/view/AnimatedText.hpp"
+#include "ui/view/FirstDraw.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/PopupMenu.hpp"
@@ -72,11 +74,12 @@ void levelChangeHaptic(platform::Platform* platform) {
 }
 
 // The entrance of the full-window focus screens: the level-change haptic, then the flag set with
-// the motion (or the reduced one). Once per instance.
+// the motion (or the reduced one). Once per instance, as the screen's first frame is drawn: set in
+// onAppear the flag would already be up in that frame and nothing would rise, grow or count.
 ui::View revealOnAppear(ui::View content, const ui::State<bool>& revealed, CorveMotion motion, bool reduceMotion,
                         platform::Platform* platform) {
     auto flag = revealed;
-    return content.onAppear([flag, motion, reduceMotion, platform] {
+    return ui::afterFirstDraw(content, [flag, motion, reduceMotion, platform] {
         if (flag.get()) return;
         levelChangeHaptic(platform);
         ui::withAnimation(motion.animation(reduceMotion, false), [&] { flag.set(true); });
@@ -299,14 +302,15 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
                                  ui::View(SoundGrid{field(&Form::sound)}).id("grid")});
 
     // Start.
-    ui::View startButton = fillWidth(
-        ui::Button(
-            ui::HStack(ui::VerticalAlignment::center, 10,
-                       {ui::View(ArchIcon{16, 2}), ui::Text("Start " + std::to_string(form.minutes()) + " minutes")}),
-            startNow, KeyButtonStyle{KeyButtonStyle::Kind::primary, 52, 24, 17})
+    // As wide as the column: the label takes the width, and the key's surface follows it.
+    ui::View startButton =
+        ui::Button(fillWidth(ui::HStack(ui::VerticalAlignment::center, 10,
+                                        {ui::View(ArchIcon{16, 2}),
+                                         ui::Text("Start " + std::to_string(form.minutes()) + " minutes")}),
+                             ui::Alignment::center()),
+                   startNow, KeyButtonStyle{KeyButtonStyle::Kind::primary, 52, 24, 17})
             .disabled(!form.canStart())
-            .id("start"),
-        ui::Alignment::center());
+            .id("start");
 
     ui::View column = ui::VStack(ui::HorizontalAlignment::leading, 24, {intent, choices, closed, sound, startButton})
                           .frame(680, std::nullopt)
@@ -375,6 +379,10 @@ std::string FocusRunningView::untilText(const Rule& rule, bool onBreak, const st
 
 std::string FocusRunningView::untilTime(const Rule& rule, Date now) { return hhmm(rule.endsAt.value_or(now)); }
 
+ui::Animation FocusRunningView::countdownAnimation(bool reduceMotion) {
+    return CorveMotion(CorveMotion::settle).animation(reduceMotion, false);
+}
+
 void FocusRunningView::leave(Navigator& nav) {
     nav.setShowsSession(false);
     nav.setScreen(Screen::today);
@@ -425,14 +433,18 @@ ui::View FocusRunningView::body(ui::Context& ctx) const {
     // Middle.
     std::vector<ui::View> middle;
     if (rule.name != "Focus") middle.push_back(sans(rule.name, 20, 26, CorveWeight::regular, white(0.8)).id("name"));
-    middle.push_back(ui::View(Ticking{[model, r](Date t) {
+    middle.push_back(ui::View(Ticking{[model, r, reduceMotion](Date t) {
                          const RuleStatus now = model ? model->status(r) : RuleStatus::off();
-                         return corveText(ui::Text(countdownText(now, t)),
+                         std::string text = countdownText(now, t);
+                         // Each new second rolls the digits that changed.
+                         const ui::Animation roll = countdownAnimation(reduceMotion);
+                         return corveText(ui::View(ui::NumericText{text, true}),
                                           CorveTextSpec(CorveTypeface::mono, 200, 200, -0.03, CorveWeight::medium))
                              .monospacedDigit()
                              .foregroundStyle(ui::Color::white())
                              .lineLimit(1)
-                             .minimumScaleFactor(0.5);
+                             .minimumScaleFactor(0.5)
+                             .animation(roll, std::move(text));
                      }}).id("countdown"));
     const AppLibrary* library = libraryOf(ctx);
     const Date now = model ? model->now() : Date{};
@@ -520,7 +532,9 @@ std::string CountingFigure::text(double value) {
 }
 
 ui::View CountingFigure::body(ui::Context&) const {
-    return corveText(ui::Text(text(value)), CorveTextSpec(CorveTypeface::sans, 128, 120, -0.03, CorveWeight::bold))
+    // Under an animated change of the value every frame shows the whole number passed at that moment.
+    return corveText(ui::CountingText(value, [](double shown) { return text(shown); }),
+                     CorveTextSpec(CorveTypeface::sans, 128, 120, -0.03, CorveWeight::bold))
         .monospacedDigit()
         .foregroundStyle(CorveColors{}.ember());
 }

@@ -9,6 +9,7 @@
 #include "Corve/sound/scapes/Soundscape.hpp"
 #include "kit/model/AppState.hpp"
 #include "kit/model/Rule.hpp"
+#include "ui/motion/Animation.hpp"
 #include "ui/view/View.hpp"
 
 #include <cstdint>
@@ -75,6 +76,8 @@ struct FocusRunningView {
     // The line under the bar without its time ("… stay closed until" + U+00A0), and the time.
     static std::string untilText(const Rule& rule, bool onBreak, const std::vector<std::string>& names);
     static std::string untilTime(const Rule& rule, Date now);
+    // How the countdown's changed digits roll at each new second.
+    static ui::Animation countdownAnimation(bool reduceMotion);
 
     // "Back to Stillwend": the session keeps running, the today screen shows.
     static void leave(Navigator& nav);
@@ -86,7 +89,8 @@ struct FocusRunningView {
     ui::View body(ui::Context& ctx) const;
 };
 
-// The large number of the completed session, to the nearest whole (halves away from zero).
+// The large number of the completed session, to the nearest whole (halves away from zero). Its
+// value is animatable: under an animated change it counts through the whole numbers on the way.
 struct CountingFigure {
     double value = 0;
     static std::string text(double value);

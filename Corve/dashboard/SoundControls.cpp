@@ -35,6 +35,12 @@ ui::View sansText(std::string text, double size, double lineHeight, CorveWeight 
     return corveText(ui::Text(std::move(text)), CorveTextSpec(CorveTypeface::sans, size, lineHeight, 0, weight));
 }
 
+// A plain button's label, dimmed while the button is disabled as the kit's styled keys are.
+struct DimmedWhenDisabled {
+    ui::View content;
+    ui::View body(ui::Context& ctx) const { return content.opacity(ctx.environment().isEnabled ? 1.0 : 0.4); }
+};
+
 } // namespace
 
 // MARK: - Grid
@@ -152,7 +158,8 @@ ui::View SoundPill::body(ui::Context& ctx) const {
     ui::AccessibilityInfo keyInfo;
     keyInfo.label = playing ? "Pause sound" : "Play sound";
     const Rule r = rule;
-    ui::View key = ui::Button(depth(glyph.frame(32, 32), Lit::key(), 10).contentShape(ui::Shape::rectangle()),
+    ui::View key = ui::Button(ui::View(DimmedWhenDisabled{depth(glyph.frame(32, 32), Lit::key(), 10)})
+                                  .contentShape(ui::Shape::rectangle()),
                               [r, p, model] { toggle(r, p, model); })
                        .disabled(!soundscape)
                        .accessibility(std::move(keyInfo))

@@ -7,10 +7,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace corve::testing {
 namespace {
 
 using Length = FocusStartView::Length;
+
+// Text drawn at one font size, in drawing order, placed in the window (layers here only translate).
+struct DrawnText {
+    std::string text;
+    double y = 0;
+    double alpha = 1;
+};
+void collectText(const ui::DisplayList& list, double size, ui::Point offset, std::vector<DrawnText>& out) {
+    for (const auto& c : list.commands) {
+        if (const auto* run = std::get_if<ui::TextRun>(&c.variant()); run && std::abs(run->fontSize - size) < 1e-6)
+            out.push_back({run->text, offset.y + run->origin.y, run->color.alpha});
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            collectText(layer->content, size, {offset.x + layer->transform.tx, offset.y + layer->transform.ty}, out);
+    }
+}
+std::vector<DrawnText> drawnText(const ui::DisplayList& list, double size) {
+    std::vector<DrawnText> out;
+    collectText(list, size, {}, out);
+    return out;
+}
 
 TEST(FocusStartForm, CustomMinutes) {
     struct Case {
@@ -258,6 +284,76 @@ TEST_F(FocusScreens, EntrancesFinishWithAndWithoutReduceMotion) {
         EXPECT_TRUE(h.shows("Take a break"));
     }
     EXPECT_EQ(haptics().size(), 2u) << "one level-change haptic per instance";
+}
+
+TEST_F(FocusScreens, TheCountdownsChangedDigitsRollAtEachNewSecond) {
+    Rule session = easySession(wall());
+    auto model = runningWith({session});
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
+        WindowHarness h(world.platform(), *model,
+                        screen(ui::View(FocusRunningView{session})).environment([reduce](ui::Environment& e) {
+                            e.reduceMotion = reduce;
+                        }));
+        h.advance(3);
+        const std::vector<DrawnText> settled = drawnText(h.list, 200);
+        ASSERT_EQ(settled.size(), 1u) << "at rest the countdown is drawn whole";
+        const double baseline = settled[0].y;
+
+        steps(1);
+        h.draw();
+        const std::vector<DrawnText> rolling = drawnText(h.list, 200);
+        bool fading = false, moving = false;
+        for (const DrawnText& d : rolling) {
+            fading = fading || (d.alpha > 0 && d.alpha < 1);
+            moving = moving || std::abs(d.y - baseline) > 1e-6;
+        }
+        EXPECT_TRUE(fading) << "the changed digits cross over";
+        EXPECT_EQ(moving, !reduce) << "they roll, except under reduce motion";
+
+        h.advance(2);
+        const std::vector<DrawnText> next = drawnText(h.list, 200);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next[0].text, FocusRunningView::countdownText(model->status(session), model->clock()));
+        EXPECT_NE(next[0].text, settled[0].text);
+        EXPECT_EQ(next[0].alpha, 1);
+    }
+}
+
+TEST_F(FocusScreens, TheFigureCountsUpThroughTheSunrise) {
+    auto model = runningWith({});
+    model->setCompleted(CompletedSession{easySession(wall().adding(-3600), "Write"), 50});
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
+        WindowHarness h(world.platform(), *model,
+                        screen(ui::View(SessionCompleteView{})).environment([reduce](ui::Environment& e) {
+                            e.reduceMotion = reduce;
+                        }));
+        // The figure as drawn: one whole number, never a fraction.
+        auto figure = [&h] {
+            const std::vector<DrawnText> runs = drawnText(h.list, 128);
+            std::string text;
+            for (const auto& r : runs) text += r.text;
+            const int value = std::stoi(text);
+            EXPECT_EQ(text, std::to_string(value));
+            return value;
+        };
+        std::vector<int> seen{figure()};
+        const double step = reduce ? 0.015 : 0.1;
+        for (int i = 0; i < 5; ++i) {
+            h.advance(step);
+            seen.push_back(figure());
+        }
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GT(seen.back(), 0);
+        EXPECT_LT(seen.back(), 50) << "still on its way after " << 5 * step << " s";
+        if (!reduce) {
+            const std::set<int> between(seen.begin(), seen.end());
+            EXPECT_GE(std::count_if(between.begin(), between.end(), [](int v) { return v > 0 && v < 50; }), 2);
+        }
+        h.advance(reduce ? 0.1 : 1.0);
+        EXPECT_EQ(figure(), 50) << (reduce ? "the reduced motion ends within 0.15 s" : "the sunrise ends");
+    }
 }
 
 TEST(SessionComplete, Texts) {

@@ -8,12 +8,14 @@
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "platform/MemoryUserDefaults.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
-#include "ui/view/Views.hpp"
 #include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace corve::testing {
@@ -262,6 +264,30 @@ TEST_F(SoundViews, APillWithoutAKnownSoundscapeIsSilenceWithADisabledKey) {
     EXPECT_FALSE(player.isPlaying());
     SoundPill::toggle(session, &player, model.get());
     EXPECT_FALSE(player.isPlaying());
+
+    // The disabled key is dimmed: its triangle is much fainter than on a pill that can play.
+    Rule playable = session;
+    playable.soundscape = "rain";
+    WindowHarness enabled(world.platform(), *model, screen(ui::View(SoundPill{playable})), {400, 100});
+    auto darkestInKey = [](const WindowHarness& harness) {
+        ui::Bitmap bitmap(400, 100);
+        bitmap.fill(ui::Color::white());
+        ui::RasterRenderer().render(harness.list, bitmap, 1);
+        const ui::Element* key = harness.content->host().root()->find(
+            [](const ui::Element& e) { return e.explicitId && *e.explicitId == ui::Identity("soundKey"); });
+        EXPECT_NE(key, nullptr);
+        if (!key) return 0.0;
+        double darkest = 1;
+        for (int y = static_cast<int>(key->frame.minY()); y < static_cast<int>(key->frame.maxY()); ++y)
+            for (int x = static_cast<int>(key->frame.minX()); x < static_cast<int>(key->frame.maxX()); ++x) {
+                const ui::Color c = bitmap.colorAt(x, y);
+                darkest = std::min(darkest, (c.red + c.green + c.blue) / 3);
+            }
+        return darkest;
+    };
+    const double dim = darkestInKey(h), lit = darkestInKey(enabled);
+    EXPECT_LT(lit, 0.2) << "the enabled triangle is drawn in its dark ink";
+    EXPECT_GT(dim, lit + 0.3);
 }
 
 } // namespace
