@@ -228,11 +228,11 @@ ui::View RevealView::body(ui::Context& ctx) const {
         m->advance();
     };
     const bool shown = *showButton;
-    // Until it has risen the button is closed to clicks and to a reader.
+    // Until it has risen the button takes no input (clicks, Tab and Space) and a reader skips it.
     ui::AccessibilityInfo buttonAccess;
     buttonAccess.hidden = !shown;
     rows.push_back(rising(ui::Button(ui::Text(buttonTitle(kind)), press, SnowKeyStyle{48, 26, false})
-                              .allowsHitTesting(shown)
+                              .disabled(!shown)
                               .accessibility(buttonAccess)
                               .padding(ui::Edges(ui::Edge::top), 24),
                           shown, 0, 8)

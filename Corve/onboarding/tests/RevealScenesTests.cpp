@@ -179,6 +179,10 @@ TEST_F(Reveals, hardRevealRunsItsStagesAndTakesReturnOnlyOnceTheButtonShows) {
     EXPECT_FALSE(reads("Fix this"));
     pressReturn();
     EXPECT_EQ(model->currentStep(), Step::roll()) << "Return before the button shows does nothing";
+    content->key(ui::KeyEvent::down(ui::Key::tab));
+    content->key(ui::KeyEvent::down(ui::Key::space));
+    draw();
+    EXPECT_EQ(model->currentStep(), Step::roll()) << "nor can Tab and Space reach it";
     // The closing line types, then the footnote and, 0.3 s later, the button.
     const auto button = runUntil("Fix this", 3);
     ASSERT_TRUE(button);
