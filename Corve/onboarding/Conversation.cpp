@@ -1,8 +1,10 @@
 #include "Corve/onboarding/Conversation.hpp"
 
+#include "Corve/blocks/TargetLevelList.hpp"
 #include "Corve/interface/FlowLayout.hpp"
 #include "Corve/onboarding/NightControls.hpp"
 #include "Corve/onboarding/NightLooks.hpp"
+#include "Corve/onboarding/PickerPanel.hpp"
 
 #include "CorveDesign/CorveMotion.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -152,7 +154,7 @@ ui::View ConversationView::body(ui::Context& ctx) const {
         column.push_back(rising(ui::View(NameControls{model}), ready, 0.2, 8).id("name"));
         break;
     case OnboardingStep::Case::picker:
-        column.push_back(rising(ui::View(PickerStandIn{model}), ready, 0.2, 12).id("picker"));
+        column.push_back(rising(ui::View(PickerPanel{model, appLibraryOf(ctx)}), ready, 0.2, 12).id("picker"));
         break;
     case OnboardingStep::Case::goal: column.push_back(ui::View(GoalControls{model}).id("goal")); break;
     case OnboardingStep::Case::reviewing: {
@@ -318,17 +320,6 @@ ui::View ReviewingLine::body(ui::Context& ctx) const {
             fill(run);
         })
         .onDisappear([live] { *live = false; });
-}
-
-ui::View PickerStandIn::body(ui::Context&) const {
-    std::weak_ptr<OnboardingModel> weak = model;
-    return snowKey(
-               "Continue",
-               [weak] {
-                   if (const auto m = weak.lock()) m->advance();
-               },
-               48, 20, false)
-        .padding(ui::Edges(ui::Edge::top), kControlsInset);
 }
 
 } // namespace corve

@@ -59,11 +59,4 @@ struct ReviewingLine {
     ui::View body(ui::Context& ctx) const;
 };
 
-// The first-block picker's place in the conversation until its panel lands: a "Continue" key that
-// confirms the targets as they were seeded.
-struct PickerStandIn {
-    std::shared_ptr<OnboardingModel> model;
-    ui::View body(ui::Context& ctx) const;
-};
-
 } // namespace corve
