@@ -1,5 +1,7 @@
 // The model's moves through the permission primers, on virtual time over the simulation's
 // accessibility, notifications, login item and workspace.
+#include "Corve/onboarding/OnboardingKeys.hpp"
+
 #include "OnboardingWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -144,7 +146,7 @@ TEST_F(PrimerMoves, accessibilityRequestWaitsForTheUserThenTheKeyOpensSettings) 
 
 TEST_F(PrimerMoves, twoKeyPressesMakeOneRequest) {
     const OnboardingPermission p = enter(Kind::notifications);
-    w.model->primerAction();
+    EXPECT_TRUE(pressReturn(*w.model)); // Return presses the primer's key
     w.model->primerAction();
     w.model->requestCurrentPermission();
     EXPECT_EQ(w.model->asking(), p);
