@@ -177,6 +177,36 @@ TEST(PickerSummary, sentences) {
     EXPECT_EQ(bold, (std::vector<std::string>{"2", "1"}));
 }
 
+// The panel alone over a model that suggests from the same library.
+TEST(PickerSeeding, aScanEndingWhileShownReseedsUntouchedTargets) {
+    corve::testing::OnboardingWorld w;
+    w.world.catalogue.apps.push_back({"com.valvesoftware.steam", "Steam", std::nullopt, "/apps/steam.desktop"});
+    AppLibrary library(w.world.platform());
+    OnboardingModel::Environment environment = w.environment();
+    environment.library = &library;
+    const auto model = std::make_shared<OnboardingModel>(environment);
+    OnboardingAnswers answers;
+    answers.multi["pulls"] = {"games"};
+    model->setAnswers(answers);
+    model->seedPickerIfNeeded(); // the scan has started, nothing found yet
+    const auto steam = [&] {
+        for (const AppRule& a : model->targets().apps)
+            if (a.bundleID == "com.valvesoftware.steam") return true;
+        return false;
+    };
+    ASSERT_FALSE(steam());
+
+    platform::Platform services = w.world.platform();
+    ui::ViewWindowContent content(ui::View(PickerPanel{model, &library}).environment<ui::PlatformKey>(&services));
+    content.draw({980, 680}, 0);
+    w.world.settle(); // the scan ends and publishes
+    EXPECT_TRUE(library.isLoaded());
+    EXPECT_TRUE(steam()) << "the suggestion is made again over the apps found";
+    content.host().invalidate();
+    content.draw({980, 680}, 0.1);
+    EXPECT_NE(content.accessibility().find("Steam · Block"), nullptr);
+}
+
 // The onboarding window on the picker step, with the model's own timed moves held.
 class PickerScene : public ::testing::Test {
 protected:
