@@ -20,8 +20,8 @@ std::vector<ReviewChip> sixtyChips() {
     std::vector<ReviewChip> chips;
     const char* tags[] = {"Block", "Limit", "Links only"};
     for (int i = 0; i < 60; ++i)
-        chips.push_back({"app." + std::to_string(i), "Application " + std::to_string(i), std::string(tags[i % 3]),
-                         std::nullopt});
+        chips.push_back(
+            {"app." + std::to_string(i), "Application " + std::to_string(i), std::string(tags[i % 3]), std::nullopt});
     return chips;
 }
 
