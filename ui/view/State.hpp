@@ -1,24 +1,49 @@
 #pragma once
 // View-local state and bindings. State lives with the identity of the component that asked
-// for it and is dropped when that identity leaves the tree; setting it schedules a rebuild.
+// for it and is dropped when that identity leaves the tree; setting it schedules a rebuild of
+// that component's subtree.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
 namespace detail {
 
-// Shared by a host and every state slot it made; a slot marks its host for rebuild.
+// Shared by a host and every state slot it made. A slot marks the component that owns it for
+// re-evaluation (its subtree alone); a change with no owner marks the whole tree.
 struct Invalidation {
     bool dirty = false;
+    bool everything = false;
+    std::vector<std::uint64_t> owners; // identities of components whose state changed
     std::function<void()> onInvalidate;
     void invalidate() {
+        everything = true;
+        owners.clear();
+        mark();
+    }
+    void invalidate(std::uint64_t owner) {
+        if (owner == 0) return invalidate();
+        if (!everything) owners.push_back(owner);
+        mark();
+    }
+
+private:
+    void mark() {
         dirty = true;
         if (onInvalidate) onInvalidate();
     }
+};
+
+// Where a slot reports its changes: its host, and the identity of the component it belongs to
+// (0: none, a change rebuilds everything).
+struct SlotHost {
+    std::weak_ptr<Invalidation> host;
+    std::uint64_t owner = 0;
 };
 
 struct SlotBase {
@@ -28,14 +53,14 @@ struct SlotBase {
 template <class T>
 struct Slot : SlotBase {
     T value;
-    std::weak_ptr<Invalidation> host;
-    Slot(T v, std::weak_ptr<Invalidation> h) : value(std::move(v)), host(std::move(h)) {}
+    SlotHost host;
+    Slot(T v, SlotHost h) : value(std::move(v)), host(std::move(h)) {}
     void assign(T v) {
         if constexpr (std::equality_comparable<T>) {
             if (value == v) return;
         }
         value = std::move(v);
-        if (auto h = host.lock()) h->invalidate();
+        if (auto h = host.host.lock()) h->invalidate(host.owner);
     }
 };
 

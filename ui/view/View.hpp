@@ -288,8 +288,9 @@ class Resolver {
 public:
     virtual ~Resolver() = default;
     virtual void resolveView(const View& view, const Scope& scope, Elements& out) = 0;
+    // `self` is the component's node, kept so that the component can be evaluated again alone.
     virtual void resolveComponent(const Scope& scope, std::uint64_t typeTag, const std::function<View(Context&)>& body,
-                                  Elements& out) = 0;
+                                  Elements& out, const std::shared_ptr<const Node>& self) = 0;
     // The value of the previous evaluation at this identity, swapped for `value`; null the
     // first time.
     virtual std::shared_ptr<const void> exchangeChangeValue(std::uint64_t identity,
@@ -304,16 +305,24 @@ public:
     // and keeps `disappear` to run when it leaves.
     virtual void lifecycle(std::uint64_t identity, std::function<void()> appear, std::function<void()> disappear) = 0;
     virtual std::vector<std::shared_ptr<SlotBase>>& slots(std::uint64_t identity) = 0;
-    virtual std::weak_ptr<Invalidation> invalidation() = 0;
+    // For a new state slot: its host, and the component being evaluated, which owns it.
+    virtual SlotHost invalidation() = 0;
+    // Views that an element resolves later, as it is placed (a geometry reader's content), belong
+    // to that element: `adoptContent` as the element resolves, `enterContent`/`leaveContent` around
+    // the later resolution.
+    virtual void adoptContent(std::uint64_t) {}
+    virtual void enterContent(std::uint64_t) {}
+    virtual void leaveContent() {}
 };
 
 template <class C>
 class ComponentNode final : public Node {
 public:
     explicit ComponentNode(C c) : component_(std::move(c)) {}
-    void resolve(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>&) const override {
+    void resolve(Resolver& r, const Scope& scope, Elements& out,
+                 const std::shared_ptr<const Node>& self) const override {
         r.resolveComponent(
-            scope, typeid(C).hash_code(), [this](Context& ctx) { return View(component_.body(ctx)); }, out);
+            scope, typeid(C).hash_code(), [this](Context& ctx) { return View(component_.body(ctx)); }, out, self);
     }
 
 private:
@@ -421,8 +430,10 @@ struct Element {
     std::optional<Axis> stackAxis;
     std::shared_ptr<void> data; // per kind: the laid-out text, a scroll offset …
 
-    // Measuring with a small cache: stacks ask the same child several times.
+    // Measuring with a small cache: stacks ask the same child several times. The cache outlives
+    // a rebuild that keeps the element; forgetMeasures() clears it when something inside changed.
     Size measure(ProposedSize proposal);
+    void forgetMeasures() { cached_ = 0; }
     void place(const Rect& rect, ProposedSize proposal);
     std::optional<double> firstBaseline(Size size) { return node ? node->firstBaseline(*this, size) : std::nullopt; }
     std::optional<double> lastBaseline(Size size) { return node ? node->lastBaseline(*this, size) : std::nullopt; }

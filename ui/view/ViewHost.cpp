@@ -1,8 +1,11 @@
 #include "ui/view/ViewHost.hpp"
 
+#include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace ui {
 
@@ -16,10 +19,45 @@ struct Record {
     std::uint64_t drawnAfter = ~std::uint64_t{0};
     std::function<void()> onDisappear;
     std::uint64_t pass = 0;
+    std::uint64_t owner = 0; // the evaluation it was last met in (0: none)
+};
+
+// One evaluation that can be repeated alone: a component's (its node, the scope it was resolved
+// in and the elements it made), or the content an element resolves as it is placed (no node).
+struct Evaluation {
+    struct Made {
+        Element* element;
+        std::uint64_t identity;
+        std::optional<Identity> explicitId; // as made: a parent may set another
+    };
+    std::uint64_t parent = 0; // the evaluation this one ran in (0: none)
+    std::uint64_t pass = 0;   // the last pass that ran it
+    std::shared_ptr<const Node> node;
+    detail::Scope scope;
+    std::vector<Made> made;
+    bool twice = false; // met twice in its last pass (a repeated identity): its elements are not all known
 };
 
 constexpr std::uint64_t kRootIdentity = 0x5157;
 constexpr int kMaxRounds = 8;
+
+// The path from `root` to `target` (both included), searched by address.
+bool pathTo(Element* root, const Element* target, std::vector<Element*>& path) {
+    path.push_back(root);
+    if (root == target) return true;
+    for (auto& c : root->children)
+        if (pathTo(c.get(), target, path)) return true;
+    path.pop_back();
+    return false;
+}
+
+// A kept element was drawn since it was resolved: its implicit animation saw its value change then
+// and not since, as a new resolution would find.
+void settleImplicitAnimations(Element& e) {
+    if (e.data && dynamic_cast<const detail::ImplicitAnimationNode*>(e.node))
+        *std::static_pointer_cast<bool>(e.data) = false;
+    for (auto& c : e.children) settleImplicitAnimations(*c);
+}
 
 } // namespace
 
@@ -29,14 +67,20 @@ struct ViewHost::Impl final : detail::Resolver {
     Size size;
     std::shared_ptr<detail::Invalidation> inval = std::make_shared<detail::Invalidation>();
     std::unordered_map<std::uint64_t, Record> records;
+    std::unordered_map<std::uint64_t, Evaluation> evaluations;
+    std::vector<std::uint64_t> evaluating; // the evaluations running, innermost last
     std::uint64_t pass = 0;
     std::uint64_t draws = 0;
+    std::uint64_t drawsAtUpdate = 0;
     std::vector<std::function<void()>> scheduled;
     std::unique_ptr<Element> root;
+
+    std::uint64_t current() const { return evaluating.empty() ? 0 : evaluating.back(); }
 
     Record& touch(std::uint64_t id) {
         Record& r = records[id];
         r.pass = pass;
+        r.owner = current();
         return r;
     }
 
@@ -44,13 +88,26 @@ struct ViewHost::Impl final : detail::Resolver {
         if (view.node()) view.node()->resolve(*this, scope, out, view.node());
     }
     void resolveComponent(const detail::Scope& scope, std::uint64_t typeTag, const std::function<View(Context&)>& body,
-                          detail::Elements& out) override {
+                          detail::Elements& out, const std::shared_ptr<const Node>& self) override {
         std::uint64_t id = detail::mixIdentity(scope.identity, typeTag);
+        // Entries of an unordered map stay where they are while others are added.
+        Evaluation& ev = evaluations[id];
+        ev.twice = ev.pass == pass;
+        ev.parent = current();
+        ev.pass = pass;
+        ev.node = self;
+        ev.scope = scope;
+        const size_t first = out.size();
+        evaluating.push_back(id);
         Context ctx(*this, id, *scope.environment);
         View v = body(ctx);
         detail::Scope inner = scope;
         inner.identity = detail::mixIdentity(id, 1); // the body's own, apart from the state's
         resolveView(v, inner, out);
+        evaluating.pop_back();
+        ev.made.clear();
+        for (size_t k = first; k < out.size(); ++k)
+            ev.made.push_back({out[k].get(), out[k]->identity, out[k]->explicitId});
     }
     std::shared_ptr<const void> exchangeChangeValue(std::uint64_t id, std::shared_ptr<const void> value) override {
         Record& r = touch(id);
@@ -75,38 +132,165 @@ struct ViewHost::Impl final : detail::Resolver {
         if (isNew && appear) scheduled.push_back(std::move(appear));
     }
     std::vector<std::shared_ptr<detail::SlotBase>>& slots(std::uint64_t id) override { return touch(id).slots; }
-    std::weak_ptr<detail::Invalidation> invalidation() override { return inval; }
+    detail::SlotHost invalidation() override { return {inval, current()}; }
+    void adoptContent(std::uint64_t id) override {
+        Evaluation& ev = evaluations[id];
+        ev.parent = current();
+        ev.pass = pass;
+        ev.node = nullptr;
+        ev.made.clear();
+    }
+    void enterContent(std::uint64_t id) override {
+        evaluations[id].pass = pass;
+        evaluating.push_back(id);
+    }
+    void leaveContent() override {
+        if (!evaluating.empty()) evaluating.pop_back();
+    }
 
+    struct Active {
+        // Another host may be mid-update (a body that drives a nested host): restore it after.
+        detail::Resolver* previous = detail::activeResolver();
+        explicit Active(detail::Resolver* r) { detail::setActiveResolver(r); }
+        ~Active() { detail::setActiveResolver(previous); }
+    };
+
+    void layout() {
+        if (!root) return;
+        Size s = root->measure(size);
+        root->place(Rect((size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height), size);
+    }
+
+    // The whole tree resolved anew. Actions scheduled by a partial pass given up on are kept.
     void rebuild() {
         ++pass;
-        scheduled.clear();
-        // Another host may be mid-update (a body that drives a nested host): restore it after.
-        struct Active {
-            detail::Resolver* previous = detail::activeResolver();
-            explicit Active(detail::Resolver* r) { detail::setActiveResolver(r); }
-            ~Active() { detail::setActiveResolver(previous); }
-        } active(this);
+        Active active(this);
+        evaluating.clear();
         detail::Scope scope{kRootIdentity, environment, std::nullopt};
         detail::Elements out;
         resolveView(rootView, scope, out);
         root = detail::single(std::move(out), scope, true);
-        if (root) {
-            Size s = root->measure(size);
-            root->place(Rect((size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height), size);
-        }
+        layout();
         // Identities not met in this pass have gone: their state goes with them.
-        std::vector<std::function<void()>> gone;
+        std::erase_if(evaluations, [this](const auto& e) { return e.second.pass != pass; });
+        finish([this](const Record& r) { return r.pass != pass; });
+    }
+
+    // Whether anything that `owner` was met in ran again in this pass (and so met anew all it still has).
+    bool repeatedAround(std::uint64_t owner) const {
+        for (std::uint64_t id = owner; id != 0;) {
+            auto it = evaluations.find(id);
+            if (it == evaluations.end()) return false;
+            if (it->second.pass == pass) return true;
+            id = it->second.parent;
+        }
+        return false;
+    }
+
+    // Evaluates again only the components whose state changed, each in the scope it had, and puts
+    // what they make where their elements were; the rest of the tree is kept as it is (what is
+    // inside a component that did not run again cannot have changed: its inputs are the same
+    // node, its environment and state the same). Then the tree is laid out again, reusing the
+    // measures of what was kept. False when the change cannot be kept to those places (the
+    // caller rebuilds everything).
+    bool rebuildPart(const std::vector<std::uint64_t>& owners) {
+        if (!root) return false;
+        std::unordered_set<std::uint64_t> wanted;
+        for (std::uint64_t id : owners) {
+            auto it = evaluations.find(id);
+            if (it == evaluations.end()) continue; // state of a component that has gone shows nowhere
+            if (!it->second.node || it->second.made.empty() || it->second.twice) return false;
+            wanted.insert(id);
+        }
+        // One that runs inside another that runs again runs with it.
+        std::vector<std::uint64_t> targets;
+        for (std::uint64_t id : wanted) {
+            bool inside = false;
+            for (std::uint64_t p = evaluations.at(id).parent; p != 0 && !inside;) {
+                inside = wanted.contains(p);
+                auto it = evaluations.find(p);
+                p = it == evaluations.end() ? 0 : it->second.parent;
+            }
+            if (!inside) targets.push_back(id);
+        }
+        if (targets.empty()) return true;
+        ++pass;
+        Active active(this);
+        evaluating.clear();
+        if (draws != drawsAtUpdate) settleImplicitAnimations(*root);
+        std::vector<Element*> path;
+        for (std::uint64_t id : targets) {
+            auto found = evaluations.find(id);
+            if (found == evaluations.end() || found->second.pass == pass) continue;
+            Evaluation& ev = found->second;
+            // Where its elements are: side by side in one parent, or the root.
+            const std::vector<Evaluation::Made> old = ev.made;
+            path.clear();
+            if (!pathTo(root.get(), old.front().element, path) || path.back()->identity != old.front().identity)
+                return false;
+            Element* parent = path.size() > 1 ? path[path.size() - 2] : nullptr;
+            size_t at = 0;
+            if (!parent) {
+                if (old.size() != 1) return false;
+            } else {
+                while (at < parent->children.size() && parent->children[at].get() != old.front().element) ++at;
+                if (at + old.size() > parent->children.size()) return false;
+                for (size_t k = 0; k < old.size(); ++k)
+                    if (parent->children[at + k].get() != old[k].element) return false;
+            }
+            const std::shared_ptr<const Node> node = ev.node;
+            const detail::Scope scope = ev.scope;
+            detail::Elements out;
+            evaluating.push_back(ev.parent);
+            node->resolve(*this, scope, out, node);
+            evaluating.pop_back();
+            if (out.size() != old.size()) return false;
+            for (size_t k = 0; k < old.size(); ++k) {
+                Element& before = *old[k].element;
+                Element& now = *out[k];
+                // A wrapping modifier took the priority from the element as it resolved.
+                if (now.priority != before.priority) return false;
+                // What the parent set on the element it was given, it sets on this one.
+                now.stackAxis = before.stackAxis;
+                if (before.explicitId != old[k].explicitId) now.explicitId = before.explicitId;
+            }
+            if (!parent) {
+                root = std::move(out.front());
+            } else {
+                for (size_t k = 0; k < out.size(); ++k) parent->children[at + k] = std::move(out[k]);
+                // The containers around it measure their content anew.
+                for (size_t k = 0; k + 1 < path.size(); ++k) path[k]->forgetMeasures();
+            }
+        }
+        layout();
+        std::vector<std::uint64_t> goneEvaluations;
+        for (const auto& [id, ev] : evaluations)
+            if (ev.pass != pass && repeatedAround(ev.parent)) goneEvaluations.push_back(id);
+        std::unordered_set<std::uint64_t> goneRecords;
+        for (const auto& [id, r] : records)
+            if (r.pass != pass && repeatedAround(r.owner)) goneRecords.insert(id);
+        for (std::uint64_t id : goneEvaluations) evaluations.erase(id);
+        finish([&goneRecords](const Record&) { return true; }, &goneRecords);
+        return true;
+    }
+
+    // Drops the records that have gone (all those `gone` accepts, or only those listed) and runs
+    // their disappear actions, then the actions the pass scheduled.
+    template <class Gone>
+    void finish(Gone gone, const std::unordered_set<std::uint64_t>* only = nullptr) {
+        std::vector<std::function<void()>> leaving;
         for (auto it = records.begin(); it != records.end();) {
-            if (it->second.pass != pass) {
-                if (it->second.onDisappear) gone.push_back(std::move(it->second.onDisappear));
+            if ((!only || only->contains(it->first)) && gone(it->second)) {
+                if (it->second.onDisappear) leaving.push_back(std::move(it->second.onDisappear));
                 it = records.erase(it);
             } else {
                 ++it;
             }
         }
+        drawsAtUpdate = draws;
         auto actions = std::move(scheduled);
         scheduled.clear();
-        for (auto& f : gone) f();
+        for (auto& f : leaving) f();
         for (auto& f : actions) f();
     }
 };
@@ -114,7 +298,7 @@ struct ViewHost::Impl final : detail::Resolver {
 ViewHost::ViewHost(View root, Environment environment) : impl_(std::make_unique<Impl>()) {
     impl_->rootView = std::move(root);
     impl_->environment = std::make_shared<const Environment>(std::move(environment));
-    impl_->inval->dirty = true;
+    impl_->inval->invalidate();
 }
 
 ViewHost::~ViewHost() = default;
@@ -136,10 +320,13 @@ void ViewHost::setSize(Size size) {
 Size ViewHost::size() const { return impl_->size; }
 
 bool ViewHost::update() {
-    if (!impl_->inval->dirty) return false;
-    for (int round = 0; round < kMaxRounds && impl_->inval->dirty; ++round) {
-        impl_->inval->dirty = false;
-        impl_->rebuild();
+    detail::Invalidation& inval = *impl_->inval;
+    if (!inval.dirty) return false;
+    for (int round = 0; round < kMaxRounds && inval.dirty; ++round) {
+        inval.dirty = false;
+        const bool everything = std::exchange(inval.everything, false);
+        const std::vector<std::uint64_t> owners = std::exchange(inval.owners, {});
+        if (everything || !impl_->rebuildPart(owners)) impl_->rebuild();
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps a view tree alive: resolves the root view (evaluating components and keeping their
 // state by identity), lays it out at a size, draws it, and runs appear, disappear and change
-// actions. A state change marks the host for an update.
+// actions. A state change marks the host for an update that evaluates again only the component
+// owning that state (with everything inside it) and keeps the rest of the tree; a new root,
+// environment or size, or invalidate(), evaluates everything.
 
 #include "ui/view/View.hpp"
 
@@ -26,8 +28,10 @@ public:
     // Rebuilds when something changed (state, root, environment, size, or invalidate()),
     // then runs the actions the rebuild caused; those may change state again, which is
     // rebuilt in turn (a bounded number of rounds). Returns whether anything was rebuilt.
+    // After a change of state alone the tree is laid out again whole, but the elements kept
+    // answer from their measures.
     bool update();
-    // Marks the tree for rebuild, e.g. when a model it reads has changed.
+    // Marks the whole tree for rebuild, e.g. when a model it reads has changed.
     void invalidate();
     bool needsUpdate() const;
     // Called whenever the tree becomes dirty (to schedule a frame).

@@ -444,9 +444,10 @@ private:
 class GeometryNode final : public Node {
 public:
     explicit GeometryNode(std::function<View(const GeometryProxy&)> f) : content_(std::move(f)) {}
-    void resolve(Resolver&, const Scope& scope, Elements& out, const NodePtr& self) const override {
+    void resolve(Resolver& r, const Scope& scope, Elements& out, const NodePtr& self) const override {
         auto e = detail::makeElement(ViewKind::geometry, scope, self);
         e->data = std::make_shared<Scope>(scope);
+        r.adoptContent(scope.identity);
         out.push_back(std::move(e));
     }
     Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified(10); }
@@ -459,7 +460,9 @@ public:
         Scope inner = scope;
         inner.identity = detail::mixIdentity(scope.identity, 7);
         inner.stackAxis.reset();
+        r->enterContent(scope.identity);
         r->resolveView(v, inner, e.children);
+        r->leaveContent();
         for (auto& c : e.children) {
             Size s = c->measure(frame.size);
             c->place(Rect(frame.origin, s), frame.size);
