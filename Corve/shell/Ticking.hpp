@@ -1,28 +1,35 @@
 #pragma once
 // Views that follow the seconds wrap themselves in `Ticking`: it hands its content the model's
 // clock while the window is visible, else the model's `now`, so a hidden window is not rebuilt
-// each second.
+// each second. A second that passes evaluates only the `Ticking` views again, not the window.
 
 #include "kit/foundation/Date.hpp"
 #include "ui/view/View.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace corve {
 
-// How many `Ticking` views of one window read the clock (shown, in a visible window). The
-// window's observation follows the clock only while this is above zero.
+// The `Ticking` views of one window that read the clock (shown, in a visible window). The
+// window's observation follows the clock only while there is one, and passes each new second
+// on to them through tick().
 class ClockReaders {
 public:
-    void add();
-    void remove();
-    int count() const { return count_; }
+    // A reader, told of each tick by `onTick`; the key is for remove().
+    std::uint64_t add(std::function<void()> onTick = {});
+    void remove(std::uint64_t key);
+    int count() const { return static_cast<int>(readers_.size()); }
+    // The clock moved: every reader hears it.
+    void tick();
     // Called with true when the first reader comes, with false when the last one goes.
     void setOnChange(std::function<void(bool)> onChange) { onChange_ = std::move(onChange); }
 
 private:
-    int count_ = 0;
+    std::map<std::uint64_t, std::function<void()>> readers_;
+    std::uint64_t next_ = 0;
     std::function<void(bool)> onChange_;
 };
 

@@ -16,7 +16,8 @@ class Navigator;
 // What the main window's views read, as subscriptions that mark the window for a rebuild: every
 // observed value of the model but `clock` (read only by views that tick, while the window is
 // visible), the navigator's four fields, "corve.onboarded", the account's phase and the crash-pause
-// alert. A change elsewhere (the clock once a second) costs the window nothing.
+// alert. A change elsewhere costs the window nothing; the clock, once a second, reaches only the
+// views that tick (through `ClockReaders::tick`).
 class WindowObservation {
 public:
     WindowObservation(AppDelegate& delegate, Navigator& navigator, std::function<void()> onChange);
@@ -27,7 +28,7 @@ public:
     // For the window's environment (`ClockReadersKey`): its `Ticking` views turn the clock on and off.
     const std::shared_ptr<ClockReaders>& clockReaders() const { return readers_; }
 
-    // The clock as well, while the window shows views that tick and is visible.
+    // The clock as well (for the views that tick), while the window shows them and is visible.
     void setTicking(bool ticking);
     bool isTicking() const { return static_cast<bool>(clock_); }
 
