@@ -1,12 +1,15 @@
-// The running focus session at 1280 by 800 points: one second's tick (the screen evaluated again,
-// laid out and turned into a display list), a frame of its entrance (the masked canopy drawn into
-// pixels), and one pointer event of a volume drag with the rebuild that follows.
+// The running focus session at 1280 by 800 points: one second's tick (the clock reaching the
+// window's ticking views as the window's observation passes it on: they are evaluated again, the
+// tree laid out and turned into a display list), the same screen evaluated whole (as a change of
+// the model makes it), a frame of its entrance (the masked canopy drawn into pixels), and one
+// pointer event of a volume drag with the rebuild that follows.
 #include "Corve/dashboard/FocusViews.hpp"
 #include "Corve/dashboard/VolumeControl.hpp"
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/Ticking.hpp"
 #include "Corve/sound/output/FakeAudioBackend.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -38,6 +41,8 @@ struct Running {
     platform::Platform platform = world.platform();
     std::unique_ptr<AppLibrary> library;
     Rule rule;
+    std::shared_ptr<ClockReaders> readers = std::make_shared<ClockReaders>();
+    platform::Subscription clock;
 
     Running() {
         Calendar::pinCurrent("Europe/Berlin", "en_US");
@@ -57,8 +62,11 @@ struct Running {
         state.rules.push_back(rule);
         model->commit(state);
         library = std::make_unique<AppLibrary>(platform);
+        // As the main window's observation does while views that tick are shown.
+        clock = model->observe(MacModel::Property::clock, [this] { readers->tick(); });
     }
     ~Running() {
+        clock = platform::Subscription();
         model.reset();
         Calendar::unpinCurrent();
     }
@@ -67,11 +75,13 @@ struct Running {
         MacModel* m = model.get();
         Navigator* n = &nav;
         AppLibrary* l = library.get();
-        return std::make_unique<ui::ViewWindowContent>(view.environment([p, m, n, l](ui::Environment& e) {
+        std::shared_ptr<ClockReaders> c = readers;
+        return std::make_unique<ui::ViewWindowContent>(view.environment([p, m, n, l, c](ui::Environment& e) {
             e.set<ui::PlatformKey>(p);
             e.set<ModelKey>(m);
             e.set<NavigatorKey>(n);
             e.set<AppLibraryKey>(l);
+            e.set<ClockReadersKey>(c);
         }));
     }
 };
@@ -83,26 +93,43 @@ void report(benchmark::State& bench, std::vector<double>& samples) {
     bench.counters["p95_us"] = samples[samples.size() * 95 / 100];
 }
 
-void BM_RunningTick(benchmark::State& bench) {
+// A new second (`rebuildAll`: a change of the model, which evaluates the whole window).
+void runningRebuild(benchmark::State& bench, bool rebuildAll) {
     Running r;
     auto content = r.content(ui::View(FocusRunningView{r.rule}));
     double time = 0;
     for (int i = 0; i < 300; ++i) benchmark::DoNotOptimize(content->draw(kSize, time += 0.01)); // entrance done
+    if (!rebuildAll && r.readers->count() != 2) {
+        bench.SkipWithError("the countdown and the bar should read the clock");
+        return;
+    }
     std::vector<double> samples;
+    // The wall clock alone moves, back and forth so that the session runs through every iteration:
+    // the canopy's light, paced by the uptime at the display's rate, draws no frame of its own here.
+    double step = 1;
     for (auto _ : bench) {
         bench.PauseTiming();
-        r.world.advance(1);
+        r.world.setWallClock(r.world.clocks.now().adding(step));
+        step = -step;
+        r.model->tick();
+        if (!content->host().needsUpdate()) {
+            bench.SkipWithError("the second did not reach the screen");
+            break;
+        }
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
-        // The same frame time: the live canopy's own frames (drawn at the display's pace whatever the
-        // tick) stay out of the figure; what is measured is what the new second costs.
-        content->host().invalidate();
+        // The same frame time: what is measured is what the new second costs.
+        if (rebuildAll) content->host().invalidate();
         benchmark::DoNotOptimize(content->draw(kSize, time));
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
     report(bench, samples);
 }
+
+void BM_RunningTick(benchmark::State& bench) { runningRebuild(bench, false); }
+void BM_RunningRebuildAll(benchmark::State& bench) { runningRebuild(bench, true); }
 BENCHMARK(BM_RunningTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RunningRebuildAll)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_EntranceFrame(benchmark::State& bench) {
     Running r;

@@ -1,12 +1,14 @@
 // The today screen at 1048 by 800 points (the main window's detail pane) with 30 blocks, a running
-// session and 300 usage keys: after a one-second tick (the clock moves, nothing published), and
-// after the model republishes its now (a minute later), the screen evaluated again, laid out and
+// session and 300 usage keys: after a one-second tick (the clock moves, nothing else published: the
+// views that tick evaluated again, as the window's observation passes the clock on to them), and
+// after the model republishes its now (a minute later: the screen evaluated again), laid out and
 // turned into a display list.
 #include "Corve/dashboard/TodayView.hpp"
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/Ticking.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Json.hpp"
@@ -77,11 +79,14 @@ void measure(benchmark::State& bench, Change change) {
     MacModel* m = model.get();
     Navigator* n = &nav;
     AppLibrary* l = &library;
-    ui::ViewWindowContent content(ui::View(TodayView{}).environment([p, m, n, l](ui::Environment& e) {
+    auto readers = std::make_shared<ClockReaders>();
+    platform::Subscription clock = model->observe(MacModel::Property::clock, [readers] { readers->tick(); });
+    ui::ViewWindowContent content(ui::View(TodayView{}).environment([p, m, n, l, readers](ui::Environment& e) {
         e.set<ui::PlatformKey>(p);
         e.set<ModelKey>(m);
         e.set<NavigatorKey>(n);
         e.set<AppLibraryKey>(l);
+        e.set<ClockReadersKey>(readers);
     }));
     const ui::Size size{1048, 800};
     double time = 0;
@@ -94,10 +99,18 @@ void measure(benchmark::State& bench, Change change) {
         bench.PauseTiming();
         world.setWallClock(world.clocks.now().adding(step));
         step = -step;
-        model->refresh();
+        if (change == Change::tick) {
+            model->tick();
+            if (!content.host().needsUpdate()) {
+                bench.SkipWithError("the second did not reach the screen");
+                break;
+            }
+        } else {
+            model->refresh();
+        }
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
-        content.host().invalidate();
+        if (change == Change::now) content.host().invalidate();
         benchmark::DoNotOptimize(content.draw(size, time += 0.01));
         steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
@@ -106,6 +119,7 @@ void measure(benchmark::State& bench, Change change) {
         bench.counters["median_us"] = steps[steps.size() / 2];
         bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
     }
+    clock = platform::Subscription();
     model.reset();
     Calendar::unpinCurrent();
 }
