@@ -433,19 +433,17 @@ ui::View FocusRunningView::body(ui::Context& ctx) const {
     // Middle.
     std::vector<ui::View> middle;
     if (rule.name != "Focus") middle.push_back(sans(rule.name, 20, 26, CorveWeight::regular, white(0.8)).id("name"));
-    middle.push_back(ui::View(Ticking{[model, r, reduceMotion](Date t) {
-                         const RuleStatus now = model ? model->status(r) : RuleStatus::off();
-                         std::string text = countdownText(now, t);
-                         // Each new second rolls the digits that changed.
-                         const ui::Animation roll = countdownAnimation(reduceMotion);
-                         return corveText(ui::View(ui::NumericText{text, true}),
-                                          CorveTextSpec(CorveTypeface::mono, 200, 200, -0.03, CorveWeight::medium))
-                             .monospacedDigit()
-                             .foregroundStyle(ui::Color::white())
-                             .lineLimit(1)
-                             .minimumScaleFactor(0.5)
-                             .animation(roll, std::move(text));
-                     }}).id("countdown"));
+    middle.push_back(
+        ui::View(Ticking{[model, r, reduceMotion](Date t) {
+            const RuleStatus now = model ? model->status(r) : RuleStatus::off();
+            // Each new second rolls the digits that changed.
+            return corveText(ui::View(ui::NumericText{countdownText(now, t), true, countdownAnimation(reduceMotion)}),
+                             CorveTextSpec(CorveTypeface::mono, 200, 200, -0.03, CorveWeight::medium))
+                .monospacedDigit()
+                .foregroundStyle(ui::Color::white())
+                .lineLimit(1)
+                .minimumScaleFactor(0.5);
+        }}).id("countdown"));
     const AppLibrary* library = libraryOf(ctx);
     const Date now = model ? model->now() : Date{};
     ui::View until = corveText(ui::Text({ui::Span::verbatim(untilText(rule, onBreak, namedTargets(rule, library)))}),

@@ -4,9 +4,11 @@
 #include "ui/text/TextLayout.hpp"
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Environment.hpp"
+#include "ui/view/FrameRedraw.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -122,34 +124,45 @@ View CountingText(double value, std::function<std::string(double)> format) {
 }
 
 View NumericText::body(Context& ctx) const {
-    // What the text was before its last change, and how many changes there were: the count is the
-    // animated quantity, so its fraction on screen is how far the last change has gone.
+    // What the text was before its last change, and when the frame clock first showed that change.
     struct Changes {
         std::string current;
         std::string previous;
-        double count = 0;
+        std::uint64_t count = 0;
+        std::uint64_t timed = 0; // the change `start` belongs to
+        double start = 0;
     };
-    const auto state = ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0}));
-    Changes& changes = **state;
-    if (changes.current != text) {
-        changes.previous = std::exchange(changes.current, text);
-        changes.count += 1;
+    const auto state = ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0}));
+    const std::shared_ptr<Changes> changes = *state;
+    if (changes->current != text) {
+        changes->previous = std::exchange(changes->current, text);
+        ++changes->count;
     }
-    const std::string now = changes.current;
-    const std::string before = changes.previous;
-    const double count = changes.count;
     const bool down = countsDown;
+    const std::optional<Animation> roll = animation;
 
-    View roll = AnimatableCanvas<double>(count, [now, before, count, down](CanvasContext& c, const double& shown) {
-        const TextLayoutResult layout = setText(now, c.environment, c.size);
+    View drawing = Canvas([changes, down, roll](CanvasContext& c) {
+        const TextLayoutResult layout = setText(changes->current, c.environment, c.size);
         const std::vector<TextRun> runs = runsOf(layout);
         const double dx = c.size.width - trailingEdge(runs);
-        const double progress = std::clamp(1 - (count - shown), 0.0, 1.0);
+        double progress = 1;
+        if (roll && changes->count > 0 && FrameRedraw::isDrawing()) {
+            const double now = FrameRedraw::frameTime();
+            if (changes->timed != changes->count) {
+                changes->timed = changes->count;
+                changes->start = now;
+            }
+            const double elapsed = now - changes->start;
+            if (elapsed >= 0 && elapsed < roll->settlingDuration()) {
+                progress = std::clamp(roll->fraction(elapsed), 0.0, 1.0);
+                FrameRedraw::after(0);
+            }
+        }
         if (progress >= 1) {
             drawRuns(c.list, runs, dx, 0);
             return;
         }
-        const TextLayoutResult old = setText(before, c.environment, c.size);
+        const TextLayoutResult old = setText(changes->previous, c.environment, c.size);
         const std::vector<TextRun> oldRuns = runsOf(old);
         const double oldDx = c.size.width - trailingEdge(oldRuns);
         const std::vector<TextRun> in = characterRuns(runs);
@@ -172,7 +185,7 @@ View NumericText::body(Context& ctx) const {
             if (newer) drawRuns(c.list, {*newer}, dx, -sign * travel * (1 - progress), progress);
         }
     });
-    return Text(text).hidden().overlay(roll);
+    return Text(text).hidden().overlay(drawing);
 }
 
 } // namespace ui

@@ -4,9 +4,11 @@
 // end at, so their size and baselines do not move while they animate; the moving part is drawn
 // each frame from the presentation.
 
+#include "ui/motion/Animation.hpp"
 #include "ui/view/View.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -16,13 +18,16 @@ namespace ui {
 // trailing edge of the text of `value`.
 View CountingText(double value, std::function<std::string(double)> format);
 
-// A text whose changed characters roll when it changes under an animation. Characters are matched
-// from the trailing end, so the digits of a clock keep their places and only those that change
-// move: counting down, the old one falls out and fades while the new one drops in from above;
-// counting up, the other way. Under reduce motion they only cross-fade.
+// A text whose changed characters roll when it changes, over `animation` (none: at once).
+// Characters are matched from the trailing end, so the digits of a clock keep their places and only
+// those that change move: counting down, the old one falls out and fades while the new one drops in
+// from above; counting up, the other way. Under reduce motion they only cross-fade. The roll keeps
+// its own time on the window's frame clock, from the first frame that shows the change, so a text
+// changed every second (a countdown) starts no animation of the window's presentation.
 struct NumericText {
     std::string text;
     bool countsDown = false;
+    std::optional<Animation> animation;
 
     // How far a rolling character travels, as a fraction of the font's size.
     static constexpr double kTravel = 0.5;

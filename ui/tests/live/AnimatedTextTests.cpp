@@ -92,14 +92,15 @@ TEST(CountingText, DrawsEveryValueOnTheWayAgainstTheSettledTextsTrailingEdge) {
     EXPECT_FALSE(content.isAnimating(3));
 }
 
-TEST(NumericText, ChangedCharactersRollOnlyUnderAnAnimation) {
+TEST(NumericText, ChangedCharactersRollOnTheFrameClock) {
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
         auto set = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        auto roll = std::make_shared<std::optional<Animation>>(Animation::linear(1));
         ViewWindowContent content(Switch<std::string>{
             set,
-            [reduce](const std::string& s) {
-                return View(NumericText{s, true}).font(Font::system(40)).environment([reduce](Environment& e) {
+            [reduce, roll](const std::string& s) {
+                return View(NumericText{s, true, *roll}).font(Font::system(40)).environment([reduce](Environment& e) {
                     e.reduceMotion = reduce;
                 });
             },
@@ -110,8 +111,10 @@ TEST(NumericText, ChangedCharactersRollOnlyUnderAnAnimation) {
         const double baseline = before[0].y;
         const double ink = before[0].alpha;
 
-        (*set)("9:59", Animation::linear(1));
-        EXPECT_EQ(joined(drawnAt(content, 1)), "10:00") << "the change starts from what is on screen";
+        // Changed without an animation of the window: the roll times itself from the first frame.
+        (*set)("9:59", std::nullopt);
+        EXPECT_EQ(joined(drawnAt(content, 1)), "10:00") << "the first frame of the change shows the old text";
+        EXPECT_TRUE(content.isAnimating(1)) << "and asks for the next";
         const std::vector<Drawn> mid = drawnAt(content, 1.5);
         // Matched from the end: the colon stays; "0", "0" and "0" give way to "9", "5" and "9"; "1" leaves.
         int entering = 0, leaving = 0, steady = 0;
@@ -142,9 +145,10 @@ TEST(NumericText, ChangedCharactersRollOnlyUnderAnAnimation) {
         EXPECT_NEAR(after[0].y, baseline, 1e-9);
         EXPECT_FALSE(content.isAnimating(2.1));
 
+        *roll = std::nullopt;
         (*set)("9:58", std::nullopt);
         const std::vector<Drawn> jumped = drawnAt(content, 2.2);
-        ASSERT_EQ(jumped.size(), 1u) << "without an animation nothing rolls";
+        ASSERT_EQ(jumped.size(), 1u) << "without a roll the new text shows at once";
         EXPECT_EQ(jumped[0].text, "9:58");
     }
 }
