@@ -374,8 +374,9 @@ void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const Af
 }
 
 void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineTransform& m) {
-    if (t.face && !t.glyphs.empty()) {
-        qt::drawGlyphs(p, t, m);
+    if (t.face) {
+        // A run of a real face with no glyphs (a lone space at a line break) draws nothing.
+        if (!t.glyphs.empty()) qt::drawGlyphs(p, t, m);
         return;
     }
     if (!(t.width > 0)) return;

@@ -4,6 +4,7 @@
 #include "ui/draw/Blur.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/qt/QtRaster.hpp"
+#include "ui/text/Font.hpp"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,25 @@ TEST(RendererTest, TextPlaceholderAndImages) {
     EXPECT_TRUE(near(b.colorAt(78, 2), Color::clear(), 0.05));
     EXPECT_TRUE(near(b.colorAt(2, 42), red)); // tiled at its own size
     EXPECT_TRUE(near(b.colorAt(3, 42), Color::clear()));
+}
+
+TEST(RendererTest, ARunOfARealFaceWithoutGlyphsDrawsNothing) {
+    // A lone space at a line break is such a run; it must not fall back to the placeholder bar.
+    ASSERT_TRUE(FontRegistry::shared().registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    DisplayList list;
+    TextRun run;
+    run.text = " ";
+    run.face = FontRegistry::shared().face("DejaVuSans");
+    ASSERT_NE(run.face, nullptr);
+    run.origin = {10, 30};
+    run.width = 40;
+    run.ascent = 12;
+    run.descent = 4;
+    run.fontSize = 16;
+    run.color = blue;
+    list.text(run);
+    Bitmap b = paint(list, 100, 50);
+    EXPECT_TRUE(near(b.colorAt(30, 27), Color::clear()));
 }
 
 TEST(BlurTest, MatchesAGaussianAcrossAnEdge) {
