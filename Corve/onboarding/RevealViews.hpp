@@ -17,7 +17,11 @@ namespace corve {
 
 namespace RevealMetrics {
 inline constexpr double kLineWidth = 740;
-inline constexpr double kHardTop = 52, kGoodTop = 140;
+inline constexpr double kHardTop = 52;
+// The good reveal's rows are taller than the hard one's (the opening line sits above the figure):
+// from 140 its button ran 14 pt past the 680-pt window's bottom edge. 80 keeps it inside with
+// room for a closing line that wraps onto a second line.
+inline constexpr double kGoodTop = 80;
 inline constexpr double kSide = 120;
 inline constexpr double kRowSpacing = 8;
 inline constexpr double kDimmed = 0.4;        // line A once the figure has landed
