@@ -149,6 +149,9 @@ void BM_EntranceFrame(benchmark::State& bench) {
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
         bench.PauseTiming();
         content.reset();
+        // The screen's orb frames wait on the run loop, which nothing else runs here: without
+        // this each iteration's frames stay in memory.
+        r.world.runLoop.runPending();
         bench.ResumeTiming();
     }
     report(bench, samples);
