@@ -134,7 +134,8 @@ OnboardingKeys::Press OnboardingKeys::Press::from(const ui::KeyEvent& event) {
     Press p;
     p.isDown = event.phase == ui::KeyEvent::Phase::down;
     p.keyCode = codeOf(event.key);
-    p.isRepeat = p.isDown && event.isRepeat;
+    // Under key repeat a held key arrives as repeated releases and presses, both marked.
+    p.isRepeat = event.isRepeat;
     p.modified = event.modifiers.has(ui::Modifiers::control) || event.modifiers.has(ui::Modifiers::option) ||
                  event.modifiers.has(ui::Modifiers::command);
     p.shift = event.modifiers.has(ui::Modifiers::shift);
@@ -147,10 +148,8 @@ bool OnboardingKeys::Coordinator::handle(const Press& press, bool textFieldEditi
     if (model.editingList()) return false;
     const bool holdKey = press.keyCode == kSpace || press.keyCode == kReturn || press.keyCode == kKeypadEnter;
     if (model.currentStep().is(Case::plan) && holdKey && !textFieldEditing) {
-        if (!press.isDown)
-            model.setSpaceHeld(false);
-        else if (!press.isRepeat)
-            model.setSpaceHeld(true);
+        // Only a real release ends the hold; a repeat's release comes with the key still down.
+        if (!press.isRepeat) model.setSpaceHeld(press.isDown);
         return true;
     }
     if (!press.isDown || textFieldEditing) return false;

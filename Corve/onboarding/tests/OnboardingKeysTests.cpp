@@ -28,14 +28,14 @@ TEST(OnboardingKeys, pressesFromKeyEvents) {
     };
     ui::KeyEvent up = ev(ui::Key::space, {}, " ");
     up.phase = ui::KeyEvent::Phase::up;
-    up.isRepeat = true; // a key up is never a repeat
+    up.isRepeat = true; // a repeat's release keeps its mark: it does not end a hold
     ui::KeyEvent repeat = ev(ui::Key::returnKey);
     repeat.isRepeat = true;
     const Case cases[] = {
         {ev(ui::Key::returnKey), {true, kReturn, false, false, false, std::nullopt}},
         {ev(ui::Key::keypadEnter), {true, kKeypadEnter, false, false, false, std::nullopt}},
         {repeat, {true, kReturn, true, false, false, std::nullopt}},
-        {up, {false, kSpace, false, false, false, std::nullopt}},
+        {up, {false, kSpace, true, false, false, std::nullopt}},
         {ev(ui::Key::tab, ui::Modifiers::shift), {true, kTab, false, false, true, std::nullopt}},
         {ev(ui::Key::escape), {true, kEscape, false, false, false, std::nullopt}},
         {ev(ui::Key::left), {true, kLeft, false, false, false, std::nullopt}},
@@ -210,6 +210,12 @@ TEST_F(KeysTest, planHoldFollowsTheKey) {
     at(OnboardingStep::plan());
     Press down = key(kSpace, false, true); // modifiers do not matter for the hold
     EXPECT_TRUE(handle(down));
+    EXPECT_TRUE(model->spaceHeld());
+    // Key repeat: a marked release and a marked press for each repeat, the key still down.
+    Press repeatUp = key(kSpace);
+    repeatUp.isDown = false;
+    repeatUp.isRepeat = true;
+    EXPECT_TRUE(handle(repeatUp));
     EXPECT_TRUE(model->spaceHeld());
     Press repeat = key(kReturn);
     repeat.isRepeat = true;

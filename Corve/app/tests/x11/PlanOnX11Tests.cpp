@@ -272,11 +272,7 @@ TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocks) {
     const auto sky = [&] { return session.pixel(*window, 6, 660); };
     ASSERT_TRUE(waitFor([&] { return !light(sky()); }, 20)) << std::hex << sky();
     session.click(*window, 6, 400); // the window takes the keyboard
-    // Key repeat off on this server: a held key sends one press and one release. Under repeat the
-    // app sees each repeat as a release and a new press, and a release ends the hold.
-    const std::uint32_t repeatOff = XCB_AUTO_REPEAT_MODE_OFF;
-    xcb_change_keyboard_control(session.control, XCB_KB_AUTO_REPEAT_MODE, &repeatOff);
-    xcb_flush(session.control);
+    // The server repeats held keys, as a desktop does: the hold must survive the repeats.
 
     // The conversation as a user who answers at once: a name and a goal typed where a field takes
     // them, the first option of each question, Return to go on. The light sky means the plan
