@@ -1,8 +1,7 @@
 #pragma once
-// The scenes of the onboarding that other parts of the app draw, each behind one function the flow
-// calls: the sign-in sheet over the cold open, the all-set and welcome-back scenes, and (until
-// they land) the permission primers, the reveals and the plan. Each stand-in is a plain scene with
-// a title and a "Continue" key that makes the model's move.
+// The scenes of the onboarding the flow shows, each behind one function: the sign-in sheet over
+// the cold open, the all-set and welcome-back scenes, the permission primers, the hard news and
+// the reveals, and the plan.
 
 #include "Corve/onboarding/OnboardingModel.hpp"
 
@@ -20,11 +19,12 @@ ui::View onboardingSignInOverlay(const std::shared_ptr<OnboardingModel>& model, 
 ui::View onboardingAllSetScene(const std::shared_ptr<OnboardingModel>& model);
 // The first scene of a returning user with a saved plan; reads the application model too.
 ui::View onboardingWelcomeBackScene(const std::shared_ptr<OnboardingModel>& model);
-
-// Stand-ins of the scenes still to come.
+// The primer of one permission; each primer step is a scene of its own.
 ui::View onboardingPrimerScene(const std::shared_ptr<OnboardingModel>& model, const OnboardingPermission& permission);
 ui::View onboardingHardNewsScene(const std::shared_ptr<OnboardingModel>& model);
+// `good`: the years the plan wins back; otherwise the days and years of screen time.
 ui::View onboardingRevealScene(const std::shared_ptr<OnboardingModel>& model, bool good);
+// The plan and, on the step after it, its closed look; reads the application model too.
 ui::View onboardingPlanScene(const std::shared_ptr<OnboardingModel>& model);
 
 } // namespace corve
