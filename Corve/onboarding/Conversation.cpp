@@ -81,7 +81,9 @@ struct RisingView {
             .onChange<bool>(visible,
                             [shown, gen, live, platform, motion, wait](const bool&, const bool& now) {
                                 const std::uint64_t mine = ++*gen;
-                                if (!now || wait <= 0 || !platform) {
+                                // Coming in always waits for the run loop, also without a delay: set
+                                // here, while the view is evaluated, it would show at once.
+                                if (!now || !platform) {
                                     ui::withAnimation(motion, [&] { shown.set(now); });
                                     return;
                                 }
@@ -288,8 +290,10 @@ ui::View ReviewingLine::body(ui::Context& ctx) const {
     const bool reduceMotion = ctx.environment().reduceMotion;
     const auto progress = ctx.state<double>(0);
     const auto alive = ctx.state<Alive>(std::make_shared<bool>(true));
+    const auto started = ctx.state<std::shared_ptr<bool>>(std::make_shared<bool>(false));
     platform::Platform* platform = ctx.env<ui::PlatformKey>();
     const Alive live = *alive;
+    const std::shared_ptr<bool> filling = *started;
     const ui::Color text = OnboardingPalette::nightText();
     const ui::View bar =
         ui::ZStack(ui::Alignment::leading(),
@@ -299,8 +303,9 @@ ui::View ReviewingLine::body(ui::Context& ctx) const {
                         .frame(*progress * kWidth, 2)})
             .frame(kWidth, 2, ui::Alignment::leading());
     // Fills in thirds, once per view, only from empty.
-    const auto fill = [progress, live, platform, reduceMotion](bool run) {
-        if (!run || *progress != 0 || !platform) return;
+    const auto fill = [progress, live, filling, platform, reduceMotion](bool run) {
+        if (!run || *progress != 0 || *filling || !platform) return;
+        *filling = true;
         const ui::Animation curve =
             reduceMotion ? ui::Animation::easeInOut(0.15) : ui::Animation::timingCurve(0.45, 0, 0.2, 1, 0.8);
         auto step = std::make_shared<std::function<void(int)>>();
@@ -310,7 +315,9 @@ ui::View ReviewingLine::body(ui::Context& ctx) const {
             if (i >= 3) return;
             if (auto next = weakStep.lock()) platform->runLoop.postAfter(kReviewingStep, [next, i] { (*next)(i + 1); });
         };
-        (*step)(1);
+        // The first third too on the next turn: set while the view is evaluated (as it appears or
+        // as `running` changes), it would show filled at once.
+        platform->runLoop.post([step] { (*step)(1); });
     };
     return bar.opacity(running ? 1 : 0)
         .animation(ui::Animation::spring(0.42, 0.92), running)

@@ -38,8 +38,7 @@ struct Roll {
 
     void start(bool running) const {
         if (!running || startedAt->has_value() || *landed) return;
-        if (reduceMotion || !platform) {
-            // No reel: the figure fades in, and the landing follows at once.
+        if (!platform) { // no run loop to wait on: the figure fades in and lands at once
             ui::withAnimation(ui::Animation::easeInOut(kReducedFade), [&] { landed.set(true); });
             land();
             return;
@@ -49,6 +48,18 @@ struct Roll {
             now.set(at);
             startedAt.set(at);
         });
+        if (reduceMotion) {
+            // No reel: the figure fades in, and the landing follows at once. On the next turn: set
+            // while the view is evaluated (as it appears or as `running` changes), the figure would
+            // show without fading.
+            Roll self = *this;
+            platform->runLoop.post([self] {
+                if (!*self.alive || *self.landed) return;
+                ui::withAnimation(ui::Animation::easeInOut(kReducedFade), [&] { self.landed.set(true); });
+                self.land();
+            });
+            return;
+        }
         tick();
         Roll self = *this;
         platform->runLoop.postAfter(kDuration, [self] {

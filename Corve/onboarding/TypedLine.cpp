@@ -5,6 +5,7 @@
 #include "CorveDesign/CorveColors.hpp"
 #include "platform/RunLoop.hpp"
 #include "ui/motion/Transaction.hpp"
+#include "ui/view/FirstDraw.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
@@ -210,13 +211,20 @@ ui::View TypedLine::body(ui::Context& ctx) const {
     info.label = accessibilityLabel(copy);
     info.children = ui::AccessibilityChildren::ignore;
     info.addTraits = ui::AccessibilityTraits::staticText;
-    return ui::CustomLayout(std::move(flow), std::move(views))
-        .accessibility(info)
-        .onChange<Phase>(phase, [run](const Phase&, const Phase&) { run.start(); })
-        .onAppear([run] { run.start(); })
-        .onDisappear([task] {
-            if (*task) (*task)->cancel();
-        });
+    // Under reduce motion the words fade in together, also when the phase changes: the animation
+    // begun by that change, while the view is evaluated, would come after this update.
+    const std::optional<ui::Animation> fade =
+        reduceMotion ? std::optional<ui::Animation>(ui::Animation::easeInOut(TypingPace::kReduced)) : std::nullopt;
+    const ui::View line = ui::CustomLayout(std::move(flow), std::move(views))
+                              .animation(fade, *revealed)
+                              .accessibility(info)
+                              .onChange<Phase>(phase, [run](const Phase&, const Phase&) { run.start(); })
+                              .onDisappear([task] {
+                                  if (*task) (*task)->cancel();
+                              });
+    // Started as the first frame is drawn: started on appearing, a line typed under reduce motion
+    // would already show every word in that frame.
+    return ui::afterFirstDraw(line, [run] { run.start(); });
 }
 
 } // namespace corve

@@ -2,6 +2,7 @@
 // targets, and the view's start, landing (once, with one haptic), label and liveness on the
 // simulation's virtual time.
 #include "Corve/onboarding/NumberRoll.hpp"
+#include "OnboardingSceneFixture.hpp"
 
 #include "platform/sim/SimWorld.hpp"
 #include "ui/view/Interaction.hpp"
@@ -146,12 +147,7 @@ protected:
         for (const auto p : world.haptics.performed) n += p == platform::HapticPattern::levelChange;
         return n;
     }
-    std::string label() const {
-        const ui::AccessibilityElement tree = content->accessibility();
-        for (const auto* e : tree.all())
-            if (!e->isContainer && !e->label.empty()) return e->label;
-        return "";
-    }
+    std::string label() const { return corve::testing::firstLabel(*content); }
 
     platform::sim::SimWorld world;
     platform::Platform services = world.platform();
@@ -197,6 +193,8 @@ TEST_F(RollView, reduceMotionLandsAtOnce) {
     in->running = true;
     in->target = 0;
     show(true);
+    EXPECT_EQ(in->landings, 0) << "the first frame is drawn before the figure fades in";
+    run(0.05);
     EXPECT_EQ(in->landings, 1);
     EXPECT_EQ(levelChanges(), 1);
     EXPECT_EQ(label(), "0 years");
