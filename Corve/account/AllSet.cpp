@@ -10,6 +10,7 @@
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 
+#include "ui/view/FirstDraw.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
 
@@ -128,19 +129,23 @@ ui::View AllSetView::body(ui::Context& ctx) const {
                            key("Start a session now", KeyButtonStyle::Kind::primary, start).id("allset.start")}),
                visible, 1.3, 8);
 
-    return ui::VStack(ui::HorizontalAlignment::center, 28,
-                      {ui::View(SunriseMark{visible}).frame(220, 150),
-                       ui::VStack(ui::HorizontalAlignment::center, 12, std::move(texts)), keys})
-        .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::center()})
-        .colorScheme(ui::ColorScheme::light)
-        // "Open Stillwend" is the default action.
-        .onKeyPress([open](const ui::KeyEvent& k) {
-            if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) || !k.modifiers.none())
-                return ui::KeyResult::ignored;
-            open();
-            return ui::KeyResult::handled;
-        })
-        .onAppear([shown] { shown.set(true); });
+    const ui::View content =
+        ui::VStack(ui::HorizontalAlignment::center, 28,
+                   {ui::View(SunriseMark{visible}).frame(220, 150),
+                    ui::VStack(ui::HorizontalAlignment::center, 12, std::move(texts)), keys})
+            .frame(
+                ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::center()})
+            .colorScheme(ui::ColorScheme::light)
+            // "Open Stillwend" is the default action.
+            .onKeyPress([open](const ui::KeyEvent& k) {
+                if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) || !k.modifiers.none())
+                    return ui::KeyResult::ignored;
+                open();
+                return ui::KeyResult::handled;
+            });
+    // Shown as the first frame is drawn, so that the sun rises and the blocks come in from that
+    // frame: set on appearing, they would already be at their ends in it.
+    return ui::afterFirstDraw(content, [shown] { shown.set(true); });
 }
 
 } // namespace corve

@@ -143,7 +143,10 @@ TEST(AccountSteps, Pictures) {
 
     AccountViewWorld w;
     w.show(ui::View(AllSetView{model}));
+    // The entrance starts from the first frame; the risen sun's picture arrives a turn later.
+    w.frame();
     w.settle(3);
+    w.settle();
     EXPECT_TRUE(ui::testing::matchesGolden(w.render(ui::Color::hex(0xF4F1EA)), "allset"));
 
     AccountProfile saved = profileWith("Finish my thesis", {{"firstSessionStart", JSONValue::string("21:00")},
@@ -153,6 +156,7 @@ TEST(AccountSteps, Pictures) {
     w.store->updateProfile(saved);
     w.world.advance(2);
     w.show(ui::View(WelcomeBackView{model, w.store.get()}));
+    w.frame();
     w.settle(3);
     EXPECT_TRUE(ui::testing::matchesGolden(w.render(ui::Color::hex(0xF4F1EA)), "welcomeback"));
 }
