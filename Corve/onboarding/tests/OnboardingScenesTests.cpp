@@ -8,7 +8,7 @@
 #include "Corve/onboarding/OnboardingIcons.hpp"
 #include "Corve/onboarding/OnboardingSky.hpp"
 
-#include "OnboardingWorld.hpp"
+#include "OnboardingSceneFixture.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -126,56 +126,17 @@ TEST(OnboardingIcons, strokesExceptTheFilledDots) {
 
 // The flow on a step of the default path, with the model's own timed moves held so the step stays
 // while the views run.
-class SceneTest : public ::testing::Test {
+class SceneTest : public corve::testing::OnboardingScene {
 protected:
     void show(const Step& step, bool typed = true) {
-        content = std::make_shared<ui::ViewWindowContent>(
-            ui::View(OnboardingFlow{model}).environment<ui::PlatformKey>(&services));
-        draw();
-        const auto& path = model->path();
-        for (std::size_t i = 0; i < path.size(); ++i)
-            if (path[i] == step) {
-                model->go(i);
-                if (typed)
-                    for (const auto& line : model->lines(model->currentStep())) model->markTyped(line.id);
-                run(2);
-                return;
-            }
-        FAIL() << "no step " << step.description();
+        open();
+        const auto at = indexOf(step);
+        if (!at) FAIL() << "no step " << step.description();
+        model->go(*at);
+        if (typed)
+            for (const auto& line : model->lines(model->currentStep())) model->markTyped(line.id);
+        run(2);
     }
-    void draw() { list = content->draw({980, 680}, t += 0.01); }
-    void run(double seconds) {
-        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
-            w.world.advance(0.05);
-            t += 0.05;
-            list = content->draw({980, 680}, t);
-        }
-        content->host().invalidate();
-        draw();
-    }
-    ui::Bitmap picture() {
-        ui::Bitmap bitmap(980, 680);
-        bitmap.fill(CorvePalette::bg.resolve(ui::ColorScheme::dark).color());
-        ui::RasterRenderer().render(list, bitmap, 1);
-        return bitmap;
-    }
-    std::vector<std::string> labels() const {
-        std::vector<std::string> out;
-        const ui::AccessibilityElement tree = content->accessibility();
-        for (const auto* e : tree.all())
-            if (!e->isContainer && !e->label.empty()) out.push_back(e->label);
-        return out;
-    }
-
-    corve::testing::OnboardingWorld w;
-    platform::sim::SimTimeline heldTime;
-    platform::sim::SimRunLoop held{heldTime};
-    platform::Platform services = w.world.platform();
-    std::shared_ptr<OnboardingModel> model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
-        held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
-    std::shared_ptr<ui::ViewWindowContent> content;
-    ui::DisplayList list;
-    double t = 0;
 };
 
 TEST_F(SceneTest, singleAnswerDimsTheOthersAndMultiNever) {

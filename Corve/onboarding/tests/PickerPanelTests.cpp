@@ -3,7 +3,7 @@
 #include "Corve/onboarding/OnboardingFlow.hpp"
 #include "Corve/onboarding/PickerPanel.hpp"
 
-#include "OnboardingWorld.hpp"
+#include "OnboardingSceneFixture.hpp"
 
 #include "Corve/shell/AppLibrary.hpp"
 #include "CorveDesign/CorveColors.hpp"
@@ -208,36 +208,25 @@ TEST(PickerSeeding, aScanEndingWhileShownReseedsUntouchedTargets) {
 }
 
 // The onboarding window on the picker step, with the model's own timed moves held.
-class PickerScene : public ::testing::Test {
+class PickerScene : public corve::testing::OnboardingScene {
 protected:
     PickerScene() {
         library = std::make_unique<AppLibrary>(w.world.platform());
-        content = std::make_shared<ui::ViewWindowContent>(
-            ui::View(OnboardingFlow{model}).environment([this](ui::Environment& e) {
-                e.set<ui::PlatformKey>(&services);
-                e.set<AppLibraryKey>(library.get());
-            }));
-        draw();
-        const auto& path = model->path();
-        for (std::size_t i = 0; i < path.size(); ++i)
-            if (path[i] == Step::picker()) {
-                model->go(i);
-                for (const auto& line : model->lines(model->currentStep())) model->markTyped(line.id);
-                run(2);
-                return;
-            }
-        ADD_FAILURE() << "no picker step";
-    }
-    void draw() { list = content->draw({980, 680}, t += 0.01); }
-    void run(double seconds) {
-        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
-            w.world.advance(0.05);
-            t += 0.05;
-            list = content->draw({980, 680}, t);
+        open(ui::View(OnboardingFlow{model}).environment([this](ui::Environment& e) {
+            e.set<ui::PlatformKey>(&services);
+            e.set<AppLibraryKey>(library.get());
+        }));
+        const auto at = indexOf(Step::picker());
+        if (!at) {
+            ADD_FAILURE() << "no picker step";
+            return;
         }
-        content->host().invalidate();
-        draw();
+        model->go(*at);
+        for (const auto& line : model->lines(model->currentStep())) model->markTyped(line.id);
+        run(2);
     }
+    // The window goes before the library its environment points at.
+    ~PickerScene() override { content.reset(); }
     int count(std::string_view label) const {
         const ui::AccessibilityElement tree = content->accessibility();
         int n = 0;
@@ -271,16 +260,7 @@ protected:
         run(0.5);
     }
 
-    corve::testing::OnboardingWorld w;
-    platform::sim::SimTimeline heldTime;
-    platform::sim::SimRunLoop held{heldTime};
-    platform::Platform services = w.world.platform();
-    std::shared_ptr<OnboardingModel> model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
-        held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
     std::unique_ptr<AppLibrary> library;
-    std::shared_ptr<ui::ViewWindowContent> content;
-    ui::DisplayList list;
-    double t = 0;
 };
 
 TEST_F(PickerScene, looksRightTakesAdultSitesAlone) {

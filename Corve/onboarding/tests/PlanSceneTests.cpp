@@ -4,7 +4,7 @@
 #include "Corve/onboarding/OnboardingIcons.hpp"
 #include "Corve/onboarding/PlanView.hpp"
 
-#include "OnboardingWorld.hpp"
+#include "OnboardingSceneFixture.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -38,28 +38,15 @@ OnboardingAnswers answers(const std::string& hours, std::vector<std::string> los
 
 // The flow on the plan step of the default path; the model's own timed moves run on `held`, which
 // only the test advances.
-class PlanSceneTest : public ::testing::Test {
+class PlanSceneTest : public corve::testing::OnboardingScene {
 protected:
     void show(const OnboardingAnswers& a, ui::Environment environment = {}) {
         model->setAnswers(a);
-        content = std::make_shared<ui::ViewWindowContent>(
-            ui::View(OnboardingFlow{model}).environment<ui::PlatformKey>(&services), environment);
-        draw();
-        const auto& path = model->path();
-        const auto at = std::find(path.begin(), path.end(), Step::plan());
-        ASSERT_NE(at, path.end());
-        model->go(static_cast<std::size_t>(at - path.begin()));
+        open(std::move(environment));
+        const auto at = indexOf(Step::plan());
+        ASSERT_TRUE(at.has_value());
+        model->go(*at);
         run(3); // the headline types, the cards rise and the days figure counts up
-    }
-    void draw() { list = content->draw({980, 680}, t += 0.01); }
-    void run(double seconds) {
-        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
-            w.world.advance(0.05);
-            t += 0.05;
-            list = content->draw({980, 680}, t);
-        }
-        content->host().invalidate();
-        draw();
     }
     // What a reader hears, without the line breaks of the drawn text.
     std::vector<std::string> labels() const {
@@ -87,28 +74,12 @@ protected:
         model->setSpaceHeld(down);
         draw();
     }
-    ui::Bitmap picture() {
-        ui::Bitmap bitmap(980, 680);
-        bitmap.fill(CorvePalette::bg.resolve(ui::ColorScheme::dark).color());
-        ui::RasterRenderer().render(list, bitmap, 1);
-        return bitmap;
-    }
     std::vector<Rule> planRules() const {
         std::vector<Rule> out;
         for (const Rule& r : w.state().rules)
             if (r.name == "Evenings" || r.name == "Mornings" || r.name == "Deep work") out.push_back(r);
         return out;
     }
-
-    corve::testing::OnboardingWorld w;
-    platform::sim::SimTimeline heldTime;
-    platform::sim::SimRunLoop held{heldTime};
-    platform::Platform services = w.world.platform();
-    std::shared_ptr<OnboardingModel> model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
-        held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
-    std::shared_ptr<ui::ViewWindowContent> content;
-    ui::DisplayList list;
-    double t = 0;
 };
 
 TEST_F(PlanSceneTest, cardsFollowThePlansFirstWindow) {
@@ -251,12 +222,7 @@ protected:
         world.advance(seconds);
         draw();
     }
-    std::string shownNumber() const {
-        const ui::AccessibilityElement tree = content->accessibility();
-        for (const auto* e : tree.all())
-            if (!e->isContainer && !e->label.empty()) return e->label;
-        return "";
-    }
+    std::string shownNumber() const { return corve::testing::firstLabel(*content); }
 
     platform::sim::SimWorld world;
     platform::Platform services = world.platform();

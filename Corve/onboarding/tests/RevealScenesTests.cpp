@@ -5,7 +5,7 @@
 #include "Corve/onboarding/OnboardingFlow.hpp"
 #include "Corve/onboarding/RevealViews.hpp"
 
-#include "OnboardingWorld.hpp"
+#include "OnboardingSceneFixture.hpp"
 
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -97,33 +97,22 @@ TEST(RevealFigures, linePhasesByStage) {
 }
 
 // The flow on a reveal step; the model's own timed moves are held, the views' timers run.
-class Reveals : public ::testing::Test {
+class Reveals : public corve::testing::OnboardingScene {
 protected:
     void show(const Step& step, bool reduceMotion = false) {
         ui::Environment env;
         env.reduceMotion = reduceMotion;
-        content = std::make_shared<ui::ViewWindowContent>(
-            ui::View(OnboardingFlow{model}).environment<ui::PlatformKey>(&services), env);
+        open(env);
+        const auto at = indexOf(step);
+        ASSERT_TRUE(at.has_value()) << step.description();
+        model->go(*at);
         draw();
-        const auto& path = model->path();
-        const auto at = std::find(path.begin(), path.end(), step);
-        ASSERT_NE(at, path.end()) << step.description();
-        model->go(static_cast<std::size_t>(at - path.begin()));
-        draw();
-    }
-    void draw() { list = content->draw({980, 680}, t += 0.01); }
-    void run(double seconds) {
-        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
-            w.world.advance(0.05);
-            t += 0.05;
-            list = content->draw({980, 680}, t);
-        }
     }
     // Runs until a reader finds `label`; the seconds it took, or none within `limit`.
     std::optional<double> runUntil(const std::string& label, double limit) {
         for (double ran = 0; ran <= limit; ran += 0.05) {
             if (content->accessibility().find(label)) return ran;
-            run(0.05);
+            advance(0.05);
         }
         return std::nullopt;
     }
@@ -137,36 +126,22 @@ protected:
         draw();
     }
     ui::Bitmap picture() {
-        content->host().invalidate();
-        draw();
-        ui::Bitmap bitmap(980, 680);
-        bitmap.fill(CorvePalette::bg.resolve(ui::ColorScheme::dark).color());
-        ui::RasterRenderer().render(list, bitmap, 1);
-        return bitmap;
+        redraw();
+        return OnboardingScene::picture();
     }
-
-    corve::testing::OnboardingWorld w;
-    platform::sim::SimTimeline heldTime;
-    platform::sim::SimRunLoop held{heldTime};
-    platform::Platform services = w.world.platform();
-    std::shared_ptr<OnboardingModel> model = std::make_shared<OnboardingModel>(OnboardingModel::Environment{
-        held, w.world.clocks, w.world.haptics, *w.account, w.store, &w.auth, nullptr, w.soundtrack, {}});
-    std::shared_ptr<ui::ViewWindowContent> content;
-    ui::DisplayList list;
-    double t = 0;
 };
 
 TEST_F(Reveals, hardNewsReportsItsLineTyped) {
     show(Step::hardNews());
     EXPECT_FALSE(model->typed().contains("hardNews"));
-    run(2);
+    advance(2);
     EXPECT_TRUE(model->typed().contains("hardNews"));
     EXPECT_TRUE(reads("Some hard news, and some good news."));
 }
 
 TEST_F(Reveals, hardRevealRunsItsStagesAndTakesReturnOnlyOnceTheButtonShows) {
     show(Step::roll());
-    run(0.3);
+    advance(0.3);
     EXPECT_FALSE(reads("Fix this")) << "the button is closed until it rises";
     pressReturn();
     EXPECT_EQ(model->currentStep(), Step::roll());
@@ -216,10 +191,10 @@ TEST_F(Reveals, reduceMotionSkipsTheGoodPauseButKeepsTheHardOneAndTheDelays) {
 
 TEST_F(Reveals, aRevealLeftMidRollNeverLands) {
     show(Step::roll());
-    run(2.4); // rolling
+    advance(2.4); // rolling
     EXPECT_FALSE(reads("12 years"));
     model->advance();
-    run(1.6); // the hard roll would have landed; the good one has not started rolling yet
+    advance(1.6); // the hard roll would have landed; the good one has not started rolling yet
     EXPECT_EQ(haptics(platform::HapticPattern::levelChange), 0);
     EXPECT_EQ(model->currentStep(), Step::goodNews());
 }
@@ -229,11 +204,11 @@ TEST_F(Reveals, referencePictures) {
     CorveFonts::registerFonts();
     model->setAnswers(answered("8plus", "under18", "Ship my app"));
     show(Step::roll());
-    run(2.2); // a little into the roll of 32
+    advance(2.2); // a little into the roll of 32
     EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-roll-midreel", 8, 0.01));
 
     show(Step::goodNews());
-    run(6);
+    advance(6);
     EXPECT_TRUE(reads("10 years"));
     EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-good-reveal", 8, 0.01));
 }
