@@ -3,31 +3,26 @@
 // a click opens the popover beside it, "Open Stillwend" brings the main window forward, and a break
 // changes the icon. Every process the test caused, the watchdog included, is ended by its pid.
 
-#include "ChildProcesses.hpp"
+#include "AppOnX11.hpp"
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace corve::x11test;
@@ -38,118 +33,26 @@ namespace {
 constexpr double kReferenceOffset = 978307200;
 constexpr const char* kRuleId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-class Desktop {
+// The session with the tray's own reading: the status area's owner, the icon in it, the popover.
+class Desktop : public AppSession {
 public:
-    Desktop() {
-        char pattern[] = "/tmp/corve-menubar-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        dir = pattern;
-        for (const char* sub : {"data", "config/Corve", "home", "runtime", "data/Corve"})
-            fs::create_directories(dir / sub);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        log = dir / "log.txt";
-    }
-    ~Desktop() {
-        for (pid_t pid : processesOf(dir)) end(pid); // strays first: not our children
-        for (pid_t pid : processesOf(dir)) ::kill(pid, SIGKILL);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) end(*it);
-        if (control) xcb_disconnect(control);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    Desktop() : AppSession("menubar", {"config/Corve", "data/Corve"}) {}
 
     bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        const pid_t server =
-            spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                  baseEnv(), log);
-        ::close(fds[1]);
-        children.push_back(server);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n <= 0) return false;
-        display = ":" + std::string(buffer, static_cast<std::size_t>(n)).substr(0, std::strcspn(buffer, "\n"));
-        control = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(control)) return false;
-        root = xcb_setup_roots_iterator(xcb_get_setup(control)).data->root;
-        env = baseEnv();
-        env.push_back("DISPLAY=" + display);
-        const fs::path busFile = dir / "bus";
-        children.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                  "--address=unix:path=" + (dir / "runtime/bus").string()},
-                                 env, busFile));
-        waitFor([&] { return !readFile(busFile).empty(); }, 10);
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "runtime/bus").string());
-        children.push_back(spawn({"openbox"}, env, log));
-        children.push_back(spawn(
-            {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"},
-            env, log));
+        if (!startServer()) return false;
+        startBus();
+        startWindowManager();
+        startTray();
         // The window manager, and the tray's claim on the status area.
-        return waitFor([&] { return !property32(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10) &&
-               waitFor([&] { return trayOwner() != XCB_NONE; }, 10);
+        return windowManagerUp() && waitFor([&] { return trayOwner() != XCB_NONE; }, 10);
     }
 
-    std::vector<std::string> baseEnv() const {
-        std::vector<std::string> e;
-        for (const char* name : {"PATH", "LANG"})
-            if (const char* value = std::getenv(name)) e.push_back(std::string(name) + "=" + value);
-        e.push_back("HOME=" + (dir / "home").string());
-        e.push_back("XDG_DATA_HOME=" + (dir / "data").string());
-        e.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-        e.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
-        e.push_back("ASAN_OPTIONS=detect_leaks=0");
-        e.push_back("CORVE_TEST_MARKER=" + dir.string());
-        return e;
-    }
-
-    pid_t startApp(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{CORVE_APP_PROGRAM};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const pid_t pid = spawn(argv, env, dir / "app.txt");
-        children.push_back(pid);
-        return pid;
-    }
-
-    xcb_atom_t atom(const char* name) const {
-        auto* reply = xcb_intern_atom_reply(
-            control, xcb_intern_atom(control, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return result;
-    }
     xcb_window_t trayOwner() const {
         auto* reply = xcb_get_selection_owner_reply(
             control, xcb_get_selection_owner(control, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
         const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
         std::free(reply);
         return owner;
-    }
-    std::vector<std::uint32_t> property32(xcb_window_t window, const char* name) const {
-        auto* reply = xcb_get_property_reply(
-            control, xcb_get_property(control, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-        std::vector<std::uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
-    std::string text(xcb_window_t window, const char* name) const {
-        auto* reply = xcb_get_property_reply(
-            control, xcb_get_property(control, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        std::string value;
-        if (reply)
-            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        std::free(reply);
-        return value;
     }
     std::vector<xcb_window_t> childrenOf(xcb_window_t window) const {
         auto* reply = xcb_query_tree_reply(control, xcb_query_tree(control, window), nullptr);
@@ -161,42 +64,6 @@ public:
         std::free(reply);
         return out;
     }
-    bool isViewable(xcb_window_t window) const {
-        auto* reply = xcb_get_window_attributes_reply(control, xcb_get_window_attributes(control, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return viewable;
-    }
-    // The window's place on the screen and its size.
-    Box box(xcb_window_t window) const {
-        Box b;
-        auto* geometry = xcb_get_geometry_reply(control, xcb_get_geometry(control, window), nullptr);
-        if (geometry) b.width = geometry->width, b.height = geometry->height;
-        std::free(geometry);
-        auto* at =
-            xcb_translate_coordinates_reply(control, xcb_translate_coordinates(control, window, root, 0, 0), nullptr);
-        if (at) b.x = at->dst_x, b.y = at->dst_y;
-        std::free(at);
-        return b;
-    }
-    // Every pixel of the window (0xRRGGBB), row by row.
-    std::vector<std::uint32_t> pixels(xcb_window_t window) const {
-        const Box b = box(window);
-        std::vector<std::uint32_t> out;
-        auto* reply = xcb_get_image_reply(
-            control,
-            xcb_get_image(control, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(b.width),
-                          static_cast<std::uint16_t>(b.height), ~0u),
-            nullptr);
-        if (reply) {
-            const auto length = static_cast<std::size_t>(xcb_get_image_data_length(reply)) / 4;
-            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
-            for (std::size_t i = 0; i < length; ++i) out.push_back(data[i] & 0xFFFFFF);
-        }
-        std::free(reply);
-        return out;
-    }
-
     // The app's icon window embedded in the tray: a viewable window of the app's process inside the
     // tray's panel (which the window manager frames).
     std::optional<xcb_window_t> trayIcon(pid_t app) const {
@@ -229,46 +96,11 @@ public:
         xcb_clear_area(control, 0, root, 0, 0, 0, 0);
         xcb_flush(control);
     }
-    // One pixel of the screen as shown (0xRRGGBB).
-    std::uint32_t screenPixel(int x, int y) const {
-        auto* reply =
-            xcb_get_image_reply(control,
-                                xcb_get_image(control, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
-                                              static_cast<std::int16_t>(y), 1, 1, ~0u),
-                                nullptr);
-        std::uint32_t value = 0;
-        if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&value, xcb_get_image_data(reply), 4);
-        std::free(reply);
-        return value & 0xFFFFFF;
-    }
-
-    std::optional<xcb_window_t> mainWindow() const {
-        for (auto window : property32(root, "_NET_CLIENT_LIST"))
-            if (text(window, "_NET_WM_NAME") == "Stillwend") return window;
-        return std::nullopt;
-    }
     std::optional<xcb_window_t> activeWindow() const {
         const auto active = property32(root, "_NET_ACTIVE_WINDOW");
         if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
         return active[0];
     }
-
-    void click(xcb_window_t window, int x, int y) {
-        const Box b = box(window);
-        xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(b.x + x),
-                            static_cast<std::int16_t>(b.y + y), 0);
-        xcb_test_fake_input(control, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(control, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(control);
-    }
-
-    fs::path dir;
-    fs::path log;
-    std::string display;
-    std::vector<std::string> env;
-    std::vector<pid_t> children;
-    xcb_connection_t* control = nullptr;
-    xcb_window_t root = XCB_NONE;
 };
 
 // An easy session from now for an hour; on a break until `breakUntil` when one is given.
@@ -354,8 +186,8 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     EXPECT_GE(panel.x + panel.width, iconBox.x);
     // Its window is shaped to the rounded panel: the background shows at a corner, not inside.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(desktop.screenPixel(panel.x, panel.y + panel.height - 1), kMagenta);
-    EXPECT_NE(desktop.screenPixel(panel.x + 16, panel.y + panel.height / 2), kMagenta);
+    EXPECT_EQ(desktop.pixel(desktop.root, panel.x, panel.y + panel.height - 1), kMagenta);
+    EXPECT_NE(desktop.pixel(desktop.root, panel.x + 16, panel.y + panel.height / 2), kMagenta);
 
     // "Open Stillwend" at the footer's leading end makes the main window the active one.
     desktop.click(*popover, 60, panel.height - 23);

@@ -3,21 +3,15 @@
 // through XTest until the light plan scene shows, then Space is held until the ring closes, and the
 // plan's blocks land in state.json. Every process the test caused is ended by its pid.
 
-#include "ChildProcesses.hpp"
+#include "AppOnX11.hpp"
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -31,201 +25,6 @@ namespace {
 
 // X key symbols of the keys the walk uses.
 constexpr std::uint32_t kReturn = 0xFF0D, kSpace = 0x20;
-
-class PlanSession {
-public:
-    PlanSession() {
-        char pattern[] = "/tmp/corve-plan-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        dir = pattern;
-        for (const char* sub : {"data", "config", "home", "runtime"}) fs::create_directories(dir / sub);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        log = dir / "log.txt";
-    }
-    ~PlanSession() {
-        for (pid_t pid : processesOf(dir)) end(pid); // strays first: not our children
-        for (pid_t pid : processesOf(dir)) ::kill(pid, SIGKILL);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) end(*it);
-        if (control) xcb_disconnect(control);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    std::vector<std::string> baseEnv() const {
-        std::vector<std::string> e;
-        for (const char* name : {"PATH", "LANG"})
-            if (const char* value = std::getenv(name)) e.push_back(std::string(name) + "=" + value);
-        e.push_back("HOME=" + (dir / "home").string());
-        e.push_back("XDG_DATA_HOME=" + (dir / "data").string());
-        e.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-        e.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
-        e.push_back("ASAN_OPTIONS=detect_leaks=0");
-        e.push_back("CORVE_TEST_MARKER=" + dir.string());
-        return e;
-    }
-
-    bool startDesktop() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        children.push_back(
-            spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                  baseEnv(), log));
-        ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n <= 0) return false;
-        display = ":" + std::string(buffer, static_cast<std::size_t>(n)).substr(0, std::strcspn(buffer, "\n"));
-        control = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(control)) return false;
-        root = xcb_setup_roots_iterator(xcb_get_setup(control)).data->root;
-        env = baseEnv();
-        env.push_back("DISPLAY=" + display);
-        const fs::path busFile = dir / "bus";
-        children.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                  "--address=unix:path=" + (dir / "runtime/bus").string()},
-                                 env, busFile));
-        waitFor([&] { return !readFile(busFile).empty(); }, 10);
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "runtime/bus").string());
-        children.push_back(spawn({"openbox"}, env, log));
-        return waitFor([&] { return !property32(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10);
-    }
-
-    pid_t startApp() {
-        const pid_t pid = spawn({CORVE_APP_PROGRAM}, env, dir / "app.txt");
-        children.push_back(pid);
-        return pid;
-    }
-
-    xcb_atom_t atom(const char* name) const {
-        auto* reply = xcb_intern_atom_reply(
-            control, xcb_intern_atom(control, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return result;
-    }
-    std::vector<std::uint32_t> property32(xcb_window_t window, const char* name) const {
-        auto* reply = xcb_get_property_reply(
-            control, xcb_get_property(control, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-        std::vector<std::uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
-    std::string title(xcb_window_t window) const {
-        auto* reply = xcb_get_property_reply(
-            control, xcb_get_property(control, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr);
-        std::string text;
-        if (reply)
-            text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                        static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        std::free(reply);
-        return text;
-    }
-    std::optional<xcb_window_t> shownMainWindow() const {
-        for (auto window : property32(root, "_NET_CLIENT_LIST")) {
-            if (title(window) != "Stillwend") continue;
-            auto* reply = xcb_get_window_attributes_reply(control, xcb_get_window_attributes(control, window), nullptr);
-            const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(reply);
-            if (viewable) return window;
-        }
-        return std::nullopt;
-    }
-    std::pair<int, int> origin(xcb_window_t window) const {
-        auto* reply =
-            xcb_translate_coordinates_reply(control, xcb_translate_coordinates(control, window, root, 0, 0), nullptr);
-        std::pair<int, int> at{0, 0};
-        if (reply) at = {reply->dst_x, reply->dst_y};
-        std::free(reply);
-        return at;
-    }
-    // One pixel of the window (0xRRGGBB).
-    std::uint32_t pixel(xcb_window_t window, int x, int y) const {
-        auto* reply =
-            xcb_get_image_reply(control,
-                                xcb_get_image(control, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
-                                              static_cast<std::int16_t>(y), 1, 1, ~0u),
-                                nullptr);
-        std::uint32_t value = 0;
-        if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&value, xcb_get_image_data(reply), 4);
-        std::free(reply);
-        return value & 0xFFFFFF;
-    }
-    // The window's pixels in a rectangle (0xRRGGBB, rows top to bottom); empty when unreadable.
-    std::vector<std::uint32_t> pixels(xcb_window_t window, int x, int y, int width, int height) const {
-        auto* reply =
-            xcb_get_image_reply(control,
-                                xcb_get_image(control, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
-                                              static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                                              static_cast<std::uint16_t>(height), ~0u),
-                                nullptr);
-        std::vector<std::uint32_t> out;
-        if (reply && xcb_get_image_data_length(reply) >= width * height * 4) {
-            out.resize(static_cast<std::size_t>(width * height));
-            std::memcpy(out.data(), xcb_get_image_data(reply), out.size() * 4);
-            for (auto& p : out) p &= 0xFFFFFF;
-        }
-        std::free(reply);
-        return out;
-    }
-    void click(xcb_window_t window, int x, int y) {
-        const auto [ox, oy] = origin(window);
-        xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(ox + x),
-                            static_cast<std::int16_t>(oy + y), 0);
-        xcb_test_fake_input(control, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(control, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-    }
-    // The key code that types `keysym` without modifiers; 0 when the keyboard has none.
-    std::uint8_t keycode(std::uint32_t keysym) const {
-        const xcb_setup_t* setup = xcb_get_setup(control);
-        const std::uint8_t first = setup->min_keycode;
-        const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
-        auto* reply = xcb_get_keyboard_mapping_reply(control, xcb_get_keyboard_mapping(control, first, count), nullptr);
-        std::uint8_t found = 0;
-        if (reply) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-            const int per = reply->keysyms_per_keycode;
-            const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
-            for (int i = 0; per > 0 && i < total; i += per)
-                if (syms[i] == keysym) {
-                    found = static_cast<std::uint8_t>(first + i / per);
-                    break;
-                }
-        }
-        std::free(reply);
-        return found;
-    }
-    void key(std::uint32_t keysym, bool down) {
-        xcb_test_fake_input(control, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
-        sync();
-    }
-    void tap(std::uint32_t keysym) {
-        key(keysym, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        key(keysym, false);
-    }
-    void type(const std::string& text) {
-        for (const char c : text) tap(static_cast<unsigned char>(c));
-    }
-
-    fs::path dir;
-    fs::path log;
-    std::string display;
-    std::vector<std::string> env;
-    std::vector<pid_t> children;
-    xcb_connection_t* control = nullptr;
-    xcb_window_t root = XCB_NONE;
-
-private:
-    void sync() { std::free(xcb_get_input_focus_reply(control, xcb_get_input_focus(control), nullptr)); }
-};
 
 // The centre of the first white key in the lower half of the canvas (a light key among the night
 // scene's controls, such as the picker's "Looks right"); none when there is none.
@@ -259,7 +58,7 @@ bool hasPlanBlocks(const std::string& state) {
 
 TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocks) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox or dbus-daemon is missing (scripts/bootstrap installs them)";
-    PlanSession session;
+    AppSession session("plan");
     ASSERT_TRUE(session.startDesktop()) << readFile(session.log);
     const fs::path state = session.dir / "data/Corve/state.json";
 

@@ -3,29 +3,20 @@
 // hardcore block leaves the app running with one notice; once nothing holds, the same signal
 // saves and ends it. Every process the test caused, the watchdog included, is ended by its pid.
 
-#include "ChildProcesses.hpp"
+#include "AppOnX11.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 using namespace corve::x11test;
 
@@ -40,60 +31,17 @@ int occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-class QuitSession {
+// The session with a stand-in notification server on its bus that logs its calls.
+class QuitSession : public AppSession {
 public:
-    QuitSession() {
-        char pattern[] = "/tmp/corve-quit-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        dir = pattern;
-        for (const char* sub : {"data/Corve", "config/Corve", "home", "runtime"}) fs::create_directories(dir / sub);
-        fs::permissions(dir / "runtime", fs::perms::owner_all);
-        log = dir / "log.txt";
-    }
-    ~QuitSession() {
-        for (pid_t pid : processesOf(dir)) end(pid); // strays first: not our children
-        for (pid_t pid : processesOf(dir)) ::kill(pid, SIGKILL);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) end(*it);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    std::vector<std::string> baseEnv() const {
-        std::vector<std::string> e;
-        for (const char* name : {"PATH", "LANG"})
-            if (const char* value = std::getenv(name)) e.push_back(std::string(name) + "=" + value);
-        e.push_back("HOME=" + (dir / "home").string());
-        e.push_back("XDG_DATA_HOME=" + (dir / "data").string());
-        e.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-        e.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
-        e.push_back("ASAN_OPTIONS=detect_leaks=0");
-        e.push_back("CORVE_TEST_MARKER=" + dir.string());
-        return e;
-    }
+    QuitSession() : AppSession("quit", {"data/Corve", "config/Corve"}) {}
 
     // Xvfb, a session bus with the logging notification server, and openbox.
-    bool startDesktop() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        children.push_back(
-            spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                  baseEnv(), log));
-        ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n <= 0) return false;
-        env = baseEnv();
-        env.push_back("DISPLAY=:" + std::string(buffer, std::strcspn(buffer, "\n")));
-        const fs::path busFile = dir / "bus";
-        children.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                  "--address=unix:path=" + (dir / "runtime/bus").string()},
-                                 env, busFile));
-        if (!waitFor([&] { return !readFile(busFile).empty(); }, 10)) return false;
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "runtime/bus").string());
+    bool start() {
+        if (!startServer() || !startBus()) return false;
         children.push_back(
             spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", "-t", "notification_daemon"}, env, log));
-        children.push_back(spawn({"openbox"}, env, log));
+        startWindowManager();
         // Up once it owns its name (asked without starting anything: the bus could start another
         // notification server for a call).
         return waitFor(
@@ -109,12 +57,6 @@ public:
             20);
     }
 
-    pid_t startApp() {
-        const pid_t pid = spawn({CORVE_APP_PROGRAM}, env, dir / "app.txt");
-        children.push_back(pid);
-        return pid;
-    }
-
     // The stand-in server's record of its Notify calls, as text.
     std::string notices() {
         const fs::path out = dir / "notices.txt";
@@ -127,11 +69,6 @@ public:
         return readFile(out);
     }
     fs::path state() const { return dir / "data/Corve"; }
-
-    fs::path dir;
-    fs::path log;
-    std::vector<std::string> env;
-    std::vector<pid_t> children;
 };
 
 bool desktopTools() {
@@ -146,7 +83,7 @@ TEST(QuitOnX11, ASignalDuringHardcoreKeepsTheAppWithOneNoticeAndOnceNothingHolds
     if (!desktopTools())
         GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or python3-dbusmock is missing (scripts/bootstrap)";
     QuitSession session;
-    ASSERT_TRUE(session.startDesktop()) << readFile(session.log);
+    ASSERT_TRUE(session.start()) << readFile(session.log);
 
     // Onboarded, with a hardcore session from now until a minute from now.
     const double now = static_cast<double>(std::time(nullptr)) - kReferenceOffset;
