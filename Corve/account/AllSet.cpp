@@ -129,20 +129,23 @@ ui::View AllSetView::body(ui::Context& ctx) const {
                            key("Start a session now", KeyButtonStyle::Kind::primary, start).id("allset.start")}),
                visible, 1.3, 8);
 
-    const ui::View content =
-        ui::VStack(ui::HorizontalAlignment::center, 28,
-                   {ui::View(SunriseMark{visible}).frame(220, 150),
-                    ui::VStack(ui::HorizontalAlignment::center, 12, std::move(texts)), keys})
-            .frame(
-                ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::center()})
-            .colorScheme(ui::ColorScheme::light)
-            // "Open Stillwend" is the default action.
-            .onKeyPress([open](const ui::KeyEvent& k) {
-                if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) || !k.modifiers.none())
-                    return ui::KeyResult::ignored;
-                open();
-                return ui::KeyResult::handled;
-            });
+    const ui::View content = ui::VStack(ui::HorizontalAlignment::center, 28,
+                                        {ui::View(SunriseMark{visible}).frame(220, 150),
+                                         ui::VStack(ui::HorizontalAlignment::center, 12, std::move(texts)), keys})
+                                 .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity,
+                                                        ui::Alignment::center()})
+                                 .colorScheme(ui::ColorScheme::light)
+                                 // "Open Stillwend" is the default action: the scene holds the keyboard, since a key
+                                 // reaches only the focused view and those around it.
+                                 .focusable()
+                                 .focused(ui::Binding<bool>::constant(true))
+                                 .onKeyPress([open](const ui::KeyEvent& k) {
+                                     if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) ||
+                                         k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none())
+                                         return ui::KeyResult::ignored;
+                                     open();
+                                     return ui::KeyResult::handled;
+                                 });
     // Shown as the first frame is drawn, so that the sun rises and the blocks come in from that
     // frame: set on appearing, they would already be at their ends in it.
     return ui::afterFirstDraw(content, [shown] { shown.set(true); });

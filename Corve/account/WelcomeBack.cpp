@@ -136,19 +136,22 @@ ui::View WelcomeBackView::body(ui::Context& ctx) const {
                     .foregroundStyle(account::inkMuted()),
                 visible, 0.2, 8)});
 
-    const ui::View content =
-        ui::VStack(ui::HorizontalAlignment::center, 36, {header, details.frame(420, std::nullopt)})
-            .padding(ui::Edges(ui::Edge::bottom), 40)
-            .frame(
-                ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::center()})
-            .colorScheme(ui::ColorScheme::light)
-            // "Set up this Mac" is the default action.
-            .onKeyPress([setUp](const ui::KeyEvent& k) {
-                if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) || !k.modifiers.none())
-                    return ui::KeyResult::ignored;
-                setUp();
-                return ui::KeyResult::handled;
-            });
+    const ui::View content = ui::VStack(ui::HorizontalAlignment::center, 36, {header, details.frame(420, std::nullopt)})
+                                 .padding(ui::Edges(ui::Edge::bottom), 40)
+                                 .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity,
+                                                        ui::Alignment::center()})
+                                 .colorScheme(ui::ColorScheme::light)
+                                 // "Set up this Mac" is the default action: the scene holds the keyboard, since a key
+                                 // reaches only the focused view and those around it.
+                                 .focusable()
+                                 .focused(ui::Binding<bool>::constant(true))
+                                 .onKeyPress([setUp](const ui::KeyEvent& k) {
+                                     if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) ||
+                                         k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none())
+                                         return ui::KeyResult::ignored;
+                                     setUp();
+                                     return ui::KeyResult::handled;
+                                 });
     // Shown as the first frame is drawn, so that the blocks come in from that frame: set on
     // appearing, the header (which has no delay) would already be in place in it.
     return ui::afterFirstDraw(content, [shown] { shown.set(true); });

@@ -94,6 +94,25 @@ TEST(AllSetStep, StartASessionNowStoresTheFocusSessionThenFinishes) {
     EXPECT_TRUE(alone.state().rules.empty());
 }
 
+TEST(AllSetStep, ReturnOpensTheAppThoughNothingIsFocused) {
+    OnboardingWorld ow;
+    const auto model = std::make_shared<OnboardingModel>(ow.environment());
+    int finishes = 0;
+    model->setOnFinish([&finishes] { ++finishes; });
+    model->setPath({OnboardingStep::allSet()});
+    model->go(0);
+    AccountViewWorld w;
+    w.show(ui::View(AllSetView{model}));
+    w.frame();
+    ui::KeyEvent release = ui::KeyEvent::down(ui::Key::returnKey);
+    release.phase = ui::KeyEvent::Phase::up;
+    w.content->key(release);
+    EXPECT_EQ(finishes, 0); // a release alone opens nothing
+    EXPECT_EQ(w.content->key(ui::KeyEvent::down(ui::Key::returnKey)), ui::KeyResult::handled);
+    EXPECT_EQ(finishes, 1);
+    w.content.reset();
+}
+
 TEST(WelcomeBackStep, CardRowsFromTheProfile) {
     using K = WelcomeBackView::Row::Kind;
     using Row = WelcomeBackView::Row;

@@ -56,7 +56,7 @@ bool hasPlanBlocks(const std::string& state) {
 
 } // namespace
 
-TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocks) {
+TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocksAndAllSetOpensTheApp) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("plan");
     ASSERT_TRUE(session.startDesktop()) << readFile(session.log);
@@ -122,4 +122,29 @@ TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocks) {
     }
     EXPECT_TRUE(saved) << "no plan saved after " << holds << " holds; " << readFile(session.dir / "app.txt");
     std::printf("the plan's blocks in state.json after %.2f s\n", since(launchAt));
+    if (!saved) return;
+
+    // The door closes, then "You're all set": Return opens the app, which marks the onboarding
+    // finished and lets the window go (its least and most sizes no longer held equal).
+    const fs::path defaults = session.dir / "config/Corve/defaults.json";
+    const auto onboarded = [&] {
+        const std::string text = readFile(defaults);
+        const auto key = text.find("\"corve.onboarded\"");
+        const auto value = key == std::string::npos ? key : text.find_first_not_of(" :", key + 17);
+        return value != std::string::npos && text.compare(value, 4, "true") == 0;
+    };
+    const auto held = [&] {
+        const std::vector<std::uint32_t> hints = session.property32(*window, "WM_NORMAL_HINTS");
+        return hints.size() >= 9 && (hints[0] & 16) && (hints[0] & 32) && hints[5] == hints[7] && hints[6] == hints[8];
+    };
+    const bool opened = waitFor(
+        [&] {
+            session.tap(kReturn);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return onboarded() && !held();
+        },
+        60);
+    EXPECT_TRUE(opened) << readFile(defaults) << readFile(session.dir / "app.txt");
+    EXPECT_TRUE(hasPlanBlocks(readFile(state)));
+    std::printf("the main window after %.2f s\n", since(launchAt));
 }
