@@ -4,6 +4,7 @@
 #include "Corve/account/SunriseMark.hpp"
 #include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
+#include "Corve/interface/Controls.hpp"
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/OnboardingModel.hpp"
 #include "Corve/shell/MacModel.hpp"
@@ -134,21 +135,11 @@ ui::View AllSetView::body(ui::Context& ctx) const {
                                          ui::VStack(ui::HorizontalAlignment::center, 12, std::move(texts)), keys})
                                  .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity,
                                                         ui::Alignment::center()})
-                                 .colorScheme(ui::ColorScheme::light)
-                                 // "Open Stillwend" is the default action: the scene holds the keyboard, since a key
-                                 // reaches only the focused view and those around it.
-                                 .focusable()
-                                 .focused(ui::Binding<bool>::constant(true))
-                                 .onKeyPress([open](const ui::KeyEvent& k) {
-                                     if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) ||
-                                         k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none())
-                                         return ui::KeyResult::ignored;
-                                     open();
-                                     return ui::KeyResult::handled;
-                                 });
+                                 .colorScheme(ui::ColorScheme::light);
     // Shown as the first frame is drawn, so that the sun rises and the blocks come in from that
     // frame: set on appearing, they would already be at their ends in it.
-    return ui::afterFirstDraw(content, [shown] { shown.set(true); });
+    // "Open Stillwend" is the default action.
+    return ui::afterFirstDraw(defaultAction(content, open), [shown] { shown.set(true); });
 }
 
 } // namespace corve

@@ -4,6 +4,7 @@
 #include "Corve/account/AccountViewSupport.hpp"
 #include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
+#include "Corve/interface/Controls.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/OnboardingCatalogue.hpp"
@@ -140,21 +141,11 @@ ui::View WelcomeBackView::body(ui::Context& ctx) const {
                                  .padding(ui::Edges(ui::Edge::bottom), 40)
                                  .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity,
                                                         ui::Alignment::center()})
-                                 .colorScheme(ui::ColorScheme::light)
-                                 // "Set up this Mac" is the default action: the scene holds the keyboard, since a key
-                                 // reaches only the focused view and those around it.
-                                 .focusable()
-                                 .focused(ui::Binding<bool>::constant(true))
-                                 .onKeyPress([setUp](const ui::KeyEvent& k) {
-                                     if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) ||
-                                         k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none())
-                                         return ui::KeyResult::ignored;
-                                     setUp();
-                                     return ui::KeyResult::handled;
-                                 });
+                                 .colorScheme(ui::ColorScheme::light);
     // Shown as the first frame is drawn, so that the blocks come in from that frame: set on
     // appearing, the header (which has no delay) would already be in place in it.
-    return ui::afterFirstDraw(content, [shown] { shown.set(true); });
+    // "Set up this Mac" is the default action.
+    return ui::afterFirstDraw(defaultAction(content, setUp), [shown] { shown.set(true); });
 }
 
 } // namespace corve

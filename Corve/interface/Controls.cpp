@@ -160,4 +160,16 @@ ui::View Checkbox::body(ui::Context& ctx) const {
         .accessibility(std::move(traits));
 }
 
+ui::View defaultAction(ui::View scene, std::function<void()> action, std::function<bool()> ready) {
+    return scene.focusable()
+        .focused(ui::Binding<bool>::constant(true))
+        .onKeyPress([action = std::move(action), ready = std::move(ready)](const ui::KeyEvent& key) {
+            if ((key.key != ui::Key::returnKey && key.key != ui::Key::keypadEnter) ||
+                key.phase != ui::KeyEvent::Phase::down || !key.modifiers.none() || (ready && !ready()))
+                return ui::KeyResult::ignored;
+            if (!key.isRepeat && action) action();
+            return ui::KeyResult::handled;
+        });
+}
+
 } // namespace corve

@@ -138,4 +138,9 @@ struct Checkbox {
 
 inline constexpr const char* kCheckMarkPathData = "M2 5.2l2 2 4-4.4";
 
+// A scene's default action: Return or keypad Enter (pressed, without modifiers) runs `action`
+// once per press while `ready` (if given) holds, else the key passes on. The scene holds the
+// keyboard, since a key reaches only the focused view and those around it.
+ui::View defaultAction(ui::View scene, std::function<void()> action, std::function<bool()> ready = {});
+
 } // namespace corve

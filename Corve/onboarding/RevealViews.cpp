@@ -1,5 +1,7 @@
 #include "Corve/onboarding/RevealViews.hpp"
 
+#include "Corve/interface/Controls.hpp"
+
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/GoalPhrasing.hpp"
 #include "Corve/onboarding/NightControls.hpp"
@@ -238,20 +240,13 @@ ui::View RevealView::body(ui::Context& ctx) const {
                           shown, 0, 8)
                        .id("reveal.button"));
 
-    return ui::VStack(ui::HorizontalAlignment::center, kRowSpacing, std::move(rows))
-        .padding(ui::Edges(ui::Edge::top), hard ? kHardTop : kGoodTop)
-        .padding(ui::Edges::horizontal(), kSide)
-        .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::top()})
-        // Return is the button's default action, taken once the button has risen.
-        .focusable()
-        .focused(ui::Binding<bool>::constant(true))
-        .onKeyPress([press, showButton](const ui::KeyEvent& key) {
-            if ((key.key != ui::Key::returnKey && key.key != ui::Key::keypadEnter) ||
-                key.phase != ui::KeyEvent::Phase::down || !key.modifiers.none() || !*showButton)
-                return ui::KeyResult::ignored;
-            if (!key.isRepeat) press();
-            return ui::KeyResult::handled;
-        })
+    const ui::View scene =
+        ui::VStack(ui::HorizontalAlignment::center, kRowSpacing, std::move(rows))
+            .padding(ui::Edges(ui::Edge::top), hard ? kHardTop : kGoodTop)
+            .padding(ui::Edges::horizontal(), kSide)
+            .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, ui::Alignment::top()});
+    // Return is the button's default action, taken once the button has risen.
+    return defaultAction(scene, press, [showButton] { return *showButton; })
         .onAppear([live = *alive] { *live = true; })
         .onDisappear([live = *alive] { *live = false; });
 }

@@ -1,6 +1,7 @@
 #include "Corve/shell/NotificationPrimer.hpp"
 
 #include "Corve/interface/ButtonStyles.hpp"
+#include "Corve/interface/Controls.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveLight.hpp"
@@ -76,35 +77,28 @@ ui::View NotificationPrimer::body(ui::Context& ctx) const {
                         .id("notNow")})
             .padding(ui::Edges(ui::Edge::top), 28);
 
-    return ui::VStack(
-               ui::HorizontalAlignment::center, 0.0,
-               {sample,
-                centred(corveText(ui::Text(std::string("A heads-up before each session.")),
-                                  sans(CorveWeight::bold, 28, 32, -0.01)))
-                    .foregroundStyle(colors.text()),
-                centred(corveText(ui::Text(std::string("Five minutes before a block starts, so you can wrap up.\nAnd "
-                                                       "one note when a session is done. Nothing else.")),
-                                  sans(CorveWeight::regular, 15, 22)))
-                    .foregroundStyle(colors.textMuted())
-                    .padding(ui::Edges(ui::Edge::top), 8),
-                buttons,
-                corveText(ui::Text(std::string("This stays on your Mac.")), sans(CorveWeight::regular, 13, 18))
-                    .foregroundStyle(colors.textMuted())
-                    .padding(ui::Edges(ui::Edge::top), 8)})
-        .padding(40)
-        .frame(kWidth, std::nullopt)
-        .background(ui::View(CorveLight::snowfield()))
-        .colorScheme(ui::ColorScheme::light)
-        .focusable()
-        .focused(ui::Binding<bool>::constant(true))
-        .onKeyPress([turnOn](const ui::KeyEvent& key) {
-            if ((key.key != ui::Key::returnKey && key.key != ui::Key::keypadEnter) ||
-                key.phase != ui::KeyEvent::Phase::down || !key.modifiers.none())
-                return ui::KeyResult::ignored;
-            turnOn();
-            return ui::KeyResult::handled;
-        })
-        .colorScheme(ui::ColorScheme::light);
+    const ui::View scene =
+        ui::VStack(
+            ui::HorizontalAlignment::center, 0.0,
+            {sample,
+             centred(corveText(ui::Text(std::string("A heads-up before each session.")),
+                               sans(CorveWeight::bold, 28, 32, -0.01)))
+                 .foregroundStyle(colors.text()),
+             centred(corveText(ui::Text(std::string("Five minutes before a block starts, so you can wrap up.\nAnd "
+                                                    "one note when a session is done. Nothing else.")),
+                               sans(CorveWeight::regular, 15, 22)))
+                 .foregroundStyle(colors.textMuted())
+                 .padding(ui::Edges(ui::Edge::top), 8),
+             buttons,
+             corveText(ui::Text(std::string("This stays on your Mac.")), sans(CorveWeight::regular, 13, 18))
+                 .foregroundStyle(colors.textMuted())
+                 .padding(ui::Edges(ui::Edge::top), 8)})
+            .padding(40)
+            .frame(kWidth, std::nullopt)
+            .background(ui::View(CorveLight::snowfield()))
+            .colorScheme(ui::ColorScheme::light);
+    // "Turn on notifications" is the default action.
+    return defaultAction(scene, turnOn);
 }
 
 } // namespace corve

@@ -110,6 +110,10 @@ TEST(AllSetStep, ReturnOpensTheAppThoughNothingIsFocused) {
     EXPECT_EQ(finishes, 0); // a release alone opens nothing
     EXPECT_EQ(w.content->key(ui::KeyEvent::down(ui::Key::returnKey)), ui::KeyResult::handled);
     EXPECT_EQ(finishes, 1);
+    ui::KeyEvent repeat = ui::KeyEvent::down(ui::Key::returnKey);
+    repeat.isRepeat = true;
+    w.content->key(repeat);
+    EXPECT_EQ(finishes, 1); // a held key acts once
     w.content.reset();
 }
 
