@@ -133,21 +133,40 @@ struct Metrics {
     double ascent = 0, descent = 0, gap = 0;
 };
 
+Metrics metricsOf(const TextAttributes& r) {
+    return {(r.face ? r.face->ascent() : 0.8) * r.size, (r.face ? r.face->descent() : 0.2) * r.size,
+            (r.face ? r.face->lineGap() : 0) * r.size};
+}
+
+void include(Metrics& m, const Metrics& r) {
+    m.ascent = std::max(m.ascent, r.ascent);
+    m.descent = std::max(m.descent, r.descent);
+    m.gap = std::max(m.gap, r.gap);
+}
+
 Metrics metricsOf(const std::vector<TextAttributes>& runs) {
     Metrics m;
-    for (const auto& r : runs) {
-        double asc = r.face ? r.face->ascent() : 0.8, desc = r.face ? r.face->descent() : 0.2;
-        double gap = r.face ? r.face->lineGap() : 0;
-        m.ascent = std::max(m.ascent, asc * r.size);
-        m.descent = std::max(m.descent, desc * r.size);
-        m.gap = std::max(m.gap, gap * r.size);
-    }
+    for (const auto& r : runs) include(m, metricsOf(r));
     return m;
 }
 
 struct Span {
     size_t begin, end; // clusters, newline excluded
 };
+
+// A line's metrics at scale 1: those of the runs its clusters belong to; an empty line takes
+// the run it sits in (that of the newline ending it, or of the text's last character).
+Metrics lineMetrics(const std::vector<Cluster>& cs, const Span& l, const std::vector<Metrics>& runMetrics) {
+    if (l.begin == l.end) {
+        if (cs.empty()) return {};
+        return runMetrics[cs[std::min(l.begin, cs.size() - 1)].run];
+    }
+    Metrics m;
+    std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
+    for (size_t k = l.begin; k < l.end; ++k)
+        if (cs[k].run != last) include(m, runMetrics[last = cs[k].run]);
+    return m;
+}
 
 double widthOf(const std::vector<Cluster>& cs, size_t b, size_t e) {
     while (e > b && cs[e - 1].space) --e; // trailing spaces hang past the edge
@@ -205,29 +224,40 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         for (size_t k = first; k < cs.size(); ++k) cs[k].run = static_cast<std::uint32_t>(r);
     }
     if (cs.empty()) return result;
+    // An explicit line height gives every line the same box, around the whole text's metrics;
+    // otherwise each line is as tall as the runs on it.
     const Metrics m = metricsOf(runs);
-    const double natural = m.ascent + m.descent + m.gap;
+    std::vector<Metrics> runMetrics;
+    runMetrics.reserve(runs.size());
+    for (const auto& r : runs) runMetrics.push_back(metricsOf(r));
     const double maxWidth = width ? std::max(0.0, *width) : std::numeric_limits<double>::infinity();
     const double minScale = std::clamp(options.minimumScaleFactor, 0.01, 1.0);
 
-    auto boxHeight = [&](double s) { return options.lineHeight ? *options.lineHeight * s : natural * s; };
-    auto heightOf = [&](size_t n, double s) {
-        return n == 0 ? 0.0
-                      : static_cast<double>(n) * boxHeight(s) + static_cast<double>(n - 1) * options.lineSpacing * s;
+    auto boxHeight = [&](const Span& l, double s) {
+        if (options.lineHeight) return *options.lineHeight * s;
+        const Metrics lm = lineMetrics(cs, l, runMetrics);
+        return (lm.ascent + lm.descent + lm.gap) * s;
     };
-    auto lineCap = [&](double s) -> size_t {
+    // How many of the lines fit the line limit and the height (always at least one).
+    auto lineCap = [&](double s, const std::vector<Span>& lines) -> size_t {
         size_t cap = options.lineLimit ? static_cast<size_t>(std::max(1, *options.lineLimit))
                                        : std::numeric_limits<size_t>::max();
-        if (height && std::isfinite(*height)) {
+        cap = std::min(cap, std::max<size_t>(lines.size(), 1));
+        if (height && std::isfinite(*height) && cap > 1) {
+            double h = boxHeight(lines[0], s);
             size_t n = 1;
-            while (n < cap && heightOf(n + 1, s) <= *height + kEpsilon) ++n;
-            cap = std::min(cap, n);
+            while (n < cap) {
+                h += options.lineSpacing * s + boxHeight(lines[n], s);
+                if (h > *height + kEpsilon) break;
+                ++n;
+            }
+            cap = n;
         }
         return cap;
     };
     auto fits = [&](double s, std::vector<Span>& lines) {
         lines = breakLines(cs, maxWidth / s);
-        if (lines.size() > lineCap(s)) return false;
+        if (lines.size() > lineCap(s, lines)) return false;
         for (const auto& l : lines)
             if (widthOf(cs, l.begin, l.end) * s > maxWidth + kEpsilon) return false;
         return true;
@@ -257,7 +287,7 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
     }
 
     if (truncate) {
-        size_t cap = std::min(lineCap(scale), lines.size());
+        size_t cap = std::min(lineCap(scale, lines), lines.size());
         lines.resize(cap);
         Span& last = lines.back();
         // The last line takes the rest of the text, line breaks read as spaces.
@@ -327,18 +357,19 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
     }
 
     // Geometry of the lines.
-    const double box = boxHeight(scale);
-    const double lineAscent = m.ascent * scale, lineDescent = m.descent * scale;
-    const double baselineInBox = options.lineHeight ? (box - (lineAscent + lineDescent)) / 2 + lineAscent : lineAscent;
     double textWidth = 0;
     std::vector<double> widths;
     for (const auto& l : lines) {
         widths.push_back(widthOf(cs, l.begin, l.end) * scale);
         textWidth = std::max(textWidth, widths.back());
     }
-    double y = 0;
+    double y = 0, bottom = 0;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Span& l = lines[li];
+        const double box = boxHeight(l, scale);
+        const double baselineInBox = options.lineHeight
+                                         ? (box - (m.ascent + m.descent) * scale) / 2 + m.ascent * scale
+                                         : lineMetrics(cs, l, runMetrics).ascent * scale; // the gap goes below
         TextLine line;
         line.top = y;
         line.baseline = y + baselineInBox;
@@ -378,10 +409,11 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         }
         if (buildRuns && li + 1 < lines.size()) result.displayed += '\n';
         result.lines.push_back(std::move(line));
-        y += box + options.lineSpacing * scale;
+        bottom = y + box;
+        y = bottom + options.lineSpacing * scale;
     }
     result.scale = scale;
-    result.size = {textWidth, heightOf(lines.size(), scale)};
+    result.size = {textWidth, bottom};
     result.firstBaseline = result.lines.empty() ? 0 : result.lines.front().baseline;
     result.lastBaseline = result.lines.empty() ? 0 : result.lines.back().baseline;
     return result;

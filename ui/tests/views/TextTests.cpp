@@ -1,5 +1,5 @@
 // Setting text: faces by name, tracking, line height, shrinking then truncation, mixed runs,
-// equal-width digits, the text-scale factor, localisation, and drawn glyphs.
+// equal-width digits, the text-scale factor, localisation, drawn glyphs, and lines as tall as what they hold.
 #include "ViewTestSupport.hpp"
 
 #include <filesystem>
@@ -222,6 +222,123 @@ TEST_F(TextTest, glyphsArePaintedInsideTheTextFrame) {
     auto back = Bitmap::loadPng(path);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->width(), 240);
+}
+
+// Texts of two sizes: a bold 28-point figure among 15-point words, as a plan card sets them.
+class MixedSizeTextTest : public TextTest {
+protected:
+    std::shared_ptr<const FontFace> big = FontRegistry::shared().face("DejaVuSans-Bold");
+    std::shared_ptr<const FontFace> small = FontRegistry::shared().face("DejaVuSans");
+    static double ascentOf(const TextAttributes& a) { return a.face->ascent() * a.size; }
+    static double boxOf(const TextAttributes& a) {
+        return (a.face->ascent() + a.face->descent() + a.face->lineGap()) * a.size;
+    }
+    TextAttributes large(std::string s) const { return {std::move(s), big, 28}; }
+    TextAttributes quiet(std::string s) const { return {std::move(s), small, 15}; }
+    // Wide enough for `first` on one line and no more.
+    static double widthFor(const std::vector<TextAttributes>& first) {
+        return layoutText(first, std::nullopt, std::nullopt, {}).size.width + 1;
+    }
+    // The tops, baselines and height a text must get when each line is as tall as its runs.
+    static void expectStacked(const TextLayoutResult& r, const std::vector<TextAttributes>& lineRuns,
+                              double spacing = 0) {
+        ASSERT_EQ(r.lines.size(), lineRuns.size()) << r.displayed;
+        double top = 0;
+        for (size_t i = 0; i < lineRuns.size(); ++i) {
+            EXPECT_NEAR(r.lines[i].top, top, 1e-9) << "line " << i;
+            EXPECT_NEAR(r.lines[i].baseline, top + ascentOf(lineRuns[i]), 1e-9) << "line " << i;
+            top += boxOf(lineRuns[i]) + spacing;
+        }
+        EXPECT_NEAR(r.size.height, top - spacing, 1e-9);
+    }
+};
+
+TEST_F(MixedSizeTextTest, eachWrappedLineIsAsTallAsTheRunsOnIt) {
+    ASSERT_TRUE(big && small);
+    const auto one = large("1"), hr = quiet(" hr "), thirty = large("30");
+    struct Case {
+        const char* name;
+        std::vector<TextAttributes> runs, firstLine;
+        std::vector<TextAttributes> lineRuns; // the tallest run of each line
+        double spacing;
+    };
+    const Case cases[] = {
+        // The last line holds only small words: its box is the small run's, not the figure's.
+        {"small words after the figures",
+         {one, hr, thirty, quiet(" min less"), quiet(" screens")},
+         {one, hr, thirty, quiet(" min less")},
+         {one, quiet("")},
+         0},
+        {"with line spacing",
+         {one, hr, thirty, quiet(" min less"), quiet(" screens")},
+         {one, hr, thirty, quiet(" min less")},
+         {one, quiet("")},
+         6},
+        // The small words come first; the figure wraps onto the line below with words of its own.
+        {"figure on the second line",
+         {quiet("less on screens "), thirty, quiet(" min")},
+         {quiet("less on screens")},
+         {quiet(""), thirty},
+         0},
+        // A single size is laid out as before: every line the same box.
+        {"one size", {quiet("less on screens a day")}, {quiet("less on screens")}, {quiet(""), quiet("")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextOptions options;
+        options.lineSpacing = c.spacing;
+        const double width = widthFor(c.firstLine);
+        const auto placed = layoutText(c.runs, width, std::nullopt, options);
+        expectStacked(placed, c.lineRuns, c.spacing);
+        // Measuring (no runs built) reports the height the placement takes.
+        EXPECT_EQ(layoutText(c.runs, width, std::nullopt, options, false).size.height, placed.size.height);
+    }
+}
+
+TEST_F(MixedSizeTextTest, aHeightLimitCountsEachLinesOwnBox) {
+    const std::vector<TextAttributes> runs{large("1"), quiet(" hr less"), quiet(" a day")};
+    const double width = widthFor({large("1"), quiet(" hr less")});
+    const double twoLines = boxOf(large("1")) + boxOf(quiet("x"));
+    ASSERT_LT(twoLines, 2 * boxOf(large("1")));
+    // Room for the figure's line and a small one, though not for two figure-tall lines.
+    auto fitting = layoutText(runs, width, twoLines + 0.5, {});
+    EXPECT_FALSE(fitting.truncated);
+    EXPECT_EQ(fitting.lines.size(), 2u);
+    auto cut = layoutText(runs, width, twoLines - 0.5, {});
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.lines.size(), 1u);
+}
+
+TEST_F(MixedSizeTextTest, emptyLinesTakeTheRunTheySitIn) {
+    // "1\n" then "\nday\n": the empty middle line sits in the small run, the last after its newline.
+    const auto r = layoutText({large("1\n"), quiet("\nday\n")}, std::nullopt, std::nullopt, {});
+    expectStacked(r, {large(""), quiet(""), quiet(""), quiet("")});
+    const auto tall = layoutText({quiet("day"), large("\n")}, std::nullopt, std::nullopt, {});
+    expectStacked(tall, {quiet(""), large("")});
+}
+
+TEST_F(MixedSizeTextTest, anExplicitLineHeightKeepsOneBoxForEveryLine) {
+    TextOptions options;
+    options.lineHeight = 40;
+    const auto r = layoutText({large("1"), quiet(" hr less"), quiet(" a day")},
+                              widthFor({large("1"), quiet(" hr less")}), std::nullopt, options);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_NEAR(r.lines[1].top, 40, 1e-9);
+    EXPECT_NEAR(r.lines[1].baseline - r.lines[1].top, r.lines[0].baseline, 1e-9);
+    EXPECT_NEAR(r.size.height, 80, 1e-9);
+}
+
+TEST_F(MixedSizeTextTest, aWrappedViewIsFramedAsTallAsItsLines) {
+    const auto figure = Span::verbatim("1").withFont(Font::custom("DejaVuSans-Bold", 28));
+    const auto words = Span::verbatim(" hr less a day").withFont(Font::custom("DejaVuSans", 15));
+    const double width = widthFor({large("1"), quiet(" hr less")});
+    ViewHarness h(topLeading(Text({figure, words}).fixedSize(false, true).frame(width, std::nullopt).id("t")),
+                  {400, 300});
+    const auto runs = runsOf(h.displayList());
+    ASSERT_EQ(runs.size(), 3u); // the figure, the words beside it, the words below
+    const double top = h.frameOfId("t").minY();
+    EXPECT_NEAR(runs[2].origin.y - top, boxOf(large("1")) + ascentOf(quiet("x")), 0.01);
+    EXPECT_NEAR(h.frameOfId("t").height(), boxOf(large("1")) + boxOf(quiet("x")), 0.01);
 }
 
 } // namespace
