@@ -72,6 +72,8 @@ struct ViewHost::Impl final : detail::Resolver {
     std::uint64_t pass = 0;
     std::uint64_t draws = 0;
     std::uint64_t drawsAtUpdate = 0;
+    bool holdRounds = false;
+    bool appearing = false; // an appear action runs
     std::vector<std::function<void()>> scheduled;
     std::unique_ptr<Element> root;
 
@@ -129,7 +131,15 @@ struct ViewHost::Impl final : detail::Resolver {
         bool isNew = records.find(id) == records.end();
         Record& r = touch(id);
         if (disappear) r.onDisappear = std::move(disappear);
-        if (isNew && appear) scheduled.push_back(std::move(appear));
+        if (isNew && appear)
+            scheduled.push_back([this, run = std::move(appear)] {
+                struct Appearing {
+                    bool& flag;
+                    bool outer = std::exchange(flag, true);
+                    ~Appearing() { flag = outer; }
+                } scope{appearing};
+                run();
+            });
     }
     std::vector<std::shared_ptr<detail::SlotBase>>& slots(std::uint64_t id) override { return touch(id).slots; }
     detail::SlotHost invalidation() override { return {inval, current()}; }
@@ -322,15 +332,21 @@ Size ViewHost::size() const { return impl_->size; }
 bool ViewHost::update() {
     detail::Invalidation& inval = *impl_->inval;
     if (!inval.dirty) return false;
-    for (int round = 0; round < kMaxRounds && inval.dirty; ++round) {
+    impl_->holdRounds = false;
+    for (int round = 0; round < kMaxRounds && inval.dirty && !impl_->holdRounds; ++round) {
         inval.dirty = false;
         const bool everything = std::exchange(inval.everything, false);
         const std::vector<std::uint64_t> owners = std::exchange(inval.owners, {});
         if (everything || !impl_->rebuildPart(owners)) impl_->rebuild();
     }
+    impl_->holdRounds = false;
     return true;
 }
 
+void ViewHost::holdRemainingRounds() {
+    // What a view sets as it appears is part of its first frame: nothing of it was shown yet.
+    if (!impl_->appearing) impl_->holdRounds = true;
+}
 void ViewHost::invalidate() { impl_->inval->invalidate(); }
 bool ViewHost::needsUpdate() const { return impl_->inval->dirty; }
 void ViewHost::setOnInvalidate(std::function<void()> callback) { impl_->inval->onInvalidate = std::move(callback); }

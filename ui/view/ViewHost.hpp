@@ -31,6 +31,11 @@ public:
     // After a change of state alone the tree is laid out again whole, but the elements kept
     // answer from their measures.
     bool update();
+    // Called while update() runs (by an action it ran): ends the update after the current round
+    // and leaves what the next rounds would rebuild to the next update, so that a host can show
+    // the tree as it is first (and animate the change from it). Not from an appear action:
+    // what that sets belongs to the view's first frame.
+    void holdRemainingRounds();
     // Marks the whole tree for rebuild, e.g. when a model it reads has changed.
     void invalidate();
     bool needsUpdate() const;

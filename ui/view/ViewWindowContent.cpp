@@ -17,6 +17,10 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
         const Transaction& now = currentTransaction();
+        // An action run by the update in progress animates its change otherwise than that update
+        // does: the change waits for the next frame, so that it moves from what this one shows.
+        if (updatingUnder_ && now.animation && !now.disablesAnimations && !(now == *updatingUnder_))
+            host_.holdRemainingRounds();
         if (!hasPending_ || now.animation || now.disablesAnimations) pending_ = now;
         hasPending_ = true;
         setNeedsDisplay();
@@ -55,6 +59,14 @@ void ViewWindowContent::presentFrames(bool rebuilt) {
     walk(*root, seen, show);
 }
 
+// A transaction carries the changes made under it to the update that shows them; once the tree is
+// up to date it has nothing left to carry, and must not colour a later, unrelated change.
+void ViewWindowContent::forgetSpentTransaction() {
+    if (host_.needsUpdate()) return;
+    pending_ = {};
+    hasPending_ = false;
+}
+
 DisplayList ViewWindowContent::draw(Size size, double time) {
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
     if (redrawWanted_ && time < redrawDue_ && !lastMoved_ && size == lastSize_ && !host_.needsUpdate()) return last_;
@@ -63,11 +75,15 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     const bool rebuild = host_.needsUpdate();
     FrameRedraw::Scope redraw(time, requestFrame_);
     if (rebuild) {
-        presentation_.beginUpdate(time, hasPending_ ? pending_ : Transaction{}, environment_.reduceMotion);
+        const Transaction transaction = hasPending_ ? pending_ : Transaction{};
+        presentation_.beginUpdate(time, transaction, environment_.reduceMotion);
         pending_ = {};
         hasPending_ = false;
         detail::FocusedScope focus(router_.focused());
+        updatingUnder_ = transaction;
         host_.update();
+        updatingUnder_.reset();
+        forgetSpentTransaction();
     } else {
         presentation_.setFrameTime(time);
     }
@@ -116,6 +132,7 @@ std::optional<Size> ViewWindowContent::preferredSize(double width) {
         if (host_.size().width != width) host_.setSize({width, host_.size().height > 0 ? host_.size().height : 1});
         detail::FocusedScope focus(router_.focused());
         host_.update();
+        forgetSpentTransaction();
     }
     Element* root = host_.root();
     if (!root) return std::nullopt;

@@ -39,6 +39,7 @@ public:
 
 private:
     void presentFrames(bool rebuilt);
+    void forgetSpentTransaction();
 
     ViewHost host_;
     std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
@@ -47,6 +48,8 @@ private:
     Presentation presentation_;
     Transaction pending_;
     bool hasPending_ = false;
+    // While the host updates within draw(): the transaction that update runs under.
+    std::optional<Transaction> updatingUnder_;
 
     // Views drawn again on the frame clock: until their interval is up, frames that change
     // nothing else repeat the last drawing.
