@@ -95,6 +95,28 @@ TEST(ActionAnimation, ChangeRightAfterTheActionsAnimationEndsStillShowsAtOnce) {
     EXPECT_NEAR(opacity(content.draw(size, 2.25)), 0.3, 1e-3);
 }
 
+// What an appear action sets under an animation is part of the first frame; its animation must not
+// carry over to the next change.
+struct ShownByAppear {
+    std::shared_ptr<Handles> handles;
+    View body(Context& ctx) const {
+        auto level = ctx.state<double>(0.2);
+        handles->setOpacity = [level](double v) { level.set(v); };
+        return Rectangle().frame(40, 40).opacity(*level).onAppear(
+            [level] { withAnimation(Animation::linear(1), [&] { level.set(1.0); }); });
+    }
+};
+
+TEST(ActionAnimation, AppearActionsAnimationDoesNotReachALaterChange) {
+    const Size size{100, 100};
+    auto handles = std::make_shared<Handles>();
+    ViewWindowContent content(ShownByAppear{handles});
+    EXPECT_NEAR(opacity(content.draw(size, 0)), 1.0, 1e-3);
+    handles->setOpacity(0.5);
+    EXPECT_NEAR(opacity(content.draw(size, 1)), 0.5, 1e-3);
+    EXPECT_FALSE(content.isAnimating(1));
+}
+
 struct Slider {
     std::shared_ptr<std::function<void()>> flip;
     View body(Context& ctx) const {
