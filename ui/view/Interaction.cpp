@@ -69,7 +69,7 @@ void ImplicitAnimationNode::resolveWith(Resolver& r, const Scope& scope, Element
 
 void ImplicitAnimationNode::draw(const Element& e, DisplayList& list) const {
     Presentation* p = currentPresentation();
-    const bool changed = e.data && *std::static_pointer_cast<bool>(e.data);
+    const bool changed = changedIn(e);
     if (p && changed) p->pushImplicitAnimation(animation_);
     e.children[0]->draw(list);
     if (p && changed) p->popImplicitAnimation();

@@ -60,6 +60,9 @@ public:
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void place(Element& e, const Rect& frame, ProposedSize p) const override;
     void draw(const Element& e, DisplayList& list) const override;
+    const std::optional<Animation>& animation() const { return animation_; }
+    // Whether the value it watches changed in the update that made `e`.
+    static bool changedIn(const Element& e) { return e.data && *std::static_pointer_cast<bool>(e.data); }
 
 protected:
     void resolveWith(Resolver& r, const Scope& scope, Elements& out, const std::shared_ptr<const Node>& self,

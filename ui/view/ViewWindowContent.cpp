@@ -5,6 +5,8 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
+#include <functional>
+
 namespace ui {
 
 ViewWindowContent::ViewWindowContent(View root, Environment environment)
@@ -52,11 +54,18 @@ void ViewWindowContent::presentFrames(bool rebuilt) {
         walk(*root, seen, record);
         seen.clear();
     }
-    auto show = [this](Element& e, std::uint64_t key) {
+    // A view's own animation (`.animation(curve, value)`) moves the frames inside it too.
+    std::function<void(Element&)> show = [&](Element& e) {
+        const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
         auto it = targets_.find(key);
         if (it != targets_.end()) e.frame = presentation_.present(key, Presentation::frame, it->second);
+        const auto* own = dynamic_cast<const detail::ImplicitAnimationNode*>(e.node);
+        const bool changed = own && detail::ImplicitAnimationNode::changedIn(e);
+        if (changed) presentation_.pushImplicitAnimation(own->animation());
+        for (auto& c : e.children) show(*c);
+        if (changed) presentation_.popImplicitAnimation();
     };
-    walk(*root, seen, show);
+    show(*root);
 }
 
 // A transaction carries the changes made under it to the update that shows them; once the tree is

@@ -126,10 +126,8 @@ struct Slider {
     }
 };
 
-// Frames are presented before the tree is drawn, outside the views' own animations (those are in
-// force only while their content draws): an offset under `.animation(curve, value)` jumps. Kept
-// off until the frame presentation can learn a view's own animation.
-TEST(ActionAnimation, DISABLED_ViewAnimationMovesAnOffset) {
+// Frames are presented before the tree is drawn; a view's own animation must reach them too.
+TEST(ActionAnimation, ViewAnimationMovesAnOffset) {
     const Size size{200, 100};
     auto flip = std::make_shared<std::function<void()>>();
     ViewWindowContent content(Slider{flip});
