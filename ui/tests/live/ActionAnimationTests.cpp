@@ -1,5 +1,7 @@
 // State changed by actions that run while the window content updates (onChange), and views'
 // own animations of values that move frames: sampled at fixed frame times.
+#include "DrawnCommands.hpp"
+
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
@@ -7,23 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using ui::testing::firstFill;
+using ui::testing::firstLayer;
 
 namespace {
-
-const Layer* firstLayer(const DisplayList& list) {
-    for (const auto& c : list.commands)
-        if (const auto* l = std::get_if<Layer>(&c.variant())) return l;
-    return nullptr;
-}
-
-const FillPath* firstFill(const DisplayList& list) {
-    for (const auto& c : list.commands) {
-        if (const auto* f = std::get_if<FillPath>(&c.variant())) return f;
-        if (const auto* l = std::get_if<Layer>(&c.variant()))
-            if (const auto* f = firstFill(l->content)) return f;
-    }
-    return nullptr;
-}
 
 double opacity(const DisplayList& l) { return firstLayer(l) ? firstLayer(l)->opacity : -1.0; }
 double left(const DisplayList& l) { return firstFill(l) ? firstFill(l)->path.bounds().minX() : -1.0; }

@@ -1,5 +1,7 @@
 // A canvas drawn from animatable values: its drawing sees the in-between values under an
 // animated change, and the new ones at once without an animation.
+#include "DrawnCommands.hpp"
+
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using ui::testing::firstFill;
 
 namespace {
 
@@ -27,15 +30,6 @@ struct Bar {
         });
     }
 };
-
-const FillPath* firstFill(const DisplayList& list) {
-    for (const auto& c : list.commands) {
-        if (const auto* f = std::get_if<FillPath>(&c.variant())) return f;
-        if (const auto* l = std::get_if<Layer>(&c.variant()))
-            if (const auto* f = firstFill(l->content)) return f;
-    }
-    return nullptr;
-}
 
 double widthAt(ViewWindowContent& content, double t) {
     const DisplayList list = content.draw({100, 40}, t);

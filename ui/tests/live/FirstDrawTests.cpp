@@ -1,5 +1,7 @@
 // An entrance started after the first frame moves from what that frame showed; one started in
 // onAppear is already at its end when first drawn.
+#include "DrawnCommands.hpp"
+
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/FirstDraw.hpp"
 #include "ui/view/Interaction.hpp"
@@ -9,17 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using ui::testing::firstFill;
 
 namespace {
-
-const FillPath* firstFill(const DisplayList& list) {
-    for (const auto& c : list.commands) {
-        if (const auto* f = std::get_if<FillPath>(&c.variant())) return f;
-        if (const auto* l = std::get_if<Layer>(&c.variant()))
-            if (const auto* f = firstFill(l->content)) return f;
-    }
-    return nullptr;
-}
 
 double widthAt(ViewWindowContent& content, double t) {
     const DisplayList list = content.draw({200, 40}, t);

@@ -1,5 +1,7 @@
 // Built-in modifiers drawn through the presentation: sampled at fixed frame times against the
 // curve that drives them.
+#include "DrawnCommands.hpp"
+
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
@@ -11,6 +13,8 @@
 #include <string>
 
 using namespace ui;
+using ui::testing::firstFill;
+using ui::testing::firstLayer;
 
 namespace {
 
@@ -31,21 +35,6 @@ struct Toggled {
         return build(*on);
     }
 };
-
-const Layer* firstLayer(const DisplayList& list) {
-    for (const auto& c : list.commands)
-        if (const auto* l = std::get_if<Layer>(&c.variant())) return l;
-    return nullptr;
-}
-
-const FillPath* firstFill(const DisplayList& list) {
-    for (const auto& c : list.commands) {
-        if (const auto* f = std::get_if<FillPath>(&c.variant())) return f;
-        if (const auto* l = std::get_if<Layer>(&c.variant()))
-            if (const auto* f = firstFill(l->content)) return f;
-    }
-    return nullptr;
-}
 
 struct Case {
     const char* name;
