@@ -227,8 +227,13 @@ TEST_F(TextTest, glyphsArePaintedInsideTheTextFrame) {
 // Texts of two sizes: a bold 28-point figure among 15-point words, as a plan card sets them.
 class MixedSizeTextTest : public TextTest {
 protected:
-    std::shared_ptr<const FontFace> big = FontRegistry::shared().face("DejaVuSans-Bold");
-    std::shared_ptr<const FontFace> small = FontRegistry::shared().face("DejaVuSans");
+    // Looked up once the faces are registered: a test may run alone in its process.
+    void SetUp() override {
+        TextTest::SetUp();
+        big = FontRegistry::shared().face("DejaVuSans-Bold");
+        small = FontRegistry::shared().face("DejaVuSans");
+    }
+    std::shared_ptr<const FontFace> big, small;
     static double ascentOf(const TextAttributes& a) { return a.face->ascent() * a.size; }
     static double boxOf(const TextAttributes& a) {
         return (a.face->ascent() + a.face->descent() + a.face->lineGap()) * a.size;
