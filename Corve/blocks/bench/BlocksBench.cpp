@@ -6,6 +6,7 @@
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -36,33 +37,19 @@ Rule standing(int i) {
 }
 
 void BM_BlocksViewAfterNow(benchmark::State& bench) {
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
-    CorveFonts::registerFonts();
+    const corve::bench::BerlinCalendar pinned;
     platform::sim::SimWorld world;
     const Calendar berlin("Europe/Berlin", "en_US");
     world.setWallClock(*berlin.settingTime(10, 0, 0, *berlin.date(2026, 12, 14)));
-    world.defaults.setBool(MacModel::kOnboardedKey, true);
-    MacModel::Services services;
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
-    auto model = std::make_unique<MacModel>(world.platform(), services);
-    model->markStarted();
-    model->evaluate();
+    auto model = corve::bench::startedModel(world);
     AppState state;
     for (int i = 0; i < bench.range(0); ++i) state.rules.push_back(standing(i));
     model->commit(state);
     Navigator nav;
     AppLibrary library(world.platform());
     platform::Platform platform = world.platform();
-    platform::Platform* p = &platform;
-    MacModel* m = model.get();
-    Navigator* n = &nav;
-    AppLibrary* l = &library;
-    ui::ViewWindowContent content(ui::View(BlocksView{}).environment([p, m, n, l](ui::Environment& e) {
-        e.set<ui::PlatformKey>(p);
-        e.set<ModelKey>(m);
-        e.set<NavigatorKey>(n);
-        e.set<AppLibraryKey>(l);
-    }));
+    ui::ViewWindowContent content(
+        corve::bench::inAppEnvironment(ui::View(BlocksView{}), &platform, model.get(), &nav, &library));
     const ui::Size size{1280, 800};
     double time = 0;
     benchmark::DoNotOptimize(content.draw(size, time += 0.01));
@@ -76,15 +63,9 @@ void BM_BlocksViewAfterNow(benchmark::State& bench) {
         const auto begin = std::chrono::steady_clock::now();
         content.host().invalidate();
         benchmark::DoNotOptimize(content.draw(size, time += 0.01));
-        steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        steps.push_back(corve::bench::microsecondsSince(begin));
     }
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        bench.counters["median_us"] = steps[steps.size() / 2];
-        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
-    }
-    model.reset();
-    Calendar::unpinCurrent();
+    corve::bench::reportSteps(bench, steps);
 }
 // 40 blocks is the figure to hold; one block shows what the detail pane alone costs.
 BENCHMARK(BM_BlocksViewAfterNow)->Arg(40)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);

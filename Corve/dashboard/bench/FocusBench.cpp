@@ -10,6 +10,7 @@
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/Ticking.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "Corve/sound/output/FakeAudioBackend.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -33,6 +34,7 @@ using namespace corve;
 constexpr ui::Size kSize{1280, 800};
 
 struct Running {
+    const corve::bench::BerlinCalendar pinned;
     platform::sim::SimWorld world;
     SoundscapePlayer player{
         {world.runLoop, world.clocks, world.defaults, world.logger}, std::make_unique<FakeAudioBackend>(), 1};
@@ -45,15 +47,9 @@ struct Running {
     platform::Subscription clock;
 
     Running() {
-        Calendar::pinCurrent("Europe/Berlin", "en_US");
-        CorveFonts::registerFonts();
-        world.defaults.setBool(MacModel::kOnboardedKey, true);
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
         services.player = &player;
-        model = std::make_unique<MacModel>(world.platform(), services);
-        model->markStarted();
-        model->evaluate();
+        model = corve::bench::startedModel(world, services);
         BlockTargets targets;
         targets.apps = {AppRule{"com.example.video", AppRule::Level::block}};
         targets.sites = {SiteRule::wholeSite("youtube.com"), SiteRule::wholeSite("reddit.com")};
@@ -68,30 +64,14 @@ struct Running {
     ~Running() {
         clock = platform::Subscription();
         model.reset();
-        Calendar::unpinCurrent();
     }
     std::unique_ptr<ui::ViewWindowContent> content(ui::View view) {
-        platform::Platform* p = &platform;
-        MacModel* m = model.get();
-        Navigator* n = &nav;
-        AppLibrary* l = library.get();
-        std::shared_ptr<ClockReaders> c = readers;
-        return std::make_unique<ui::ViewWindowContent>(view.environment([p, m, n, l, c](ui::Environment& e) {
-            e.set<ui::PlatformKey>(p);
-            e.set<ModelKey>(m);
-            e.set<NavigatorKey>(n);
-            e.set<AppLibraryKey>(l);
-            e.set<ClockReadersKey>(c);
-        }));
+        return std::make_unique<ui::ViewWindowContent>(
+            corve::bench::inAppEnvironment(std::move(view), &platform, model.get(), &nav, library.get(), readers));
     }
 };
 
-void report(benchmark::State& bench, std::vector<double>& samples) {
-    std::sort(samples.begin(), samples.end());
-    if (samples.empty()) return;
-    bench.counters["median_us"] = samples[samples.size() / 2];
-    bench.counters["p95_us"] = samples[samples.size() * 95 / 100];
-}
+using corve::bench::reportSteps;
 
 // A new second (`rebuildAll`: a change of the model, which evaluates the whole window).
 void runningRebuild(benchmark::State& bench, bool rebuildAll) {
@@ -121,9 +101,9 @@ void runningRebuild(benchmark::State& bench, bool rebuildAll) {
         // The same frame time: what is measured is what the new second costs.
         if (rebuildAll) content->host().invalidate();
         benchmark::DoNotOptimize(content->draw(kSize, time));
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        samples.push_back(corve::bench::microsecondsSince(begin));
     }
-    report(bench, samples);
+    reportSteps(bench, samples);
 }
 
 void BM_RunningTick(benchmark::State& bench) { runningRebuild(bench, false); }
@@ -146,7 +126,7 @@ void BM_EntranceFrame(benchmark::State& bench) {
         // A frame a quarter of a second in: the mask half grown, the content fading in.
         const ui::DisplayList list = content->draw(kSize, time += 0.25);
         renderer.render(list, bitmap, 1);
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        samples.push_back(corve::bench::microsecondsSince(begin));
         bench.PauseTiming();
         content.reset();
         // The screen's orb frames wait on the run loop, which nothing else runs here: without
@@ -154,7 +134,7 @@ void BM_EntranceFrame(benchmark::State& bench) {
         r.world.runLoop.runPending();
         bench.ResumeTiming();
     }
-    report(bench, samples);
+    reportSteps(bench, samples);
 }
 BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -180,10 +160,10 @@ void BM_VolumeDragEvent(benchmark::State& bench) {
         const auto begin = std::chrono::steady_clock::now();
         content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::move, {x, y}, {}, {}, time += 0.008});
         benchmark::DoNotOptimize(content->draw(kSize, time));
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        samples.push_back(corve::bench::microsecondsSince(begin));
     }
     content->pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, {frame.minX(), y}, {}, {}, time});
-    report(bench, samples);
+    reportSteps(bench, samples);
 }
 BENCHMARK(BM_VolumeDragEvent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

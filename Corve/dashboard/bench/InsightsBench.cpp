@@ -8,6 +8,7 @@
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Json.hpp"
@@ -61,36 +62,20 @@ BENCHMARK(BM_InsightsDataMonth)->Unit(benchmark::kMicrosecond);
 // A running model on the simulation with the history written before it starts.
 struct Screen {
     explicit Screen(ui::View view) {
-        Calendar::pinCurrent("Europe/Berlin", "en_US");
-        CorveFonts::registerFonts();
         const Calendar berlin("Europe/Berlin", "en_US");
         world.setWallClock(*berlin.settingTime(18, 0, 0, *berlin.date(2026, 12, 16)));
-        world.defaults.setBool(MacModel::kOnboardedKey, true);
         const auto folder = world.files.applicationSupportFolder() / "Corve";
         world.files.createDirectories(folder);
         std::ofstream(folder / "history.json") << json::encodeText(History(historyDays(berlin), berlin));
-        MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
-        model = std::make_unique<MacModel>(world.platform(), services);
-        model->markStarted();
-        model->evaluate();
+        model = corve::bench::startedModel(world);
         library = std::make_unique<AppLibrary>(world.platform());
-        platform::Platform* p = &platform;
-        MacModel* m = model.get();
-        Navigator* n = &nav;
-        AppLibrary* l = library.get();
-        content = std::make_unique<ui::ViewWindowContent>(view.environment([p, m, n, l](ui::Environment& e) {
-            e.set<ui::PlatformKey>(p);
-            e.set<ModelKey>(m);
-            e.set<NavigatorKey>(n);
-            e.set<AppLibraryKey>(l);
-        }));
+        content = std::make_unique<ui::ViewWindowContent>(
+            corve::bench::inAppEnvironment(std::move(view), &platform, model.get(), &nav, library.get()));
         benchmark::DoNotOptimize(content->draw(size, time += 0.01));
     }
     ~Screen() {
         content.reset();
         model.reset();
-        Calendar::unpinCurrent();
     }
     // Clicks the centre of the first text element reading `label`.
     bool click(const std::string& label) {
@@ -116,13 +101,12 @@ struct Screen {
             const auto begin = std::chrono::steady_clock::now();
             content->host().invalidate();
             benchmark::DoNotOptimize(content->draw(size, time += 0.01));
-            steps.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+            steps.push_back(corve::bench::microsecondsSince(begin));
         }
-        std::sort(steps.begin(), steps.end());
-        if (!steps.empty()) bench.counters["median_us"] = steps[steps.size() / 2];
+        corve::bench::reportSteps(bench, steps);
     }
 
+    const corve::bench::BerlinCalendar pinned;
     platform::sim::SimWorld world;
     platform::Platform platform = world.platform();
     std::unique_ptr<MacModel> model;

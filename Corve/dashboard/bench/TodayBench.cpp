@@ -9,6 +9,7 @@
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/Ticking.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/foundation/Json.hpp"
@@ -43,12 +44,10 @@ Rule standing(int i) {
 enum class Change { tick, now };
 
 void measure(benchmark::State& bench, Change change) {
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
-    CorveFonts::registerFonts();
+    const corve::bench::BerlinCalendar pinned;
     platform::sim::SimWorld world;
     const Calendar berlin("Europe/Berlin", "en_US");
     world.setWallClock(*berlin.settingTime(10, 0, 0, *berlin.date(2026, 12, 14)));
-    world.defaults.setBool(MacModel::kOnboardedKey, true);
 
     // 300 usage keys: 200 apps and 100 sites.
     const std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
@@ -59,11 +58,8 @@ void measure(benchmark::State& bench, Change change) {
     std::ofstream(folder / "usage.json") << json::encodeText(today);
 
     MacModel::Services services;
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
     services.firstName = [] { return std::optional<std::string>("Ada"); };
-    auto model = std::make_unique<MacModel>(world.platform(), services);
-    model->markStarted();
-    model->evaluate();
+    auto model = corve::bench::startedModel(world, services);
     AppState state;
     for (int i = 0; i < 30; ++i) state.rules.push_back(standing(i));
     state.rules.push_back(
@@ -75,19 +71,10 @@ void measure(benchmark::State& bench, Change change) {
     Navigator nav;
     AppLibrary library(world.platform());
     platform::Platform platform = world.platform();
-    platform::Platform* p = &platform;
-    MacModel* m = model.get();
-    Navigator* n = &nav;
-    AppLibrary* l = &library;
     auto readers = std::make_shared<ClockReaders>();
     platform::Subscription clock = model->observe(MacModel::Property::clock, [readers] { readers->tick(); });
-    ui::ViewWindowContent content(ui::View(TodayView{}).environment([p, m, n, l, readers](ui::Environment& e) {
-        e.set<ui::PlatformKey>(p);
-        e.set<ModelKey>(m);
-        e.set<NavigatorKey>(n);
-        e.set<AppLibraryKey>(l);
-        e.set<ClockReadersKey>(readers);
-    }));
+    ui::ViewWindowContent content(
+        corve::bench::inAppEnvironment(ui::View(TodayView{}), &platform, model.get(), &nav, &library, readers));
     const ui::Size size{1048, 800};
     double time = 0;
     benchmark::DoNotOptimize(content.draw(size, time += 0.01));
@@ -112,16 +99,10 @@ void measure(benchmark::State& bench, Change change) {
         const auto begin = std::chrono::steady_clock::now();
         if (change == Change::now) content.host().invalidate();
         benchmark::DoNotOptimize(content.draw(size, time += 0.01));
-        steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        steps.push_back(corve::bench::microsecondsSince(begin));
     }
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        bench.counters["median_us"] = steps[steps.size() / 2];
-        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
-    }
+    corve::bench::reportSteps(bench, steps);
     clock = platform::Subscription();
-    model.reset();
-    Calendar::unpinCurrent();
 }
 
 void BM_TodayAfterTick(benchmark::State& bench) { measure(bench, Change::tick); }

@@ -7,6 +7,7 @@
 #include "Corve/shell/BundleInfo.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -26,17 +27,11 @@ namespace {
 using namespace corve;
 
 void BM_SettingsPaneEachSecond(benchmark::State& bench) {
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
-    CorveFonts::registerFonts();
+    const corve::bench::BerlinCalendar pinned;
     platform::sim::SimWorld world;
     const Calendar berlin("Europe/Berlin", "en_US");
     world.setWallClock(*berlin.settingTime(10, 0, 0, *berlin.date(2026, 12, 14)));
-    world.defaults.setBool(MacModel::kOnboardedKey, true);
-    MacModel::Services services;
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
-    auto model = std::make_unique<MacModel>(world.platform(), services);
-    model->markStarted();
-    model->evaluate();
+    auto model = corve::bench::startedModel(world);
     AppState state;
     BlockTargets targets;
     targets.apps.push_back(AppRule{"com.example.video", AppRule::Level::block});
@@ -80,16 +75,10 @@ void BM_SettingsPaneEachSecond(benchmark::State& bench) {
         const auto begin = std::chrono::steady_clock::now();
         content.host().invalidate();
         benchmark::DoNotOptimize(content.draw(size, time += 0.01));
-        steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        steps.push_back(corve::bench::microsecondsSince(begin));
     }
     if (std::filesystem::last_write_time(stateFile) != written) bench.SkipWithError("the redraw wrote the state");
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        bench.counters["median_us"] = steps[steps.size() / 2];
-        bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
-    }
-    model.reset();
-    Calendar::unpinCurrent();
+    corve::bench::reportSteps(bench, steps);
 }
 BENCHMARK(BM_SettingsPaneEachSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

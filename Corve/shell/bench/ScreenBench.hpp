@@ -1,0 +1,71 @@
+#pragma once
+// What the screen benchmarks share: the calendar pinned to Berlin with the design faces loaded, an
+// onboarded user's model started on the simulation, a screen in the environment the main window
+// gives it, and the figures reported.
+
+#include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "Corve/shell/Navigator.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/Ticking.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "platform/sim/SimWorld.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace corve::bench {
+
+// Pinned while it lives; declared first, it is let go after everything built on it.
+struct BerlinCalendar {
+    BerlinCalendar() {
+        Calendar::pinCurrent("Europe/Berlin", "en_US");
+        CorveFonts::registerFonts();
+    }
+    ~BerlinCalendar() { Calendar::unpinCurrent(); }
+    BerlinCalendar(const BerlinCalendar&) = delete;
+    BerlinCalendar& operator=(const BerlinCalendar&) = delete;
+};
+
+// An onboarded user's model on `world`, started and evaluated, without the crash recorder.
+inline std::unique_ptr<MacModel> startedModel(platform::sim::SimWorld& world, MacModel::Services services = {}) {
+    world.defaults.setBool(MacModel::kOnboardedKey, true);
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    auto model = std::make_unique<MacModel>(world.platform(), services);
+    model->markStarted();
+    model->evaluate();
+    return model;
+}
+
+// `view` with the platform, model, navigator, app library and (when given) clock readers.
+inline ui::View inAppEnvironment(ui::View view, platform::Platform* platform, MacModel* model, Navigator* nav,
+                                 AppLibrary* library, std::shared_ptr<ClockReaders> readers = nullptr) {
+    return view.environment([platform, model, nav, library, readers](ui::Environment& e) {
+        e.set<ui::PlatformKey>(platform);
+        e.set<ModelKey>(model);
+        e.set<NavigatorKey>(nav);
+        e.set<AppLibraryKey>(library);
+        if (readers) e.set<ClockReadersKey>(readers);
+    });
+}
+
+inline double microsecondsSince(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The median and the 95th percentile of the measured steps, in microseconds.
+inline void reportSteps(benchmark::State& bench, std::vector<double>& steps) {
+    std::sort(steps.begin(), steps.end());
+    if (steps.empty()) return;
+    bench.counters["median_us"] = steps[steps.size() / 2];
+    bench.counters["p95_us"] = steps[steps.size() * 95 / 100];
+}
+
+} // namespace corve::bench
