@@ -8,6 +8,7 @@
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "kit/engine/BrowserCatalogue.hpp"
+#include "kit/foundation/WebAddress.hpp"
 #include "kit/model/RuleMatching.hpp"
 #include "ui/view/Views.hpp"
 
@@ -66,7 +67,9 @@ ui::View MostUsedWeek::body(ui::Context& ctx) const {
     std::vector<std::pair<ui::Identity, ui::View>> rows;
     for (std::size_t p = 0; p < entries.size(); ++p) {
         const Usage::Entry& entry = entries[p];
-        const std::string shown = isSite(entry.name, data) || !library ? entry.name : library->displayName(entry.name);
+        const std::string shown = isSite(entry.name, data) ? WebAddress::hostForDisplay(entry.name)
+                                  : !library               ? entry.name
+                                                           : library->displayName(entry.name);
         std::vector<ui::View> names{insightsText(ui::Text(shown), 15, 18, CorveWeight::regular)
                                         .foregroundStyle(colors.text())
                                         .lineLimit(1)

@@ -15,6 +15,7 @@
 #include "kit/engine/BrowserCatalogue.hpp"
 #include "kit/engine/StatusTexts.hpp"
 #include "kit/foundation/Calendar.hpp"
+#include "kit/foundation/WebAddress.hpp"
 #include "ui/access/Accessibility.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
@@ -301,7 +302,8 @@ std::vector<UsageRow> mostUsedRows(const MacModel& model, std::int64_t limit, co
     rows.reserve(items.size());
     for (const auto& item : items) {
         // A recorded site keeps its domain, even where an app has the same key.
-        std::string name = usage.domains.count(item.name) ? item.name : library.displayName(item.name);
+        std::string name =
+            usage.domains.count(item.name) ? WebAddress::hostForDisplay(item.name) : library.displayName(item.name);
         rows.push_back(UsageRow{std::move(name), item.seconds, item.seconds / top, item.name});
     }
     return rows;

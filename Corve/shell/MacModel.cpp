@@ -14,6 +14,7 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/foundation/Text.hpp"
 #include "kit/foundation/Url.hpp"
+#include "kit/model/DomainInput.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -740,9 +741,12 @@ void MacModel::rebuildDistractionIndex() const {
         for (const AppRule& app : rule.targets.apps)
             if (app.level != AppRule::Level::linksOnly) distraction_.apps.insert(app.bundleID);
         for (const SiteRule& site : rule.targets.sites) {
-            if (site.level.isWholeSite() && std::find(distraction_.sites.begin(), distraction_.sites.end(),
-                                                      site.pattern) == distraction_.sites.end())
-                distraction_.sites.push_back(site.pattern);
+            if (!site.level.isWholeSite()) continue;
+            // Matched in the browser's form of the name, which a name kept in Unicode is not.
+            std::string scratch;
+            std::string host(DomainInput::storedForMatching(site.pattern, scratch));
+            if (std::find(distraction_.sites.begin(), distraction_.sites.end(), host) == distraction_.sites.end())
+                distraction_.sites.push_back(std::move(host));
         }
         if (rule.blockAdult) distraction_.adult = true;
     }

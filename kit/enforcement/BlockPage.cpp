@@ -32,7 +32,8 @@ URL BlockPage::url(const URL& blocked, const Context& context) const {
     items.push_back({"url", blocked.string()});
     if (auto site = host(blocked)) {
         if (text::startsWith(*site, "www.")) site->erase(0, 4);
-        items.push_back({"site", std::move(*site)});
+        // Named as the person reads it; the address itself keeps the browser's form.
+        items.push_back({"site", WebAddress::hostForDisplay(*site)});
     }
     if (context.until) items.push_back({"until", std::to_string(wholeUnixSeconds(*context.until))});
     if (context.goal && !context.goal->empty()) items.push_back({"goal", *context.goal});

@@ -1,5 +1,6 @@
 #include "kit/engine/Usage.hpp"
 
+#include "kit/model/DomainInput.hpp"
 #include "kit/model/Rule.hpp"
 
 #include <algorithm>
@@ -41,7 +42,12 @@ double Usage::used(const Rule& rule) const {
     for (const auto& id : ids)
         if (const auto it = apps.find(id); it != apps.end()) raw += it->second;
 
-    const std::vector<std::string> patterns = rule.targets.domains();
+    // In the browser's form of each name, as the hosts were recorded.
+    std::vector<std::string> patterns = rule.targets.domains();
+    for (std::string& pattern : patterns) {
+        std::string scratch;
+        if (!DomainInput::isASCII(pattern)) pattern = std::string(DomainInput::storedForMatching(pattern, scratch));
+    }
     if (!patterns.empty()) {
         std::string lower;
         for (const auto& [host, seconds] : domains) {

@@ -1,6 +1,7 @@
 #include "kit/foundation/WebAddress.hpp"
 
 #include <unicode/uidna.h>
+#include <unicode/uspoof.h>
 
 #include <array>
 #include <cstddef>
@@ -369,6 +370,61 @@ std::optional<std::string> WebAddress::readHost(std::string_view host) {
     if (!ascii) return std::nullopt;
     if (endsInANumber(*ascii)) return parseIPv4(*ascii);
     return ascii;
+}
+
+namespace {
+
+const USpoofChecker* lookAlikeChecker() {
+    static const USpoofChecker* const instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USpoofChecker* checker = uspoof_open(&status);
+        uspoof_setChecks(checker, USPOOF_RESTRICTION_LEVEL | USPOOF_INVISIBLE | USPOOF_MIXED_NUMBERS, &status);
+        uspoof_setRestrictionLevel(checker, USPOOF_HIGHLY_RESTRICTIVE);
+        if (U_FAILURE(status)) {
+            uspoof_close(checker);
+            return static_cast<USpoofChecker*>(nullptr);
+        }
+        return checker;
+    }();
+    return instance;
+}
+
+bool readsAsItself(std::string_view label) {
+    const USpoofChecker* checker = lookAlikeChecker();
+    if (!checker) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t failed =
+        uspoof_checkUTF8(checker, label.data(), static_cast<std::int32_t>(label.size()), nullptr, &status);
+    return U_SUCCESS(status) && failed == 0;
+}
+
+} // namespace
+
+std::string WebAddress::hostForDisplay(std::string_view asciiHost) {
+    bool punycode = false;
+    for (std::size_t i = 0; i + 4 <= asciiHost.size() && !punycode; ++i)
+        punycode = (i == 0 || asciiHost[i - 1] == '.') && equalsIgnoringCase(asciiHost.substr(i, 4), "xn--");
+    const UIDNA* idna = uts46();
+    if (!punycode || !idna || asciiHost.size() > 4096) return std::string(asciiHost);
+    std::string out(asciiHost.size() * 4 + 64, '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length =
+        uidna_nameToUnicodeUTF8(idna, asciiHost.data(), static_cast<std::int32_t>(asciiHost.size()), out.data(),
+                                static_cast<std::int32_t>(out.size()), &info, &status);
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length < 0) return std::string(asciiHost);
+    out.resize(static_cast<std::size_t>(length));
+    std::string_view rest = out;
+    while (!rest.empty()) {
+        const auto dot = rest.find('.');
+        const std::string_view label = rest.substr(0, dot);
+        bool ascii = true;
+        for (char c : label) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (!ascii && !readsAsItself(label)) return std::string(asciiHost);
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    return out;
 }
 
 std::optional<WebAddress> WebAddress::read(std::string_view text) {

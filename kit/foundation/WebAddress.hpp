@@ -31,6 +31,13 @@ struct WebAddress {
     // in brackets). None when a browser would refuse it.
     static std::optional<std::string> readHost(std::string_view host);
 
+    // A host in the ASCII form readHost gives, as a person reads it: its "xn--" labels in Unicode,
+    // unless a label would read as a look-alike of another name. A label shows in Unicode only
+    // when it passes Unicode's "highly restrictive" rule (one script, or Latin with Han and the
+    // Japanese or Korean scripts), holds no invisible characters and mixes no sets of digits;
+    // otherwise the whole host stays in ASCII, as browsers show such names.
+    static std::string hostForDisplay(std::string_view asciiHost);
+
     // "scheme://host[:port]path[?query]"; reading it gives this address again.
     std::string text() const;
 

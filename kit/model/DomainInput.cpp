@@ -3,9 +3,13 @@
 #include "kit/foundation/Text.hpp"
 #include "kit/foundation/WebAddress.hpp"
 
+#include <unordered_map>
+
 namespace corve {
 
 namespace {
+
+constexpr std::size_t kRememberedMappings = 1024;
 
 // Drops everything up to and including the first "://".
 void dropScheme(std::string& text) {
@@ -24,13 +28,19 @@ std::optional<std::string> DomainInput::normalize(std::string_view input) {
     dropScheme(text);
     const auto cut = text.find_first_of("/?#");
     if (cut != std::string::npos) text.erase(cut);
-    if (auto mapped = WebAddress::readHost(text)) text = std::move(*mapped);
+    if (auto host = typedHost(text)) text = std::move(*host);
     dropLeadingWww(text);
     if (text.find('.') == std::string::npos || text.find(' ') != std::string::npos || text.front() == '.' ||
         text.back() == '.') {
         return std::nullopt;
     }
     return text;
+}
+
+std::optional<std::string> DomainInput::typedHost(std::string_view host) {
+    auto mapped = WebAddress::readHost(host);
+    if (!mapped || isASCII(host)) return mapped;
+    return WebAddress::hostForDisplay(*mapped);
 }
 
 bool DomainInput::host(std::string_view host, std::string_view domain) {
@@ -50,9 +60,15 @@ std::string DomainInput::hostForMatching(std::string_view host) {
 }
 
 std::string_view DomainInput::mappedForMatching(std::string_view stored, std::string& scratch) {
-    auto mapped = WebAddress::readHost(stored);
-    if (!mapped) return stored;
-    scratch = std::move(*mapped);
+    // Every target of every tab asks each pass; the mapping of a name never changes.
+    thread_local std::unordered_map<std::string, std::optional<std::string>> mappings;
+    auto found = mappings.find(std::string(stored));
+    if (found == mappings.end()) {
+        if (mappings.size() >= kRememberedMappings) mappings.clear();
+        found = mappings.emplace(std::string(stored), WebAddress::readHost(stored)).first;
+    }
+    if (!found->second) return stored;
+    scratch = *found->second;
     return scratch;
 }
 

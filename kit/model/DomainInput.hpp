@@ -15,9 +15,15 @@ struct DomainInput {
 
     // Trimmed, lower-cased, without scheme, path, query, fragment or one leading "www.".
     // None unless the result holds a ".", no space, and neither begins nor ends with ".".
-    // A port is not examined and stays part of the host. A host a browser would open is stored in
-    // the form the browser maps it to ("Faß.example" → "xn--fa-hia.example", "127.1" → "127.0.0.1").
+    // A port is not examined and stays part of the host. A host a browser would open is kept in the
+    // form the browser maps it to ("127.1" → "127.0.0.1", full-width letters made plain), but a name
+    // typed in Unicode stays readable: "Faß.Example" → "faß.example" (matched as
+    // "xn--fa-hia.example"), unless it would read as a look-alike, which stays in ASCII.
     static std::optional<std::string> normalize(std::string_view text);
+
+    // The host step of normalize over a host already lower-cased and cut from its address: the form
+    // a target stores and shows. None when a browser would refuse the host.
+    static std::optional<std::string> typedHost(std::string_view host);
 
     // The lower-cased host equals the domain or ends with "." + domain. The domain is compared
     // as given.
@@ -31,8 +37,8 @@ struct DomainInput {
     static std::string hostForMatching(std::string_view host);
 
     // A stored domain (or a page pattern's host part) as matching compares it: ASCII as stored;
-    // other text, which files written before typed domains were mapped may hold, mapped like a
-    // host into `scratch` (or as stored when it maps to nothing). The file itself is not changed.
+    // a name kept in Unicode mapped like a host into `scratch` (or as stored when it maps to
+    // nothing). Each name is mapped once per thread and then remembered.
     static std::string_view storedForMatching(std::string_view stored, std::string& scratch) {
         return isASCII(stored) ? stored : mappedForMatching(stored, scratch);
     }

@@ -1,7 +1,6 @@
 #include "kit/model/URLPattern.hpp"
 
 #include "kit/foundation/Text.hpp"
-#include "kit/foundation/WebAddress.hpp"
 #include "kit/model/DomainInput.hpp"
 
 namespace corve {
@@ -41,9 +40,9 @@ std::string URLPattern::normalize(std::string_view input) {
     if (scheme != std::string::npos) text.erase(0, scheme + 3);
     const auto fragment = text.find('#');
     if (fragment != std::string::npos) text.erase(fragment);
-    // The host part in the form a browser maps it to, when a browser would take it as a host.
+    // The host part as a typed domain keeps it, when a browser would take it as a host.
     const auto hostEnd = text.find_first_of("/?");
-    if (auto mapped = WebAddress::readHost(std::string_view(text).substr(0, hostEnd))) {
+    if (auto mapped = DomainInput::typedHost(std::string_view(text).substr(0, hostEnd))) {
         text.replace(0, hostEnd == std::string::npos ? text.size() : hostEnd, *mapped);
     }
     if (text::startsWith(text, "www.")) text.erase(0, 4);

@@ -51,6 +51,7 @@ TEST(BlockPage, PlainAddressCarriesUrlAndSite) {
         {"http://wwwexample.com/", "wwwexample.com"},
         {"https://www./", ""},
         {"https://b%C3%BCcher.example/", "b%C3%BCcher.example"}, // the encoded form
+        {"https://www.xn--bcher-kva.example/", "b\xC3\xBC" "cher.example"}, // named as a person reads it
         {"https://example.com\\@evil.test/", "example.com"},     // the host the browser opens
         {"https:\\\\www.example.com\\x", "example.com"},
         {"mailto:someone@example.com", std::nullopt},

@@ -152,6 +152,14 @@ TEST(Usage, UsedCountsBlockAndLimitAppsAndWholeSiteHosts) {
     EXPECT_EQ(u.used(nothingCounted), 0);
 }
 
+TEST(Usage, UsedCountsHostsOfANameKeptInUnicode) {
+    // Hosts are recorded as the browser reports them; the target keeps the name as typed.
+    const Rule rule = limitRule({}, {SiteRule::wholeSite("Caf\xC3\xA9.fr")});
+    Usage u(DayKey{2026, 12, 14});
+    u.domains = {{"www.xn--caf-dma.fr", 90}, {"xn--caf-dma.example", 5}};
+    EXPECT_EQ(u.used(rule), 90);
+}
+
 TEST(Usage, ResetBaselineRestartsTheCount) {
     const Rule rule = limitRule({{"com.a", AppRule::Level::block}}, {site("example.com")});
     Usage u(DayKey{2026, 12, 14});

@@ -2,6 +2,7 @@
 // a browser opens as another site, or refuses, must not. The "why" of each row is the browser's
 // reading by the URL standard, worked out by hand.
 #include "kit/foundation/Json.hpp"
+#include "kit/foundation/WebAddress.hpp"
 #include "kit/model/RuleMatching.hpp"
 
 #include <gtest/gtest.h>
@@ -117,14 +118,14 @@ TEST(BrowserSpelling, EverySpellingOfABlockedSiteIsBlocked) {
     }
 }
 
-// A domain typed in Unicode is stored as the browser's host, so it meets what the browser
-// reports; an older file's Unicode domain is mapped for matching but stays as stored.
+// A domain typed in Unicode is kept readable and matched in the browser's form, so it meets what
+// the browser reports; a stored Unicode domain is mapped for matching but stays as stored.
 TEST(BrowserSpelling, TypedAndStoredUnicodeDomains) {
     const char* punycode = "https://xn--fa-hia.example/x";
     const char* unicode = "https://FA\xC3\x9F.example/x";
 
-    EXPECT_EQ(SiteRule::wholeSite("fa\xC3\x9F.ExAmPlE").pattern, "xn--fa-hia.example");
-    EXPECT_EQ(SiteRule::page("https://fa\xC3\x9F.example/X?Y").pattern, "xn--fa-hia.example/x?y");
+    EXPECT_EQ(SiteRule::wholeSite("fa\xC3\x9F.ExAmPlE").pattern, "fa\xC3\x9F.example");
+    EXPECT_EQ(SiteRule::page("https://fa\xC3\x9F.example/X?Y").pattern, "fa\xC3\x9F.example/x?y");
     for (const SiteRule& typed : {SiteRule::wholeSite("fa\xC3\x9F.example"), SiteRule::page("fa\xC3\x9F.example/x")}) {
         EXPECT_TRUE(blocksUrl(blocking({typed}), punycode)) << typed.pattern;
         EXPECT_TRUE(blocksUrl(blocking({typed}), unicode)) << typed.pattern;
@@ -143,6 +144,41 @@ TEST(BrowserSpelling, TypedAndStoredUnicodeDomains) {
     EXPECT_TRUE(blocksUrl(blocking({sites[1]}), "https://www.xn--fa-hia.example/x/y"));
     EXPECT_FALSE(blocksUrl(blocking({sites[1]}), "https://www.xn--fa-hia.example/y"));
     EXPECT_EQ(json::encode(sites), json::parse(stored)) << "never rewritten";
+}
+
+// Names typed outside ASCII are shown as typed and matched as browsers read them; a look-alike
+// mixing scripts is kept in the ASCII form browsers show for it; stored ASCII forms stay as they are.
+TEST(BrowserSpelling, InternationalNamesShownAsTypedMatchedAsRead) {
+    const struct {
+        const char* typed;
+        const char* stored;  // also what every screen shows
+        const char* address; // the browser's form of the host
+    } cases[] = {
+        {"Caf\xC3\xA9.fr", "caf\xC3\xA9.fr", "https://xn--caf-dma.fr/menu"},
+        {"\xC3\x84"
+         "BC.DE",
+         "\xC3\xA4"
+         "bc.de",
+         "https://www.xn--bc-uia.de/"},
+        {"\xC4\xB0stanbul.com", "i\xCC\x87stanbul.com", "https://xn--istanbul-o0e.com/"},
+        {"xn--caf-dma.fr", "xn--caf-dma.fr", "https://xn--caf-dma.fr/"},
+        // Latin "p" among Cyrillic letters: a look-alike of "apple.com".
+        {"\xD0\xB0p\xD1\x80le.com", "xn--ple-5cd5f.com", "https://xn--ple-5cd5f.com/"},
+    };
+    for (const auto& c : cases) {
+        const SiteRule rule = SiteRule::wholeSite(c.typed);
+        EXPECT_EQ(rule.pattern, c.stored) << c.typed;
+        EXPECT_EQ(SiteRule::suggested(c.typed).pattern, c.stored) << c.typed;
+        EXPECT_TRUE(blocksUrl(blocking({rule}), c.address)) << c.typed;
+        EXPECT_TRUE(blocksUrl(blocking({SiteRule::page(c.typed)}), c.address)) << c.typed;
+        EXPECT_FALSE(blocksUrl(blocking({rule}), "https://unrelated.example/")) << c.typed;
+        const auto read = json::decodeText<SiteRule>(json::encode(rule).dump());
+        EXPECT_EQ(read.pattern, c.stored) << c.typed;
+        EXPECT_TRUE(blocksUrl(blocking({read}), c.address)) << c.typed;
+    }
+    EXPECT_EQ(WebAddress::hostForDisplay("www.xn--caf-dma.fr"), "www.caf\xC3\xA9.fr");
+    EXPECT_EQ(WebAddress::hostForDisplay("xn--ple-5cd5f.com"), "xn--ple-5cd5f.com");
+    EXPECT_EQ(WebAddress::hostForDisplay("example.com"), "example.com");
 }
 
 TEST(BrowserSpelling, HostsAreMappedLikeAddresses) {

@@ -39,8 +39,8 @@ TEST(DomainInput, NormalizesTypedText) {
         {"example.com#x", "example.com"},
         {"www.www.example.com", "www.example.com"},
         {"example.com:8080/x", "example.com:8080"},
-        {"\xC3\x84XAMPLE.de", "xn--xample-9ta.de"}, // the form a browser maps the host to
-        {"\xEF\xBD\x97\xEF\xBD\x97\xEF\xBD\x97.fa\xC3\x9F.ExAmPlE", "xn--fa-hia.example"},
+        {"\xC3\x84XAMPLE.de", "\xC3\xA4xample.de"},                                        // kept as typed, lower-cased
+        {"\xEF\xBD\x97\xEF\xBD\x97\xEF\xBD\x97.fa\xC3\x9F.ExAmPlE", "fa\xC3\x9F.example"}, // full-width made plain
         {"127.1", "127.0.0.1"},
         {"example", none},
         {"exa mple.com", none},
