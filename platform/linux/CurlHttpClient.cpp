@@ -257,8 +257,8 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, const Cancellatio
         result = *refused;
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
         result = HttpError{HttpErrorCode::other, HttpReceiver::tooLargeMessage(request.maxBodySize)};
-    } else if (transfer.pastDeadline || (transfer.deadline > 0 && code == CURLE_OPERATION_TIMEDOUT &&
-                                         elapsed >= transfer.deadline)) {
+    } else if (transfer.pastDeadline ||
+               (transfer.deadline > 0 && code == CURLE_OPERATION_TIMEDOUT && elapsed >= transfer.deadline)) {
         result = HttpError{HttpErrorCode::timedOut, "not finished within " + seconds(transfer.deadline)};
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result = transfer.timedOut ? HttpError{HttpErrorCode::timedOut, "no progress within the time-out"}

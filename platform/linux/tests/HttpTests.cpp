@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -177,7 +177,8 @@ TEST_F(HttpClientTest, BodiesStopAtTheirBoundAndRequestsAtTheirDeadline) {
         std::printf("%s: %.2f s\n", c.name, took);
         EXPECT_LT(took, 4.0) << c.name;
         if (c.error.empty()) {
-            ASSERT_TRUE(std::holds_alternative<HttpResponse>(result)) << c.name << ": " << std::get<HttpError>(result).message;
+            ASSERT_TRUE(std::holds_alternative<HttpResponse>(result))
+                << c.name << ": " << std::get<HttpError>(result).message;
             EXPECT_EQ(std::get<HttpResponse>(result).body.size(), c.request.maxBodySize) << c.name;
             continue;
         }
