@@ -1,5 +1,6 @@
-// Unpacks arbitrary bytes as an update archive into a private folder: never a crash, and whatever
-// it leaves there (also after a refusal) is plain folders and files inside that folder.
+// Reads the version out of arbitrary bytes as an update archive and unpacks them into a private
+// folder: never a crash, and whatever it leaves there (also after a refusal) is plain folders and
+// files inside that folder.
 #include "Corve/settings/UpdaterPackage.hpp"
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -33,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     fs::remove_all(into, error);
     require(fs::create_directory(into, error));
-    (void)corve::unpackUpdateArchive(std::span<const std::uint8_t>(data, size), into, "Corve.app");
+    const std::span<const std::uint8_t> bytes(data, size);
+    const auto held = corve::readUpdateArchiveVersion(bytes, "Corve.app");
+    if (const auto* version = std::get_if<corve::UpdateArchiveVersion>(&held)) require(!version->version.empty());
+    (void)corve::unpackUpdateArchive(bytes, into, "Corve.app");
     for (auto it = fs::recursive_directory_iterator(into, error); it != fs::recursive_directory_iterator();
          it.increment(error)) {
         require(!error);

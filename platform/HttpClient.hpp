@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,17 @@ struct HttpRequest {
     // Seconds without any progress (connecting, sending or receiving) before the request
     // fails with timedOut.
     double timeout = 60;
+    // Seconds for the whole request, first byte sent to last byte received, however steadily it
+    // trickles; 0: none beyond `timeout`. Past it the request fails with timedOut.
+    double deadline = 0;
+    // The most body bytes taken. An answer that announces or sends more is cut off at once and
+    // the request fails (code other, message "the answer is larger than N bytes").
+    std::uint64_t maxBodySize = kDefaultMaxBodySize;
+    // An open file (kept the caller's) that takes the body instead of `body`, which then stays
+    // empty; -1: the body is kept in memory.
+    int bodyFile = -1;
+
+    static constexpr std::uint64_t kDefaultMaxBodySize = 16u << 20;
 };
 
 struct HttpResponse {

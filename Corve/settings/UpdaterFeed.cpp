@@ -102,7 +102,7 @@ void FeedUpdater::check(Intent intent) {
             if (alive.expired()) return;
             setBusy(false);
             if (const auto* failure = std::get_if<UpdateFailure>(&outcome)) {
-                abort("check failed: " + failure->reason, intent == Intent::user);
+                abort("update check failed", failure->reason, intent == Intent::user);
                 return;
             }
             if (std::holds_alternative<UpdateUpToDate>(outcome)) {
@@ -152,8 +152,7 @@ void FeedUpdater::stage(const UpdateFeedEntry& entry, Intent intent) {
             }
             setBusy(false);
             if (auto* failure = std::get_if<UpdateFailure>(&outcome)) {
-                abort("update " + std::string(intent == Intent::install ? "install" : "download") +
-                          " failed: " + failure->reason,
+                abort(intent == Intent::install ? "update install failed" : "update download failed", failure->reason,
                       intent == Intent::install);
                 return;
             }
@@ -181,7 +180,7 @@ void FeedUpdater::applicationWillTerminate() {
     if (!relaunchAfterInstall_ && callbacks_.willInstallUpdate) callbacks_.willInstallUpdate();
     if (auto failure = swapInStagedUpdate(setup_, staged)) {
         discardStagedUpdate(staged);
-        abort("update install failed: " + *failure, false);
+        abort("update install failed", *failure, false);
         // The user asked for the application back: the old one is still in place.
         if (relaunchAfterInstall_) (void)services_.relaunch(setup_.appFolder);
         return;
@@ -197,10 +196,14 @@ void FeedUpdater::applicationWillTerminate() {
         services_.logger.log(platform::LogLevel::error, kLogCategory, *failure);
 }
 
-void FeedUpdater::abort(const std::string& reason, bool tellUser) {
-    services_.logger.log(platform::LogLevel::error, kLogCategory, reason);
+void FeedUpdater::abort(std::string_view what, const std::string& reason, bool tellUser) {
+    // One line: an archive's entry names or a server's words may hold line breaks.
+    std::string line = std::string(what) + ": " + reason;
+    for (auto& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    services_.logger.log(platform::LogLevel::error, kLogCategory, line);
     relaunchAfterInstall_ = false;
-    if (callbacks_.didAbort) callbacks_.didAbort(reason);
+    if (callbacks_.didAbort) callbacks_.didAbort(line);
     if (tellUser) setPrompt(UpdatePrompt{UpdatePrompt::Kind::failed, {}, {}, reason});
 }
 
@@ -219,7 +222,7 @@ std::unique_ptr<UpdateFramework> makeUpdateFramework(const platform::Platform& p
                                                                std::move(fetch),
                                                                std::move(requestQuit),
                                                                {}},
-                                         UpdaterSetup{bundle.bundlePath(), *feed, *key, *version});
+                                         UpdaterSetup{bundle.bundlePath(), *feed, *key, *version, {}});
 }
 
 } // namespace corve

@@ -74,7 +74,8 @@ private:
     void check(Intent intent);
     void stage(const UpdateFeedEntry& entry, Intent intent);
     void installAndRelaunch();
-    void abort(const std::string& reason, bool tellUser);
+    // Logs "<what>: <reason>" on one line; the user sees the reason when told.
+    void abort(std::string_view what, const std::string& reason, bool tellUser);
 
     Services services_;
     UpdaterSetup setup_;

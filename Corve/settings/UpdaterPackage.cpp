@@ -2,6 +2,7 @@
 
 #include "kit/foundation/Base64.hpp"
 #include "kit/foundation/Text.hpp"
+#include "platform/HttpReceiver.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -86,24 +88,51 @@ bool sodiumReady() {
     return ready;
 }
 
-platform::HttpRequest getRequest(std::string url) {
-    platform::HttpRequest request;
-    request.url = std::move(url);
-    request.timeout = 60;
-    return request;
+// An address as it may be shown or logged: scheme, host and path, without credentials, query
+// or fragment (which may carry tokens).
+std::string shownAddress(std::string_view url) {
+    url = url.substr(0, std::min(url.find_first_of("?#"), url.size()));
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) return std::string(url);
+    const auto authorityStart = schemeEnd + 3;
+    const auto authorityEnd = std::min(url.find('/', authorityStart), url.size());
+    const auto at = url.substr(0, authorityEnd).rfind('@');
+    if (at == std::string_view::npos || at < authorityStart) return std::string(url);
+    return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
 }
 
-// The body of a 200 answer, or why there is none.
-std::variant<std::string, UpdateFailure> fetchBody(const UpdateFetch& fetch, const std::string& url,
-                                                   const platform::CancellationToken& token) {
-    if (!platform::isAllowedURL(url))
-        return UpdateFailure{"refused address " + url + " (https only, http to this machine)"};
-    auto result = fetch(getRequest(url), token);
+// What a download shows when it failed: the bound and the deadline in the updater's own words.
+std::string downloadFailure(const platform::HttpError& error, const platform::HttpRequest& request,
+                            std::string_view what) {
+    if (error.code == platform::HttpErrorCode::other &&
+        error.message == platform::HttpReceiver::tooLargeMessage(request.maxBodySize))
+        return "download failed: the " + std::string(what) + " is larger than " + std::to_string(request.maxBodySize) +
+               " bytes";
+    return "download failed: " + error.message;
+}
+
+// One GET within the request's bounds: 200 and the body (empty when it went to the file), or why not.
+std::variant<std::string, UpdateFailure> fetchBody(const UpdateFetch& fetch, const platform::HttpRequest& request,
+                                                   std::string_view what, const platform::CancellationToken& token) {
+    if (!platform::isAllowedURL(request.url))
+        return UpdateFailure{"refused address " + shownAddress(request.url) + " (https only, http to this machine)"};
+    auto result = fetch(request, token);
     if (auto* error = std::get_if<platform::HttpError>(&result))
-        return UpdateFailure{"download failed: " + error->message};
+        return UpdateFailure{downloadFailure(*error, request, what)};
     auto& response = std::get<platform::HttpResponse>(result);
     if (response.status != 200) return UpdateFailure{"download failed: status " + std::to_string(response.status)};
     return std::move(response.body);
+}
+
+std::string hexText(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (auto b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
 }
 
 // Makes each missing folder of `relative` under `root`; none on success.
@@ -204,6 +233,7 @@ std::variant<UpdateFeedEntry, std::string> parseUpdateFeed(std::string_view json
     const auto archive = text("archive");
     const auto sha256 = text("sha256");
     const auto signature = text("signature");
+    const auto entrySignature = text("entrySignature");
     if (!version || version->empty()) return std::string("the feed has no version");
     if (!build) return std::string("the feed has no build");
     if (!archive || archive->empty()) return std::string("the feed has no archive");
@@ -215,6 +245,10 @@ std::variant<UpdateFeedEntry, std::string> parseUpdateFeed(std::string_view json
     const auto signatureBytes = signature ? base64Decode(*signature) : std::nullopt;
     if (!signatureBytes || signatureBytes->size() != entry.signature.size())
         return std::string("the feed's signature is not 64 base64 bytes");
+    if (!entrySignature) return std::string("the feed's entry is not signed");
+    const auto entrySignatureBytes = base64Decode(*entrySignature);
+    if (!entrySignatureBytes || entrySignatureBytes->size() != entry.entrySignature.size())
+        return std::string("the feed's entrySignature is not 64 base64 bytes");
     const auto resolved = resolveUpdateURL(feedURL, *archive);
     if (!resolved) return std::string("the feed's archive address cannot be resolved");
     entry.version = *version;
@@ -222,7 +256,30 @@ std::variant<UpdateFeedEntry, std::string> parseUpdateFeed(std::string_view json
     entry.archiveURL = *resolved;
     entry.sha256 = *digest;
     std::copy(signatureBytes->begin(), signatureBytes->end(), entry.signature.begin());
+    std::copy(entrySignatureBytes->begin(), entrySignatureBytes->end(), entry.entrySignature.begin());
+    entry.signedText = updateEntrySigningText(entry.version, entry.build, *archive, entry.size, entry.sha256);
     return entry;
+}
+
+std::string updateEntrySigningText(std::string_view version, std::string_view build, std::string_view archive,
+                                   std::uint64_t size, const UpdateDigest& sha256) {
+    // nlohmann's objects keep their keys sorted: the order is fixed whatever the feed's.
+    const nlohmann::json object{
+        {"version", version}, {"build", build}, {"archive", archive}, {"size", size}, {"sha256", hexText(sha256)}};
+    return "Stillwend update entry\n" + object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> verifyUpdateEntry(const UpdateFeedEntry& entry, const UpdateKey& key) {
+    if (!sodiumReady()) return std::string("no signature checks (libsodium did not start)");
+    if (crypto_sign_verify_detached(entry.entrySignature.data(),
+                                    reinterpret_cast<const unsigned char*>(entry.signedText.data()),
+                                    entry.signedText.size(), key.data()) != 0)
+        return std::string("the feed's entry is not signed with the update key");
+    return std::nullopt;
+}
+
+double UpdateLimits::archiveDeadline(std::uint64_t size) const {
+    return std::max(archiveDeadlineFloor, static_cast<double>(size) / archiveBytesPerSecond);
 }
 
 std::optional<std::string> verifyUpdateArchive(std::span<const std::uint8_t> bytes, const UpdateFeedEntry& entry,
@@ -317,6 +374,54 @@ std::optional<std::string> unpackUpdateArchive(std::span<const std::uint8_t> byt
     return std::nullopt;
 }
 
+std::variant<UpdateArchiveVersion, std::string> readUpdateArchiveVersion(std::span<const std::uint8_t> bytes,
+                                                                         std::string_view appName) {
+    constexpr la_int64_t kMaxInfoSize = 1 << 20;
+    const fs::path wanted = fs::path(std::string(appName)) / "Contents" / "Info.json";
+    const std::string missing = "the archive holds no " + wanted.string();
+    ArchiveReader reader;
+    archive* a = reader.handle;
+    if (!a) return std::string("cannot read archives");
+    archive_read_support_format_tar(a);
+    archive_read_support_format_zip(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_zstd(a);
+    if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) return missing;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        if (archive_read_next_header(a, &entry) != ARCHIVE_OK) return missing;
+        const char* name = archive_entry_pathname(entry);
+        const auto relative = name ? plainRelativePath(name) : std::nullopt;
+        if (!relative || *relative != wanted) continue;
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+            return wanted.string() + " is not a file";
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxInfoSize)
+            return wanted.string() + " is too large";
+        std::string text;
+        char buffer[16384];
+        for (;;) {
+            const auto n = archive_read_data(a, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) return "damaged entry " + wanted.string();
+            text.append(buffer, static_cast<std::size_t>(n));
+            if (static_cast<la_int64_t>(text.size()) > kMaxInfoSize) return wanted.string() + " is too large";
+        }
+        const auto object = nlohmann::json::parse(text, nullptr, false);
+        auto value = [&](const char* key) -> std::optional<std::string> {
+            if (object.is_discarded() || !object.is_object()) return std::nullopt;
+            const auto found = object.find(key);
+            if (found == object.end() || !found->is_string()) return std::nullopt;
+            return found->get<std::string>();
+        };
+        // The keys the application reads its own version and build from.
+        auto version = value("CFBundleShortVersionString");
+        if (!version || version->empty()) return wanted.string() + " names no version";
+        return UpdateArchiveVersion{std::move(*version), value("CFBundleVersion").value_or("")};
+    }
+}
+
 std::optional<MappedFile> MappedFile::map(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
@@ -336,11 +441,20 @@ MappedFile::~MappedFile() {
 
 UpdateCheckOutcome checkUpdateFeed(const UpdaterSetup& setup, const UpdateFetch& fetch,
                                    const platform::CancellationToken& token) {
-    auto body = fetchBody(fetch, setup.feedURL, token);
+    platform::HttpRequest request;
+    request.url = setup.feedURL;
+    request.timeout = setup.limits.noProgress;
+    request.deadline = setup.limits.feedDeadline;
+    request.maxBodySize = setup.limits.maxFeedSize;
+    auto body = fetchBody(fetch, request, "feed", token);
     if (auto* failure = std::get_if<UpdateFailure>(&body)) return *failure;
     auto parsed = parseUpdateFeed(std::get<std::string>(body), setup.feedURL);
     if (auto* failure = std::get_if<std::string>(&parsed)) return UpdateFailure{*failure};
     auto& entry = std::get<UpdateFeedEntry>(parsed);
+    if (auto failure = verifyUpdateEntry(entry, setup.publicKey)) return UpdateFailure{"refused: " + *failure};
+    if (entry.size > setup.limits.maxArchiveSize)
+        return UpdateFailure{"refused: the feed announces an archive of " + std::to_string(entry.size) +
+                             " bytes, more than " + std::to_string(setup.limits.maxArchiveSize)};
     // Never a downgrade, nor the running version again from a replayed feed.
     if (text::compareNumeric(entry.version, setup.runningVersion) != std::weak_ordering::greater)
         return UpdateUpToDate{};
@@ -350,45 +464,63 @@ UpdateCheckOutcome checkUpdateFeed(const UpdaterSetup& setup, const UpdateFetch&
 std::variant<StagedUpdate, UpdateFailure> stageUpdate(const UpdaterSetup& setup, const UpdateFeedEntry& entry,
                                                       const UpdateFetch& fetch,
                                                       const platform::CancellationToken& token) {
+    auto notNewer = [&](const std::string& version) {
+        return UpdateFailure{"refused: " + version + " is not newer than " + setup.runningVersion};
+    };
+    if (auto failure = verifyUpdateEntry(entry, setup.publicKey)) return UpdateFailure{"refused: " + *failure};
     if (text::compareNumeric(entry.version, setup.runningVersion) != std::weak_ordering::greater)
-        return UpdateFailure{"version " + entry.version + " is not newer than " + setup.runningVersion};
+        return notNewer(entry.version);
+    if (entry.size > setup.limits.maxArchiveSize)
+        return UpdateFailure{"refused: the feed announces an archive of " + std::to_string(entry.size) +
+                             " bytes, more than " + std::to_string(setup.limits.maxArchiveSize)};
     const std::string appName = setup.appFolder.filename().string();
     std::string pattern = (setup.appFolder.parent_path() / ("." + appName + ".update-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return UpdateFailure{errnoText("cannot make the work folder")};
     // The archive's folder is always Corve.app; it takes the place of the folder whatever its name.
     StagedUpdate staged{entry, pattern, fs::path(pattern) / "staged" / std::string(kUpdateArchiveFolder)};
-    auto fail = [&](std::string reason) {
+    auto fail = [&](UpdateFailure failure) {
         discardStagedUpdate(staged);
-        return UpdateFailure{std::move(reason)};
+        return failure;
     };
+    auto failWith = [&](std::string reason) { return fail(UpdateFailure{std::move(reason)}); };
     const fs::path archivePath = staged.workFolder / "archive";
     FileDescriptor file{::open(archivePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-    if (file.fd < 0) return fail(errnoText("cannot make the download file"));
+    if (file.fd < 0) return failWith(errnoText("cannot make the download file"));
     {
-        auto body = fetchBody(fetch, entry.archiveURL, token);
-        if (auto* failure = std::get_if<UpdateFailure>(&body)) return fail(failure->reason);
-        const std::string& bytes = std::get<std::string>(body);
-        const char* data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const auto n = ::write(file.fd, data, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(errnoText("cannot write the download"));
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        // Straight to the file and never past the announced size, so memory stays flat whatever
+        // the server sends.
+        platform::HttpRequest request;
+        request.url = entry.archiveURL;
+        request.timeout = setup.limits.noProgress;
+        request.deadline = setup.limits.archiveDeadline(entry.size);
+        request.maxBodySize = entry.size;
+        request.bodyFile = file.fd;
+        auto body = fetchBody(fetch, request, "archive", token);
+        if (auto* failure = std::get_if<UpdateFailure>(&body)) return fail(*failure);
     }
-    if (token.isCancelled()) return fail("cancelled");
+    if (token.isCancelled()) return failWith("cancelled");
     auto mapped = MappedFile::map(file.fd);
-    if (!mapped) return fail(errnoText("cannot read the download"));
-    if (auto failure = verifyUpdateArchive(mapped->bytes(), entry, setup.publicKey)) return fail(*failure);
+    if (!mapped) return failWith(errnoText("cannot read the download"));
+    if (auto failure = verifyUpdateArchive(mapped->bytes(), entry, setup.publicKey)) return failWith(*failure);
+    // The version that goes in is the one that was signed: the archive's own, not the feed's word.
+    auto held = readUpdateArchiveVersion(mapped->bytes(), kUpdateArchiveFolder);
+    if (auto* failure = std::get_if<std::string>(&held)) return failWith("refused: " + *failure);
+    const auto& inside = std::get<UpdateArchiveVersion>(held);
+    if (inside.version != entry.version || inside.build != entry.build) {
+        const bool sameVersion = inside.version == entry.version;
+        auto shown = [&](const std::string& version, const std::string& build) {
+            return sameVersion ? version + " (" + build + ")" : version;
+        };
+        return failWith("refused: the archive holds " + shown(inside.version, inside.build) + ", the feed announced " +
+                        shown(entry.version, entry.build));
+    }
+    if (text::compareNumeric(inside.version, setup.runningVersion) != std::weak_ordering::greater)
+        return fail(notNewer(inside.version));
     // Unpacked from the very bytes that were checked.
     const fs::path stagingRoot = staged.workFolder / "staged";
-    if (::mkdir(stagingRoot.c_str(), 0700) != 0) return fail(errnoText("cannot make the staging folder"));
+    if (::mkdir(stagingRoot.c_str(), 0700) != 0) return failWith(errnoText("cannot make the staging folder"));
     if (auto failure = unpackUpdateArchive(mapped->bytes(), stagingRoot, kUpdateArchiveFolder))
-        return fail("refused: " + *failure);
+        return failWith("refused: " + *failure);
     ::unlink(archivePath.c_str());
     return staged;
 }

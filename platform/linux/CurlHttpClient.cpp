@@ -1,11 +1,14 @@
 #include "platform/linux/CurlHttpClient.hpp"
 
+#include "platform/HttpReceiver.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -28,11 +31,10 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", value);
+    return text;
 }
 
 void initializeOnce() {
@@ -67,37 +69,40 @@ HttpResult checkURL(const std::string& url) {
 }
 
 struct Transfer {
+    Transfer(const CancellationToken& cancellation, const HttpRequest& request)
+        : token(&cancellation), receiver(request.maxBodySize, request.bodyFile) {}
     const CancellationToken* token;
-    double timeout;
+    double timeout = 60;
+    double deadline = 0; // 0: none
+    std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastProgress;
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
     bool timedOut = false;
-    HttpResponse response;
+    bool pastDeadline = false;
+    HttpReceiver receiver;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->response.body.append(data, size * count);
-    return size * count;
+    // Anything but the full count stops the transfer at once.
+    return transfer->receiver.takeBody(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after a redirect or a 100 Continue): only the last one's headers count.
-        transfer->response.headers.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
-    }
-    return size * count;
+    return transfer->receiver.takeHeaderLine(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->token->isCancelled()) return 1;
     const auto now = std::chrono::steady_clock::now();
+    if (transfer->deadline > 0 &&
+        std::chrono::duration<double>(now - transfer->started).count() >= transfer->deadline) {
+        transfer->pastDeadline = true;
+        return 1;
+    }
     if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
         transfer->lastDown = downloaded;
         transfer->lastUp = uploaded;
@@ -180,10 +185,11 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, const Cancellatio
     CURL* curl = curl_easy_init();
     if (!curl) return HttpError{HttpErrorCode::other, "cannot start a transfer"};
 
-    Transfer transfer;
-    transfer.token = &token;
+    Transfer transfer(token, request);
     transfer.timeout = request.timeout > 0 ? request.timeout : 60;
-    transfer.lastProgress = std::chrono::steady_clock::now();
+    transfer.deadline = request.deadline > 0 ? request.deadline : 0;
+    transfer.started = std::chrono::steady_clock::now();
+    transfer.lastProgress = transfer.started;
 
     // Headers: one per name, the last value given winning; no "Expect: 100-continue" pause.
     std::vector<std::pair<std::string, std::string>> unique;
@@ -211,6 +217,10 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, const Cancellatio
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
+    // The progress check ends the request at its deadline; curl's own limit stands behind it.
+    if (transfer.deadline > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                         std::max(1L, static_cast<long>(std::min(transfer.deadline * 1000.0 + 1000.0, 2e9))));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -221,6 +231,9 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, const Cancellatio
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     const std::string method = request.method.empty() ? "GET" : request.method;
+    // An announced length past the bound is refused before the body starts.
+    if (method != "HEAD" && request.maxBodySize < static_cast<std::uint64_t>(INT64_MAX))
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodySize));
     if (method == "HEAD") {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (method != "GET" || !request.body.empty()) {
@@ -232,12 +245,21 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, const Cancellatio
     }
 
     const CURLcode code = curl_easy_perform(curl);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - transfer.started).count();
     HttpResult result;
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        transfer.response.status = static_cast<int>(status);
-        result = std::move(transfer.response);
+        auto& response = transfer.receiver.response();
+        response.status = static_cast<int>(status);
+        result = std::move(response);
+    } else if (const auto& refused = transfer.receiver.failure()) {
+        result = *refused;
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+        result = HttpError{HttpErrorCode::other, HttpReceiver::tooLargeMessage(request.maxBodySize)};
+    } else if (transfer.pastDeadline ||
+               (transfer.deadline > 0 && code == CURLE_OPERATION_TIMEDOUT && elapsed >= transfer.deadline)) {
+        result = HttpError{HttpErrorCode::timedOut, "not finished within " + seconds(transfer.deadline)};
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result = transfer.timedOut ? HttpError{HttpErrorCode::timedOut, "no progress within the time-out"}
                                    : HttpError{HttpErrorCode::cancelled, "cancelled"};

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -81,10 +82,13 @@ std::string markingProgram(const std::string& mark) {
     return "#!/bin/sh\necho " + mark + " > \"$(dirname \"$0\")/../../../ran-" + mark + "\"\n";
 }
 
-std::vector<Entry> appEntries(const std::string& mark) {
+// An application folder whose own Info.json names `version` and `build`.
+std::vector<Entry> appEntries(const std::string& mark, const std::string& version = "1.5.0",
+                              const std::string& build = "77") {
+    const std::string info = nlohmann::json{{"CFBundleShortVersionString", version}, {"CFBundleVersion", build}}.dump();
     return {{"Corve.app/", Entry::Kind::folder, "", 0755},
             {"Corve.app/Contents/MacOS/Corve", Entry::Kind::file, markingProgram(mark), 0755},
-            {"Corve.app/Contents/Info.json", Entry::Kind::file, R"({"CFBundleShortVersionString":"1.5.0"})", 0644}};
+            {"Corve.app/Contents/Info.json", Entry::Kind::file, info, 0644}};
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) {
@@ -100,10 +104,12 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 // How a published release differs from a good one.
 struct Release {
     std::string version = "1.5.0";
+    std::string build = "77";
     std::string archivePath = "../files/update.tar.gz";
     std::optional<std::uint64_t> size; // none: the archive's
     bool wrongHash = false;
     bool otherKey = false;
+    enum class EntrySignature { good, missing, otherKey } entrySignature = EntrySignature::good;
 
     static Release with(const std::function<void(Release&)>& change) {
         Release release;
@@ -129,9 +135,28 @@ protected:
         fs::permissions(app / "Contents/MacOS/Corve", fs::perms(0755));
 
         server.Get("/updates/feed.json", [this](const httplib::Request&, httplib::Response& response) {
+            if (trickleFeed) return trickle(response);
             std::lock_guard lock(mutex);
             response.set_content(feed, "application/json");
         });
+        // A feed that never ends, and one that trickles.
+        server.Get("/updates/endless.json", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/json", [this](std::size_t, httplib::DataSink& sink) {
+                const std::string piece(64 * 1024, ' ');
+                return !stopping && sink.write(piece.data(), piece.size());
+            });
+        });
+        server.Get("/updates/trickle.json",
+                   [this](const httplib::Request&, httplib::Response& response) { trickle(response); });
+        server.Get("/files/endless.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [this](std::size_t, httplib::DataSink& sink) {
+                                                      const std::string piece(64 * 1024, 'x');
+                                                      return !stopping && sink.write(piece.data(), piece.size());
+                                                  });
+        });
+        server.Get("/files/trickle.tar.gz",
+                   [this](const httplib::Request&, httplib::Response& response) { trickle(response); });
         server.Get("/files/update.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
             std::lock_guard lock(mutex);
             response.set_content(archive, "application/octet-stream");
@@ -154,10 +179,23 @@ protected:
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        setup = UpdaterSetup{app, url("/updates/feed.json"), publicKey, "1.4.0"};
+        setup = UpdaterSetup{app, url("/updates/feed.json"), publicKey, "1.4.0", {}};
+        // Deadlines of seconds, so that a trickling answer ends within the test.
+        setup.limits.noProgress = 10;
+        setup.limits.feedDeadline = 2;
+        setup.limits.archiveDeadlineFloor = 2;
+    }
+
+    // One byte every 50 ms: always progress, never an end.
+    void trickle(httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return !stopping && sink.write(" ", 1);
+        });
     }
 
     void TearDown() override {
+        stopping = true;
         server.stop();
         thread.join();
         std::error_code ignored;
@@ -174,10 +212,19 @@ protected:
         std::array<std::uint8_t, 64> signature{};
         crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(bytes.data()),
                              bytes.size(), release.otherKey ? otherSecret.data() : secretKey.data());
+        const auto size = release.size.value_or(bytes.size());
         nlohmann::json object{
-            {"version", release.version},     {"build", "77"},
-            {"archive", release.archivePath}, {"size", release.size.value_or(bytes.size())},
+            {"version", release.version},     {"build", release.build},
+            {"archive", release.archivePath}, {"size", size},
             {"sha256", hex(digest)},          {"signature", base64Encode(std::span<const std::uint8_t>(signature))}};
+        if (release.entrySignature != Release::EntrySignature::missing) {
+            const auto text = updateEntrySigningText(release.version, release.build, release.archivePath, size, digest);
+            std::array<std::uint8_t, 64> entrySignature{};
+            crypto_sign_detached(
+                entrySignature.data(), nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                release.entrySignature == Release::EntrySignature::otherKey ? otherSecret.data() : secretKey.data());
+            object["entrySignature"] = base64Encode(std::span<const std::uint8_t>(entrySignature));
+        }
         std::lock_guard lock(mutex);
         archive = bytes;
         feed = object.dump();
@@ -215,6 +262,8 @@ protected:
     std::thread thread;
     int port = 0;
     std::mutex mutex;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> trickleFeed{false};
     std::string feed, archive;
     UpdaterSetup setup;
 };
@@ -258,7 +307,7 @@ TEST_F(FeedUpdaterTest, RefusedDownloadsLeaveTheAppAsItWasAndNothingBeside) {
     };
     const Case cases[] = {
         {"wrong hash", appEntries("new"), Release::with([](Release& r) { r.wrongHash = true; }), "SHA-256"},
-        {"wrong size", appEntries("new"), Release::with([](Release& r) { r.size = 12; }), "size"},
+        {"announced larger", appEntries("new"), Release::with([](Release& r) { r.size = 1 << 20; }), "size"},
         {"other key", appEntries("new"), Release::with([](Release& r) { r.otherKey = true; }), "signature"},
         {"truncated", appEntries("new"), Release::with([](Release& r) { r.archivePath = "/files/truncated.tar.gz"; }),
          "download failed"},
@@ -272,9 +321,9 @@ TEST_F(FeedUpdaterTest, RefusedDownloadsLeaveTheAppAsItWasAndNothingBeside) {
          "link"},
         {"device entry", withExtra({"Corve.app/Contents/null", Entry::Kind::device, ""}), Release(), "special"},
         {"outside the app", withExtra({"other/file", Entry::Kind::file, "x"}), Release(), "outside"},
-        {"no Corve inside", {{"Corve.app/Contents/Info.json", Entry::Kind::file, "{}"}}, Release(), "no executable"},
+        {"no Corve inside", {appEntries("new")[2]}, Release(), "no executable"},
         {"Corve not executable",
-         {{"Corve.app/Contents/MacOS/Corve", Entry::Kind::file, "x", 0644}},
+         {{"Corve.app/Contents/MacOS/Corve", Entry::Kind::file, "x", 0644}, appEntries("new")[2]},
          {},
          "no executable"},
         {"not an archive", {}, Release(), "archive"},
@@ -290,6 +339,89 @@ TEST_F(FeedUpdaterTest, RefusedDownloadsLeaveTheAppAsItWasAndNothingBeside) {
             << c.name << ": " << std::get<UpdateFailure>(staged).reason;
         EXPECT_EQ(installedProgram(), markingProgram("old")) << c.name;
         EXPECT_TRUE(beside().empty()) << c.name << ": " << (beside().empty() ? "" : beside().front());
+    }
+}
+
+TEST_F(FeedUpdaterTest, ForgedVersionsOversizedAndEndlessAnswersAreRefusedAndTheGoodUpdateStillInstalls) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        Release release;
+        std::string feedPath = "/updates/feed.json";
+        bool stageAnyway = false; // the entry handed to the stager even when the check finds nothing newer
+        std::string reason;       // empty: installs
+    };
+    const std::string good = makeArchive(appEntries("new"));
+    const Case cases[] = {
+        {"signed old archive announced as new", appEntries("new", "1.0.0"),
+         Release::with([](Release& r) { r.version = "9.9.9"; }), "/updates/feed.json", false,
+         "refused: the archive holds 1.0.0, the feed announced 9.9.9"},
+        {"running version announced as new", appEntries("new", "1.4.0"), Release(), "/updates/feed.json", false,
+         "refused: the archive holds 1.4.0, the feed announced 1.5.0"},
+        {"same version replayed", appEntries("new", "1.4.0"), Release::with([](Release& r) { r.version = "1.4.0"; }),
+         "/updates/feed.json", true, "refused: 1.4.0 is not newer than 1.4.0"},
+        {"another build of the version", appEntries("new", "1.5.0", "76"), Release(), "/updates/feed.json", false,
+         "refused: the archive holds 1.5.0 (76), the feed announced 1.5.0 (77)"},
+        {"archive without Info.json",
+         {{"Corve.app/Contents/MacOS/Corve", Entry::Kind::file, markingProgram("new"), 0755}},
+         Release(),
+         "/updates/feed.json",
+         false,
+         "refused: the archive holds no Corve.app/Contents/Info.json"},
+        {"entry not signed", appEntries("new"),
+         Release::with([](Release& r) { r.entrySignature = Release::EntrySignature::missing; }), "/updates/feed.json",
+         false, "the feed's entry is not signed"},
+        {"entry signed by another key", appEntries("new"),
+         Release::with([](Release& r) { r.entrySignature = Release::EntrySignature::otherKey; }), "/updates/feed.json",
+         false, "refused: the feed's entry is not signed with the update key"},
+        {"archive larger than announced", appEntries("new"),
+         Release::with([&](Release& r) { r.size = good.size() - 1; }), "/updates/feed.json", false,
+         "download failed: the archive is larger than " + std::to_string(good.size() - 1) + " bytes"},
+        {"endless archive", appEntries("new"), Release::with([](Release& r) {
+             r.archivePath = "/files/endless.tar.gz";
+             r.size = 1 << 20;
+         }),
+         "/updates/feed.json", false, "download failed: the archive is larger than 1048576 bytes"},
+        {"archive announced past 512 MiB", appEntries("new"),
+         Release::with([](Release& r) { r.size = (512u << 20) + 1; }), "/updates/feed.json", false,
+         "refused: the feed announces an archive of 536870913 bytes, more than 536870912"},
+        {"endless feed", appEntries("new"), Release(), "/updates/endless.json", false,
+         "download failed: the feed is larger than 1048576 bytes"},
+        {"trickling feed", appEntries("new"), Release(), "/updates/trickle.json", false,
+         "download failed: not finished within 2 s"},
+        {"trickling archive", appEntries("new"),
+         Release::with([](Release& r) { r.archivePath = "/files/trickle.tar.gz"; }), "/updates/feed.json", false,
+         "download failed: not finished within 2 s"},
+        {"good update", appEntries("new"), Release(), "/updates/feed.json", false, ""},
+    };
+    for (const auto& c : cases) {
+        publish(makeArchive(c.entries), c.release);
+        setup.feedURL = url(c.feedPath);
+        const auto start = std::chrono::steady_clock::now();
+        std::variant<StagedUpdate, UpdateFailure> staged = UpdateFailure{"up to date"};
+        auto outcome = checkUpdateFeed(setup, platform::linux_backend::CurlHttpClient::perform);
+        if (auto* failure = std::get_if<UpdateFailure>(&outcome))
+            staged = *failure;
+        else if (auto* entry = std::get_if<UpdateFeedEntry>(&outcome))
+            staged = stageUpdate(setup, *entry, platform::linux_backend::CurlHttpClient::perform);
+        else if (c.stageAnyway)
+            staged = stageUpdate(setup, std::get<UpdateFeedEntry>(parseUpdateFeed(feed, setup.feedURL)),
+                                 platform::linux_backend::CurlHttpClient::perform);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %.2f s\n", c.name, took);
+        // Generous: a deadline of 2 s on a loaded machine with sanitizers.
+        EXPECT_LT(took, 10.0) << c.name;
+        if (c.reason.empty()) {
+            ASSERT_TRUE(std::holds_alternative<StagedUpdate>(staged)) << std::get<UpdateFailure>(staged).reason;
+            ASSERT_EQ(swapInStagedUpdate(setup, std::get<StagedUpdate>(staged)), std::nullopt);
+            discardStagedUpdate(std::get<StagedUpdate>(staged));
+            EXPECT_EQ(installedProgram(), markingProgram("new"));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<UpdateFailure>(staged)) << c.name;
+        EXPECT_EQ(std::get<UpdateFailure>(staged).reason, c.reason) << c.name;
+        EXPECT_EQ(installedProgram(), markingProgram("old")) << c.name;
+        EXPECT_TRUE(beside().empty()) << c.name << ": nothing staged";
     }
 }
 
@@ -352,7 +484,7 @@ TEST(UpdateFeed, ParsesStrictlyAndResolvesTheArchiveAgainstTheFeed) {
     const std::string sha(64, 'a');
     auto feedText = [&](const std::string& archive, const std::string& extra = "") {
         return R"({"version":"2.0","build":"9","archive":")" + archive + R"(","size":10,"sha256":")" + sha +
-               R"(","signature":")" + sig + "\"" + extra + "}";
+               R"(","signature":")" + sig + R"(","entrySignature":")" + sig + "\"" + extra + "}";
     };
     struct Case {
         std::string archive;
@@ -400,14 +532,18 @@ protected:
             world.clocks, BundleInfo::fromJSON(R"({"CFBundleShortVersionString":"1.4.0"})"), std::move(owned));
     }
     bool turnUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
             world.runLoop.runPending();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return done();
     }
-    struct QuietLogger : platform::Logger {
-        void log(platform::LogLevel, std::string_view, std::string_view) override {}
+    struct RecordingLogger : platform::Logger {
+        void log(platform::LogLevel level, std::string_view, std::string_view message) override {
+            if (level == platform::LogLevel::error) errors.emplace_back(message);
+        }
+        std::vector<std::string> errors;
     } logger;
     platform::sim::SimWorld world;
     platform::linux_backend::ThreadQueueFactory queues;
@@ -477,6 +613,59 @@ TEST_F(FeedUpdaterFlowTest, AutomaticCheckStagesForTheNextQuitAndAFailedInstallA
     EXPECT_FALSE(second->isInstallingUpdate());
     EXPECT_EQ(quitRequests, 0);
     EXPECT_EQ(installedProgram(), markingProgram("new"));
+    EXPECT_TRUE(beside().empty());
+}
+
+TEST_F(FeedUpdaterFlowTest, ATricklingFeedEndsAtItsDeadlineAndTheUpdaterCanCheckAgain) {
+    publish(makeArchive(appEntries("new")));
+    trickleFeed = true;
+    FeedUpdater* feedUpdater = nullptr;
+    auto updater = makeUpdater(feedUpdater);
+    ASSERT_TRUE(turnUntil([&] { return updater->canCheckForUpdates(); }));
+    updater->checkForUpdates();
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    EXPECT_EQ(updater->prompt()->kind, UpdatePrompt::Kind::failed);
+    EXPECT_EQ(updater->prompt()->detail, "download failed: not finished within 2 s");
+    EXPECT_EQ(logger.errors, std::vector<std::string>{"update check failed: download failed: not finished within 2 s"});
+    updater->answerPrompt(UpdateChoice::dismiss);
+    ASSERT_TRUE(turnUntil([&] { return updater->canCheckForUpdates(); })) << "back to idle";
+
+    trickleFeed = false;
+    updater->checkForUpdates();
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    EXPECT_EQ(updater->prompt()->kind, UpdatePrompt::Kind::available);
+}
+
+TEST_F(FeedUpdaterFlowTest, AForgedVersionIsShownAndLoggedOnOneLineAndNothingIsStaged) {
+    // An archive entry name with a line break in it reaches the log as one line.
+    auto entries = appEntries("new");
+    entries.push_back({"Corve.app/../x\nforged: line", Entry::Kind::file, "x"});
+    publish(makeArchive(entries));
+    FeedUpdater* feedUpdater = nullptr;
+    auto updater = makeUpdater(feedUpdater);
+    ASSERT_TRUE(turnUntil([&] { return updater->canCheckForUpdates(); }));
+    updater->checkForUpdates();
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    updater->answerPrompt(UpdateChoice::install);
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    EXPECT_EQ(updater->prompt()->kind, UpdatePrompt::Kind::failed);
+    EXPECT_EQ(updater->prompt()->detail, "refused: unsafe path Corve.app/../x\nforged: line");
+    ASSERT_EQ(logger.errors.size(), 1u);
+    EXPECT_EQ(logger.errors[0], "update install failed: refused: unsafe path Corve.app/../x forged: line");
+    EXPECT_FALSE(feedUpdater->staged());
+    EXPECT_FALSE(updater->isInstallingUpdate());
+    EXPECT_TRUE(beside().empty());
+
+    updater->answerPrompt(UpdateChoice::dismiss);
+    publish(makeArchive(appEntries("new", "1.0.0")), Release::with([](Release& r) { r.version = "9.9.9"; }));
+    updater->checkForUpdates();
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    EXPECT_EQ(updater->prompt()->version, "9.9.9");
+    updater->answerPrompt(UpdateChoice::install);
+    ASSERT_TRUE(turnUntil([&] { return updater->prompt().has_value(); }));
+    EXPECT_EQ(updater->prompt()->detail, "refused: the archive holds 1.0.0, the feed announced 9.9.9");
+    EXPECT_FALSE(feedUpdater->staged());
+    EXPECT_EQ(quitRequests, 0);
     EXPECT_TRUE(beside().empty());
 }
 

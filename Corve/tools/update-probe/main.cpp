@@ -23,7 +23,9 @@ int usage() {
 }
 
 int refused(const std::string& reason) {
-    std::printf("refused: %s\n", reason.c_str());
+    // The updater's own refusals already begin so.
+    const bool prefixed = reason.rfind("refused: ", 0) == 0;
+    std::printf("%s%s\n", prefixed ? "" : "refused: ", reason.c_str());
     return 1;
 }
 
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     if (!feed || feed->empty()) return refused("Info.json names no CorveUpdateFeedURL");
     const auto key = parseUpdateKey(bundle.string("CorveUpdatePublicKey").value_or(""));
     if (!key) return refused("Info.json holds no usable CorveUpdatePublicKey");
-    const UpdaterSetup setup{app, *feed, *key, bundle.string(BundleInfo::kShortVersionKey).value_or("0")};
+    const UpdaterSetup setup{app, *feed, *key, bundle.string(BundleInfo::kShortVersionKey).value_or("0"), {}};
     const UpdateFetch fetch = platform::linux_backend::CurlHttpClient::perform;
 
     const auto outcome = checkUpdateFeed(setup, fetch);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +51,25 @@ protected:
             released.wait_for(lock, std::chrono::seconds(10), [this] { return stopping; });
             response.set_content("late", "text/plain");
         });
+        // Sends forever, in pieces, without announcing a length.
+        server.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [this](std::size_t, httplib::DataSink& sink) {
+                                                      const std::string piece(16 * 1024, 'e');
+                                                      return !isStopping() && sink.write(piece.data(), piece.size());
+                                                  });
+        });
+        // Announces a length past any small bound.
+        server.Get("/announced", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(300 * 1024, 'a'), "application/octet-stream");
+        });
+        // One byte every 50 ms: always some progress, never an end.
+        server.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !isStopping() && sink.write("t", 1);
+            });
+        });
         server.Get("/to-plain-http", [this](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("http://127.0.0.1:" + std::to_string(port) + "/echo");
         });
@@ -70,6 +90,11 @@ protected:
     }
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    bool isStopping() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
 
     HttpResult send(HttpRequest request, CancellationToken token = {}, std::function<void()> afterSend = {}) {
         std::optional<HttpResult> result;
@@ -125,6 +150,57 @@ TEST_F(HttpClientTest, AServerThatDoesNotAnswerTimesOut) {
     ASSERT_TRUE(std::holds_alternative<HttpError>(result));
     EXPECT_EQ(std::get<HttpError>(result).code, HttpErrorCode::timedOut);
     EXPECT_LT(took, 5.0);
+}
+
+TEST_F(HttpClientTest, BodiesStopAtTheirBoundAndRequestsAtTheirDeadline) {
+    struct Case {
+        const char* name;
+        HttpRequest request;
+        std::string error; // empty: an answer
+    };
+    auto request = [&](const char* path, std::uint64_t bound, double deadline) {
+        HttpRequest r{"GET", url(path), {}, "", 5};
+        r.maxBodySize = bound;
+        r.deadline = deadline;
+        return r;
+    };
+    const Case cases[] = {
+        {"endless body", request("/endless", 100 * 1024, 0), "the answer is larger than 102400 bytes"},
+        {"announced past the bound", request("/announced", 100 * 1024, 0), "the answer is larger than 102400 bytes"},
+        {"exactly the bound", request("/announced", 300 * 1024, 0), ""},
+        {"trickle past the deadline", request("/trickle", 1 << 20, 1), "not finished within 1 s"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = CurlHttpClient::perform(c.request, {});
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %.2f s\n", c.name, took);
+        EXPECT_LT(took, 4.0) << c.name;
+        if (c.error.empty()) {
+            ASSERT_TRUE(std::holds_alternative<HttpResponse>(result))
+                << c.name << ": " << std::get<HttpError>(result).message;
+            EXPECT_EQ(std::get<HttpResponse>(result).body.size(), c.request.maxBodySize) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<HttpError>(result)) << c.name;
+        EXPECT_EQ(std::get<HttpError>(result).message, c.error) << c.name;
+        EXPECT_EQ(std::get<HttpError>(result).code,
+                  c.error.rfind("not finished", 0) == 0 ? HttpErrorCode::timedOut : HttpErrorCode::other)
+            << c.name;
+    }
+}
+
+TEST_F(HttpClientTest, ABodyGoesToTheGivenFileAndNoneOfItStaysInMemory) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    HttpRequest request{"GET", url("/announced"), {}, "", 5};
+    request.bodyFile = ::fileno(file);
+    auto result = CurlHttpClient::perform(request, {});
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+    EXPECT_EQ(std::get<HttpResponse>(result).status, 200);
+    EXPECT_TRUE(std::get<HttpResponse>(result).body.empty());
+    EXPECT_EQ(::lseek(::fileno(file), 0, SEEK_END), 300 * 1024);
+    std::fclose(file);
 }
 
 TEST_F(HttpClientTest, CancellingStopsARequestInFlight) {
