@@ -154,7 +154,7 @@ private:
 // The session's idle time over D-Bus, shared by the Wayland backends: org.freedesktop.ScreenSaver's
 // GetSessionIdleTime where the session offers it, else logind's IdleHint and IdleSinceHint of this
 // session once something in the session keeps them; else none. Key presses cannot be seen under
-// Wayland: the time since a key-down is always unavailable.
+// Wayland: the idle time stands in for the time since the last one.
 std::unique_ptr<InputIdle> makeSessionIdle(Clocks& clocks, Logger& logger);
 
 // A command argument in double quotes, for the IPC command languages that read it so.

@@ -35,12 +35,16 @@ std::optional<double> SessionIdle::secondsSinceLastInput() const {
     if (source_ == Source::none) return std::nullopt;
     if (auto seconds = fromScreenSaver()) {
         source_ = Source::screenSaver;
-        logger_.log(LogLevel::info, kCategory, "idle time from org.freedesktop.ScreenSaver");
+        logger_.log(LogLevel::info, kCategory,
+                    "idle time from org.freedesktop.ScreenSaver; key presses cannot be seen under Wayland: the idle "
+                    "time stands in for the time since the last one");
         return seconds;
     }
     if (auto seconds = fromLogind()) {
         source_ = Source::logind;
-        logger_.log(LogLevel::info, kCategory, "idle time from logind's IdleHint of this session");
+        logger_.log(LogLevel::info, kCategory,
+                    "idle time from logind's IdleHint of this session; key presses cannot be seen under Wayland: the "
+                    "idle time stands in for the time since the last one");
         return seconds;
     }
     source_ = Source::none;

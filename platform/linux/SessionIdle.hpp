@@ -15,7 +15,8 @@ namespace platform::linux_backend {
 // GetSessionIdleTime on the session bus (milliseconds, as KDE answers) where a service offers it;
 // else logind's IdleHint and IdleSinceHint of the caller's session on the system bus, once something
 // in the session keeps them (IdleSinceHint not 0; swayidle's idlehint does); else none. Which source
-// answers is found on the first call and kept. Key presses are not seen: always none.
+// answers is found on the first call and kept. Key presses cannot be seen under Wayland: the time
+// since the last one is at least the time since any input, which stands in for it.
 class SessionIdle final : public InputIdle {
 public:
     static constexpr int kCallTimeoutMs = 250;
@@ -23,7 +24,7 @@ public:
     SessionIdle(QDBusConnection sessionBus, QDBusConnection systemBus, Clocks& clocks, Logger& logger);
 
     std::optional<double> secondsSinceLastInput() const override;
-    std::optional<double> secondsSinceLastKeyDown() const override { return std::nullopt; }
+    std::optional<double> secondsSinceLastKeyDown() const override { return secondsSinceLastInput(); }
 
 private:
     enum class Source { unknown, screenSaver, logind, none };

@@ -84,8 +84,10 @@ TEST_F(SwayFixture, SeesANativeWaylandAppFocusAndScreens) {
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
     EXPECT_TRUE(screens[0].frame.contains({windows[0].bounds.x + 1, windows[0].bounds.y + 1}));
-    // Key presses cannot be seen under Wayland.
-    EXPECT_FALSE(desktop->inputIdle().secondsSinceLastKeyDown());
+    // Key presses cannot be seen under Wayland: the input idle time stands in (none here: the test
+    // has neither a screen saver service nor logind).
+    EXPECT_EQ(desktop->inputIdle().secondsSinceLastKeyDown().has_value(),
+              desktop->inputIdle().secondsSinceLastInput().has_value());
 }
 
 TEST_F(SwayFixture, HidesToTheScratchpadRevealsActivatesAndTerminates) {
