@@ -22,7 +22,8 @@ class SwappableContent;
 
 class BlockHostWindow final : public BlockWindow {
 public:
-    BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial, platform::PanelHost* panelHost = nullptr);
+    BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial,
+                    platform::PanelHost* panelHost = nullptr);
     ~BlockHostWindow() override;
 
     void setContent(ui::View root) override;

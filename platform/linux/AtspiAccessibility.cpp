@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -412,15 +412,16 @@ struct AtspiAccessibility::Impl {
     // Without keys (Wayland) the field is steered through its own interfaces: its text set as a
     // whole, and later its default action for Return. Nothing goes to whatever has the focus.
     bool setFieldText(const std::shared_ptr<const AtspiElement>& field, const std::string& value) {
-        auto done = first(callOn(*field, "org.a11y.atspi.EditableText", "SetTextContents",
-                                 {QString::fromStdString(value)}));
+        auto done =
+            first(callOn(*field, "org.a11y.atspi.EditableText", "SetTextContents", {QString::fromStdString(value)}));
         const bool set = done && done->toBool() && pollUntil(kValueWait, [&] { return fieldText(*field) == value; });
         std::lock_guard lock(mutex);
         if (!set) {
             // Some address fields take the call and keep their text: that browser cannot be
             // steered, and from now on shows no field to steer.
             unsteerable.insert(field->service);
-            logger.log(LogLevel::info, kCategory, "an address field refused its new text: that browser cannot be steered");
+            logger.log(LogLevel::info, kCategory,
+                       "an address field refused its new text: that browser cannot be steered");
             return false;
         }
         lastField[field->pid] = field;
@@ -445,8 +446,8 @@ struct AtspiAccessibility::Impl {
             if (auto it = lastField.find(pid); it != lastField.end()) field = it->second;
         }
         if (!field) return false;
-        auto count = first(callOn(*field, kProperties, "Get", {QStringLiteral("org.a11y.atspi.Action"),
-                                                                 QStringLiteral("NActions")}));
+        auto count = first(
+            callOn(*field, kProperties, "Get", {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")}));
         const int actions = count ? count->value<QDBusVariant>().variant().toInt() : 0;
         for (int i = 0; i < actions && i < 16; ++i) {
             auto name = first(callOn(*field, "org.a11y.atspi.Action", "GetName", {i}));

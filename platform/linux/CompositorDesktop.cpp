@@ -132,8 +132,8 @@ void CompositorDesktop::regroup() {
     }
     for (auto& [pid, app] : apps_) {
         const auto windows = windowsOf(pid);
-        app.isHidden = !windows.empty() &&
-                       std::all_of(windows.begin(), windows.end(), [](const auto* w) { return w->stashed; });
+        app.isHidden =
+            !windows.empty() && std::all_of(windows.begin(), windows.end(), [](const auto* w) { return w->stashed; });
     }
     // Windows that left our keeping by other means (closed, or shown by the user) are forgotten.
     for (auto it = stashed_.begin(); it != stashed_.end();) {

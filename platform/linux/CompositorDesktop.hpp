@@ -22,7 +22,7 @@ struct CompositorWindow {
     std::string title;
     std::int32_t pid = 0; // from the compositor, which knows the client's socket peer
     bool focused = false;
-    bool stashed = false;  // in the scratchpad or a special workspace: out of sight
+    bool stashed = false; // in the scratchpad or a special workspace: out of sight
     // Put out of sight by this program (by any of its processes): where it came from, as the
     // compositor keeps it (a sway mark; Hyprland: the workspace its output shows).
     bool stashedByUs = false;
@@ -74,10 +74,7 @@ public:
 // state is kept from the compositor's events (no polling) and every answer comes from it. An
 // application is a process that owns a window, listed while it has one, named by its desktop
 // entry (the app id as entry id, else as window class, else the program file's name).
-class CompositorDesktop final : public DesktopBackend,
-                                public Workspace,
-                                public WindowServer,
-                                public PanelHost {
+class CompositorDesktop final : public DesktopBackend, public Workspace, public WindowServer, public PanelHost {
 public:
     // How long a closed application has before SIGTERM follows the windows' close.
     static constexpr double kTerminateGrace = 1.0;

@@ -15,11 +15,11 @@
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/SecretKeychain.hpp"
+#include "platform/linux/SessionProbe.hpp"
 #include "platform/linux/StderrLogger.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
 #include "platform/linux/WatchdogAgent.hpp"
-#include "platform/linux/SessionProbe.hpp"
 #include "platform/linux/X11Desktop.hpp"
 
 namespace platform::linux_backend {
@@ -50,8 +50,8 @@ struct LinuxPlatform::Parts {
     // The one desktop backend the session probe chose; without one the Unavailable… services
     // above answer instead.
     SessionEnvironment sessionEnvironment = SessionEnvironment::current();
-    ProbedSession session = probeSession(DesktopContext{sessionEnvironment, runLoop, clocks, logger, *entries},
-                                         DesktopOpeners::standard());
+    ProbedSession session =
+        probeSession(DesktopContext{sessionEnvironment, runLoop, clocks, logger, *entries}, DesktopOpeners::standard());
     // Other applications' interfaces through AT-SPI, keys through XTest; under Wayland the fields'
     // own actions instead of keys; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =

@@ -87,10 +87,9 @@ std::optional<double> SessionIdle::fromLogind() const {
     // Nothing in the session ever set the hint: it says nothing about the user.
     if (since == 0) return std::nullopt;
     if (!idle) return 0.0;
-    const double nowMicros =
-        static_cast<double>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+    const double nowMicros = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     return std::max(0.0, (nowMicros - static_cast<double>(since)) / 1e6);
 }
 

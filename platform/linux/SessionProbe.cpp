@@ -61,9 +61,9 @@ std::string_view sessionKindName(SessionKind kind) {
 }
 
 SessionEnvironment SessionEnvironment::current() {
-    return SessionEnvironment{variable("XDG_SESSION_TYPE"),  variable("WAYLAND_DISPLAY"),
-                              variable("DISPLAY"),           variable("XDG_CURRENT_DESKTOP"),
-                              variable("SWAYSOCK"),          variable("HYPRLAND_INSTANCE_SIGNATURE"),
+    return SessionEnvironment{variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"),
+                              variable("DISPLAY"),          variable("XDG_CURRENT_DESKTOP"),
+                              variable("SWAYSOCK"),         variable("HYPRLAND_INSTANCE_SIGNATURE"),
                               variable("XDG_RUNTIME_DIR")};
 }
 

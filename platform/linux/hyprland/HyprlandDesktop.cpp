@@ -25,7 +25,8 @@ std::string stringOf(const json& node, const char* key) {
 // Window addresses are hexadecimal numbers; nothing else may reach a dispatch line.
 bool isAddress(std::string_view text) {
     if (text.size() < 3 || text.size() > 18 || text.substr(0, 2) != "0x") return false;
-    return std::all_of(text.begin() + 2, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin() + 2, text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Monitor and workspace names go into dispatch lines, which split on commas and semicolons.
@@ -118,10 +119,11 @@ private:
             const auto name = line.substr(0, line.find(">>"));
             // Window, focus, workspace and monitor events change what the backend answers.
             static const char* const kRelevant[] = {
-                "openwindow", "closewindow", "movewindow", "movewindowv2", "activewindowv2", "windowtitle",
-                "windowtitlev2", "workspace", "workspacev2", "focusedmon", "focusedmonv2", "monitoradded",
-                "monitoraddedv2", "monitorremoved", "changefloatingmode", "fullscreen", "pin", "destroyworkspace",
-                "createworkspace", "moveworkspace", "activespecial"};
+                "openwindow",   "closewindow",   "movewindow",       "movewindowv2",    "activewindowv2",
+                "windowtitle",  "windowtitlev2", "workspace",        "workspacev2",     "focusedmon",
+                "focusedmonv2", "monitoradded",  "monitoraddedv2",   "monitorremoved",  "changefloatingmode",
+                "fullscreen",   "pin",           "destroyworkspace", "createworkspace", "moveworkspace",
+                "activespecial"};
             if (std::find(std::begin(kRelevant), std::end(kRelevant), name) != std::end(kRelevant)) any = true;
         }
         if (pending_.size() > 65536) pending_.clear();
@@ -164,8 +166,7 @@ std::optional<CompositorState> parseHyprlandState(const std::string& clientsText
                                       std::max(0.0, o.frame.height - top - bottom)};
             }
             monitorNames[id] = o.name;
-            if (auto w = m.find("activeWorkspace"); w != m.end() && w->is_object())
-            {
+            if (auto w = m.find("activeWorkspace"); w != m.end() && w->is_object()) {
                 shownWorkspace[id] = w->value("id", 0LL);
                 activeNames[id] = stringOf(*w, "name");
             }
@@ -222,9 +223,9 @@ std::optional<std::string> hyprlandSocketFolder(const SessionEnvironment& enviro
     const auto& signature = environment.hyprlandSignature;
     if (!signature || signature->empty() || signature->size() > 200) return std::nullopt;
     // The signature becomes part of a path: it may not climb out of the folder.
-    if (!std::all_of(signature->begin(), signature->end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-        }) ||
+    if (!std::all_of(
+            signature->begin(), signature->end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }) ||
         signature->find("..") != std::string::npos)
         return std::nullopt;
     std::error_code ec;
@@ -248,10 +249,9 @@ DesktopOpening openHyprlandDesktop(const DesktopContext& context) {
     auto connection = std::make_unique<HyprlandConnection>(*folder, std::move(*events), context.logger);
     if (!connection->read())
         return {nullptr, "the request socket " + *folder + "/.socket.sock gives no windows and monitors"};
-    auto desktop = std::make_unique<CompositorDesktop>(std::move(connection),
-                                                       makeSessionIdle(context.clocks, context.logger),
-                                                       context.runLoop, context.clocks, context.logger,
-                                                       context.entries);
+    auto desktop =
+        std::make_unique<CompositorDesktop>(std::move(connection), makeSessionIdle(context.clocks, context.logger),
+                                            context.runLoop, context.clocks, context.logger, context.entries);
     return {std::move(desktop), "Hyprland's sockets in " + *folder + " answer"};
 }
 

@@ -57,8 +57,7 @@ struct Walk {
     CompositorState state;
     std::vector<CompositorWindow> floating, tiled, hidden;
 
-    void visit(const json& node, const std::string& output, const std::string& workspace, bool shown,
-               bool floating_) {
+    void visit(const json& node, const std::string& output, const std::string& workspace, bool shown, bool floating_) {
         const auto type = stringOf(node, "type");
         std::string out = output, ws = workspace;
         bool visible = shown;
@@ -252,10 +251,9 @@ DesktopOpening openSwayDesktop(const DesktopContext& context) {
         return {nullptr, "the IPC socket " + *path + " took no subscription"};
     auto connection = std::make_unique<SwayConnection>(std::move(*commands), std::move(*events), context.logger);
     if (!connection->read()) return {nullptr, "the IPC socket " + *path + " gave no window tree"};
-    auto desktop = std::make_unique<CompositorDesktop>(std::move(connection),
-                                                       makeSessionIdle(context.clocks, context.logger),
-                                                       context.runLoop, context.clocks, context.logger,
-                                                       context.entries);
+    auto desktop =
+        std::make_unique<CompositorDesktop>(std::move(connection), makeSessionIdle(context.clocks, context.logger),
+                                            context.runLoop, context.clocks, context.logger, context.entries);
     return {std::move(desktop), "sway's IPC socket " + *path + " answers"};
 }
 

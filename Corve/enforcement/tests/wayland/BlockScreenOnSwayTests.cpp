@@ -254,9 +254,10 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     EXPECT_EQ(session.tree().find("_stillwend_hidden"), std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return !workspace.application(blocked)->isHidden; }, 10));
 
-    std::printf("BlockScreenOnSway: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "
-                "ended\n",
-                shown, gone, released);
+    std::printf(
+        "BlockScreenOnSway: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "
+        "ended\n",
+        shown, gone, released);
     model.reset();
     Calendar::unpinCurrent();
 }

@@ -34,16 +34,16 @@ void startLogind(PrivateBuses& buses, bool idle, qulonglong sinceMicros) {
 }
 
 qulonglong microsAgo(double seconds) {
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return static_cast<qulonglong>(now - static_cast<long long>(seconds * 1e6));
 }
 
 TEST(SessionIdle, TheScreenSaverServiceAnswersFirst) {
     PrivateBuses buses;
-    buses.startMock(false, {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                            "org.freedesktop.ScreenSaver"});
+    buses.startMock(false,
+                    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"});
     ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "org.freedesktop.ScreenSaver"));
     MockObject saver(*buses.session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver");
     ASSERT_TRUE(saver.addMethod("org.freedesktop.ScreenSaver", "GetSessionIdleTime", "", "u", "ret = 4500"));

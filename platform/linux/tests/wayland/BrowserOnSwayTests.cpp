@@ -20,8 +20,8 @@ std::optional<std::string> text(Accessibility& ax, const AXElementRef& e, const 
     return std::nullopt;
 }
 
-AXElementRef findFirst(Accessibility& ax, const AXElementRef& e, const std::function<bool(const AXElementRef&)>& matches,
-                       int depth = 0) {
+AXElementRef findFirst(Accessibility& ax, const AXElementRef& e,
+                       const std::function<bool(const AXElementRef&)>& matches, int depth = 0) {
     if (matches(e)) return e;
     if (depth > 40) return nullptr;
     auto value = ax.attribute(e, "AXChildren");
@@ -95,17 +95,25 @@ struct AccessibleSway {
         std::vector<std::string> argv;
         auto extra = env;
         if (browser == Browser::chromium) {
-            argv = {"chromium", "--ozone-platform=wayland", "--force-renderer-accessibility",
-                    "--user-data-dir=" + profile.string(), "--password-store=basic", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", "--no-first-run", "--no-default-browser-check",
+            argv = {"chromium",
+                    "--ozone-platform=wayland",
+                    "--force-renderer-accessibility",
+                    "--user-data-dir=" + profile.string(),
+                    "--password-store=basic",
+                    "--disable-background-networking",
+                    "--disable-component-update",
+                    "--disable-sync",
+                    "--no-first-run",
+                    "--no-default-browser-check",
                     page};
             if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
         } else {
-            std::ofstream(profile / "user.js") << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-                                                  "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-                                                  "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-                                                  "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-                                                  "user_pref(\"app.update.auto\", false);\n";
+            std::ofstream(profile / "user.js")
+                << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                   "user_pref(\"app.update.auto\", false);\n";
             argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), page};
             extra.push_back("MOZ_ENABLE_WAYLAND=1");
         }

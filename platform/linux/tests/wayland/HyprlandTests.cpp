@@ -131,8 +131,8 @@ std::string client(const char* address, const char* cls, const char* title, int 
                    const std::string& workspaceName, int monitor, int history, int x = 10, int y = 40) {
     return std::string(R"({"address":")") + address + R"(","mapped":true,"hidden":false,"at":[)" + std::to_string(x) +
            "," + std::to_string(y) + R"(],"size":[1260,650],"workspace":{"id":)" + std::to_string(workspace) +
-           R"(,"name":")" + workspaceName + R"("},"floating":false,"pseudo":false,"monitor":)" + std::to_string(monitor) +
-           R"(,"class":")" + cls + R"(","title":")" + title + R"(","initialClass":")" + cls +
+           R"(,"name":")" + workspaceName + R"("},"floating":false,"pseudo":false,"monitor":)" +
+           std::to_string(monitor) + R"(,"class":")" + cls + R"(","title":")" + title + R"(","initialClass":")" + cls +
            R"(","initialTitle":")" + title + R"(","pid":)" + std::to_string(pid) +
            R"(,"xwayland":false,"pinned":false,"fullscreen":0,"fullscreenClient":0,"grouped":[],"tags":[],)" +
            R"("swallowing":"0x0","focusHistoryID":)" + std::to_string(history) + "}";
@@ -250,9 +250,9 @@ TEST_F(HyprlandFixture, HidesToItsSpecialWorkspaceAndBringsBackWhereItWas) {
                                        kBrowserAddress});
 
     // The compositor moved it: a new process of ours (no memory of the hide) still brings it back.
-    setClients(clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, -98,
-                               "special:stillwend", 0, 1),
-                        client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, 0, 1290, 10)}));
+    setClients(clients(
+        {client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, -98, "special:stillwend", 0, 1),
+         client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, 0, 1290, 10)}));
     desktop.reset();
     server->clearDispatches();
     open();

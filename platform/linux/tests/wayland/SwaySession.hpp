@@ -64,8 +64,7 @@ public:
                                      "HOME=" + (dir / "server").string()};
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<std::string> argv{"sway", "-c", (dir / "sway.conf").string()};
-        if (root)
-            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        if (root) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         const auto start = std::chrono::steady_clock::now();
         server_ = spawnProgram(argv, env);
         while (secondsSince(start) < 20.0 && (waylandName.empty() || ipcSocket.empty())) {
@@ -165,7 +164,7 @@ private:
 };
 
 // Skips the test, saying why, when sway cannot run here.
-#define CORVE_REQUIRE_SWAY(session)                                                                                   \
+#define CORVE_REQUIRE_SWAY(session) \
     if ((session).unavailable) GTEST_SKIP() << "no headless sway: " << *(session).unavailable
 
 } // namespace platform::testing
