@@ -23,6 +23,8 @@ struct ProbeCase {
     const char* reasonHas;
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
 class ProbeTable : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(ProbeTable, ChoosesOneBackendAndSaysWhy) {
