@@ -2,6 +2,7 @@
 
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
+#include "platform/linux/CompositorDesktop.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
 #include "platform/linux/DBusFileManager.hpp"
 #include "platform/linux/DBusNotificationCenter.hpp"
@@ -52,6 +53,9 @@ struct LinuxPlatform::Parts {
     SessionEnvironment sessionEnvironment = SessionEnvironment::current();
     ProbedSession session =
         probeSession(DesktopContext{sessionEnvironment, runLoop, clocks, logger, *entries}, DesktopOpeners::standard());
+    // A Wayland session that no backend serves still has the session's idle time.
+    std::unique_ptr<InputIdle> sessionIdle =
+        sessionEnvironment.isWayland() && !session.backend ? makeSessionIdle(clocks, logger) : nullptr;
     // Other applications' interfaces through AT-SPI, keys through XTest; under Wayland the fields'
     // own actions instead of keys; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =
@@ -75,7 +79,7 @@ Platform LinuxPlatform::platform() {
     auto* desktop = p.session.backend.get();
     Workspace& workspace = desktop ? desktop->workspace() : p.workspace;
     WindowServer& windowServer = desktop ? desktop->windowServer() : p.windowServer;
-    InputIdle& inputIdle = desktop ? desktop->inputIdle() : p.inputIdle;
+    InputIdle& inputIdle = desktop ? desktop->inputIdle() : p.sessionIdle ? *p.sessionIdle : p.inputIdle;
     Accessibility& accessibility = p.atspi ? static_cast<Accessibility&>(*p.atspi) : p.accessibility;
     return Platform{p.runLoop,     p.clocks,    p.queues,    p.files,        p.defaults,      workspace,
                     windowServer,  inputIdle,   p.power,     p.systemEvents, p.notifications, p.loginItem,
