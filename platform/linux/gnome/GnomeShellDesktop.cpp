@@ -205,6 +205,7 @@ bool GnomeShellDesktop::accept(const QDBusMessage& reply) {
     const auto monitors = bus_.call(extensionCall("ListMonitors"), QDBus::Block, kCallTimeoutMs);
     if (!isError(monitors)) screens_ = readMonitors(monitors);
     const auto focus = bus_.call(extensionCall("GetFrontmost"), QDBus::Block, kCallTimeoutMs);
+    if (!ready_ && presented_) sendPresent();
     ready_ = true;
     if (!isError(focus) && !focus.arguments().isEmpty()) focusPid_ = focusPid(focus.arguments().at(0));
     applyWindows(std::move(windows));
@@ -393,8 +394,13 @@ std::optional<Point> GnomeShellDesktop::mouseLocation() const {
 }
 
 bool GnomeShellDesktop::present(const std::string& title, const Rect& frame) {
+    // Kept: an extension that comes later (or again) is asked then.
     presented_ = std::make_pair(title, frame);
-    if (!ready_) return false;
+    return ready_ && sendPresent();
+}
+
+bool GnomeShellDesktop::sendPresent() {
+    const auto& [title, frame] = *presented_;
     auto m = extensionCall("Present");
     QDBusArgument rect;
     rect.beginStructure();

@@ -88,6 +88,7 @@ private:
     std::optional<corve::Date> launchDate(std::int32_t pid) const;
     RunningApp describe(std::int32_t pid) const;
     bool request(const char* method, std::int32_t pid);
+    bool sendPresent();
     void announce(WorkspaceEvent event, const RunningApp& app);
 
     QDBusConnection bus_;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +64,33 @@ std::string outputOf(PrivateBuses& buses, const std::vector<std::string>& argv,
     ::close(out[0]);
     if (rc == 0) ::waitpid(pid, nullptr, 0);
     return text;
+}
+
+// Presses and releases a key as the user would, through Mutter's remote-desktop service (Wayland
+// offers no other way in from outside).
+bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
+    const QString service = "org.gnome.Mutter.RemoteDesktop";
+    const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
+                                                                 "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
+                                  QDBus::Block, 5000);
+    if (created.type() != QDBusMessage::ReplyMessage) return false;
+    const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
+    auto session = [&](const char* method, const QVariantList& args = {}) {
+        auto m = QDBusMessage::createMethodCall(service, path, "org.gnome.Mutter.RemoteDesktop.Session", method);
+        m.setArguments(args);
+        return bus.call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    };
+    auto tap = [&](std::uint32_t sym) {
+        return session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
+               session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), false});
+    };
+    // The first key of a new virtual keyboard only brings its keymap to the client: a Shift goes first.
+    constexpr std::uint32_t kShift = 0xffe1;
+    bool sent = session("Start") && tap(kShift);
+    spin(0.3);
+    sent = sent && tap(keysym);
+    session("Stop");
+    return sent;
 }
 
 class GnomeShellTest : public ::testing::Test {
@@ -158,6 +188,63 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
         });
     }));
     EXPECT_FALSE(desktop.hide(foot));
+}
+
+TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEscape) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    auto options = linux_backend::DesktopEntryOptions::fromEnvironment();
+    options.dataFolders = {"/usr/share"};
+    linux_backend::DesktopEntryIndex entries(options);
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20));
+    desktop.activate(foot);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == foot; }));
+
+    auto panelWindow = [&](pid_t panel) -> std::optional<GnomeShellDesktop::Window> {
+        for (const auto& w : desktop.shellWindows())
+            if (w.pid == panel && w.title == "Stillwend") return w;
+        return std::nullopt;
+    };
+    auto frontmostIs = [&](pid_t pid) {
+        return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == pid;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto env = HeadlessShell::clientEnvironment();
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    const pid_t panel = buses->start({CORVE_PANEL_STANDIN, "Stillwend"}, env);
+    const bool up = waitUntil(
+        [&] {
+            const auto w = panelWindow(panel);
+            return w && w->above && w->frame == (Rect{0, 0, 1280, 800}) && frontmostIs(panel);
+        },
+        20);
+    std::printf("block panel up, above and focused %.2f s after it started\n", secondsSince(started));
+    ASSERT_TRUE(up) << lastLines(shell->log(), 20);
+    // Over the blocked app: in front of it, on every workspace.
+    const auto& order = desktop.shellWindows();
+    const auto panelAt = std::find_if(order.begin(), order.end(), [&](const auto& w) { return w.pid == panel; });
+    const auto footAt = std::find_if(order.begin(), order.end(), [&](const auto& w) { return w.pid == foot; });
+    EXPECT_LT(panelAt, footAt);
+    EXPECT_EQ(desktop.windows(true)->front().ownerPID, panel);
+
+    // The blocked app taking the focus gets it taken back.
+    desktop.activate(foot);
+    spin(1.0);
+    EXPECT_TRUE(waitUntil([&] { return frontmostIs(panel); }, 10));
+
+    // Escape, pressed as the user would, reaches the panel, which lets go and goes.
+    ASSERT_TRUE(pressKey(*buses->session, 0xff1b));
+    ASSERT_TRUE(waitUntil([&] { return !panelWindow(panel).has_value(); }, 10));
+    desktop.activate(foot);
+    EXPECT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
+    spin(1.0);
+    EXPECT_TRUE(frontmostIs(foot)); // no longer held
 }
 
 TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
