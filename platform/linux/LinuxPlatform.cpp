@@ -52,9 +52,12 @@ struct LinuxPlatform::Parts {
     SessionEnvironment sessionEnvironment = SessionEnvironment::current();
     ProbedSession session = probeSession(DesktopContext{sessionEnvironment, runLoop, clocks, logger, *entries},
                                          DesktopOpeners::standard());
-    // Other applications' interfaces through AT-SPI, keys through XTest; none without an X display.
+    // Other applications' interfaces through AT-SPI, keys through XTest; under Wayland the fields'
+    // own actions instead of keys; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =
-        AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
+        sessionEnvironment.isWayland()
+            ? AtspiAccessibility::openWithoutKeys(AtspiAccessibility::Buses::current(), logger)
+            : AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger, WatchdogAgent::defaultPaths()};
