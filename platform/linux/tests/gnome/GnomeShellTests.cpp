@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -64,33 +63,6 @@ std::string outputOf(PrivateBuses& buses, const std::vector<std::string>& argv,
     ::close(out[0]);
     if (rc == 0) ::waitpid(pid, nullptr, 0);
     return text;
-}
-
-// Presses and releases a key as the user would, through Mutter's remote-desktop service (Wayland
-// offers no other way in from outside).
-bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
-    const QString service = "org.gnome.Mutter.RemoteDesktop";
-    const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
-                                                                 "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
-                                  QDBus::Block, 5000);
-    if (created.type() != QDBusMessage::ReplyMessage) return false;
-    const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
-    auto session = [&](const char* method, const QVariantList& args = {}) {
-        auto m = QDBusMessage::createMethodCall(service, path, "org.gnome.Mutter.RemoteDesktop.Session", method);
-        m.setArguments(args);
-        return bus.call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-    };
-    auto tap = [&](std::uint32_t sym) {
-        return session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
-               session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), false});
-    };
-    // The first key of a new virtual keyboard only brings its keymap to the client: a Shift goes first.
-    constexpr std::uint32_t kShift = 0xffe1;
-    bool sent = session("Start") && tap(kShift);
-    spin(0.3);
-    sent = sent && tap(keysym);
-    session("Stop");
-    return sent;
 }
 
 class GnomeShellTest : public ::testing::Test {
