@@ -237,6 +237,12 @@ TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
     EXPECT_NE(close.find("AccessDenied"), std::string::npos) << close;
     spin(1.0);
     EXPECT_FALSE(hasExited(foot));
+    // One of our own programs, but in a mount namespace of its own (as any sandbox runs it): refused.
+    if (outputOf(*buses, {"unshare", "--mount", "true"}).empty()) {
+        const auto sandboxed =
+            outputOf(*buses, {"unshare", "--mount", CORVE_PROBE_PATH, "running"}, HeadlessShell::clientEnvironment());
+        EXPECT_NE(sandboxed.find("refuses this program: the caller runs in a sandbox"), std::string::npos) << sandboxed;
+    }
     // This test's own process is one of the build's programs: it is answered.
     auto call = QDBusMessage::createMethodCall(
         kService, QString::fromStdString(std::string(GnomeShellExtension::kObjectPath)),
