@@ -33,6 +33,12 @@ struct RunningApp {
 
 enum class WorkspaceEvent { launched, activated, terminated };
 
+// What the desktop still waits for before the session's applications can be seen.
+enum class WorkspaceSetup {
+    none,     // nothing: available, or nothing the user can do about it
+    newLogin, // the desktop takes in what this application installed at the next login
+};
+
 // The running applications of the user's session and what may be done to them. Every action
 // is a request: its effect shows up later, or not at all. Main thread only.
 class Workspace {
@@ -41,6 +47,8 @@ public:
 
     // False when the session's applications cannot be seen at all (then every list is empty).
     virtual bool isAvailable() const = 0;
+    // While unavailable: what the user still has to do.
+    virtual WorkspaceSetup pendingSetup() const { return WorkspaceSetup::none; }
 
     virtual std::vector<RunningApp> runningApplications() const = 0;
     virtual std::optional<RunningApp> frontmostApplication() const = 0;

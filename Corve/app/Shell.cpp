@@ -21,6 +21,7 @@
 #include "platform/linux/LocalSocketInstance.hpp"
 #include "platform/linux/SchemeHandler.hpp"
 #include "platform/linux/SignalPipe.hpp"
+#include "platform/linux/gnome/GnomeShellExtension.hpp"
 #include "ui/qt/host/Appearance.hpp"
 #include "ui/qt/host/Application.hpp"
 #include "ui/qt/host/Desktop.hpp"
@@ -302,7 +303,9 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     CorveUninstaller::install(CorveUninstaller::Environment{
         s.platform,
         &s.delegate->quitFlow(),
-        std::make_shared<LinuxUninstallTraces>(LinuxUninstallTraces::forUser(appFolder), s.platform.logger),
+        std::make_shared<LinuxUninstallTraces>(LinuxUninstallTraces::forUser(appFolder), s.platform.logger,
+                                               std::function<void(std::string_view)>{},
+                                               [] { platform::linux_backend::GnomeShellExtension::forget(); }),
         {},
         [&s] { s.requestQuit(); }});
 

@@ -8,7 +8,7 @@ namespace corve {
 
 OnboardingPermissions::Services OnboardingPermissions::Services::of(const platform::Platform& platform) {
     return Services{platform.runLoop,   platform.queues,   platform.accessibility, platform.notifications,
-                    platform.loginItem, platform.defaults, platform.haptics};
+                    platform.loginItem, platform.defaults, platform.haptics,       platform.workspace};
 }
 
 OnboardingPermissions::OnboardingPermissions(Services services)
@@ -28,9 +28,10 @@ void OnboardingPermissions::status(const OnboardingPermission& permission, std::
     case OnboardingPermission::Kind::accessibility: {
         platform::Accessibility& accessibility = services_.accessibility;
         offMain([&accessibility] { return accessibility.isTrusted(false); },
-                [done = std::move(done)](bool trusted) {
+                [this, done = std::move(done)](bool trusted) {
                     // An untrusted process is not refused yet: only a request asks.
-                    done(trusted ? PermissionState::granted : PermissionState::unknown);
+                    if (!trusted) return done(PermissionState::unknown);
+                    done(waitsForNewLogin() ? PermissionState::needsApproval : PermissionState::granted);
                 });
         return;
     }
@@ -92,8 +93,8 @@ void OnboardingPermissions::requestState(const OnboardingPermission& permission,
         // On this desktop the prompt is switching the accessibility bus on; the user may still
         // have to allow it in the desktop's settings.
         offMain([&accessibility] { return accessibility.isTrusted(true); },
-                [done = std::move(done)](bool trusted) {
-                    done(trusted ? PermissionState::granted : PermissionState::needsApproval);
+                [this, done = std::move(done)](bool trusted) {
+                    done(trusted && !waitsForNewLogin() ? PermissionState::granted : PermissionState::needsApproval);
                 });
         return;
     }
@@ -130,6 +131,10 @@ void OnboardingPermissions::openSettings(const OnboardingPermission& permission)
     case OnboardingPermission::Kind::notifications: services_.notifications.openSystemSettings(); return;
     case OnboardingPermission::Kind::openAtLogin: services_.loginItem.openSystemSettings(); return;
     }
+}
+
+bool OnboardingPermissions::waitsForNewLogin() const {
+    return services_.workspace.pendingSetup() == platform::WorkspaceSetup::newLogin;
 }
 
 void OnboardingPermissions::store(const OnboardingPermission& permission, PermissionState state) {

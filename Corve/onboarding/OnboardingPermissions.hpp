@@ -32,6 +32,8 @@ public:
         platform::ServiceRegistration& loginItem;
         platform::UserDefaults& defaults;
         platform::Haptics& haptics;
+        // Apps are seen through the desktop, which may need a new login first.
+        platform::Workspace& workspace;
 
         static Services of(const platform::Platform& platform);
     };
@@ -52,6 +54,9 @@ public:
     void request(const OnboardingPermission& permission, std::function<void(PermissionState)> done = {});
     // The desktop's own settings where the permission is switched on (nothing where none is known).
     void openSettings(const OnboardingPermission& permission);
+    // The desktop takes in what Stillwend installed only at the next login (GNOME Shell's extension):
+    // until then accessibility, granted or not, still waits.
+    bool waitsForNewLogin() const;
 
 private:
     void store(const OnboardingPermission& permission, PermissionState state);

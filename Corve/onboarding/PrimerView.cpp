@@ -32,6 +32,7 @@ constexpr double kSpinnerFrame = 1.0 / 60;
 constexpr const char* kLoginNotice = "macOS will show a notice that Stillwend was added.";
 constexpr const char* kLoginWaiting = "Turn on Stillwend in Login Items, then come back.";
 constexpr const char* kAccessibilityWaiting = "Waiting for Stillwend to be switched on. I'll notice.";
+constexpr const char* kNewLoginWaiting = "Stillwend needs to finish setting up after you log out and back in.";
 constexpr const char* kDeclinedText = "No problem. You can allow it later in System Settings.";
 constexpr const char* kOpenSettings = "Open System Settings";
 
@@ -319,7 +320,7 @@ bool PrimerView::declined(const OnboardingPermission& permission, std::optional<
 }
 
 PrimerShown PrimerView::shown(const OnboardingPermission& permission, std::optional<PermissionState> result,
-                              bool isAsking) {
+                              bool isAsking, bool waitsForNewLogin) {
     const bool granted = result == PermissionState::granted;
     const bool waitsForUser = result == PermissionState::needsApproval;
     PrimerShown s;
@@ -340,7 +341,8 @@ PrimerShown PrimerView::shown(const OnboardingPermission& permission, std::optio
         s.control = PrimerShown::Control::key;
         s.keyPhase = granted ? Phase::done : isAsking ? Phase::asking : Phase::idle;
         if (waitsForUser) {
-            s.waiting = kAccessibilityWaiting;
+            s.waiting =
+                waitsForNewLogin && permission.kind() == Kind::accessibility ? kNewLoginWaiting : kAccessibilityWaiting;
         } else {
             s.note = caption(permission);
             s.noteHidden = granted;
@@ -358,7 +360,8 @@ ui::View PrimerView::body(ui::Context& ctx) const {
     const bool visible = *typed;
     const std::optional<PermissionState> result = recorded(*model, permission);
     const bool isAsking = model->asking() == permission;
-    const PrimerShown s = shown(permission, result, isAsking);
+    const OnboardingPermissions* asker = model->permissions();
+    const PrimerShown s = shown(permission, result, isAsking, asker && asker->waitsForNewLogin());
     std::weak_ptr<OnboardingModel> weak = model;
     const OnboardingPermission p = permission;
     const ui::Color muted = OnboardingPalette::nightTextMuted();

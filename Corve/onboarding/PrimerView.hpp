@@ -123,8 +123,9 @@ struct PrimerView {
     // The browsers the tiles show: the first three the permission carries.
     static std::vector<OnboardingBrowser> shownBrowsers(const OnboardingPermission& permission);
     static bool declined(const OnboardingPermission& permission, std::optional<PermissionState> result);
+    // `waitsForNewLogin`: the desktop takes in what Stillwend installed only at the next login.
     static PrimerShown shown(const OnboardingPermission& permission, std::optional<PermissionState> result,
-                             bool isAsking);
+                             bool isAsking, bool waitsForNewLogin = false);
 
     ui::View body(ui::Context& ctx) const;
 };

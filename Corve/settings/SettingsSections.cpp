@@ -210,6 +210,9 @@ ui::View SettingsSections::soundscapes() const {
 }
 
 ui::View SettingsSections::blocking() const {
+    // Apps are blocked through the desktop; on GNOME that takes a new login after the first start.
+    static constexpr std::string_view kNewLoginNote =
+        "Stillwend needs to finish setting up after you log out and back in.";
     platform::Platform* p = platform;
     ui::View websites =
         pagesReadable
@@ -225,7 +228,10 @@ ui::View SettingsSections::blocking() const {
             settings::detail("Pick Adult in any block's list. It keeps out a curated list of adult sites plus every "
                              ".xxx, .porn, .sex and .adult address. It's best effort: no list catches everything."),
             ui::EmptyView());
-    return section("Blocking", rowsCard({websites, adult}));
+    std::vector<ui::View> rows{websites, adult};
+    if (waitsForNewLogin)
+        rows.insert(rows.begin(), row("Apps", settings::detail(std::string(kNewLoginNote)), ui::EmptyView()));
+    return section("Blocking", rowsCard(std::move(rows)));
 }
 
 ui::View SettingsSections::uninstall() const {

@@ -29,6 +29,8 @@ struct SettingsSections {
     platform::NotificationAuthorization notifications = platform::NotificationAuthorization::notDetermined;
     std::function<void()> requestNotifications;
     bool pagesReadable = false;
+    // The desktop takes in what Stillwend installed only at the next login (GNOME Shell's extension).
+    bool waitsForNewLogin = false;
     ui::Binding<std::string> goal = ui::Binding<std::string>::constant({});
     ui::Binding<bool> confirmPass = ui::Binding<bool>::constant(false);
     ui::Binding<bool> confirmUninstall = ui::Binding<bool>::constant(false);

@@ -87,6 +87,7 @@ ui::View SettingsView::body(ui::Context& ctx) const {
             [notifications](platform::NotificationAuthorization status) { notifications.set(status); });
     };
     sections.pagesReadable = pagesReadable.get();
+    sections.waitsForNewLogin = platform->workspace.pendingSetup() == platform::WorkspaceSetup::newLogin;
     sections.goal = goal.binding();
     sections.confirmPass = confirmPass.binding();
     sections.confirmUninstall = confirmUninstall.binding();

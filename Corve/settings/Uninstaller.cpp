@@ -78,6 +78,7 @@ struct Removal {
             env.traces->removeDefaults();
             env.traces->removeStateFolder(folder);
             env.traces->removeLinkHandler();
+            env.traces->removeDesktopExtension();
             env.traces->trashApplication();
         }
 

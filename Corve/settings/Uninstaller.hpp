@@ -38,6 +38,9 @@ public:
     virtual void removeStateFolder(const std::filesystem::path& folder) = 0;
     // The entry that makes this program the handler of "corve" links.
     virtual void removeLinkHandler() = 0;
+    // The desktop extension this application installed (GNOME Shell's): its folder and its entry in
+    // the desktop's list of enabled extensions.
+    virtual void removeDesktopExtension() = 0;
     // The application folder to the Trash, only when it is installed in an Applications folder.
     virtual void trashApplication() = 0;
 };

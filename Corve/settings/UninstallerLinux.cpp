@@ -207,6 +207,7 @@ LinuxUninstallTraces::Paths LinuxUninstallTraces::resolve(std::optional<std::str
     paths.loginItem = paths.configHome / "autostart" / std::string(kDesktopEntryName);
     paths.defaultsFile = paths.configHome / "Corve" / "defaults.json";
     paths.linkHandler = paths.dataHome / "applications" / std::string(kDesktopEntryName);
+    paths.shellExtension = paths.dataHome / "gnome-shell" / "extensions" / std::string(kShellExtensionName);
     paths.trash = paths.dataHome / "Trash";
     return paths;
 }
@@ -229,8 +230,12 @@ LinuxUninstallTraces::Paths LinuxUninstallTraces::forUser(std::optional<fs::path
 }
 
 LinuxUninstallTraces::LinuxUninstallTraces(Paths paths, platform::Logger& logger,
-                                           std::function<void(std::string_view)> report)
-    : paths_(std::move(paths)), logger_(logger), report_(std::move(report)) {}
+                                           std::function<void(std::string_view)> report,
+                                           std::function<void()> forgetShellExtension)
+    : paths_(std::move(paths)),
+      logger_(logger),
+      report_(std::move(report)),
+      forgetShellExtension_(std::move(forgetShellExtension)) {}
 
 void LinuxUninstallTraces::say(std::string_view verb, const fs::path& path) {
     if (report_) report_(std::string(verb) + " " + path.string());
@@ -323,6 +328,25 @@ void LinuxUninstallTraces::removeStateFolder(const fs::path& folder) {
 }
 
 void LinuxUninstallTraces::removeLinkHandler() { removeFile(paths_.linkHandler, paths_.dataHome, false); }
+
+void LinuxUninstallTraces::removeDesktopExtension() {
+    if (paths_.home.empty()) return;
+    // Out of the Shell's lists first: an entry without its folder would only be an error there.
+    if (forgetShellExtension_) forgetShellExtension_();
+    bool blocked = false;
+    Fd folder = openParentBelow(paths_.dataHome, paths_.shellExtension, blocked);
+    if (!folder) {
+        if (blocked) skip(paths_.shellExtension, "a link or a file stands on its way");
+        return;
+    }
+    const fs::path leaf = paths_.shellExtension.filename();
+    struct stat info {};
+    if (::fstatat(folder.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (removeEntry(folder.get(), leaf.c_str()))
+        say("removed", paths_.shellExtension);
+    else
+        skip(paths_.shellExtension, std::string("not everything could be removed: ") + std::strerror(errno));
+}
 
 std::optional<fs::path> LinuxUninstallTraces::trashableApplication() const {
     if (!paths_.application || paths_.home.empty()) return std::nullopt;

@@ -21,6 +21,8 @@ public:
     static constexpr std::string_view kDesktopEntryName = "com.tembrook.corve.mac.desktop";
     static constexpr std::string_view kStateFolderName = "Corve";
     static constexpr std::string_view kAppFolderName = "Corve.app";
+    // Our GNOME Shell extension's folder name (its uuid).
+    static constexpr std::string_view kShellExtensionName = "corve-shell@tembrook.com";
 
     struct Paths {
         std::filesystem::path home;
@@ -31,7 +33,8 @@ public:
         std::filesystem::path loginItem;
         std::filesystem::path defaultsFile;
         std::filesystem::path linkHandler;
-        std::filesystem::path trash; // $XDG_DATA_HOME/Trash
+        std::filesystem::path shellExtension; // $XDG_DATA_HOME/gnome-shell/extensions/<uuid>
+        std::filesystem::path trash;          // $XDG_DATA_HOME/Trash
         // The application folder this program runs from; none: nothing to trash.
         std::optional<std::filesystem::path> application;
     };
@@ -44,8 +47,10 @@ public:
     static Paths forUser(std::optional<std::filesystem::path> application);
 
     // `report` receives "removed <path>" and "trashed <path>" for each item that went; skipped
-    // targets go to `logger`.
-    LinuxUninstallTraces(Paths paths, platform::Logger& logger, std::function<void(std::string_view)> report = {});
+    // targets go to `logger`. `forgetShellExtension` takes the extension out of the desktop's
+    // lists of enabled and disabled extensions (none: the lists are left alone).
+    LinuxUninstallTraces(Paths paths, platform::Logger& logger, std::function<void(std::string_view)> report = {},
+                         std::function<void()> forgetShellExtension = {});
 
     void begin() override;
     void removeWatchdogFiles() override;
@@ -53,6 +58,7 @@ public:
     void removeDefaults() override;
     void removeStateFolder(const std::filesystem::path& folder) override;
     void removeLinkHandler() override;
+    void removeDesktopExtension() override;
     void trashApplication() override;
 
     const Paths& paths() const { return paths_; }
@@ -74,6 +80,7 @@ private:
     Paths paths_;
     platform::Logger& logger_;
     std::function<void(std::string_view)> report_;
+    std::function<void()> forgetShellExtension_;
     // What existed when the removal began: a file its service removed is reported as removed too.
     std::optional<bool> hadUnit_, hadGuardAutostart_, hadLoginItem_;
 };

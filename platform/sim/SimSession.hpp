@@ -42,6 +42,7 @@ public:
     SimWorkspace(RunLoop& runLoop, const SimTimeline& timeline);
 
     bool isAvailable() const override { return available; }
+    WorkspaceSetup pendingSetup() const override { return available ? WorkspaceSetup::none : setup; }
     std::vector<RunningApp> runningApplications() const override;
     std::optional<RunningApp> frontmostApplication() const override;
     std::optional<RunningApp> application(std::int32_t pid) const override;
@@ -60,6 +61,8 @@ public:
     void setIgnoresTerminate(std::int32_t pid, bool ignores);
 
     bool available = true;
+    // What an unavailable workspace waits for.
+    WorkspaceSetup setup = WorkspaceSetup::none;
     std::int32_t ownPid = 100;
     // Every request of the code under test, in order.
     std::vector<Request> requests;

@@ -105,6 +105,22 @@ TEST(OnboardingPermissions, AccessibilityRequestAwaitsApprovalAndARefreshReadsUn
     EXPECT_EQ(w.levelChanges(), 0u);
 }
 
+TEST(OnboardingPermissions, AccessibilityWaitsForANewLoginWhileTheDesktopDoes) {
+    PermissionsWorld w;
+    w.world.workspace.available = false;
+    w.world.workspace.setup = platform::WorkspaceSetup::newLogin;
+    w.world.accessibility.trusted = false;
+    // Untrusted reads as ever; trust given still waits for the log-out.
+    EXPECT_EQ(w.status(kAccessibility), PermissionState::unknown);
+    w.world.accessibility.trusted = true;
+    EXPECT_EQ(w.request(kAccessibility), PermissionState::needsApproval);
+    EXPECT_EQ(w.status(kAccessibility), PermissionState::needsApproval);
+    EXPECT_EQ(w.levelChanges(), 0u);
+    // After the log-out the desktop answers: granted.
+    w.world.workspace.available = true;
+    EXPECT_EQ(w.status(kAccessibility), PermissionState::granted);
+}
+
 TEST(OnboardingPermissions, NotificationRequestMarksTheAskFirstAndAFirstGrantPlaysBothHaptics) {
     PermissionsWorld w;
     EXPECT_EQ(w.request(kNotifications), PermissionState::granted);

@@ -110,6 +110,12 @@ TEST(PrimerShownTable, perPermissionAndResult) {
         EXPECT_EQ(PrimerView::shown(row.permission, row.result, row.asking), row.shown) << row.name;
     // With no browser there is no connector at all.
     EXPECT_EQ(PrimerView::shown(OnboardingPermission::accessibility({}), State::granted, false).connector, Line::none);
+    // A desktop that takes in what was installed at the next login: accessibility waits for the log-out; the other
+    // permissions look as ever.
+    const std::string newLogin = "Stillwend needs to finish setting up after you log out and back in.";
+    EXPECT_EQ(PrimerView::shown(accessibility, State::needsApproval, false, true),
+              key(Phase::idle, newLogin, {}, false, "Not now", false, Line::dashed));
+    EXPECT_EQ(PrimerView::shown(login, State::needsApproval, false, true), toggle(false, loginItems, false, {}));
 }
 
 TEST(PrimerApps, tilesNameAtMostThreeBrowsersWhileTheBodyCountsAll) {

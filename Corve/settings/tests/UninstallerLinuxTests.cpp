@@ -51,7 +51,8 @@ public:
     static bool there(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
 
     LinuxUninstallTraces traces() {
-        return LinuxUninstallTraces(paths, logger, [this](std::string_view line) { reports.emplace_back(line); });
+        return LinuxUninstallTraces(
+            paths, logger, [this](std::string_view line) { reports.emplace_back(line); }, [this] { ++forgotten; });
     }
     bool logged(const fs::path& path) const {
         return std::any_of(logger.entries.begin(), logger.entries.end(), [&](const auto& e) {
@@ -65,6 +66,7 @@ public:
     Paths paths;
     platform::sim::SimLogger logger;
     std::vector<std::string> reports;
+    int forgotten = 0; // times the Shell extension was taken out of the desktop's lists
 };
 
 // "YYYY-MM-DDThh:mm:ss"
@@ -111,15 +113,18 @@ TEST(UninstallerLinux, OnlyAbsoluteXdgFoldersCount) {
 TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
     Home h;
     const Paths& p = h.paths;
-    for (const fs::path& file : {p.unitFile, p.guardAutostart, p.loginItem, p.defaultsFile, p.linkHandler})
+    for (const fs::path& file : {p.unitFile, p.guardAutostart, p.loginItem, p.defaultsFile, p.linkHandler,
+                                 p.shellExtension / "metadata.json", p.shellExtension / "extension.js"})
         Home::write(file);
     const fs::path state = h.stateFolder();
     for (const char* name : {"state.json", "usage.json", "BlockPage/corve-blocked.html"}) Home::write(state / name);
     // Kept on purpose, or not ours.
-    const std::vector<fs::path> kept{p.dataHome / "com.tembrook.corve.mac/holds.json", p.configHome / "mimeapps.list",
+    const std::vector<fs::path> kept{p.dataHome / "com.tembrook.corve.mac/holds.json",
+                                     p.configHome / "mimeapps.list",
                                      p.configHome / "autostart/other.desktop",
                                      p.dataHome / "applications/other.desktop",
-                                     p.configHome / "systemd/user/other.service"};
+                                     p.configHome / "systemd/user/other.service",
+                                     p.dataHome / "gnome-shell/extensions/other@example.org/metadata.json"};
     for (const auto& file : kept) Home::write(file);
 
     auto traces = h.traces();
@@ -131,6 +136,7 @@ TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
     traces.removeDefaults();
     traces.removeStateFolder(state);
     traces.removeLinkHandler();
+    traces.removeDesktopExtension();
     traces.trashApplication();
 
     const std::vector<std::string> expected{"removed " + p.unitFile.string(),
@@ -139,8 +145,10 @@ TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
                                             "removed " + p.defaultsFile.string(),
                                             "removed " + (p.configHome / "Corve").string(),
                                             "removed " + state.string(),
-                                            "removed " + p.linkHandler.string()};
+                                            "removed " + p.linkHandler.string(),
+                                            "removed " + p.shellExtension.string()};
     EXPECT_EQ(h.reports, expected);
+    EXPECT_EQ(h.forgotten, 1);
     for (const auto& file : kept) EXPECT_TRUE(Home::there(file)) << file;
     EXPECT_FALSE(Home::there(state));
 
@@ -153,8 +161,23 @@ TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
     again.removeDefaults();
     again.removeStateFolder(state);
     again.removeLinkHandler();
+    again.removeDesktopExtension();
     EXPECT_TRUE(h.reports.empty());
     EXPECT_TRUE(h.logger.entries.empty());
+}
+
+TEST(UninstallerLinux, TheShellExtensionIsNotReachedThroughALink) {
+    Home h;
+    // The extensions folder leads elsewhere: what is there stays, and the lists are still cleaned.
+    const fs::path elsewhere = h.root / "elsewhere";
+    Home::write(elsewhere / std::string(LinuxUninstallTraces::kShellExtensionName) / "metadata.json");
+    fs::create_directories(h.paths.dataHome / "gnome-shell");
+    fs::create_directory_symlink(elsewhere, h.paths.dataHome / "gnome-shell/extensions");
+    h.traces().removeDesktopExtension();
+    EXPECT_TRUE(Home::there(elsewhere / std::string(LinuxUninstallTraces::kShellExtensionName) / "metadata.json"));
+    EXPECT_TRUE(h.reports.empty());
+    EXPECT_TRUE(h.logged(h.paths.shellExtension));
+    EXPECT_EQ(h.forgotten, 1);
 }
 
 TEST(UninstallerLinux, TheDefaultsFolderStaysWhenSomethingElseLivesThere) {

@@ -115,6 +115,7 @@ public:
     void removeDefaults() override { steps_.push_back("defaults file"); }
     void removeStateFolder(const fs::path& folder) override { steps_.push_back("state folder " + folder.string()); }
     void removeLinkHandler() override { steps_.push_back("link handler"); }
+    void removeDesktopExtension() override { steps_.push_back("desktop extension"); }
     void trashApplication() override { steps_.push_back("trash"); }
 
 private:
@@ -346,6 +347,7 @@ TEST(Uninstaller, RemovesInOrderDroppingEveryFailureThenEveryQuitPasses) {
                              "defaults file",
                              "state folder " + w.world.folder.string(),
                              "link handler",
+                             "desktop extension",
                              "trash",
                              "terminate"};
         EXPECT_EQ(w.steps, expected);

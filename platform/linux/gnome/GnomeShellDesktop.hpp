@@ -1,10 +1,123 @@
 #pragma once
+// GNOME Shell's desktop backend: the session's windows through our own Shell extension
+// (platform/linux/gnome-shell/), which answers only this application's programs over the session
+// bus. The state is kept from the extension's signals (sent to us alone) and every answer comes
+// from it; idle time comes from Mutter's idle monitor.
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Lifetime.hpp"
+#include "platform/ObserverList.hpp"
 #include "platform/linux/DesktopBackend.hpp"
+#include "platform/linux/DesktopEntries.hpp"
 
 namespace platform::linux_backend {
 
-// GNOME Shell's desktop backend: none yet, with the reason.
+class DBusSignal;
+
+class GnomeShellDesktop final : public DesktopBackend, public Workspace, public WindowServer, public PanelHost {
+public:
+    static constexpr int kCallTimeoutMs = 1000;
+
+    // One window as the extension describes it.
+    struct Window {
+        std::uint64_t id = 0;
+        std::int32_t pid = 0;
+        std::string appID; // the Shell's app id: a desktop entry file name, or "window:…"
+        std::string appName;
+        std::string windowClass;
+        std::string title;
+        Rect frame;
+        int monitor = -1;
+        std::string kind; // "normal", "dialog", "dock", "desktop", "other"
+        bool minimized = false;
+        bool onScreen = false;
+        bool above = false;
+        bool skipTaskbar = false;
+    };
+
+    // `pendingSetup`: what the extension waits for until it answers (newLogin: a Shell that has
+    // not loaded it yet).
+    GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries,
+                      WorkspaceSetup pendingSetup);
+    ~GnomeShellDesktop() override;
+
+    Workspace& workspace() override { return *this; }
+    WindowServer& windowServer() override { return *this; }
+    InputIdle& inputIdle() override { return *idle_; }
+    PanelHost* panelHost() override { return this; }
+
+    bool isAvailable() const override { return ready_; }
+    WorkspaceSetup pendingSetup() const override { return ready_ ? WorkspaceSetup::none : pendingSetup_; }
+    std::vector<RunningApp> runningApplications() const override;
+    std::optional<RunningApp> frontmostApplication() const override;
+    std::optional<RunningApp> application(std::int32_t pid) const override;
+    std::int32_t ownPID() const override;
+    bool hide(std::int32_t pid) override;
+    bool unhide(std::int32_t pid) override;
+    bool terminate(std::int32_t pid) override;
+    bool activate(std::int32_t pid) override;
+    Subscription observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) override;
+
+    std::optional<std::vector<WindowInfo>> windows(bool onScreenOnly) const override;
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<Point> mouseLocation() const override;
+
+    bool present(const std::string& title, const Rect& frame) override;
+    void withdraw() override;
+
+    // The windows front to back, as last heard.
+    const std::vector<Window>& shellWindows() const { return windows_; }
+
+private:
+    void connectExtension(bool now);
+    bool accept(const QDBusMessage& reply);
+    void lost();
+    void refresh();
+    void applyWindows(std::vector<Window> windows);
+    void applyFocus(std::int32_t pid);
+    void regroup();
+    void identify(RunningApp& app, const std::vector<const Window*>& windows) const;
+    std::optional<corve::Date> launchDate(std::int32_t pid) const;
+    RunningApp describe(std::int32_t pid) const;
+    bool request(const char* method, std::int32_t pid);
+    bool sendPresent();
+    void announce(WorkspaceEvent event, const RunningApp& app);
+
+    QDBusConnection bus_;
+    RunLoop& runLoop_;
+    Clocks& clocks_;
+    Logger& logger_;
+    DesktopEntryIndex& entries_;
+    WorkspaceSetup pendingSetup_;
+    std::unique_ptr<InputIdle> idle_;
+    std::unique_ptr<DBusSignal> ownerChanged_, frontmostChanged_, windowsChanged_;
+    bool ready_ = false;
+    bool started_ = false; // applications found at the first reading were not launched now: no event
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    std::vector<Window> windows_;
+    std::vector<ScreenInfo> screens_;
+    std::map<std::int32_t, RunningApp> apps_;
+    std::vector<std::int32_t> order_;
+    std::int32_t focusPid_ = 0;
+    std::optional<std::int32_t> frontmost_;
+    std::optional<std::pair<std::string, Rect>> presented_;
+    ObserverList<WorkspaceEvent, RunningApp> observers_;
+    Lifetime lifetime_;
+};
+
+// The GNOME Shell backend for the session probe. Under a GNOME Wayland session it writes and
+// enables our extension when it is missing or outdated; it serves once the extension answers, and
+// until then (the Shell loads a new extension only at the next login) answers "unavailable" with
+// the pending log-out as its reason.
 DesktopOpening makeGnomeShellDesktop(const DesktopContext& context);
 
 } // namespace platform::linux_backend

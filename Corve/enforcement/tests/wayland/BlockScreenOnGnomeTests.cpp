@@ -1,0 +1,214 @@
+// The block screen end to end on a headless GNOME Shell with our extension: the model, the enforcer
+// and the real panel (Qt on Wayland) over the GNOME backend, with two foot terminals as the apps;
+// the other services are simulated. Keys reach the panel through Mutter's remote desktop.
+#include "Corve/enforcement/BlockHostWindow.hpp"
+#include "Corve/enforcement/BlockPanel.hpp"
+#include "Corve/enforcement/Enforcer.hpp"
+#include "Corve/enforcement/tests/x11/DesktopServices.hpp"
+#include "Corve/enforcement/tests/x11/QtApplicationScope.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "kit/model/Store.hpp"
+#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/ProcTable.hpp"
+#include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/ThreadQueues.hpp"
+#include "platform/linux/gnome/GnomeShellDesktop.hpp"
+#include "platform/linux/tests/gnome/HeadlessShell.hpp"
+#include "platform/linux/tests/wayland/Fakes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corve::testing {
+namespace {
+
+using platform::linux_backend::GnomeShellDesktop;
+using platform::testing::secondsSince;
+using platform::testing::waitUntil;
+
+// A GUI application on the Shell's Wayland display for the scope's duration.
+class GnomeApplicationScope {
+public:
+    explicit GnomeApplicationScope(const std::filesystem::path& runtime) {
+        for (const char* name : kNames)
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        ::unsetenv("DISPLAY");
+        ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        qtApplication().reset();
+        static int argc = 1;
+        static char name[] = "enforcement_wayland_tests";
+        static char* argv[] = {name, nullptr};
+        qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~GnomeApplicationScope() {
+        qtApplication().reset();
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        qtApplication() = makeCoreApplication();
+    }
+    GnomeApplicationScope(const GnomeApplicationScope&) = delete;
+    GnomeApplicationScope& operator=(const GnomeApplicationScope&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
+    using platform::testing::HeadlessShell;
+    using platform::testing::PrivateBuses;
+    if (const auto missing = HeadlessShell::missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+    PrivateBuses buses;
+    HeadlessShell shell(buses);
+    ASSERT_TRUE(shell.installExtension(CORVE_BUILD_DIR));
+    if (const auto why = shell.start(); !why.empty())
+        GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
+    ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "com.tembrook.corve.mac.Shell", 20));
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+
+    ScopedEnv data("XDG_DATA_HOME", (buses.dir / "data").string());
+    ScopedEnv config("XDG_CONFIG_HOME", (buses.dir / "config").string());
+    GnomeApplicationScope gui(buses.dir / "runtime");
+    platform::linux_backend::QtRunLoop runLoop;
+    platform::linux_backend::LinuxClocks clocks;
+    platform::testing::CapturingLogger logger;
+    platform::linux_backend::DesktopEntryOptions options;
+    options.dataFolders = {buses.dir / "data"};
+    platform::linux_backend::DesktopEntryIndex entries(options);
+    GnomeShellDesktop desktopBackend(*buses.session, runLoop, clocks, logger, entries, platform::WorkspaceSetup::none);
+    ASSERT_TRUE(desktopBackend.isAvailable());
+    SimulatedServices sim(runLoop);
+    platform::sim::SimScriptTransport scripts{sim.timeline};
+    platform::sim::SimAccessibility accessibility{sim.timeline};
+    platform::linux_backend::ThreadQueueFactory queues;
+    platform::linux_backend::LinuxFiles files;
+    platform::linux_backend::ProcTable processes;
+    const platform::Platform platform{runLoop,
+                                      clocks,
+                                      queues,
+                                      files,
+                                      sim.defaults,
+                                      desktopBackend.workspace(),
+                                      desktopBackend.windowServer(),
+                                      desktopBackend.inputIdle(),
+                                      sim.power,
+                                      sim.systemEvents,
+                                      sim.notifications,
+                                      sim.loginItem,
+                                      sim.launchAgent,
+                                      processes,
+                                      sim.http,
+                                      sim.keychain,
+                                      scripts,
+                                      accessibility,
+                                      sim.haptics,
+                                      logger,
+                                      sim.catalogue,
+                                      sim.fileManager};
+    const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
+    auto& workspace = desktopBackend.workspace();
+
+    auto foot = [&](const std::string& appID) {
+        return buses.start({"foot", "--app-id=" + appID, "--title=" + appID, "--", "sleep", "600"},
+                           HeadlessShell::clientEnvironment());
+    };
+    const pid_t other = foot("corve-other");
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(other).has_value(); }, 20));
+    const pid_t blocked = foot("corve-standin");
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked).has_value(); }, 20));
+    ASSERT_EQ(workspace.application(blocked)->bundleID, "corve-standin");
+    // New windows take no focus by themselves here: the test focuses through the extension.
+    ASSERT_TRUE(workspace.activate(other));
+    ASSERT_TRUE(waitUntil(
+        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->pid == other; }, 10));
+    // Old enough not to count as just launched when the block starts.
+    platform::testing::spin(3.0);
+
+    files.createDirectories(folder);
+    BlockTargets targets;
+    targets.apps.push_back(AppRule{"corve-standin", AppRule::Level::block});
+    AppState state;
+    state.rules.push_back(Rule::blockNow("Stand-ins", 60, Difficulty::harder, targets, std::nullopt, clocks.now()));
+    Store(folder / "state.json").save(state);
+
+    BlockHostDesktop desktop(runLoop, desktopBackend.panelHost());
+    BlockPanel panel(platform, desktop);
+    Enforcer::Links links;
+    links.print = [](std::string_view) {};
+    links.resources = std::nullopt;
+    MacModel::Services services;
+    services.makeEnforcer = Enforcer::factory(platform, links);
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.blockPanel = &panel;
+    services.stateFolder = folder;
+    sim.defaults.setBool(MacModel::kOnboardedKey, true);
+    auto model = std::make_unique<MacModel>(platform, services);
+    model->markStarted();
+    model->evaluate();
+    ASSERT_TRUE(model->enforcer());
+
+    auto shellWindow = [&](pid_t pid) -> std::optional<GnomeShellDesktop::Window> {
+        for (const auto& w : desktopBackend.shellWindows())
+            if (w.pid == pid) return w;
+        return std::nullopt;
+    };
+    auto frontmostIs = [&](pid_t pid) {
+        return workspace.frontmostApplication() && workspace.frontmostApplication()->pid == pid;
+    };
+
+    // The sweep hides the running blocked app: minimized, off the screen.
+    ASSERT_TRUE(waitUntil([&] { return shellWindow(blocked) && shellWindow(blocked)->minimized; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
+    panel.dismiss();
+    platform::testing::spin(0.5);
+
+    // The user brings it forward: the screen comes up over it, full screen on its monitor, focused.
+    const auto activateAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(workspace.activate(blocked));
+    std::optional<GnomeShellDesktop::Window> screen;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto w = shellWindow(::getpid());
+            if (w && w->title.starts_with("Stillwend: ") && w->above && w->frame == (platform::Rect{0, 0, 1280, 800}) &&
+                frontmostIs(::getpid()))
+                screen = w;
+            return screen.has_value();
+        },
+        10))
+        << "no block screen was presented";
+    const double shown = secondsSince(activateAt);
+    ASSERT_TRUE(panel.notice());
+    EXPECT_EQ(screen->title, "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
+    EXPECT_EQ(desktopBackend.windows(true)->front().ownerPID, ::getpid());
+
+    // It keeps the keyboard: focus moved elsewhere comes back.
+    ASSERT_TRUE(workspace.activate(other));
+    platform::testing::spin(1.0);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(::getpid()); }, 10))
+        << "the focus stayed away from the block screen";
+
+    // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
+    const auto escapeAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(platform::testing::pressKey(*buses.session, 0xff1b));
+    ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10)) << "the block screen stayed";
+    const double gone = secondsSince(escapeAt);
+    EXPECT_FALSE(panel.notice());
+    EXPECT_TRUE(waitUntil([&] { return frontmostIs(other); }, 10)) << "the app in front before is not active again";
+
+    std::printf("BlockScreenOnGnome: shown in %.2f s after activation, gone %.2f s after Escape\n", shown, gone);
+    model.reset();
+}
+
+} // namespace
+} // namespace corve::testing

@@ -1,0 +1,68 @@
+#pragma once
+// Our GNOME Shell extension on disk and in the Shell's settings: written into the user's
+// extensions folder in the form the running Shell loads, enabled through the `org.gnome.shell`
+// keys, and removed again (files and key entries) by the uninstaller. The sources live in
+// platform/linux/gnome-shell/ and are built into the program.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::linux_backend {
+
+class GnomeShellExtension {
+public:
+    static constexpr std::string_view kUuid = "corve-shell@tembrook.com";
+    static constexpr std::string_view kBusName = "com.tembrook.corve.mac.Shell";
+    static constexpr std::string_view kObjectPath = "/com/tembrook/corve/mac/Shell";
+    static constexpr std::string_view kInterface = "com.tembrook.corve.mac.Shell1";
+
+    // The two shapes of an extension: a script with init() (GNOME Shell 43, 44) and a module
+    // (45 and later).
+    enum class Form { legacy, module };
+    // None for a release older than 43 or a version that cannot be read ("43.9", "45.rc").
+    static std::optional<Form> formFor(std::string_view shellVersion);
+
+    // The revision of the extension built into this program (its metadata's "version").
+    static int revision();
+
+    // $XDG_DATA_HOME/gnome-shell/extensions/<uuid>
+    static std::filesystem::path folderIn(const std::filesystem::path& dataHome);
+
+    // The files of one form, each name with its text; `programFolder` goes into the metadata as
+    // the one folder whose programs the extension answers.
+    static std::vector<std::pair<std::string, std::string>> files(Form form,
+                                                                  const std::filesystem::path& programFolder);
+
+    // The folder our programs run from, as the extension is to trust it: a build folder (the one
+    // up to four levels above the program that holds CMake's cache), whose developer programs sit
+    // beside the application; else the application folder `…/Corve.app` of a program in its
+    // `Contents/MacOS/`; else the program's own folder.
+    static std::filesystem::path programFolderOf(const std::filesystem::path& executable);
+
+    struct Written {
+        bool changed = false;             // a file was written: the Shell must load it anew
+        std::optional<std::string> error; // why it could not be written
+    };
+    // Writes the files that differ from what is there, without following a link below the data
+    // folder; every file 0644, the folders 0755.
+    static Written write(const std::filesystem::path& dataHome, Form form, const std::filesystem::path& programFolder);
+
+    // The settings keys, through GSettings (dconf in a desktop session).
+    struct Keys {
+        bool settingsFound = false;     // the org.gnome.shell schema is installed
+        bool enabled = false;           // listed in enabled-extensions
+        bool userExtensionsOff = false; // disable-user-extensions: the desktop runs none of the user's
+    };
+    static Keys readKeys();
+    // Adds the extension to enabled-extensions and takes it out of disabled-extensions; false when
+    // the keys cannot be written (no schema, or no backend that keeps them).
+    static bool enable();
+    // Takes the extension out of both lists (the uninstaller's; nothing is added anywhere).
+    static bool forget();
+};
+
+} // namespace platform::linux_backend

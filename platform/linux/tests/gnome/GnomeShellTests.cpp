@@ -1,0 +1,289 @@
+// The GNOME Shell backend against a real headless GNOME Shell (Wayland, no X) with our extension,
+// and foot as a native Wayland application. Each test starts and ends its own Shell, buses and
+// programs (HeadlessShell.hpp). The Shell gives new windows no focus by itself here: the tests
+// focus through the extension.
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/DesktopEntries.hpp"
+#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/gnome/GnomeShellDesktop.hpp"
+#include "platform/linux/gnome/GnomeShellExtension.hpp"
+#include "platform/linux/tests/dbus/RecordingLogger.hpp"
+#include "platform/linux/tests/gnome/HeadlessShell.hpp"
+
+namespace platform::testing {
+namespace {
+
+using linux_backend::GnomeShellDesktop;
+using linux_backend::GnomeShellExtension;
+
+const QString kService = "com.tembrook.corve.mac.Shell";
+
+// Runs a program to its end with the buses' environment; its standard output and error together.
+std::string outputOf(PrivateBuses& buses, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extraEnv = {}) {
+    auto env = buses.env;
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (rc == 0) ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+class GnomeShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto missing = HeadlessShell::missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
+        buses = std::make_unique<PrivateBuses>();
+        shell = std::make_unique<HeadlessShell>(*buses);
+    }
+
+    void TearDown() override {
+        shell.reset();
+        buses.reset();
+    }
+
+    // The Shell with our extension trusting this build's programs (this test among them).
+    void startWithExtension() {
+        ASSERT_TRUE(shell->installExtension(CORVE_BUILD_DIR));
+        const auto why = shell->start();
+        if (!why.empty()) GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
+        std::printf("GNOME Shell up after %.2f s\n", shell->startSeconds);
+        ASSERT_TRUE(PrivateBuses::waitForName(*buses->session, kService, 20)) << lastLines(shell->log(), 20);
+    }
+
+    pid_t startFoot() { return buses->start({"foot", "--", "sleep", "600"}, HeadlessShell::clientEnvironment()); }
+
+    std::unique_ptr<PrivateBuses> buses;
+    std::unique_ptr<HeadlessShell> shell;
+};
+
+TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    auto options = linux_backend::DesktopEntryOptions::fromEnvironment();
+    options.dataFolders = {"/usr/share"};
+    linux_backend::DesktopEntryIndex entries(options);
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    std::vector<std::pair<WorkspaceEvent, RunningApp>> events;
+    auto subscription = desktop.observe([&](WorkspaceEvent e, const RunningApp& app) { events.emplace_back(e, app); });
+    ASSERT_TRUE(waitUntil([&] { return desktop.isAvailable(); }, 10));
+
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20)) << lastLines(shell->log(), 20);
+    const auto app = *desktop.application(foot);
+    EXPECT_EQ(app.bundleID, "foot");
+    EXPECT_EQ(app.activationPolicy, ActivationPolicy::regular);
+    EXPECT_FALSE(app.isHidden);
+    EXPECT_TRUE(app.launchDate.has_value());
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto& e) { return e.first == WorkspaceEvent::launched && e.second.pid == foot; });
+    }));
+
+    const auto windows = desktop.windows(true);
+    ASSERT_TRUE(windows.has_value());
+    const auto footWindow =
+        std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
+    ASSERT_NE(footWindow, windows->end());
+    EXPECT_GT(footWindow->bounds.width, 0);
+    EXPECT_EQ(footWindow->layer, 0);
+    const auto screens = desktop.screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
+    EXPECT_LT(screens[0].visibleFrame.height, 800); // the top bar
+    EXPECT_TRUE(desktop.mouseLocation().has_value());
+    EXPECT_TRUE(desktop.inputIdle().secondsSinceLastInput().has_value());
+    EXPECT_FALSE(desktop.inputIdle().secondsSinceLastKeyDown().has_value());
+
+    // Focus moves through the extension; the signal names the frontmost application.
+    ASSERT_TRUE(desktop.activate(foot));
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == foot; }));
+    EXPECT_TRUE(desktop.application(foot)->isActive);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto& e) { return e.first == WorkspaceEvent::activated && e.second.pid == foot; });
+    }));
+
+    ASSERT_TRUE(desktop.hide(foot));
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot) && desktop.application(foot)->isHidden; }));
+    const auto shown = desktop.windows(true);
+    EXPECT_TRUE(std::none_of(shown->begin(), shown->end(), [&](const auto& w) { return w.ownerPID == foot; }));
+    ASSERT_TRUE(desktop.unhide(foot));
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot) && !desktop.application(foot)->isHidden; }));
+
+    // Terminating is the Shell's polite close: foot ends by itself.
+    ASSERT_TRUE(desktop.terminate(foot));
+    EXPECT_TRUE(waitUntil([&] { return hasExited(foot); }, 10));
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(events.begin(), events.end(), [&](const auto& e) {
+            return e.first == WorkspaceEvent::terminated && e.second.pid == foot;
+        });
+    }));
+    EXPECT_FALSE(desktop.hide(foot));
+}
+
+TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEscape) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    auto options = linux_backend::DesktopEntryOptions::fromEnvironment();
+    options.dataFolders = {"/usr/share"};
+    linux_backend::DesktopEntryIndex entries(options);
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20));
+    desktop.activate(foot);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == foot; }));
+
+    auto panelWindow = [&](pid_t panel) -> std::optional<GnomeShellDesktop::Window> {
+        for (const auto& w : desktop.shellWindows())
+            if (w.pid == panel && w.title == "Stillwend") return w;
+        return std::nullopt;
+    };
+    auto frontmostIs = [&](pid_t pid) {
+        return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == pid;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto env = HeadlessShell::clientEnvironment();
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    const pid_t panel = buses->start({CORVE_PANEL_STANDIN, "Stillwend"}, env);
+    const bool up = waitUntil(
+        [&] {
+            const auto w = panelWindow(panel);
+            return w && w->above && w->frame == (Rect{0, 0, 1280, 800}) && frontmostIs(panel);
+        },
+        20);
+    std::printf("block panel up, above and focused %.2f s after it started\n", secondsSince(started));
+    ASSERT_TRUE(up) << lastLines(shell->log(), 20);
+    // Over the blocked app: in front of it, on every workspace.
+    const auto& order = desktop.shellWindows();
+    const auto panelAt = std::find_if(order.begin(), order.end(), [&](const auto& w) { return w.pid == panel; });
+    const auto footAt = std::find_if(order.begin(), order.end(), [&](const auto& w) { return w.pid == foot; });
+    EXPECT_LT(panelAt, footAt);
+    EXPECT_EQ(desktop.windows(true)->front().ownerPID, panel);
+
+    // The blocked app taking the focus gets it taken back.
+    desktop.activate(foot);
+    spin(1.0);
+    EXPECT_TRUE(waitUntil([&] { return frontmostIs(panel); }, 10));
+
+    // Escape, pressed as the user would, reaches the panel, which lets go and goes.
+    ASSERT_TRUE(pressKey(*buses->session, 0xff1b));
+    ASSERT_TRUE(waitUntil([&] { return !panelWindow(panel).has_value(); }, 10));
+    desktop.activate(foot);
+    EXPECT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
+    spin(1.0);
+    EXPECT_TRUE(frontmostIs(foot)); // no longer held
+}
+
+TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const pid_t foot = startFoot();
+    // gdbus lives outside this build's folder: every method, a harmless one and an action alike.
+    for (const std::string method : {"GetRevision", "ListWindows", "Subscribe"}) {
+        const auto answer = outputOf(*buses, {"gdbus", "call", "--session", "--dest", kService.toStdString(),
+                                              "--object-path", std::string(GnomeShellExtension::kObjectPath),
+                                              "--method", std::string(GnomeShellExtension::kInterface) + "." + method});
+        EXPECT_NE(answer.find("AccessDenied"), std::string::npos) << method << ": " << answer;
+    }
+    const auto close =
+        outputOf(*buses, {"gdbus", "call", "--session", "--dest", kService.toStdString(), "--object-path",
+                          std::string(GnomeShellExtension::kObjectPath), "--method",
+                          std::string(GnomeShellExtension::kInterface) + ".Close", std::to_string(foot)});
+    EXPECT_NE(close.find("AccessDenied"), std::string::npos) << close;
+    spin(1.0);
+    EXPECT_FALSE(hasExited(foot));
+    // One of our own programs, but in a mount namespace of its own (as any sandbox runs it): refused.
+    if (outputOf(*buses, {"unshare", "--mount", "true"}).empty()) {
+        const auto sandboxed =
+            outputOf(*buses, {"unshare", "--mount", CORVE_PROBE_PATH, "running"}, HeadlessShell::clientEnvironment());
+        EXPECT_NE(sandboxed.find("refuses this program: the caller runs in a sandbox"), std::string::npos) << sandboxed;
+    }
+    // This test's own process is one of the build's programs: it is answered.
+    auto call = QDBusMessage::createMethodCall(
+        kService, QString::fromStdString(std::string(GnomeShellExtension::kObjectPath)),
+        QString::fromStdString(std::string(GnomeShellExtension::kInterface)), "GetRevision");
+    const auto reply = buses->session->call(call, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().at(0).toInt(), GnomeShellExtension::revision());
+}
+
+TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfterTheNextLogin) {
+    const auto why = shell->start();
+    if (!why.empty()) GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
+    const std::vector<std::string> wayland = HeadlessShell::clientEnvironment();
+
+    const auto first = outputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
+    EXPECT_NE(first.find("desktop backend gnome"), std::string::npos) << first;
+    EXPECT_NE(first.find("logs out and back in"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"available\":false"), std::string::npos) << first;
+    const auto folder = GnomeShellExtension::folderIn(shell->dataHome());
+    for (const char* file : {"metadata.json", "extension.js", "corve-shell.js"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+    EXPECT_NE(outputOf(*buses, {"gsettings", "get", "org.gnome.shell", "enabled-extensions"})
+                  .find(std::string(GnomeShellExtension::kUuid)),
+              std::string::npos);
+
+    // The next login: the Shell loads it and the same program is served.
+    shell->stop();
+    ASSERT_EQ(shell->start(), "");
+    ASSERT_TRUE(PrivateBuses::waitForName(*buses->session, kService, 20)) << lastLines(shell->log(), 20);
+    const pid_t foot = startFoot();
+    std::string next;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            next = outputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
+            return next.find("\"pid\":" + std::to_string(foot)) != std::string::npos;
+        },
+        20))
+        << next;
+    EXPECT_NE(next.find("desktop backend gnome: the Shell extension"), std::string::npos) << next;
+    EXPECT_NE(next.find("answers"), std::string::npos) << next;
+}
+
+} // namespace
+} // namespace platform::testing

@@ -1,0 +1,154 @@
+#pragma once
+// A headless GNOME Shell (Wayland, one virtual monitor) on a test's private buses: a logind
+// stand-in on the system bus (the Shell stops at start without one), dconf on the session bus for
+// its settings, and our extension written into the test's data folder and enabled through the
+// settings key before the Shell starts. Every process is ended by its pid with the buses.
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/gnome/GnomeShellExtension.hpp"
+#include "platform/linux/tests/dbus/PrivateBus.hpp"
+
+namespace platform::testing {
+
+inline bool programExists(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+inline std::string lastLines(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::string out;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+}
+
+// Presses and releases a key as the user would, through Mutter's remote-desktop service (Wayland
+// offers no other way in from outside).
+inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
+    const QString service = "org.gnome.Mutter.RemoteDesktop";
+    const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
+                                                                 "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
+                                  QDBus::Block, 5000);
+    if (created.type() != QDBusMessage::ReplyMessage) return false;
+    const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
+    auto session = [&](const char* method, const QVariantList& args = {}) {
+        auto m = QDBusMessage::createMethodCall(service, path, "org.gnome.Mutter.RemoteDesktop.Session", method);
+        m.setArguments(args);
+        return bus.call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    };
+    auto tap = [&](std::uint32_t sym) {
+        return session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
+               session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), false});
+    };
+    // The first key of a new virtual keyboard only brings its keymap to the client: a Shift goes first.
+    constexpr std::uint32_t kShift = 0xffe1;
+    bool sent = session("Start") && tap(kShift);
+    spin(0.3);
+    sent = sent && tap(keysym);
+    session("Stop");
+    return sent;
+}
+
+class HeadlessShell {
+public:
+    // Why this machine cannot run the test; empty when it can.
+    static std::string missingPrograms() {
+        for (const char* program : {"/usr/bin/gnome-shell", "/usr/bin/foot", "/usr/libexec/dconf-service",
+                                    "/usr/bin/gnome-extensions", "/usr/bin/gsettings", "/usr/bin/gdbus"})
+            if (!programExists(program)) return std::string(program) + " is missing (scripts/bootstrap installs it)";
+        if (!programExists("/usr/bin/python3") ||
+            std::system("/usr/bin/python3 -c 'import dbusmock' >/dev/null 2>&1") != 0)
+            return "python3-dbusmock is missing (scripts/bootstrap installs it)";
+        return {};
+    }
+
+    explicit HeadlessShell(PrivateBuses& buses) : buses_(buses) {
+        buses_.env.push_back("XDG_SESSION_TYPE=wayland");
+        buses_.env.push_back("XDG_CURRENT_DESKTOP=GNOME");
+        buses_.env.push_back("GSETTINGS_BACKEND=dconf");
+        buses_.startMock(true, {"--template", "logind"});
+        buses_.start({"/usr/libexec/dconf-service"});
+    }
+
+    // What a client of the Shell's display adds to the buses' environment.
+    static std::vector<std::string> clientEnvironment() { return {"WAYLAND_DISPLAY=wayland-0"}; }
+
+    std::filesystem::path dataHome() const { return buses_.dir / "data"; }
+    std::filesystem::path log() const { return buses_.dir / ("shell-" + std::to_string(starts_) + ".log"); }
+
+    // Our extension in its GNOME 43 form, answering the programs of `programFolder`, enabled.
+    bool installExtension(const std::filesystem::path& programFolder) {
+        const auto written = linux_backend::GnomeShellExtension::write(
+            dataHome(), linux_backend::GnomeShellExtension::Form::legacy, programFolder);
+        return !written.error &&
+               buses_.run({"gnome-extensions", "enable", std::string(linux_backend::GnomeShellExtension::kUuid)}) == 0;
+    }
+
+    // Starts the Shell and waits until it owns its name; an empty string, or why it did not come up.
+    std::string start(double seconds = 30.0) {
+        ++starts_;
+        std::vector<std::string> argv{"gnome-shell", "--headless",        "--wayland",
+                                      "--no-x11",    "--virtual-monitor", "1280x800"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : buses_.env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const std::string logPath = log().string();
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const auto started = std::chrono::steady_clock::now();
+        const int rc = posix_spawnp(&pid_, "gnome-shell", &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return "gnome-shell cannot be started: " + std::string(std::strerror(rc));
+        // Its name comes early in its start; its properties once it runs.
+        const bool up = waitUntil([&] { return hasExited(pid_) || tellsVersion(); }, seconds);
+        if (!up || hasExited(pid_)) {
+            const std::string why = up ? "gnome-shell ended at start" : "gnome-shell did not come up in time";
+            stop();
+            return why + "; its last lines:\n" + lastLines(log(), 15);
+        }
+        startSeconds = secondsSince(started);
+        return {};
+    }
+
+    bool tellsVersion() {
+        auto m = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
+                                                "org.freedesktop.DBus.Properties", "Get");
+        m << QString("org.gnome.Shell") << QString("ShellVersion");
+        return buses_.session->call(m, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
+    }
+
+    void stop() {
+        if (pid_ > 0) endProcess(pid_, 10.0);
+        pid_ = -1;
+        // The name goes with the process; wait so that a new Shell starts on a clean bus.
+        waitUntil([&] { return !PrivateBuses::hasOwner(*buses_.session, "org.gnome.Shell"); }, 10.0);
+    }
+
+    ~HeadlessShell() { stop(); }
+
+    double startSeconds = 0;
+
+private:
+    PrivateBuses& buses_;
+    pid_t pid_ = -1;
+    int starts_ = 0;
+};
+
+} // namespace platform::testing
