@@ -37,6 +37,9 @@ public:
     virtual std::optional<corve::Date> lastUsedDate(const CatalogueApp& app) const = 0;
     // Where the application with that identifier lives; none when it is not installed.
     virtual std::optional<std::filesystem::path> location(const std::string& bundleID) const = 0;
+    // The name the desktop shows for the application with that identifier, listed or not (a hidden
+    // desktop entry too); none when it is not installed.
+    virtual std::optional<std::string> displayName(const std::string& bundleID) const = 0;
     // The identifiers of the applications that can open an https address. Any thread.
     virtual std::set<std::string> webHandlers() const = 0;
     // What the application with that identifier declares; none when it is not installed. Any thread.

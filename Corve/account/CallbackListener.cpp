@@ -12,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace corve {
 
@@ -20,6 +21,7 @@ namespace {
 constexpr std::size_t kMaxRequest = 16 * 1024;
 constexpr int kPollMilliseconds = 100;
 constexpr double kReadSeconds = 5;
+constexpr std::size_t kMaxClients = 32;
 
 void writeAll(int fd, const std::string& bytes) {
     std::size_t sent = 0;
@@ -37,21 +39,21 @@ void reply(int fd, int status, const std::string& reason, const std::string& pag
                      std::to_string(page.size()) + "\r\n\r\n" + page);
 }
 
-// The request head, up to the blank line; none when the peer is too slow or says too much.
-std::optional<std::string> readHead(int fd, const std::atomic<bool>& stopping) {
-    std::string head;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReadSeconds);
-    char buffer[2048];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (stopping || head.size() > kMaxRequest || std::chrono::steady_clock::now() > until) return std::nullopt;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMilliseconds) <= 0) continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) return std::nullopt;
-        head.append(buffer, static_cast<std::size_t>(n));
-    }
-    return head;
+// The words the browser's tab shows for what came back; the issuer's own text is never echoed.
+std::string pageFor(const std::optional<std::string>& code, const std::optional<std::string>& error) {
+    if (error && *error == "access_denied")
+        return "<p>Signing in to Stillwend was cancelled. You can close this window.</p>";
+    if (error || !code || code->empty())
+        return "<p>Stillwend couldn't sign you in. You can close this window and try again.</p>";
+    return "<p>You're signed in to Stillwend. You can close this window.</p>";
 }
+
+// One connection being read: its request head so far and when it must be complete.
+struct Client {
+    int fd = -1;
+    std::string head;
+    std::chrono::steady_clock::time_point until;
+};
 
 } // namespace
 
@@ -67,11 +69,9 @@ struct CallbackListener::Impl {
     std::shared_ptr<std::function<void(Callback)>> onCallback;
 
     // True when this request was the awaited callback.
-    bool serve(int client) {
-        const auto head = readHead(client, stopping);
-        if (!head) return false;
-        const auto lineEnd = head->find("\r\n");
-        const std::string line = head->substr(0, lineEnd);
+    bool serve(int client, const std::string& head) {
+        const auto lineEnd = head.find("\r\n");
+        const std::string line = head.substr(0, lineEnd);
         const auto firstSpace = line.find(' ');
         const auto secondSpace = line.find(' ', firstSpace + 1);
         if (firstSpace == std::string::npos || secondSpace == std::string::npos ||
@@ -95,7 +95,7 @@ struct CallbackListener::Impl {
             reply(client, 400, "Bad Request", "<p>This sign-in link is not the one Stillwend is waiting for.</p>");
             return false;
         }
-        reply(client, 200, "OK", "<p>You're signed in to Stillwend. You can close this window.</p>");
+        reply(client, 200, "OK", pageFor(callback.code, callback.error));
         std::shared_ptr<std::function<void(Callback)>> handler;
         {
             std::lock_guard lock(mutex);
@@ -109,16 +109,58 @@ struct CallbackListener::Impl {
         return true;
     }
 
+    // Reads every connection at once, each against its own deadline, so that idle or slow peers
+    // never hold up the browser's callback.
     void run() {
-        while (!stopping) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, kPollMilliseconds) <= 0) continue;
-            const int client = ::accept(fd, nullptr, nullptr);
-            if (client < 0) continue;
-            const bool done = serve(client);
-            ::close(client);
+        std::vector<Client> clients;
+        std::vector<pollfd> polled;
+        bool done = false;
+        while (!stopping && !done) {
+            polled.assign(1, pollfd{fd, POLLIN, 0});
+            for (const Client& c : clients) polled.push_back(pollfd{c.fd, POLLIN, 0});
+            if (::poll(polled.data(), static_cast<nfds_t>(polled.size()), kPollMilliseconds) < 0) continue;
+            const auto now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < clients.size() && !done; ++i) {
+                Client& c = clients[i];
+                bool finished = now > c.until;
+                if (!finished && (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                    char buffer[2048];
+                    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) {
+                        finished = true;
+                    } else {
+                        c.head.append(buffer, static_cast<std::size_t>(n));
+                        if (c.head.find("\r\n\r\n") != std::string::npos) {
+                            done = serve(c.fd, c.head);
+                            finished = true;
+                        } else if (c.head.size() > kMaxRequest) {
+                            finished = true;
+                        }
+                    }
+                }
+                if (finished) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                }
+            }
+            std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
             if (done) break;
+            if (polled[0].revents & POLLIN) {
+                const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (client >= 0) {
+                    // Past the limit the oldest connection makes room: it has had the most time.
+                    if (clients.size() >= kMaxClients) {
+                        ::close(clients.front().fd);
+                        clients.erase(clients.begin());
+                    }
+                    clients.push_back(Client{client,
+                                             {},
+                                             now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(kReadSeconds))});
+                }
+            }
         }
+        for (const Client& c : clients) ::close(c.fd);
     }
 };
 

@@ -159,7 +159,12 @@ struct Shell::Impl {
             actions.quit();
             return true;
         });
-        status->item().setMenu({{"Check for Updates…", [this] { delegate->updater().checkForUpdates(); }}});
+        // Chosen only while an updater can check; a copy the package manager updates has none.
+        Updater& updater = delegate->updater();
+        status->item().setMenu(
+            {{"Check for Updates…", [&updater] { updater.checkForUpdates(); }, updater.canCheckForUpdates()}});
+        subscriptions.push_back(
+            updater.observe([this, &updater] { status->item().setMenuItemEnabled(0, updater.canCheckForUpdates()); }));
         ui::qt::StatusItem& item = status->item();
         label = std::make_unique<MenuBarLabelUpdater>(MenuBarLabelUpdater::Sink{
             [&item](const ui::Path& icon, ui::Appearance look) {

@@ -569,8 +569,11 @@ OnboardingPlan OnboardingModel::plan() const {
 
 void OnboardingModel::applySavedPlan(MacModel* app) {
     haptic(platform::HapticPattern::generic);
-    if (restored_) {
-        corve::applySavedPlan(restored_->plan, restored_->goal, env_.store);
+    // The profile welcome-back shows: restored by a sign-in here, or the signed-in account's own
+    // when the app opened already signed in.
+    const std::optional<AccountProfile> profile = restored_ ? restored_ : env_.account.profile();
+    if (profile && env_.account.phase() != AccountPhase::signedOut) {
+        corve::applySavedPlan(profile->plan, profile->goal, env_.store);
         if (app) app->reload();
     }
     advance();

@@ -5,6 +5,7 @@
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/BundleInfo.hpp"
+#include "Corve/sound/output/OnboardingScore.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, Services services)
     quitFlow_ = std::make_unique<QuitFlow>(platform_, *model_, *updater_);
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { OnboardingScore::setSharedHardcoreOverlayHook(nullptr); }
 
 void AppDelegate::didFinishLaunching(const std::vector<std::string>& arguments) {
     // 5. The typefaces.
@@ -86,7 +87,11 @@ void AppDelegate::didFinishLaunching(const std::vector<std::string>& arguments) 
         services_.registerFonts();
     else
         CorveFonts::registerFonts();
-    // 6. The onboarding music is not built yet: nothing asks whether a Hardcore screen is up.
+    // 6. The onboarding music falls silent under a Hardcore block screen.
+    OnboardingScore::setSharedHardcoreOverlayHook([this] {
+        const auto& notice = model_->blockPanel().notice();
+        return notice && notice->hardcore;
+    });
     // 7. Start the model, once.
     if (!model_->isStarted()) {
         model_->markStarted();

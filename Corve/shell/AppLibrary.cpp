@@ -44,11 +44,6 @@ private:
     std::unique_ptr<icu::Collator> collator_;
 };
 
-std::string withoutAppSuffix(std::string name) {
-    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app")) name.erase(at, 4);
-    return name;
-}
-
 } // namespace
 
 AppLibrary::AppLibrary(const platform::Platform& platform) : platform_(platform) {}
@@ -132,9 +127,8 @@ const InstalledApp* AppLibrary::app(const std::string& bundleID) const {
 
 std::string AppLibrary::displayName(const std::string& bundleID) const {
     if (const InstalledApp* listed = app(bundleID)) return listed->name;
-    const auto location = platform_.catalogue.location(bundleID);
-    if (!location) return bundleID;
-    return withoutAppSuffix(location->filename().string());
+    // The desktop's own name for an installed app it does not list; an identifier is never cut.
+    return platform_.catalogue.displayName(bundleID).value_or(bundleID);
 }
 
 std::optional<AppIcon> AppLibrary::icon(const std::string& bundleID) {

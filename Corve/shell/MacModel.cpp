@@ -149,7 +149,7 @@ std::optional<std::string> MacModel::goal() const {
         if (!trimmed.empty()) return trimmed;
     }
     if (services_.profileGoal) return services_.profileGoal();
-    return std::nullopt;
+    return AccountStore::shared().profileGoal();
 }
 
 std::optional<std::string> MacModel::firstName() const {
@@ -508,13 +508,19 @@ bool MacModel::handle(const std::string& url) {
             if (item.name == name) return &item;
         return nullptr;
     };
-    const URLQueryItem* ruleItem = first("rule");
-    if (!ruleItem || !ruleItem->value) return true;
-    const auto id = UUID::fromString(*ruleItem->value);
-    if (!id) return true;
-    const auto rule = state_.rule(*id);
-    if (!rule || status(*rule).kind != RuleStatus::Kind::blocking || rule->difficulty == Difficulty::hardcore)
+    // Any program can open this link: a refusal shows nothing and says why in the log only.
+    const auto refuse = [this](const std::string& why) {
+        platform_.logger.log(platform::LogLevel::info, "model", "Corve: break link refused: " + why);
         return true;
+    };
+    const URLQueryItem* ruleItem = first("rule");
+    if (!ruleItem || !ruleItem->value) return refuse("it names no block");
+    const auto id = UUID::fromString(*ruleItem->value);
+    if (!id) return refuse("it names no block");
+    const auto rule = state_.rule(*id);
+    if (!rule) return refuse("no such block");
+    if (rule->difficulty == Difficulty::hardcore) return refuse("the block is Hardcore");
+    if (status(*rule).kind != RuleStatus::Kind::blocking) return refuse("the block is not blocking now");
 
     // Any program can open this link: only a web page is taken, so that reopen() never loads
     // another kind of address.

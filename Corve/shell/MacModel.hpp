@@ -77,7 +77,7 @@ public:
         BlockPanel* blockPanel = nullptr;
         // None: "Corve" in the platform's application-support folder.
         std::optional<std::filesystem::path> stateFolder;
-        // The goal of the signed-in account's profile; none: no account.
+        // The goal of the signed-in account's profile; none: the shared account store's.
         std::function<std::optional<std::string>()> profileGoal;
         // The account's first name; none: the shared account store's.
         std::function<std::optional<std::string>()> firstName;

@@ -136,6 +136,13 @@ std::optional<std::filesystem::path> DesktopAppCatalogue::location(const std::st
     return entry->location;
 }
 
+std::optional<std::string> DesktopAppCatalogue::displayName(const std::string& bundleID) const {
+    const auto set = index_->entries();
+    const auto* entry = set->byID(bundleID);
+    if (!entry || entry->name.empty()) return std::nullopt;
+    return entry->name;
+}
+
 std::set<std::string> DesktopAppCatalogue::webHandlers() const {
     const auto set = index_->entries();
     std::set<std::string> ids;

@@ -23,6 +23,7 @@ public:
     std::optional<corve::Date> lastUsedDate(const CatalogueApp&) const override { return std::nullopt; }
     // The entry file.
     std::optional<std::filesystem::path> location(const std::string& bundleID) const override;
+    std::optional<std::string> displayName(const std::string& bundleID) const override;
     // Entries that declare x-scheme-handler/https.
     std::set<std::string> webHandlers() const override;
     // Schemes from x-scheme-handler/… types, the other MIME types as document types, the category

@@ -104,6 +104,7 @@ public:
     std::vector<CatalogueApp> installedApplications() const override { return {}; }
     std::optional<corve::Date> lastUsedDate(const CatalogueApp&) const override { return std::nullopt; }
     std::optional<std::filesystem::path> location(const std::string&) const override { return std::nullopt; }
+    std::optional<std::string> displayName(const std::string&) const override { return std::nullopt; }
     std::optional<std::filesystem::path> iconFile(const std::string&) const override { return std::nullopt; }
     std::set<std::string> webHandlers() const override { return {}; }
     std::optional<CatalogueTraits> traits(const std::string&) const override { return std::nullopt; }

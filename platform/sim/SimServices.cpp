@@ -184,6 +184,12 @@ std::optional<std::filesystem::path> SimAppCatalogue::location(const std::string
     return std::nullopt;
 }
 
+std::optional<std::string> SimAppCatalogue::displayName(const std::string& bundleID) const {
+    for (const auto& app : apps)
+        if (app.bundleID == bundleID) return app.name;
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> SimAppCatalogue::iconFile(const std::string& bundleID) const {
     auto found = icons.find(bundleID);
     if (found == icons.end()) return std::nullopt;

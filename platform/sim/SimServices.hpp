@@ -160,6 +160,7 @@ public:
     std::vector<CatalogueApp> installedApplications() const override { return apps; }
     std::optional<corve::Date> lastUsedDate(const CatalogueApp& app) const override;
     std::optional<std::filesystem::path> location(const std::string& bundleID) const override;
+    std::optional<std::string> displayName(const std::string& bundleID) const override;
     std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const override;
     std::set<std::string> webHandlers() const override;
     std::optional<CatalogueTraits> traits(const std::string& bundleID) const override;

@@ -5,6 +5,7 @@
 
 #include "Corve/account/APIClient.hpp"
 #include "Corve/account/AuthBridge.hpp"
+#include "Corve/account/CallbackListener.hpp"
 #include "Corve/account/Pkce.hpp"
 #include "Corve/shell/BundleInfo.hpp"
 
@@ -445,6 +446,45 @@ TEST_F(SignInClient, FailuresAndTheUnansweredBrowser) {
     EXPECT_EQ(error, AccountError::cancelled());
     EXPECT_EQ(callBack(query(opened[2]).at("redirect_uri"), "code=late&state=" + query(opened[2]).at("state")), -1);
     EXPECT_FALSE(bridge->hasSession());
+}
+
+// Idle connections opened first never keep the browser's callback from its answer, and the page
+// says what really came back.
+TEST_F(Loopback, TheCallbackIsAnsweredPastIdleConnectionsWithTheTruth) {
+    const struct {
+        const char* query;
+        const char* page;
+        bool code;
+    } cases[] = {
+        {"code=c1&state=s", "You're signed in to Stillwend.", true},
+        {"error=access_denied&state=s", "Signing in to Stillwend was cancelled.", false},
+        {"error=server_error&state=s", "Stillwend couldn't sign you in.", false},
+        {"state=s", "Stillwend couldn't sign you in.", false},
+    };
+    for (const auto& c : cases) {
+        std::optional<CallbackListener::Callback> received;
+        auto listener =
+            CallbackListener::start(world.runLoop, "s", [&](CallbackListener::Callback cb) { received = cb; });
+        ASSERT_TRUE(listener);
+        std::vector<int> idle;
+        for (int i = 0; i < 12; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(listener->port()));
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            idle.push_back(fd);
+        }
+        httplib::Client client("127.0.0.1", listener->port());
+        const auto answer = client.Get((std::string("/callback?") + c.query).c_str());
+        ASSERT_TRUE(answer) << c.query << ": no answer behind the idle connections";
+        EXPECT_EQ(answer->status, 200) << c.query;
+        EXPECT_NE(answer->body.find(c.page), std::string::npos) << c.query << ": " << answer->body;
+        EXPECT_TRUE(pumpUntil([&] { return received.has_value(); })) << c.query;
+        EXPECT_EQ(received && received->code.has_value(), c.code) << c.query;
+        for (int fd : idle) ::close(fd);
+    }
 }
 
 TEST(SignInSetup, ConfiguredOnceFromTheInfoKeys) {

@@ -3,6 +3,7 @@
 #include "Corve/account/AccountSetup.hpp"
 #include "Corve/account/tests/AccountFakes.hpp"
 #include "Corve/shell/BundleInfo.hpp"
+#include "Corve/shell/MacModel.hpp"
 
 #include "kit/model/Store.hpp"
 
@@ -397,4 +398,17 @@ TEST(AccountSetup, TheApplicationsStoreWithoutSignInConfigured) {
     EXPECT_EQ(forward, 1);
     world.advance(5);
     EXPECT_TRUE(world.http.requests.empty()) << "signed out: the link only brings the app forward";
+}
+
+TEST_F(AccountStoreTest, TheModelsGoalFallsBackToTheSignedInProfile) {
+    writeCache(R"({"me":{"user":{"id":"u1"}},"provider":"google","profile":{"name":"Ana","goal":"Ship it",)"
+               R"("answers":{},"plan":{}},"profilePending":false,"profileOwner":"u1"})");
+    http.handler = [](const platform::HttpRequest&) { return offline(); };
+    make(false);
+    ASSERT_EQ(store->profileGoal(), "Ship it");
+    AccountStore::installShared(std::move(store));
+    MacModel::Services services;
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    MacModel model(world.platform(), services);
+    EXPECT_EQ(model.goal(), "Ship it") << "a blank goal in the settings";
 }

@@ -383,6 +383,20 @@ TEST_F(ModelTest, ASignedInStartSeedsThePath) {
     EXPECT_EQ(std::count(v.model->path().begin(), v.model->path().end(), OnboardingStep::picker()), 1);
 }
 
+TEST_F(ModelTest, WelcomeBackAppliesThePlanOfAnAccountSignedInBeforeTheOnboardingOpened) {
+    OnboardingWorld v(true);
+    v.serverProfile =
+        R"({"profile":{"name":"Ana Lima","plan":{"sessions":[{"kind":"morning","start":"06:00","end":"09:00"}]}}})";
+    v.account->syncProfile([](std::optional<AccountProfile>) {});
+    v.world.advance(2);
+    v.begin();
+    ASSERT_EQ(v.step(), "welcomeBack");
+    EXPECT_FALSE(v.model->restored()) << "nothing was signed in here";
+    v.model->applySavedPlan(nullptr);
+    ASSERT_EQ(v.state().rules.size(), 1u);
+    EXPECT_EQ(v.state().rules[0].name, "Mornings");
+}
+
 TEST_F(ModelTest, TasksOfADestroyedModelDoNothing) {
     w.begin();
     w.jump(OnboardingStep::story(2));

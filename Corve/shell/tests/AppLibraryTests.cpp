@@ -76,6 +76,9 @@ TEST_F(AppLibrary, NamesAndIconsOfUnknownAppsAndMergedDays) {
     corve::AppLibrary library(world.platform());
     EXPECT_EQ(library.displayName("org.example.tool"), "Tool") << "from the installed location";
     EXPECT_EQ(library.displayName("org.example.unknown"), "org.example.unknown");
+    EXPECT_EQ(library.displayName("org.example.app"), "org.example.app") << "an identifier is never cut";
+    world.catalogue.apps.push_back(entry("org.example.notes.app", "Notes", "/x/notes.desktop"));
+    EXPECT_EQ(library.displayName("org.example.notes.app"), "Notes") << "the desktop's name, not its file's";
     EXPECT_FALSE(library.icon("org.example.unknown"));
     world.catalogue.icons["org.example.unknown"] = "/icons/unknown.png";
     ASSERT_TRUE(library.icon("org.example.unknown")) << "a miss was not cached";

@@ -7,6 +7,7 @@
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
+#include "Corve/sound/output/OnboardingScore.hpp"
 #include "platform/sim/SimSingleInstance.hpp"
 #include "ui/view/Views.hpp"
 
@@ -74,6 +75,24 @@ TEST_F(Shell, LaunchRunsItsStepsInOrderAndStartsTheModelOnce) {
     EXPECT_EQ(world.enforcer.starts, 1);
     EXPECT_EQ(world.world.loginItem.registrations, 1);
     EXPECT_FALSE(delegate->isCrashPauseAlertShown());
+}
+
+TEST_F(Shell, TheOnboardingMusicAsksWhetherAHardcoreBlockScreenIsUp) {
+    {
+        auto delegate = makeDelegate();
+        delegate->didFinishLaunching({});
+        EXPECT_FALSE(corve::OnboardingScore::sharedHardcoreOverlayShowing()) << "nothing on screen";
+        for (const bool hardcore : {true, false}) {
+            corve::BlockNotice notice;
+            notice.thing = corve::BlockedThing::app("org.example.game", "Game");
+            notice.hardcore = hardcore;
+            delegate->model().blockPanel().show(notice);
+            EXPECT_EQ(corve::OnboardingScore::sharedHardcoreOverlayShowing(), hardcore);
+        }
+        delegate->model().blockPanel().dismiss();
+        EXPECT_FALSE(corve::OnboardingScore::sharedHardcoreOverlayShowing());
+    }
+    EXPECT_FALSE(corve::OnboardingScore::sharedHardcoreOverlayShowing()) << "the delegate is gone";
 }
 
 TEST_F(Shell, ARelaunchByTheWatchdogClosesTheMainWindowsOnTheNextTurn) {

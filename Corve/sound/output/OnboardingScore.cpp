@@ -26,9 +26,23 @@ OnboardingScore::~OnboardingScore() {
     renderer_.reset();
 }
 
+namespace {
+std::function<bool()>& sharedHook() {
+    static std::function<bool()> hook;
+    return hook;
+}
+} // namespace
+
+void OnboardingScore::setSharedHardcoreOverlayHook(std::function<bool()> hook) { sharedHook() = std::move(hook); }
+
+bool OnboardingScore::sharedHardcoreOverlayShowing() { return sharedHook() && sharedHook()(); }
+
 OnboardingScore& OnboardingScore::shared(const platform::Platform& platform) {
     static OnboardingScore score(Services{platform.runLoop, platform.defaults, platform.logger},
                                  std::make_unique<PortAudioBackend>());
+    // The application's question, asked each time, so that it may be set before or after this.
+    static const bool asks = (score.setHardcoreOverlayHook([] { return sharedHardcoreOverlayShowing(); }), true);
+    (void)asks;
     return score;
 }
 

@@ -79,6 +79,10 @@ public:
     void setMuted(bool muted);
     bool isBlockOverlayVisible() const noexcept { return isBlockOverlayVisible_; }
     void setHardcoreOverlayHook(std::function<bool()> hook);
+    // The question the shared score asks, set by the application at launch without making the
+    // score (none: false); the application clears it when it goes.
+    static void setSharedHardcoreOverlayHook(std::function<bool()> hook);
+    static bool sharedHardcoreOverlayShowing();
 
     platform::Subscription observe(std::function<void()> onChange);
 

@@ -94,6 +94,22 @@ TEST_F(DesktopCatalogue, DebiansBrowsersUnderTheirCatalogueNamesWithTheirTraits)
     EXPECT_FALSE(catalogue->traits("org.example.absent"));
 }
 
+TEST_F(DesktopCatalogue, DisplayNamesOfListedAndHiddenEntries) {
+    write("home/applications/org.example.Hidden.desktop",
+          "[Desktop Entry]\nType=Application\nName=Hidden Helper\nExec=helper\nNoDisplay=true\n");
+    write("home/applications/org.example.app.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    const struct {
+        const char* id;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"org.mozilla.firefox", "Firefox ESR"},
+        {"org.example.Hidden", "Hidden Helper"}, // installed, not listed
+        {"org.example.app", "Notes"},
+        {"org.example.absent", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(catalogue->displayName(c.id), c.name) << c.id;
+}
+
 TEST_F(DesktopCatalogue, IconsFromThePathTheThemeOrThePixmaps) {
     auto icon = [&](const std::string& relative) {
         write(relative, "image");

@@ -73,6 +73,7 @@ void StatusItem::setMenu(std::vector<MenuItem> items) {
     impl_->titles.clear();
     for (auto& item : items) {
         QAction* action = menu->addAction(QString::fromStdString(item.title));
+        action->setEnabled(item.enabled);
         QObject::connect(action, &QAction::triggered, action, [run = std::move(item.action)] {
             if (run) run();
         });
@@ -82,6 +83,19 @@ void StatusItem::setMenu(std::vector<MenuItem> items) {
     impl_->menu = std::move(menu);
 }
 
+void StatusItem::setMenuItemEnabled(std::size_t index, bool enabled) {
+    if (!impl_->menu) return;
+    const auto actions = impl_->menu->actions();
+    if (index < static_cast<std::size_t>(actions.size())) actions[static_cast<qsizetype>(index)]->setEnabled(enabled);
+}
+
 std::vector<std::string> StatusItem::menuTitles() const { return impl_->titles; }
+
+std::vector<bool> StatusItem::menuEnabled() const {
+    std::vector<bool> enabled;
+    if (impl_->menu)
+        for (const QAction* action : impl_->menu->actions()) enabled.push_back(action->isEnabled());
+    return enabled;
+}
 
 } // namespace ui::qt

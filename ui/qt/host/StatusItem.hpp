@@ -32,14 +32,18 @@ public:
     // pointer where the desktop does not tell.
     void setOnActivate(std::function<void(const Rect& anchor)> callback);
 
-    // The menu a secondary click opens: its items in order, each a title and what it does.
+    // The menu a secondary click opens: its items in order, each a title, what it does and whether
+    // it can be chosen now.
     struct MenuItem {
         std::string title;
         std::function<void()> action;
+        bool enabled = true;
     };
     void setMenu(std::vector<MenuItem> items);
-    // The titles of the menu's items, in order (for tests).
+    void setMenuItemEnabled(std::size_t index, bool enabled);
+    // The titles of the menu's items, in order, and whether each can be chosen (for tests).
     std::vector<std::string> menuTitles() const;
+    std::vector<bool> menuEnabled() const;
 
     // The icon image at `pixels` square, for tests and for desktops that take images.
     static Bitmap drawIcon(const Path& path, double box, double strokeWidth, const Color& color, int pixels);

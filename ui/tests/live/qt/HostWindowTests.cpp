@@ -209,6 +209,18 @@ TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
     EXPECT_TRUE(spinUntil([&] { return !window.isShown(); }));
 }
 
+TEST(QtStatusItem, MenuItemsCanBeDisabledAndEnabledAgain) {
+    app();
+    qt::StatusItem item;
+    item.setMenu({{"Check for Updates…", [] {}, false}, {"Other", {}}});
+    EXPECT_EQ(item.menuTitles(), (std::vector<std::string>{"Check for Updates…", "Other"}));
+    EXPECT_EQ(item.menuEnabled(), (std::vector<bool>{false, true}));
+    item.setMenuItemEnabled(0, true);
+    item.setMenuItemEnabled(1, false);
+    item.setMenuItemEnabled(7, false); // past the end: nothing
+    EXPECT_EQ(item.menuEnabled(), (std::vector<bool>{true, false}));
+}
+
 TEST(QtStatusItem, IconIsTheStrokedPath) {
     app();
     Path arch; // the whole arch in an 18-unit box
