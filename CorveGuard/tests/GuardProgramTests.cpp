@@ -179,6 +179,26 @@ TEST_F(GuardProgram, RenamedApplicationIsStartedFromTheHeldProgram) {
     EXPECT_GT(killAndAwaitRelaunch(second), 0);
 }
 
+// An update puts a new program at the path: until the watchdog is told (SIGHUP) it starts the
+// program it holds, and afterwards the new one.
+TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
+    ASSERT_TRUE(startBoth());
+    fs::remove(app);
+    fs::copy_file(CORVE_GUARD_STANDIN, app);
+    const auto exeOf = [](pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(); };
+    ASSERT_GT(killAndAwaitRelaunch(standinStarts(record)[0].pid), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
+
+    ASSERT_EQ(::kill(watchdog, SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string());
+    // The watchdog is still there, and the new copy is known as the application.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(starts(), 3u);
+    EXPECT_EQ(::kill(watchdog, 0), 0);
+}
+
 // A stopped application is continued.
 TEST_F(GuardProgram, StoppedApplicationIsContinued) {
     ASSERT_TRUE(startBoth());
