@@ -88,7 +88,8 @@ public:
     // when it could not be started.
     virtual std::int32_t spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                                const Program* program = nullptr) = 0;
-    // How a child started by spawn() ended, once it has; none for other processes.
+    // How a child started by spawn() ended, once it has; for a process of another parent, how it
+    // ended when its exit watch saw that before the parent reaped it; none otherwise.
     virtual std::optional<ChildExit> childExit(std::int32_t pid) = 0;
 
     // Clocks.

@@ -65,6 +65,35 @@ bool hasEnded(std::int32_t pid) {
     return state == '?' || state == 'Z';
 }
 
+// The exit status a process that is not our child left for its parent, readable from
+// /proc/<pid>/stat until the parent reaps it (its 52nd field, in the form waitpid reports).
+std::optional<ChildExit> unreapedExit(std::int32_t pid) {
+    const auto read = posix::readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!read) return std::nullopt;
+    const std::string_view text = read.content;
+    const auto close = text.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    // Fields from the state (the 3rd) on, separated by single spaces.
+    std::size_t at = close + 2;
+    if (at >= text.size() || text[at] != 'Z') return std::nullopt;
+    for (int field = 3; field < 52; ++field) {
+        at = text.find(' ', at);
+        if (at == std::string_view::npos) return std::nullopt;
+        ++at;
+    }
+    int status = 0;
+    const auto end = text.find_first_of(" \n", at);
+    const std::string_view digits = text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        status = status * 10 + (c - '0');
+    }
+    if (WIFEXITED(status)) return ChildExit{false, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) return ChildExit{true, WTERMSIG(status)};
+    return std::nullopt;
+}
+
 std::optional<GuardPlatform::FileID> idOf(const struct stat& st) {
     return GuardPlatform::FileID{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -151,6 +180,7 @@ void LinuxGuardPlatform::dispatch(Token token) {
         break;
     }
     case Kind::exit: {
+        noteExit(source.pid);
         Callback fn = std::move(source.fn);
         remove(token);
         fn();
@@ -340,6 +370,7 @@ void LinuxGuardPlatform::pollExit(Token watch) {
             pollExit(watch);
             return;
         }
+        noteExit(w->second.pid);
         Callback fn = std::move(w->second.fn);
         sources_.erase(w);
         fn();
@@ -371,6 +402,15 @@ void LinuxGuardPlatform::reapUnwatched() {
         const std::int32_t pid = *it;
         ++it;
         if (reap(pid)) unwatchedChildren_.erase(pid);
+    }
+}
+
+void LinuxGuardPlatform::noteExit(std::int32_t pid) {
+    if (children_.contains(pid) || unwatchedChildren_.contains(pid)) return;
+    // Another parent's process: seen only if it has not reaped it yet.
+    if (const auto exit = unreapedExit(pid)) {
+        if (childExits_.size() >= kKeptChildExits) childExits_.erase(childExits_.begin());
+        childExits_[pid] = *exit;
     }
 }
 

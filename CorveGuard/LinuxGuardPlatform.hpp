@@ -98,6 +98,8 @@ private:
     void reapUnwatched();
     // Reaps the child when it has ended, keeping how; true when it has.
     bool reap(std::int32_t pid);
+    // Keeps how another parent's process ended, when that can still be seen.
+    void noteExit(std::int32_t pid);
     std::int32_t spawnFrom(const Program& program, std::vector<char*>& argv);
 
     Options options_;

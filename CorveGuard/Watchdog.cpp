@@ -278,9 +278,16 @@ void Watchdog::check() {
     const double earliest =
         std::max(lastRelaunch_ + std::max(tracker_.delay(), options_.relaunchFloor), relaunchNotBefore_);
     const double remaining = earliest - now;
-    if (remaining <= 0) relaunch(now);
-    const double wait = remaining > 0 ? remaining : RelaunchBackoff::delays[0];
-    schedule(std::max(wait, std::min(1.0, options_.relaunchFloor)));
+    if (remaining <= 0) {
+        relaunch(now);
+        schedule(RelaunchBackoff::delays[0]);
+    } else if (tracker_.delay() > options_.relaunchFloor) {
+        // Backing off after crashes: no sooner than a second.
+        schedule(std::max(remaining, 1.0));
+    } else {
+        // Only the floor or the session grace holds it back: to the moment.
+        schedule(remaining);
+    }
 }
 
 void Watchdog::watch(std::int32_t pid) {

@@ -1,6 +1,7 @@
 // The watchdog program itself, run as a separate process on a copy of the application folder with
 // the stand-in as the application.
 
+#include "CorveGuard/Watchdog.hpp"
 #include "CorveGuard/tests/ProcessHelpers.hpp"
 #include "kit/enforcement/HoldLedger.hpp"
 #include "kit/foundation/Json.hpp"
@@ -197,6 +198,31 @@ TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(starts(), 3u);
     EXPECT_EQ(::kill(watchdog, 0), 0);
+}
+
+// Quitting by itself during a hold (as for the session ending) is reopened only after the session
+// grace, a kill at once; both whether the watchdog started the application or not.
+TEST_F(GuardProgram, QuitIsReopenedAfterTheSessionGraceAKillAtOnce) {
+    const double grace = Watchdog::Options{}.sessionGrace;
+    ASSERT_TRUE(startBoth());
+    struct Step {
+        const char* name;
+        int signal;
+        bool quit;
+    };
+    // The first application is this test's child, which it does not reap before the watchdog looks.
+    for (const Step step : {Step{"not its child, quits", SIGUSR1, true}, Step{"its child, killed", SIGKILL, false},
+                            Step{"its child, quits", SIGUSR1, true}, Step{"its child, killed", SIGTERM, false}}) {
+        SCOPED_TRACE(step.name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double took = killAndAwaitRelaunch(lastStart(), step.signal);
+        ASSERT_GT(took, 0);
+        if (step.quit) {
+            EXPECT_GE(took, grace);
+        } else {
+            EXPECT_LT(took, grace);
+        }
+    }
 }
 
 // A stopped application is continued.

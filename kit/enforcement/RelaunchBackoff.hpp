@@ -24,17 +24,17 @@ enum class AppEnd {
     crashed, // its own failure: a nonzero exit status, or a fault signal it recorded in its crash log
     killed,  // a signal sent from outside (kill, terminate, interrupt, quit, hang-up …), or a fault
              // signal it did not record: its own crash handler records every fault of its own
-    unknown, // not the watchdog's child, so no status to see, and no crash record
+    unknown, // no status could be seen (another parent reaped it first), and no crash record
 };
 
-// The status the watchdog reaped from its child: the exit code, or the signal that ended it.
+// The status the watchdog saw a run end with: the exit code, or the signal that ended it.
 struct ChildExit {
     bool signaled = false;
     int status = 0;
     friend bool operator==(const ChildExit&, const ChildExit&) = default;
 };
 
-// `child` is the reaped status when the run was the watchdog's own child; `crashRecorded` whether the
+// `child` is the status seen (always for the watchdog's own children); `crashRecorded` whether the
 // crash log gained a record during the run.
 AppEnd classifyEnd(std::optional<ChildExit> child, bool crashRecorded);
 
