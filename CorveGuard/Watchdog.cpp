@@ -76,6 +76,14 @@ void Watchdog::start() {
 
 void Watchdog::reopenProgram() {
     if (paths_.appExecutablePath.empty()) return;
+    // Anyone may send the signal: while a hold runs, a program put in the application's place
+    // would be taken for it. Updates are swapped in when the application quits, so the new
+    // program waits for the hold's end; until then the held one is started.
+    if (holding_) {
+        reopenPending_ = true;
+        return;
+    }
+    reopenPending_ = false;
     const auto fresh = platform_.openProgram(paths_.appExecutablePath);
     if (!fresh) return; // nothing there to open: the program held so far stays
     if (program_) {
@@ -221,6 +229,8 @@ void Watchdog::check() {
     announce(false);
     const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, commitmentUntil_, reading);
     const bool holding = GuardPolicy::isHolding(state, reading);
+    holding_ = holding;
+    if (reopenPending_ && !holding) reopenProgram();
 
     // While a hold runs the program held open still starts it, wherever its path went.
     const bool startable = platform_.fileExists(paths_.appExecutablePath) || (holding && program_);

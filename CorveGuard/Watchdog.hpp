@@ -69,7 +69,8 @@ public:
     void watch(std::int32_t pid);
     void schedule(double seconds);
     void relaunch(double now);
-    // SIGHUP: an update replaced the application's program; it is opened again from its path.
+    // SIGHUP: an update replaced the application's program; it is opened again from its path, at
+    // once when no hold runs, else once the hold has ended.
     void reopenProgram();
     // SIGTERM: withdraws the pid it announced and ends.
     void stop(int signal);
@@ -128,6 +129,8 @@ private:
     std::optional<GuardPlatform::Program> program_;
     std::vector<GuardPlatform::FileID> earlierPrograms_; // replaced by updates
     std::int32_t lastChild_ = 0;
+    bool holding_ = true; // as the last check found; assumed until the first
+    bool reopenPending_ = false;
     // Not before this (monotonic seconds) after the application quit by itself.
     double relaunchNotBefore_ = -std::numeric_limits<double>::infinity();
     std::optional<std::pair<std::int32_t, double>> stoppedSince_; // pid, when first seen stopped

@@ -180,8 +180,8 @@ TEST_F(GuardProgram, RenamedApplicationIsStartedFromTheHeldProgram) {
     EXPECT_GT(killAndAwaitRelaunch(second), 0);
 }
 
-// An update puts a new program at the path: until the watchdog is told (SIGHUP) it starts the
-// program it holds, and afterwards the new one.
+// An update puts a new program at the path: the watchdog starts the program it holds until it is
+// told (SIGHUP) and no hold runs, and afterwards the new one.
 TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
     ASSERT_TRUE(startBoth());
     fs::remove(app);
@@ -190,13 +190,19 @@ TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
     ASSERT_GT(killAndAwaitRelaunch(standinStarts(record)[0].pid), 0);
     EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
 
+    // Anyone may send the signal: during the hold the held program stays; after it, the new one.
     ASSERT_EQ(::kill(watchdog, SIGHUP), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
+    writeGuard(false, lastStart());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    writeGuard(true, lastStart());
     ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
     EXPECT_EQ(exeOf(lastStart()), app.string());
     // The watchdog is still there, and the new copy is known as the application.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(starts(), 3u);
+    EXPECT_EQ(starts(), 4u);
     EXPECT_EQ(::kill(watchdog, 0), 0);
 }
 

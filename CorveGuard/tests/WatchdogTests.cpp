@@ -611,12 +611,13 @@ TEST_F(WatchdogSim, StartsTheHeldProgramWhereverItsPathWent) {
         {"untouched", [](Rig&) {}, false},
         {"renamed", [](Rig& r) { r.sim.renameFile(kApp, "/tmp/hidden"); }, true},
         {"another file in its place", [](Rig& r) { r.sim.writeFile(kApp, "a copy of sleep"); }, true},
+        // Anyone may send SIGHUP: during a hold the held program stays.
         {"an update, then SIGHUP",
          [](Rig& r) {
              r.sim.writeFile(kApp, "version 2");
              r.sim.raiseSignal(SIGHUP);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -641,6 +642,30 @@ TEST_F(WatchdogSim, StartsTheHeldProgramWhereverItsPathWent) {
         EXPECT_EQ(r.sim.spawns.size(), 1u);
         EXPECT_FALSE(r.sim.exitStatus);
     }
+}
+
+// Told of an update (SIGHUP), the watchdog opens the new program at once when no hold runs, else
+// once the hold has ended; a process running the program it replaced is still the application.
+TEST_F(WatchdogSim, UpdateIsTakenWhenNoHoldRuns) {
+    appComesUp();
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeHold(app);
+    start();
+    sim.writeFile(kApp, "version 2");
+    const auto updated = sim.fileID(kApp);
+    sim.raiseSignal(SIGHUP);
+    sim.advance(5);
+    writeIdle(app);
+    sim.advance(5);
+    EXPECT_TRUE(dog->isAppProcess(app));
+    writeHold(app);
+    sim.advance(5);
+    sim.endProcess(app);
+    sim.advance(1);
+    ASSERT_EQ(sim.spawns.size(), 1u);
+    EXPECT_EQ(sim.spawns[0].fromProgram, std::nullopt);
+    EXPECT_EQ(sim.process(lastApp)->program, updated);
+    EXPECT_TRUE(dog->isAppProcess(lastApp));
 }
 
 // The application's path gone while no hold runs ends the watchdog as before; during a hold it does not.
