@@ -66,8 +66,10 @@ bool hasEnded(std::int32_t pid) {
 }
 
 // The exit status a process that is not our child left for its parent, readable from
-// /proc/<pid>/stat until the parent reaps it (its 52nd field, in the form waitpid reports).
-std::optional<ChildExit> unreapedExit(std::int32_t pid) {
+// /proc/<pid>/stat until the parent reaps it (its 52nd field, in the form waitpid reports). The
+// status is set before the process becomes a zombie, so right after its exit was seen it may be
+// read in any state; otherwise only from a zombie, as the pid may since name another process.
+std::optional<ChildExit> unreapedExit(std::int32_t pid, bool justEnded) {
     const auto read = posix::readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
     if (!read) return std::nullopt;
     const std::string_view text = read.content;
@@ -75,7 +77,7 @@ std::optional<ChildExit> unreapedExit(std::int32_t pid) {
     if (close == std::string_view::npos) return std::nullopt;
     // Fields from the state (the 3rd) on, separated by single spaces.
     std::size_t at = close + 2;
-    if (at >= text.size() || text[at] != 'Z') return std::nullopt;
+    if (at >= text.size() || (!justEnded && text[at] != 'Z')) return std::nullopt;
     for (int field = 3; field < 52; ++field) {
         at = text.find(' ', at);
         if (at == std::string_view::npos) return std::nullopt;
@@ -408,7 +410,7 @@ void LinuxGuardPlatform::reapUnwatched() {
 void LinuxGuardPlatform::noteExit(std::int32_t pid) {
     if (children_.contains(pid) || unwatchedChildren_.contains(pid)) return;
     // Another parent's process: seen only if it has not reaped it yet.
-    if (const auto exit = unreapedExit(pid)) {
+    if (const auto exit = unreapedExit(pid, true)) {
         if (childExits_.size() >= kKeptChildExits) childExits_.erase(childExits_.begin());
         childExits_[pid] = *exit;
     }
@@ -422,8 +424,10 @@ std::optional<ChildExit> LinuxGuardPlatform::childExit(std::int32_t pid) {
         unwatchedChildren_.erase(pid);
     }
     const auto it = childExits_.find(pid);
-    if (it == childExits_.end()) return std::nullopt;
-    return it->second;
+    if (it != childExits_.end()) return it->second;
+    // Another parent's process its exit watch could not read: its parent may not have reaped it yet.
+    if (children_.contains(pid) || unwatchedChildren_.contains(pid)) return std::nullopt;
+    return unreapedExit(pid, false);
 }
 
 std::int32_t LinuxGuardPlatform::spawnFrom(const Program& program, std::vector<char*>& argv) {

@@ -26,7 +26,9 @@ protected:
         guard = macos / "CorveGuard";
         app = macos / "Corve";
         place(CORVE_GUARD_PROGRAM, guard);
-        place(CORVE_GUARD_STANDIN, app);
+        // A copy, not a link: the watchdog knows the application by its file, and tests running at
+        // once must not take each other's stand-ins for their own.
+        fs::copy_file(CORVE_GUARD_STANDIN, app);
         stateFolder = dir.path / "data" / "Corve";
         fs::create_directories(stateFolder);
         record = dir.path / "starts";
@@ -69,8 +71,18 @@ protected:
         writeGuard(true, first);
         watchdog = startProgram(guard, {}, env(), log);
         if (watchdog <= 0) return false;
-        // Up once it has announced itself.
-        return waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10);
+        // Up once it has announced itself and watches the application for its exit.
+        return waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10) &&
+               waitFor([&] { return watches(first); }, 10);
+    }
+
+    // Whether the watchdog holds a process descriptor of the process: it has seen it run.
+    bool watches(pid_t pid) const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(watchdog) + "/fdinfo", ec)) {
+            if (readText(entry.path()).find("\nPid:\t" + std::to_string(pid) + "\n") != std::string::npos) return true;
+        }
+        return false;
     }
 
     // Kills the application and waits for the next start; the seconds it took, or a negative value.
