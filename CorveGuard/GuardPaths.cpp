@@ -15,6 +15,9 @@ GuardPaths GuardPaths::make(GuardPlatform& platform, std::string ownPath, const 
     p.stateFolder = stateFile.parent_path();
     p.guardURL = p.stateFolder / "guard.json";
     p.crashesURL = p.stateFolder / "crashes.log";
+    p.pidURL = p.stateFolder / "guard.pid";
+    p.ledgerURLs = {p.stateFolder / "holds.json",
+                    p.stateFolder.parent_path() / "com.tembrook.corve.mac" / "holds.json"};
     return p;
 }
 

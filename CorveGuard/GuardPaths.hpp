@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -15,10 +16,15 @@ struct GuardPaths {
     std::filesystem::path stateFolder;
     std::filesystem::path guardURL;
     std::filesystem::path crashesURL;
+    // Where the watchdog announces its pid to the application.
+    std::filesystem::path pidURL;
+    // The commitment ledger's copies: in the state folder, and in the folder named after the bundle
+    // identifier beside it.
+    std::array<std::filesystem::path, 2> ledgerURLs;
 
     // The bundle is three levels above the resolved own path (the executable, MacOS, Contents);
-    // the state folder is the folder of `stateFile`. An unknown own path leaves the bundle and the
-    // application's path empty, which no file matches.
+    // the state folder is the folder of `stateFile`, inside the user's data folder. An unknown own path leaves the
+    // bundle and the application's path empty, which no file matches.
     static GuardPaths make(GuardPlatform& platform, std::string ownPath, const std::filesystem::path& stateFile);
 
     friend bool operator==(const GuardPaths&, const GuardPaths&) = default;

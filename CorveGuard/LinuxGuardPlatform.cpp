@@ -3,11 +3,13 @@
 #include "posix/Clocks.hpp"
 #include "posix/FolderWatch.hpp"
 #include "posix/Processes.hpp"
+#include "posix/ReadFile.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
@@ -38,20 +40,64 @@ int pidfdOpen(std::int32_t pid) {
 #endif
 }
 
-// Gone, or only a zombie waiting for its parent: either way the program has ended.
-bool hasEnded(std::int32_t pid) {
-    if (::kill(pid, 0) != 0 && errno != EPERM) return true;
+constexpr std::size_t kKeptChildExits = 16;
+
+// The state letter of /proc/<pid>/stat; 0 when it cannot be read, '?' when the process is gone.
+char procState(std::int32_t pid) {
     const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
     const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    std::array<char, 512> buffer{};
+    if (fd < 0) return errno == ENOENT ? '?' : 0;
+    std::array<char, 1024> buffer{};
     const ssize_t n = ::read(fd, buffer.data(), buffer.size() - 1);
     ::close(fd);
-    if (n <= 0) return false;
+    if (n <= 0) return 0;
     // The state letter follows the command name in parentheses, which may itself hold ") ".
     const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
     const auto close = text.rfind(')');
-    return close != std::string_view::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    if (close == std::string_view::npos || close + 2 >= text.size()) return 0;
+    return text[close + 2];
+}
+
+// Gone, or only a zombie waiting for its parent: either way the program has ended.
+bool hasEnded(std::int32_t pid) {
+    if (::kill(pid, 0) != 0 && errno != EPERM) return true;
+    const char state = procState(pid);
+    return state == '?' || state == 'Z';
+}
+
+// The exit status a process that is not our child left for its parent, readable from
+// /proc/<pid>/stat until the parent reaps it (its 52nd field, in the form waitpid reports). The
+// status is set before the process becomes a zombie, so right after its exit was seen it may be
+// read in any state; otherwise only from a zombie, as the pid may since name another process.
+std::optional<ChildExit> unreapedExit(std::int32_t pid, bool justEnded) {
+    const auto read = posix::readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!read) return std::nullopt;
+    const std::string_view text = read.content;
+    const auto close = text.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    // Fields from the state (the 3rd) on, separated by single spaces.
+    std::size_t at = close + 2;
+    if (at >= text.size() || (!justEnded && text[at] != 'Z')) return std::nullopt;
+    for (int field = 3; field < 52; ++field) {
+        at = text.find(' ', at);
+        if (at == std::string_view::npos) return std::nullopt;
+        ++at;
+    }
+    int status = 0;
+    const auto end = text.find_first_of(" \n", at);
+    const std::string_view digits = text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        status = status * 10 + (c - '0');
+    }
+    if (WIFEXITED(status)) return ChildExit{false, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) return ChildExit{true, WTERMSIG(status)};
+    return std::nullopt;
+}
+
+std::optional<GuardPlatform::FileID> idOf(const struct stat& st) {
+    return GuardPlatform::FileID{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 } // namespace
@@ -75,6 +121,7 @@ LinuxGuardPlatform::~LinuxGuardPlatform() {
     }
     if (timerFd_ >= 0) ::close(timerFd_);
     if (epoll_ >= 0) ::close(epoll_);
+    if (signalsBlocked_) ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 void LinuxGuardPlatform::run() {
@@ -135,16 +182,42 @@ void LinuxGuardPlatform::dispatch(Token token) {
         break;
     }
     case Kind::exit: {
+        noteExit(source.pid);
         Callback fn = std::move(source.fn);
         remove(token);
         fn();
         break;
     }
     case Kind::child: {
-        const std::int32_t pid = source.pid;
-        if (::waitpid(pid, nullptr, WNOHANG) != 0) {
-            children_.erase(pid);
-            remove(token);
+        if (reap(source.pid)) remove(token);
+        break;
+    }
+    case Kind::signals: {
+        const int fd = source.fd;
+        signalfd_siginfo info{};
+        bool child = false;
+        std::vector<int> received;
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGCHLD) {
+                child = true;
+            } else {
+                received.push_back(static_cast<int>(info.ssi_signo));
+            }
+        }
+        if (child) {
+            for (auto c = children_.begin(); c != children_.end();) {
+                const std::int32_t pid = c->first;
+                const Token childToken = c->second;
+                ++c;
+                if (reap(pid)) remove(childToken);
+            }
+            reapUnwatched();
+            received.push_back(SIGCHLD);
+        }
+        // The handler may end the program: what it does comes last.
+        const auto fn = onSignal_;
+        for (const int signal : received) {
+            if (fn && !stopped_) fn(signal);
         }
         break;
     }
@@ -299,23 +372,105 @@ void LinuxGuardPlatform::pollExit(Token watch) {
             pollExit(watch);
             return;
         }
+        noteExit(w->second.pid);
         Callback fn = std::move(w->second.fn);
         sources_.erase(w);
         fn();
     });
 }
 
+bool LinuxGuardPlatform::reap(std::int32_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) != 0) {
+        // Not ours to wait for (any more): nothing will come of it.
+        if (errno == ECHILD) {
+            children_.erase(pid);
+            return true;
+        }
+        return false;
+    }
+    if (info.si_pid == 0) return false; // still running
+    ChildExit exit;
+    exit.signaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    exit.status = info.si_status;
+    if (childExits_.size() >= kKeptChildExits) childExits_.erase(childExits_.begin());
+    childExits_[pid] = exit;
+    children_.erase(pid);
+    return true;
+}
+
 void LinuxGuardPlatform::reapUnwatched() {
     for (auto it = unwatchedChildren_.begin(); it != unwatchedChildren_.end();) {
-        if (::waitpid(*it, nullptr, WNOHANG) != 0) {
-            it = unwatchedChildren_.erase(it);
-        } else {
-            ++it;
-        }
+        const std::int32_t pid = *it;
+        ++it;
+        if (reap(pid)) unwatchedChildren_.erase(pid);
     }
 }
 
-bool LinuxGuardPlatform::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+void LinuxGuardPlatform::noteExit(std::int32_t pid) {
+    if (children_.contains(pid) || unwatchedChildren_.contains(pid)) return;
+    // Another parent's process: seen only if it has not reaped it yet.
+    if (const auto exit = unreapedExit(pid, true)) {
+        if (childExits_.size() >= kKeptChildExits) childExits_.erase(childExits_.begin());
+        childExits_[pid] = *exit;
+    }
+}
+
+std::optional<ChildExit> LinuxGuardPlatform::childExit(std::int32_t pid) {
+    if (const auto it = children_.find(pid); it != children_.end()) {
+        const Token token = it->second;
+        if (reap(pid)) remove(token);
+    } else if (unwatchedChildren_.contains(pid) && reap(pid)) {
+        unwatchedChildren_.erase(pid);
+    }
+    const auto it = childExits_.find(pid);
+    if (it != childExits_.end()) return it->second;
+    // Another parent's process its exit watch could not read: its parent may not have reaped it yet.
+    if (children_.contains(pid) || unwatchedChildren_.contains(pid)) return std::nullopt;
+    return unreapedExit(pid, false);
+}
+
+std::int32_t LinuxGuardPlatform::spawnFrom(const Program& program, std::vector<char*>& argv) {
+    // The child reports a failed exec through a pipe that the exec itself closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return 0;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        sigset_t none;
+        sigemptyset(&none);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setsid();
+        ::syscall(SYS_execveat, program.handle, "", argv.data(), environ, AT_EMPTY_PATH);
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t n;
+    do n = ::read(report[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n > 0) {
+        ::waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    return pid;
+}
+
+std::int32_t LinuxGuardPlatform::spawn(const std::filesystem::path& executable,
+                                       const std::vector<std::string>& arguments, const Program* program) {
     std::vector<std::string> args;
     args.reserve(arguments.size() + 1);
     args.push_back(executable.string());
@@ -327,19 +482,24 @@ bool LinuxGuardPlatform::spawn(const std::filesystem::path& executable, const st
 
     // The application starts as the system would start it: its own session, no blocked or
     // ignored signals inherited from the agent.
-    posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) return false;
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attr);
-    if (error != 0) return false;
+    if (program) {
+        pid = spawnFrom(*program, argv);
+        if (pid <= 0) return 0;
+    } else {
+        posix_spawnattr_t attr;
+        if (::posix_spawnattr_init(&attr) != 0) return 0;
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attr, &none);
+        ::posix_spawnattr_setsigdefault(&attr, &all);
+        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+        const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
+        ::posix_spawnattr_destroy(&attr);
+        if (error != 0) return 0;
+    }
 
     // Reaped when its pidfd says it ended; without one, at every turn of the loop.
     const int fd = options_.usePidfd ? pidfdOpen(pid) : -1;
@@ -350,11 +510,11 @@ bool LinuxGuardPlatform::spawn(const std::filesystem::path& executable, const st
         source.pid = pid;
         if (const Token token = add(std::move(source)); token != 0) {
             children_[pid] = token;
-            return true;
+            return pid;
         }
     }
     unwatchedChildren_.insert(pid);
-    return true;
+    return pid;
 }
 
 std::string LinuxGuardPlatform::ownExecutablePath(std::string_view fallback) {
@@ -370,23 +530,102 @@ bool LinuxGuardPlatform::fileExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> LinuxGuardPlatform::readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+std::optional<std::string> LinuxGuardPlatform::readFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    auto read = posix::readRegularFile(path, maxBytes);
+    if (!read) return std::nullopt;
+    return std::move(read.content);
+}
+
+bool LinuxGuardPlatform::writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
+    std::string temp = path.string() + ".XXXXXX";
+    // mkstemp makes it readable and writable by the user only.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
         }
-        content.append(buffer.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    return content;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+void LinuxGuardPlatform::removeFile(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+std::optional<GuardPlatform::FileID> LinuxGuardPlatform::fileID(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return idOf(st);
+}
+
+std::optional<GuardPlatform::Program> LinuxGuardPlatform::openProgram(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return Program{fd, *idOf(st)};
+}
+
+void LinuxGuardPlatform::closeProgram(const Program& program) {
+    if (program.handle >= 0) ::close(program.handle);
+}
+
+std::optional<GuardPlatform::FileID> LinuxGuardPlatform::processProgramID(std::int32_t pid) {
+    // The link leads to the file the process runs even once it was renamed or removed.
+    struct stat st {};
+    if (::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &st) != 0) return std::nullopt;
+    return idOf(st);
+}
+
+char LinuxGuardPlatform::processState(std::int32_t pid) {
+    const char state = procState(pid);
+    return state == '?' ? 0 : state;
+}
+
+int LinuxGuardPlatform::sendSignal(std::int32_t pid, int signal) { return ::kill(pid, signal) == 0 ? 0 : errno; }
+
+std::int32_t LinuxGuardPlatform::ownPID() { return ::getpid(); }
+
+void LinuxGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : signals) sigaddset(&set, signal);
+    sigaddset(&set, SIGCHLD);
+    sigset_t previous;
+    if (::sigprocmask(SIG_BLOCK, &set, &previous) != 0) return;
+    if (!signalsBlocked_) {
+        previousMask_ = previous;
+        signalsBlocked_ = true;
+    }
+    const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) return;
+    onSignal_ = std::move(fn);
+    Source source;
+    source.kind = Kind::signals;
+    source.fd = fd;
+    add(std::move(source));
+}
+
+void LinuxGuardPlatform::endBySignal(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 void LinuxGuardPlatform::createFolders(const std::filesystem::path& path) {

@@ -2,6 +2,8 @@
 
 #include "CorveGuard/GuardPlatform.hpp"
 
+#include <signal.h>
+
 #include <deque>
 #include <map>
 #include <set>
@@ -37,28 +39,41 @@ public:
 
     std::string ownExecutablePath(std::string_view fallback) override;
     bool fileExists(const std::filesystem::path& path) override;
-    std::optional<std::string> readFile(const std::filesystem::path& path) override;
+    std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) override;
+    bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) override;
+    void removeFile(const std::filesystem::path& path) override;
+    std::optional<FileID> fileID(const std::filesystem::path& path) override;
+    std::optional<Program> openProgram(const std::filesystem::path& path) override;
+    void closeProgram(const Program& program) override;
     void createFolders(const std::filesystem::path& path) override;
     std::filesystem::path resolvingSymlinks(const std::filesystem::path& path) override;
     int signalZero(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
+    std::optional<FileID> processProgramID(std::int32_t pid) override;
+    char processState(std::int32_t pid) override;
+    int sendSignal(std::int32_t pid, int signal) override;
+    std::int32_t ownPID() override;
     std::optional<std::vector<std::int32_t>> listProcesses() override;
-    bool spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) override;
+    std::int32_t spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                       const Program* program = nullptr) override;
+    std::optional<ChildExit> childExit(std::int32_t pid) override;
     double monotonicNow() override;
     ClockReading clockReading() override;
     Token schedule(double seconds, double leeway, Callback fn) override;
     void cancel(Token token) override;
     Token watchFolder(const std::filesystem::path& folder, Callback fn) override;
     ExitWatch watchExit(std::int32_t pid, Callback fn) override;
+    void watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) override;
     void log(std::string_view line) override;
     void exitProcess(int status) override;
+    void endBySignal(int signal) override;
 
     // When the timer is armed to wake the loop (boot-time seconds), or a negative value when no
     // timer is waiting. Lets tests check the alignment without depending on scheduling latency.
     double armedWake() const { return armedFor_; }
 
 private:
-    enum class Kind { timer, folder, exit, exitPoll, child };
+    enum class Kind { timer, folder, exit, exitPoll, child, signals };
     struct Source {
         Kind kind = Kind::timer;
         int fd = -1;
@@ -81,6 +96,11 @@ private:
     Token addTimer(double seconds, double leeway, Callback fn);
     void pollExit(Token watch);
     void reapUnwatched();
+    // Reaps the child when it has ended, keeping how; true when it has.
+    bool reap(std::int32_t pid);
+    // Keeps how another parent's process ended, when that can still be seen.
+    void noteExit(std::int32_t pid);
+    std::int32_t spawnFrom(const Program& program, std::vector<char*>& argv);
 
     Options options_;
     int epoll_ = -1;
@@ -93,7 +113,11 @@ private:
     double armedFor_ = -1;
     std::deque<Token> ready_; // timers due on the next turn
     std::map<std::int32_t, Token> children_;
-    std::set<std::int32_t> unwatchedChildren_; // children without a pidfd, reaped at every turn
+    std::set<std::int32_t> unwatchedChildren_;     // children without a pidfd, reaped at every turn
+    std::map<std::int32_t, ChildExit> childExits_; // the latest few
+    std::function<void(int)> onSignal_;
+    bool signalsBlocked_ = false;
+    sigset_t previousMask_{};
 };
 
 } // namespace corve

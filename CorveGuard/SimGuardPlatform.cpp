@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 namespace corve {
 
@@ -32,11 +33,101 @@ void SimGuardPlatform::addFolder(const std::filesystem::path& folder) {
 
 void SimGuardPlatform::writeFile(const std::filesystem::path& path, std::string content) {
     files_[path] = std::move(content);
+    nonRegular_.erase(path);
+    // Written whole by renaming over the old file: another file.
+    ids_[path] = FileID{1, nextInode_++};
     folderChanged(path);
 }
 
 void SimGuardPlatform::removeFile(const std::filesystem::path& path) {
-    if (files_.erase(path) > 0) folderChanged(path);
+    ids_.erase(path);
+    const bool special = nonRegular_.erase(path) > 0;
+    if (files_.erase(path) > 0 || special) folderChanged(path);
+}
+
+void SimGuardPlatform::renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto it = files_.find(from);
+    if (it == files_.end()) return;
+    files_[to] = std::move(it->second);
+    files_.erase(it);
+    ids_[to] = ids_[from];
+    ids_.erase(from);
+    folderChanged(from);
+    folderChanged(to);
+}
+
+void SimGuardPlatform::placeNonRegular(const std::filesystem::path& path) {
+    files_.erase(path);
+    ids_[path] = FileID{1, nextInode_++};
+    nonRegular_.insert(path);
+    folderChanged(path);
+}
+
+bool SimGuardPlatform::writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
+    writeFile(path, std::string(content));
+    return true;
+}
+
+std::optional<GuardPlatform::FileID> SimGuardPlatform::fileID(const std::filesystem::path& path) {
+    const auto it = ids_.find(resolvingSymlinks(path));
+    if (it == ids_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<GuardPlatform::Program> SimGuardPlatform::openProgram(const std::filesystem::path& path) {
+    const auto resolved = resolvingSymlinks(path);
+    if (!files_.contains(resolved)) return std::nullopt;
+    const int handle = nextHandle_++;
+    programs_[handle] = ids_.at(resolved);
+    return Program{handle, ids_.at(resolved)};
+}
+
+void SimGuardPlatform::closeProgram(const Program& program) { programs_.erase(program.handle); }
+
+std::optional<GuardPlatform::FileID> SimGuardPlatform::processProgramID(std::int32_t pid) {
+    const Process* p = process(pid);
+    // Another user's process hides its executable.
+    if (!p || !p->alive || !p->exeReadable || p->foreign) return std::nullopt;
+    return p->program;
+}
+
+char SimGuardPlatform::processState(std::int32_t pid) {
+    const Process* p = process(pid);
+    if (!p || !p->alive) return 0;
+    return p->state;
+}
+
+int SimGuardPlatform::sendSignal(std::int32_t pid, int signal) {
+    signalsSent.push_back(Signal{now_, pid, signal});
+    const auto it = processes_.find(pid);
+    if (it == processes_.end() || !it->second.alive) return ESRCH;
+    Process& p = it->second;
+    if (signal == SIGCONT && !p.staysStopped) p.state = 'S';
+    if (signal == SIGSTOP) p.state = 'T';
+    if (signal == SIGKILL) endProcess(pid, ChildExit{true, SIGKILL});
+    return 0;
+}
+
+std::optional<ChildExit> SimGuardPlatform::childExit(std::int32_t pid) {
+    const Process* p = process(pid);
+    if (!p || !p->child || p->alive) return std::nullopt;
+    return p->exit;
+}
+
+void SimGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) {
+    watchedSignals_ = signals;
+    onSignal_ = std::move(fn);
+}
+
+void SimGuardPlatform::raiseSignal(int signal) {
+    post(now_, [this, signal] {
+        if (onSignal_) onSignal_(signal);
+    });
+}
+
+void SimGuardPlatform::endBySignal(int signal) {
+    endedBySignal = signal;
+    exitProcess(128 + signal);
 }
 
 void SimGuardPlatform::removeFolder(const std::filesystem::path& folder) {
@@ -60,14 +151,21 @@ int SimGuardPlatform::reads(const std::filesystem::path& path) const {
 
 std::int32_t SimGuardPlatform::startProcess(Process process) {
     const std::int32_t pid = nextPid_++;
+    if (!process.program) {
+        std::string path = process.exe;
+        const std::string_view deleted = " (deleted)";
+        if (path.size() >= deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+        process.program = fileID(path);
+    }
     processes_[pid] = std::move(process);
     return pid;
 }
 
-void SimGuardPlatform::endProcess(std::int32_t pid) {
+void SimGuardPlatform::endProcess(std::int32_t pid, ChildExit exit) {
     const auto it = processes_.find(pid);
     if (it == processes_.end() || !it->second.alive) return;
     it->second.alive = false;
+    if (it->second.child) it->second.exit = exit;
     for (const auto& [token, watch] : exitWatches_) {
         if (watch.first != pid) continue;
         post(now_, [this, token = token] {
@@ -94,10 +192,10 @@ bool SimGuardPlatform::fileExists(const std::filesystem::path& path) {
     return files_.contains(resolved) || folders_.contains(resolved);
 }
 
-std::optional<std::string> SimGuardPlatform::readFile(const std::filesystem::path& path) {
+std::optional<std::string> SimGuardPlatform::readFile(const std::filesystem::path& path, std::size_t maxBytes) {
     ++reads_[path];
-    const auto it = files_.find(resolvingSymlinks(path));
-    if (it == files_.end()) return std::nullopt;
+    const auto it = files_.find(path);
+    if (it == files_.end() || it->second.size() > maxBytes) return std::nullopt;
     return it->second;
 }
 
@@ -135,12 +233,21 @@ std::optional<std::vector<std::int32_t>> SimGuardPlatform::listProcesses() {
     return pids;
 }
 
-bool SimGuardPlatform::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
-    Spawn record{now_, executable, arguments, !spawnFails};
+std::int32_t SimGuardPlatform::spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                                     const Program* program) {
+    Spawn record{now_, executable, arguments, !spawnFails, std::nullopt};
+    if (program) {
+        const auto it = programs_.find(program->handle);
+        record.started = record.started && it != programs_.end();
+        record.fromProgram = program->id;
+    } else {
+        record.started = record.started && files_.contains(resolvingSymlinks(executable));
+    }
     spawns.push_back(record);
-    if (!record.started) return false;
-    if (onSpawn) onSpawn(record);
-    return true;
+    if (!record.started || !onSpawn) return 0;
+    const std::int32_t pid = onSpawn(record);
+    if (const auto it = processes_.find(pid); it != processes_.end()) it->second.child = true;
+    return pid;
 }
 
 GuardPlatform::Token SimGuardPlatform::post(double due, Callback fn) {
@@ -198,6 +305,7 @@ void SimGuardPlatform::exitProcess(int status) {
     timers_.clear();
     exitWatches_.clear();
     folderWatch_.reset();
+    onSignal_ = nullptr;
 }
 
 } // namespace corve

@@ -3,10 +3,12 @@
 #include "kit/enforcement/CrashLedger.hpp"
 #include "kit/enforcement/GuardPolicy.hpp"
 #include "kit/enforcement/GuardState.hpp"
+#include "kit/enforcement/HoldLedger.hpp"
 #include "kit/foundation/Json.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <exception>
 
 namespace corve {
@@ -22,6 +24,9 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // Short waits are precise; longer ones let the system batch the wake-up with others.
 double leewayFor(double seconds) { return seconds > 10 ? 2.0 : 0.1; }
 
+// How many programs replaced by updates still count as the application.
+constexpr std::size_t kEarlierProgramsKept = 8;
+
 } // namespace
 
 std::string matchablePath(std::string path) {
@@ -29,13 +34,17 @@ std::string matchablePath(std::string path) {
     return path;
 }
 
-Watchdog::Watchdog(GuardPlatform& platform, GuardPaths paths) : platform_(platform), paths_(std::move(paths)) {}
+Watchdog::Watchdog(GuardPlatform& platform, GuardPaths paths) : Watchdog(platform, std::move(paths), Options{}) {}
+
+Watchdog::Watchdog(GuardPlatform& platform, GuardPaths paths, Options options)
+    : platform_(platform), paths_(std::move(paths)), options_(options) {}
 
 Watchdog::~Watchdog() {
     platform_.cancel(timer_);
     platform_.cancel(folderSource_);
     platform_.cancel(exitSource_);
     for (const auto& [id, token] : queued_) platform_.cancel(token);
+    if (program_) platform_.closeProgram(*program_);
 }
 
 void Watchdog::queue(double seconds, void (Watchdog::*step)()) {
@@ -47,8 +56,72 @@ void Watchdog::queue(double seconds, void (Watchdog::*step)()) {
 }
 
 void Watchdog::start() {
+    platform_.createFolders(paths_.stateFolder);
+    announce(true);
+    // Held from now on, so that renaming or replacing the program cannot keep it from being reopened.
+    if (!paths_.appExecutablePath.empty()) program_ = platform_.openProgram(paths_.appExecutablePath);
+    platform_.watchSignals({SIGTERM, SIGHUP}, [this](int signal) {
+        if (signal == SIGTERM) {
+            stop(signal);
+        } else if (signal == SIGHUP) {
+            reopenProgram();
+        } else {
+            // A child of ours stopped or ended.
+            queue(exitCheckDelay, &Watchdog::check);
+        }
+    });
     queue(0, &Watchdog::watchFolder);
     queue(0, &Watchdog::check);
+}
+
+void Watchdog::reopenProgram() {
+    if (paths_.appExecutablePath.empty()) return;
+    // Anyone may send the signal: while a hold runs, a program put in the application's place
+    // would be taken for it. Updates are swapped in when the application quits, so the new
+    // program waits for the hold's end; until then the held one is started.
+    if (holding_) {
+        reopenPending_ = true;
+        return;
+    }
+    reopenPending_ = false;
+    const auto fresh = platform_.openProgram(paths_.appExecutablePath);
+    if (!fresh) return; // nothing there to open: the program held so far stays
+    if (program_) {
+        // The running application may still be the program it replaced.
+        if (!(program_->id == fresh->id) &&
+            std::find(earlierPrograms_.begin(), earlierPrograms_.end(), program_->id) == earlierPrograms_.end()) {
+            if (earlierPrograms_.size() == kEarlierProgramsKept) earlierPrograms_.erase(earlierPrograms_.begin());
+            earlierPrograms_.push_back(program_->id);
+        }
+        platform_.closeProgram(*program_);
+    }
+    program_ = fresh;
+    queue(0, &Watchdog::check);
+}
+
+void Watchdog::stop(int signal) {
+    withdraw();
+    platform_.endBySignal(signal);
+}
+
+void Watchdog::announce(bool always) {
+    const std::string own = std::to_string(platform_.ownPID()) + "\n";
+    if (!always) {
+        const auto current = platform_.readFile(paths_.pidURL, 64);
+        // Another watchdog's pid stays: two that kept taking the file back would never rest.
+        if (current && !current->empty() && current->back() == '\n') return;
+    }
+    (void)platform_.writeFileAtomically(paths_.pidURL, own);
+}
+
+void Watchdog::withdraw() {
+    const std::string own = std::to_string(platform_.ownPID()) + "\n";
+    if (platform_.readFile(paths_.pidURL, 64) == own) platform_.removeFile(paths_.pidURL);
+}
+
+void Watchdog::end(int status) {
+    withdraw();
+    platform_.exitProcess(status);
 }
 
 void Watchdog::watchFolder() {
@@ -59,18 +132,39 @@ void Watchdog::watchFolder() {
     folderSource_ = source;
 }
 
+bool Watchdog::isKnownProgram(const GuardPlatform::FileID& id) const {
+    if (program_ && program_->id == id) return true;
+    return std::find(earlierPrograms_.begin(), earlierPrograms_.end(), id) != earlierPrograms_.end();
+}
+
 bool Watchdog::isAppProcess(std::int32_t pid) {
     if (pid <= 0) return false;
     if (const int error = platform_.signalZero(pid); error != 0 && error != EPERM) return false;
+    if (program_) {
+        // By the file it runs, not by a name any copied program can take.
+        if (const auto id = platform_.processProgramID(pid); id && isKnownProgram(*id)) return true;
+        // This bundle's program replaced on disk while it runs (an update the watchdog was not
+        // told of, or one made before it started).
+        const auto path = platform_.executablePath(pid);
+        if (!path || !endsWith(*path, deletedExecutableSuffix)) return false;
+        return platform_.resolvingSymlinks(matchablePath(*path)) ==
+               platform_.resolvingSymlinks(paths_.appExecutablePath);
+    }
     const auto path = platform_.executablePath(pid);
     if (!path) return false;
     return endsWith(matchablePath(*path), appPathSuffix);
 }
 
 std::optional<std::int32_t> Watchdog::findAppProcess() {
-    const std::filesystem::path target = platform_.resolvingSymlinks(paths_.appExecutablePath);
     const auto pids = platform_.listProcesses();
     if (!pids) return std::nullopt;
+    if (program_) {
+        for (const std::int32_t pid : *pids) {
+            if (pid > 0 && pid != platform_.ownPID() && isAppProcess(pid)) return pid;
+        }
+        return std::nullopt;
+    }
+    const std::filesystem::path target = platform_.resolvingSymlinks(paths_.appExecutablePath);
     for (const std::int32_t pid : *pids) {
         if (pid <= 0) continue;
         const auto path = platform_.executablePath(pid);
@@ -80,25 +174,79 @@ std::optional<std::int32_t> Watchdog::findAppProcess() {
     return std::nullopt;
 }
 
-void Watchdog::check() {
-    if (paths_.appExecutablePath.empty() || !platform_.fileExists(paths_.appExecutablePath)) {
-        send("Corve.app is gone; exiting");
-        platform_.exitProcess(0);
-        return;
+void Watchdog::readRecord() {
+    const auto text = platform_.readFile(paths_.guardURL, maxRecordBytes);
+    // A missing, damaged or foreign file changes nothing: the last record read whole stays.
+    if (!text) return;
+    try {
+        lastRecord_ = json::decodeText<GuardState>(*text);
+    } catch (const std::exception&) {
     }
+}
 
-    std::optional<GuardState> state;
-    if (const auto text = platform_.readFile(paths_.guardURL)) {
+void Watchdog::readLedgers(const ClockReading& reading) {
+    for (const auto& url : paths_.ledgerURLs) {
+        const auto text = platform_.readFile(url, maxLedgerBytes);
+        if (!text) continue;
         try {
-            state = json::decodeText<GuardState>(*text);
+            const auto until = json::decodeText<HoldLedger>(*text).heldUntil(reading);
+            if (until && (!commitmentUntil_ || *until > *commitmentUntil_)) commitmentUntil_ = until;
         } catch (const std::exception&) {
-            // A missing, half-written or foreign file is no state; the process search still runs.
+            // A damaged copy: the other copy and the memory still hold.
         }
+    }
+    if (commitmentUntil_ && !(*commitmentUntil_ > reading.uptime)) commitmentUntil_.reset();
+}
+
+double Watchdog::tendStopped(std::int32_t pid, double now) {
+    const char state = platform_.processState(pid);
+    if (state != 'T' && state != 't') {
+        stoppedSince_.reset();
+        return options_.stopPollInterval;
+    }
+    if (!stoppedSince_ || stoppedSince_->first != pid) {
+        stoppedSince_ = std::pair{pid, now};
+        send("Corve was stopped; continuing it");
+        (void)platform_.sendSignal(pid, SIGCONT);
+        return options_.stopGrace;
+    }
+    const double left = stoppedSince_->second + options_.stopGrace - now;
+    if (left > 0) {
+        (void)platform_.sendSignal(pid, SIGCONT);
+        return left;
+    }
+    // Held by a tracer, or stopped again at once: only a new process helps.
+    send("Corve stayed stopped; ending it");
+    (void)platform_.sendSignal(pid, SIGKILL);
+    stoppedSince_.reset();
+    return options_.stopPollInterval;
+}
+
+void Watchdog::check() {
+    const ClockReading reading = platform_.clockReading();
+    readRecord();
+    readLedgers(reading);
+    announce(false);
+    const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, commitmentUntil_, reading);
+    const bool holding = GuardPolicy::isHolding(state, reading);
+    holding_ = holding;
+    if (reopenPending_ && !holding) reopenProgram();
+
+    // While a hold runs the program held open still starts it, wherever its path went.
+    const bool startable = platform_.fileExists(paths_.appExecutablePath) || (holding && program_);
+    if (paths_.appExecutablePath.empty() || !startable) {
+        send("Corve.app is gone; exiting");
+        end(0);
+        return;
     }
 
     std::int32_t candidate = state && state->pid ? *state->pid : 0;
     if (!isAppProcess(candidate)) {
-        if (const auto found = findAppProcess()) candidate = *found;
+        if (isAppProcess(lastChild_)) {
+            candidate = lastChild_;
+        } else if (const auto found = findAppProcess()) {
+            candidate = *found;
+        }
     }
     const bool running = isAppProcess(candidate);
     const double now = platform_.monotonicNow();
@@ -107,17 +255,24 @@ void Watchdog::check() {
         watch(candidate);
         tracker_.sawRunning(candidate);
         loggedGiveUp_ = false;
-        if (!runningSince_) runningSince_ = Run{now, platform_.clockReading().wall};
+        if (!runningSince_) runningSince_ = Run{now, reading.wall, candidate};
+        runningSince_->pid = candidate;
     } else if (runningSince_) {
-        const std::string crashes = platform_.readFile(paths_.crashesURL).value_or(std::string());
-        const bool crashed = CrashLedger::crashed(std::string_view(crashes), runningSince_->wall);
-        tracker_.exited(crashed, now - runningSince_->uptime);
+        const std::string crashes = platform_.readFile(paths_.crashesURL, maxCrashLogBytes).value_or(std::string());
+        const bool recorded = CrashLedger::crashed(std::string_view(crashes), runningSince_->wall);
+        const AppEnd how = classifyEnd(platform_.childExit(runningSince_->pid), recorded);
+        tracker_.ended(how, now - runningSince_->uptime);
+        // Quitting by itself during a hold is what the application does when the session ends.
+        relaunchNotBefore_ = how == AppEnd::clean ? now + options_.sessionGrace : now;
         runningSince_.reset();
+        stoppedSince_.reset();
     }
 
-    const GuardDecision decision = GuardPolicy::decide(state, platform_.clockReading(), running);
+    const GuardDecision decision = GuardPolicy::decide(state, reading, running);
     if (decision.kind == GuardDecision::Kind::wait) {
-        schedule(decision.seconds);
+        double seconds = decision.seconds;
+        if (running && holding) seconds = std::min(seconds, tendStopped(candidate, now));
+        schedule(seconds);
         return;
     }
 
@@ -130,10 +285,19 @@ void Watchdog::check() {
         schedule(GuardPolicy::maxSleep);
         return;
     }
-    const double remaining = tracker_.delay() - (now - lastRelaunch_);
-    if (remaining <= 0) relaunch(now);
-    const double wait = remaining > 0 ? remaining : RelaunchBackoff::delays[0];
-    schedule(std::max(wait, 1.0));
+    const double earliest =
+        std::max(lastRelaunch_ + std::max(tracker_.delay(), options_.relaunchFloor), relaunchNotBefore_);
+    const double remaining = earliest - now;
+    if (remaining <= 0) {
+        relaunch(now);
+        schedule(RelaunchBackoff::delays[0]);
+    } else if (tracker_.delay() > options_.relaunchFloor) {
+        // Backing off after crashes: no sooner than a second.
+        schedule(std::max(remaining, 1.0));
+    } else {
+        // Only the floor or the session grace holds it back: to the moment.
+        schedule(remaining);
+    }
 }
 
 void Watchdog::watch(std::int32_t pid) {
@@ -169,10 +333,20 @@ void Watchdog::schedule(double seconds) {
 
 void Watchdog::relaunch(double now) {
     lastRelaunch_ = now;
+    relaunchNotBefore_ = -std::numeric_limits<double>::infinity();
     tracker_.relaunched();
     send("opening Corve (attempt " + std::to_string(tracker_.attempts) + ")");
+    // From the held program when the path is gone or holds another file.
+    const auto atPath = platform_.fileID(paths_.appExecutablePath);
+    const bool fromHeld = program_ && !(atPath && *atPath == program_->id);
+    const std::int32_t child =
+        platform_.spawn(paths_.appExecutablePath, {std::string(relaunchArgument)}, fromHeld ? &*program_ : nullptr);
     // A failure to start is not reported: the attempt counts all the same.
-    (void)platform_.spawn(paths_.appExecutablePath, {std::string(relaunchArgument)});
+    if (child <= 0) return;
+    // Its run starts now: a kill before the next check is still seen, and told from a crash.
+    lastChild_ = child;
+    runningSince_ = Run{now, platform_.clockReading().wall, child};
+    watch(child);
 }
 
 void Watchdog::send(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "CorveGuard/GuardPaths.hpp"
 #include "CorveGuard/GuardPlatform.hpp"
+#include "kit/enforcement/GuardState.hpp"
 #include "kit/enforcement/RelaunchBackoff.hpp"
 #include "kit/foundation/Date.hpp"
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corve {
 
@@ -21,22 +23,45 @@ inline constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 std::string matchablePath(std::string path);
 
 // Keeps the application running while a block holds or once a scheduled block is due. It reads
-// guard.json and crashes.log in the state folder, watches that folder and the application's
-// process, and reopens the application with a back-off and a give-up rule. Everything runs on the
-// platform's loop; the watchdog keeps its state in memory and reports only by its log lines.
+// guard.json, both copies of the commitment ledger and crashes.log, watches the state folder and
+// the application's process, and reopens the application with a back-off and a give-up rule that
+// count only the application's own crashes. Every hold it has seen stays in its memory until its
+// end, so a deleted or damaged file ends none. It holds the application's program open and starts
+// it from there when its path is gone or holds another file, continues a stopped application, and
+// announces its own pid in guard.pid. Everything runs on the platform's loop; it reports only by
+// its log lines.
 class Watchdog {
 public:
     static constexpr std::string_view logPrefix = "CorveGuard: ";
     static constexpr std::string_view relaunchArgument = "--relaunched-by-guard";
     // How long after the application's exit the check runs, so that its crash record is written.
     static constexpr double exitCheckDelay = 0.5;
+    // Bounds of the files it reads: anything larger is damage.
+    static constexpr std::size_t maxRecordBytes = 64 * 1024;
+    static constexpr std::size_t maxLedgerBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t maxCrashLogBytes = 1024 * 1024;
+
+    struct Options {
+        // The least time between two relaunches, whatever ended the application: a loop of kills
+        // cannot make it start the application more often than this.
+        double relaunchFloor = 1.0;
+        // After the application quit by itself during a hold (as for the session ending), how long
+        // the watchdog waits before reopening it: a real logout ends the watchdog too by then.
+        double sessionGrace = 3.0;
+        // While a hold runs: how often the application is looked at for being stopped, and how
+        // long it may stay stopped after being continued before it is ended and reopened.
+        double stopPollInterval = 1.0;
+        double stopGrace = 2.0;
+    };
 
     Watchdog(GuardPlatform& platform, GuardPaths paths);
+    Watchdog(GuardPlatform& platform, GuardPaths paths, Options options);
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    // Queues the folder watch, then the first check.
+    // Announces the pid, opens the application's program, then queues the folder watch and the
+    // first check.
     void start();
     void watchFolder();
     // The one step every event leads to; it always ends by scheduling the next one (or the exit).
@@ -44,9 +69,15 @@ public:
     void watch(std::int32_t pid);
     void schedule(double seconds);
     void relaunch(double now);
+    // SIGHUP: an update replaced the application's program; it is opened again from its path, at
+    // once when no hold runs, else once the hold has ended.
+    void reopenProgram();
+    // SIGTERM: withdraws the pid it announced and ends.
+    void stop(int signal);
 
-    // Any copy of the application: a live process whose executable ends in
-    // ".app/Contents/MacOS/Corve". A process of another user (EPERM) is still alive.
+    // A live process running the application's program as the watchdog holds it (or held it before
+    // an update), or this bundle's copy replaced on disk since it started. Without a held program,
+    // any process whose executable ends in ".app/Contents/MacOS/Corve".
     bool isAppProcess(std::int32_t pid);
     // This bundle's copy of the application among all processes.
     std::optional<std::int32_t> findAppProcess();
@@ -54,20 +85,36 @@ public:
     const RelaunchTracker& tracker() const { return tracker_; }
     std::int32_t watchedPID() const { return watchedPID_; }
     const GuardPaths& paths() const { return paths_; }
+    // The hold the watchdog knows of, from every source it has read: guard.json as last read
+    // whole, and the commitments, as an uptime of this boot.
+    const std::optional<GuardState>& lastRecord() const { return lastRecord_; }
+    std::optional<double> commitmentUntil() const { return commitmentUntil_; }
 
 private:
     struct Run {
         double uptime = 0;
         Date wall;
+        std::int32_t pid = 0;
     };
 
     void exitSeen();
+    void readRecord();
+    void readLedgers(const ClockReading& reading);
+    // Writes guard.pid when `always` or when it is missing or damaged.
+    void announce(bool always);
+    void withdraw();
+    bool isKnownProgram(const GuardPlatform::FileID& id) const;
+    // Continues a stopped application, and ends it when it stays stopped; the seconds until it
+    // should be looked at again.
+    double tendStopped(std::int32_t pid, double now);
+    void end(int status);
     // Runs `step` on a later turn, `seconds` from now.
     void queue(double seconds, void (Watchdog::*step)());
     void send(std::string_view text);
 
     GuardPlatform& platform_;
     const GuardPaths paths_;
+    const Options options_;
 
     GuardPlatform::Token timer_ = 0;
     GuardPlatform::Token folderSource_ = 0;
@@ -77,6 +124,16 @@ private:
     RelaunchTracker tracker_;
     bool loggedGiveUp_ = false;
     std::optional<Run> runningSince_;
+    std::optional<GuardState> lastRecord_;
+    std::optional<double> commitmentUntil_;
+    std::optional<GuardPlatform::Program> program_;
+    std::vector<GuardPlatform::FileID> earlierPrograms_; // replaced by updates
+    std::int32_t lastChild_ = 0;
+    bool holding_ = true; // as the last check found; assumed until the first
+    bool reopenPending_ = false;
+    // Not before this (monotonic seconds) after the application quit by itself.
+    double relaunchNotBefore_ = -std::numeric_limits<double>::infinity();
+    std::optional<std::pair<std::int32_t, double>> stoppedSince_; // pid, when first seen stopped
     // Start work and checks queued after an exit; kept only so that they can be cancelled when the
     // watchdog goes away first.
     std::map<std::uint64_t, GuardPlatform::Token> queued_;

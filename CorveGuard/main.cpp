@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     const corve::GuardPaths paths =
         corve::GuardPaths::make(platform, std::move(own), corve::stateFolder() / "state.json");
 
-    // Stopping the agent ends it at once; it holds nothing that needs saving.
+    // Stopping the agent ends it at once (after it withdraws the pid it announced); it holds nothing
+    // that needs saving.
     std::signal(SIGTERM, SIG_DFL);
 
     static corve::Watchdog watchdog(platform, paths);

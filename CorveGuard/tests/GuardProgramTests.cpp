@@ -1,10 +1,17 @@
 // The watchdog program itself, run as a separate process on a copy of the application folder with
 // the stand-in as the application.
 
+#include "CorveGuard/Watchdog.hpp"
 #include "CorveGuard/tests/ProcessHelpers.hpp"
+#include "kit/enforcement/HoldLedger.hpp"
+#include "kit/foundation/Json.hpp"
 #include "posix/Clocks.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace corve {
 namespace {
@@ -19,7 +26,9 @@ protected:
         guard = macos / "CorveGuard";
         app = macos / "Corve";
         place(CORVE_GUARD_PROGRAM, guard);
-        place(CORVE_GUARD_STANDIN, app);
+        // A copy, not a link: the watchdog knows the application by its file, and tests running at
+        // once must not take each other's stand-ins for their own.
+        fs::copy_file(CORVE_GUARD_STANDIN, app);
         stateFolder = dir.path / "data" / "Corve";
         fs::create_directories(stateFolder);
         record = dir.path / "starts";
@@ -42,7 +51,56 @@ protected:
         writeAtomically(stateFolder / "guard.json", text + "}");
     }
 
+    // A hardcore commitment in the ledger's second copy, beside the state folder.
+    void writeCommitment(double seconds) {
+        HoldLedger ledger;
+        ledger.holds.push_back(HoldLedger::Hold{Rule{}, RuleState{}, posix::wallNow().adding(seconds),
+                                                posix::uptime() + seconds, posix::bootSession()});
+        const fs::path copy = dir.path / "data" / "com.tembrook.corve.mac" / "holds.json";
+        fs::create_directories(copy.parent_path());
+        writeAtomically(copy, json::encodeText(ledger));
+    }
+
     std::size_t starts() const { return standinStarts(record).size(); }
+    pid_t lastStart() const { return standinStarts(record).back().pid; }
+
+    // Starts the application and the watchdog during a hold; false when either did not come up.
+    bool startBoth() {
+        const pid_t first = startProgram(app, {}, env());
+        if (first <= 0 || !waitFor([&] { return starts() == 1; }, 10)) return false;
+        writeGuard(true, first);
+        watchdog = startProgram(guard, {}, env(), log);
+        if (watchdog <= 0) return false;
+        // Up once it has announced itself and watches the application for its exit.
+        return waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10) &&
+               waitFor([&] { return watches(first); }, 10);
+    }
+
+    // Whether the watchdog holds a process descriptor of the process: it has seen it run.
+    bool watches(pid_t pid) const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(watchdog) + "/fdinfo", ec)) {
+            if (readText(entry.path()).find("\nPid:\t" + std::to_string(pid) + "\n") != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Kills the application and waits for the next start; the seconds it took, or a negative value.
+    double killAndAwaitRelaunch(pid_t pid, int signal = SIGKILL) {
+        const std::size_t before = starts();
+        const auto killedAt = std::chrono::steady_clock::now();
+        if (::kill(pid, signal) != 0) return -1;
+        if (!waitFor([&] { return starts() > before; }, 15)) return -1;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - killedAt).count();
+        std::printf("relaunched %.2f s after signal %d\n", took, signal);
+        return took;
+    }
+
+    static char stateOf(pid_t pid) {
+        const std::string text = readText("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+    }
 
     TempDir dir;
     fs::path guard, app, stateFolder, record, log;
@@ -85,6 +143,162 @@ TEST_F(GuardProgram, ReopensAKilledApplicationOnlyWhileAHoldRuns) {
     ASSERT_EQ(::waitpid(watchdog, &status, 0), watchdog);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     watchdog = 0;
+}
+
+// A guard.json deleted or put out of reach (a FIFO, which must never stall the watchdog) ends no
+// hold the watchdog has seen.
+TEST_F(GuardProgram, RecordGoneOrAFifoEndsNoHold) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "deleted");
+        ASSERT_TRUE(startBoth());
+        fs::remove(stateFolder / "guard.json");
+        if (fifo) {
+            ASSERT_EQ(::mkfifo((stateFolder / "guard.json").c_str(), 0600), 0);
+        }
+        EXPECT_GT(killAndAwaitRelaunch(standinStarts(record).back().pid), 0);
+        std::vector<pid_t> pids{watchdog};
+        for (const auto& st : standinStarts(record)) pids.push_back(st.pid);
+        killAll(pids);
+        watchdog = 0;
+        fs::remove(stateFolder / "guard.json");
+        fs::remove(record);
+    }
+}
+
+// Started with nothing but a FIFO for guard.json and a commitment in the ledger's second copy: the
+// watchdog does not stall, and reopens the application at once.
+TEST_F(GuardProgram, CommitmentAloneHoldsBesideAFifo) {
+    ASSERT_EQ(::mkfifo((stateFolder / "guard.json").c_str(), 0600), 0);
+    writeCommitment(600);
+    watchdog = startProgram(guard, {}, env(), log);
+    ASSERT_GT(watchdog, 0);
+    ASSERT_TRUE(waitFor([&] { return starts() == 1; }, 10));
+    EXPECT_EQ(standinStarts(record)[0].args, std::vector<std::string>{"--relaunched-by-guard"});
+}
+
+// Renamed and then killed: the application is started from the program held open since the
+// watchdog began, and the process it starts is known as the application.
+TEST_F(GuardProgram, RenamedApplicationIsStartedFromTheHeldProgram) {
+    ASSERT_TRUE(startBoth());
+    const fs::path hidden = dir.path / "hidden";
+    fs::rename(app, hidden);
+    ASSERT_GT(killAndAwaitRelaunch(standinStarts(record)[0].pid), 0);
+    const pid_t second = lastStart();
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(second) + "/exe"), hidden);
+    // Running and recognised: no further start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    EXPECT_EQ(starts(), 2u);
+    // And reopened again when killed in turn.
+    EXPECT_GT(killAndAwaitRelaunch(second), 0);
+}
+
+// An update puts a new program at the path: the watchdog starts the program it holds until it is
+// told (SIGHUP) and no hold runs, and afterwards the new one.
+TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
+    ASSERT_TRUE(startBoth());
+    fs::remove(app);
+    fs::copy_file(CORVE_GUARD_STANDIN, app);
+    const auto exeOf = [](pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string(); };
+    ASSERT_GT(killAndAwaitRelaunch(standinStarts(record)[0].pid), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
+
+    // Anyone may send the signal: during the hold the held program stays; after it, the new one.
+    ASSERT_EQ(::kill(watchdog, SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
+    writeGuard(false, lastStart());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    writeGuard(true, lastStart());
+    ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
+    EXPECT_EQ(exeOf(lastStart()), app.string());
+    // The watchdog is still there, and the new copy is known as the application.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(starts(), 4u);
+    EXPECT_EQ(::kill(watchdog, 0), 0);
+}
+
+// Quitting by itself during a hold (as for the session ending) is reopened only after the session
+// grace, a kill at once; both whether the watchdog started the application or not.
+TEST_F(GuardProgram, QuitIsReopenedAfterTheSessionGraceAKillAtOnce) {
+    const double grace = Watchdog::Options{}.sessionGrace;
+    ASSERT_TRUE(startBoth());
+    struct Step {
+        const char* name;
+        int signal;
+        bool quit;
+    };
+    // The first application is this test's child, which it does not reap before the watchdog looks.
+    for (const Step step : {Step{"not its child, quits", SIGUSR1, true}, Step{"its child, killed", SIGKILL, false},
+                            Step{"its child, quits", SIGUSR1, true}, Step{"its child, killed", SIGTERM, false}}) {
+        SCOPED_TRACE(step.name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double took = killAndAwaitRelaunch(lastStart(), step.signal);
+        ASSERT_GT(took, 0);
+        if (step.quit) {
+            EXPECT_GE(took, grace);
+        } else {
+            EXPECT_LT(took, grace);
+        }
+    }
+}
+
+// A stopped application is continued.
+TEST_F(GuardProgram, StoppedApplicationIsContinued) {
+    ASSERT_TRUE(startBoth());
+    const pid_t first = standinStarts(record)[0].pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return stateOf(first) == 'T'; }, 5));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return stateOf(first) != 'T'; }, 10));
+    std::printf("continued after %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count());
+    EXPECT_EQ(starts(), 1u);
+    EXPECT_EQ(readText(log), "CorveGuard: Corve was stopped; continuing it\n");
+}
+
+// The watchdog stopped while the application is killed: once continued, it reopens it.
+TEST_F(GuardProgram, StoppedWatchdogReopensOnceContinued) {
+    ASSERT_TRUE(startBoth());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(watchdog, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return stateOf(watchdog) == 'T'; }, 5));
+    const pid_t first = standinStarts(record)[0].pid;
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(first, nullptr, 0), first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(starts(), 1u);
+    ASSERT_EQ(::kill(watchdog, SIGCONT), 0);
+    EXPECT_TRUE(waitFor([&] { return starts() == 2; }, 10));
+}
+
+// Killed again and again, with every signal a user would send: reopened each time, never given up.
+TEST_F(GuardProgram, KilledAgainAndAgainIsAlwaysReopened) {
+    ASSERT_TRUE(startBoth());
+    const int signals[] = {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGKILL, SIGKILL, SIGKILL};
+    for (const int signal : signals) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double took = killAndAwaitRelaunch(lastStart(), signal);
+        ASSERT_GT(took, 0) << "signal " << signal;
+        EXPECT_LT(took, 8) << "signal " << signal;
+    }
+    EXPECT_EQ(starts(), 8u);
+    EXPECT_EQ(readText(log).find("didn't come up"), std::string::npos);
+}
+
+// guard.pid: the watchdog's pid and a line feed, the user's alone; withdrawn when it is stopped.
+TEST_F(GuardProgram, AnnouncesItsPidUntilStopped) {
+    ASSERT_TRUE(startBoth());
+    struct stat st {};
+    ASSERT_EQ(::stat((stateFolder / "guard.pid").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::kill(watchdog, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(watchdog, &status, 0), watchdog);
+    watchdog = 0;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(fs::exists(stateFolder / "guard.pid"));
 }
 
 TEST_F(GuardProgram, EndsWhenTheApplicationIsRemoved) {

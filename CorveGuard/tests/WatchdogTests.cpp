@@ -1,10 +1,13 @@
 #include "CorveGuard/SimGuardPlatform.hpp"
 #include "CorveGuard/Watchdog.hpp"
+#include "kit/enforcement/HoldLedger.hpp"
+#include "kit/foundation/Json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +30,7 @@ struct Rig {
     }
 
     void start() {
-        dog = std::make_unique<Watchdog>(sim, paths);
+        dog = std::make_unique<Watchdog>(sim, paths, options);
         dog->start();
         sim.settle();
     }
@@ -46,13 +49,26 @@ struct Rig {
     // A crash record as the application's crash handler appends it: whole Unix seconds.
     void recordCrash(Date at) {
         const auto seconds = static_cast<std::uint64_t>(at.unixSecondsSaturated());
-        std::string bytes = sim.readFile(paths.crashesURL).value_or("");
+        std::string bytes = sim.readFile(paths.crashesURL, 1 << 20).value_or("");
         for (int i = 0; i < 8; ++i) bytes += static_cast<char>((seconds >> (8 * i)) & 0xff);
         sim.writeFile(paths.crashesURL, bytes);
     }
     // Each relaunch starts a new application process, as a healthy application would.
     void appComesUp() {
-        sim.onSpawn = [this](const SimGuardPlatform::Spawn&) { lastApp = sim.startProcess(kApp.string()); };
+        sim.onSpawn = [this](const SimGuardPlatform::Spawn& s) {
+            SimGuardPlatform::Process p{s.executable.string()};
+            p.program = s.fromProgram ? s.fromProgram : sim.fileID(s.executable);
+            lastApp = sim.startProcess(p);
+            return lastApp;
+        };
+    }
+    // A commitment in the ledger's copy `copy` (0: the state folder's, 1: the bundle-identifier
+    // folder's), ending `seconds` from now on this boot's uptime.
+    void writeCommitment(std::size_t copy, double seconds, std::string boot = "sim-boot", double dateIn = 0) {
+        HoldLedger ledger;
+        ledger.holds.push_back(HoldLedger::Hold{Rule{}, RuleState{}, sim.wallNow().adding(dateIn),
+                                                sim.uptimeNow() + seconds, std::move(boot)});
+        sim.writeFile(paths.ledgerURLs[copy], json::encodeText(ledger));
     }
     void touchFolder() { sim.writeFile(kState / "usage.json", "{}"); }
 
@@ -69,6 +85,7 @@ struct Rig {
 
     SimGuardPlatform sim;
     GuardPaths paths;
+    Watchdog::Options options;
     std::unique_ptr<Watchdog> dog;
     std::int32_t lastApp = 0;
 };
@@ -83,6 +100,9 @@ TEST_F(WatchdogSim, PathsComeFromTheOwnExecutable) {
     EXPECT_EQ(p.stateFolder, kState);
     EXPECT_EQ(p.guardURL, kState / "guard.json");
     EXPECT_EQ(p.crashesURL, kState / "crashes.log");
+    EXPECT_EQ(p.pidURL, kState / "guard.pid");
+    EXPECT_EQ(p.ledgerURLs[0], kState / "holds.json");
+    EXPECT_EQ(p.ledgerURLs[1], fs::path("/home/u/.local/share/com.tembrook.corve.mac/holds.json"));
 
     const GuardPaths unknown = GuardPaths::make(sim, "", kState / "state.json");
     EXPECT_TRUE(unknown.appExecutablePath.empty());
@@ -227,22 +247,32 @@ TEST_F(WatchdogSim, ProcessGoneBeforeItsWatchIsCheckedAtOnce) {
 }
 
 // A relaunched application that comes up with a new pid resets the give-up count but not the
-// back-off; the back-off starts over after a run without a crash since its start, or a long run.
+// back-off. How its run ends decides the next relaunch: its own crash (a fault it recorded, a
+// failing status) backs off, a short one more than a long one; a kill from outside, or a fault it
+// did not record, is reopened at once; quitting by itself after the session grace.
 TEST_F(WatchdogSim, EndOfARelaunchedRunDecidesTheBackOff) {
     struct Case {
         const char* name;
-        double ranFor;                 // seconds from the check that saw the run to its end
-        std::optional<double> crashAt; // relative to the run's start, as seen by that check
+        ChildExit exit;
+        double ranFor;                 // seconds from the relaunch to the end
+        std::optional<double> crashAt; // relative to the run's start
         double relaunchAfterEnd;
         int attempt;
     };
+    const ChildExit segv{true, SIGSEGV};
     const Case cases[] = {
-        {"crash, short run", 3, 3, 5.0, 2},
-        {"clean exit", 3, std::nullopt, 0.5, 1},
-        {"crash older than the run", 3, -2, 0.5, 1},
-        {"crash within the run's first second", 3, -0.5, 5.0, 2},
-        {"crash after a long run", 299.5, 299.5, 0.5, 1},
-        {"crash just short of a long run", 299, 299, 0.5, 2},
+        {"recorded crash, short run", segv, 5, 5, 5.0, 2},
+        {"failing status", ChildExit{false, 1}, 5, std::nullopt, 5.0, 2},
+        {"quit by itself", ChildExit{false, 0}, 5, std::nullopt, 3.5, 1},
+        {"killed", ChildExit{true, SIGKILL}, 5, std::nullopt, 0.5, 1},
+        {"killed, with a forged record", ChildExit{true, SIGKILL}, 5, 5, 0.5, 1},
+        {"terminated", ChildExit{true, SIGTERM}, 5, std::nullopt, 0.5, 1},
+        {"fault sent from outside", segv, 5, std::nullopt, 0.5, 1},
+        {"record older than the run", segv, 5, -2, 0.5, 1},
+        {"record within the run's first second", segv, 5, -0.5, 5.0, 2},
+        // The run is measured up to the check half a second after its end.
+        {"recorded crash after a long run", segv, 299.5, 299.5, 0.5, 1},
+        {"recorded crash just short of a long run", segv, 299, 299, 0.5, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,18 +282,18 @@ TEST_F(WatchdogSim, EndOfARelaunchedRunDecidesTheBackOff) {
         r.writeHold(first);
         r.start();
         r.sim.advance(10);
-        r.sim.endProcess(first); // a clean exit: the relaunch is at once
+        r.sim.endProcess(first); // not its child, no record: reopened at once
         r.sim.advance(0.5);      // 10.5: attempt 1
         ASSERT_EQ(r.sim.spawns.size(), 1u);
+        const Date runStart = r.sim.wallNow();
         r.sim.advance(2); // 12.5: the new process is seen
         EXPECT_EQ(r.dog->tracker().attempts, 1);
         EXPECT_EQ(r.dog->tracker().unhealthy, 0);
         EXPECT_EQ(r.dog->tracker().lastPID, r.lastApp);
-        const Date runStart = r.sim.wallNow();
         if (c.crashAt) r.recordCrash(runStart.adding(*c.crashAt));
-        r.sim.advance(c.ranFor);
+        r.sim.advance(c.ranFor - 2);
         const double end = r.sim.now();
-        r.sim.endProcess(r.lastApp);
+        r.sim.endProcess(r.lastApp, c.exit);
         r.sim.advance(100);
         ASSERT_GE(r.sim.spawns.size(), 2u);
         EXPECT_DOUBLE_EQ(r.sim.spawns[1].at - end, c.relaunchAfterEnd);
@@ -292,14 +322,20 @@ TEST_F(WatchdogSim, GiveUpIsLoggedAgainOnlyAfterTheApplicationRan) {
     EXPECT_EQ(texts[6], kOpening + "1)"); // the clean run started the back-off over
 }
 
+// By the file it runs: the program held open, wherever its path went, or this bundle's program
+// replaced on disk since it started. A program of another name or place is not the application,
+// whatever its path says.
 TEST_F(WatchdogSim, RecognisesTheApplicationProcess) {
     struct Case {
         const char* name;
         std::int32_t pid;
         bool expected;
     };
-    auto with = [&](std::string exe, bool foreign = false, bool readable = true) {
+    const GuardPlatform::FileID other{9, 9};
+    auto with = [&](std::string exe, std::optional<GuardPlatform::FileID> program = std::nullopt, bool foreign = false,
+                    bool readable = true) {
         SimGuardPlatform::Process p{std::move(exe)};
+        p.program = program;
         p.foreign = foreign;
         p.exeReadable = readable;
         return sim.startProcess(p);
@@ -312,12 +348,13 @@ TEST_F(WatchdogSim, RecognisesTheApplicationProcess) {
         {"unknown", 99999, false},
         {"ended", ended, false},
         {"this copy", with(kApp.string()), true},
-        {"another bundle's copy", with("/opt/Old/Corve.app/Contents/MacOS/Corve"), true},
-        {"replaced by an update", with(kApp.string() + " (deleted)"), true},
-        {"another user's, path readable", with(kApp.string(), true, true), true},
-        {"another user's, path hidden", with(kApp.string(), true, false), false},
-        {"a helper", with("/Applications/Corve.app/Contents/MacOS/CorveGuard"), false},
-        {"same name elsewhere", with("/usr/bin/Corve"), false},
+        {"this program renamed", with("/tmp/elsewhere", sim.fileID(kApp)), true},
+        {"replaced by an update", with(kApp.string() + " (deleted)", other), true},
+        {"another program in its place", with(kApp.string(), other), false},
+        {"another bundle's copy", with("/opt/Old/Corve.app/Contents/MacOS/Corve", other), false},
+        {"a decoy of that name, replaced", with("/opt/Old/Corve.app/Contents/MacOS/Corve (deleted)", other), false},
+        {"another user's", with(kApp.string(), std::nullopt, true, false), false},
+        {"a helper", with("/Applications/Corve.app/Contents/MacOS/CorveGuard", other), false},
     };
     start();
     for (const Case& c : cases) EXPECT_EQ(dog->isAppProcess(c.pid), c.expected) << c.name;
@@ -420,6 +457,312 @@ TEST_F(WatchdogSim, UnwatchableFolderLeavesTimersAndExits) {
     sim.endProcess(app);
     sim.advance(1);
     EXPECT_EQ(sim.spawns.size(), 1u);
+}
+
+// Once seen, a hold stays: a deleted, damaged, oversized or non-regular guard.json leaves the last
+// record read whole in force, and the killed application is reopened.
+TEST_F(WatchdogSim, ADamagedRecordEndsNoHold) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> damage;
+    };
+    const Case cases[] = {
+        {"deleted", [](Rig& r) { r.sim.removeFile(r.paths.guardURL); }},
+        {"not JSON", [](Rig& r) { r.sim.writeFile(r.paths.guardURL, "{\"boot\":"); }},
+        {"too large",
+         [](Rig& r) { r.sim.writeFile(r.paths.guardURL, std::string(Watchdog::maxRecordBytes + 1, ' ')); }},
+        {"not a regular file", [](Rig& r) { r.sim.placeNonRegular(r.paths.guardURL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        r.writeHold(app);
+        r.start();
+        r.sim.advance(5);
+        c.damage(r);
+        r.sim.endProcess(app);
+        r.sim.advance(1);
+        ASSERT_EQ(r.sim.spawns.size(), 1u);
+        EXPECT_LE(r.sim.spawns[0].at, 5.5);
+    }
+}
+
+// The application's own word, a record read whole without a hold, ends the hold it had written
+// (a session ended in the app): its quit is then not undone.
+TEST_F(WatchdogSim, TheApplicationsRecordEndsItsHold) {
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeHold(app);
+    start();
+    sim.advance(5);
+    writeIdle(app);
+    sim.advance(1);
+    sim.endProcess(app, ChildExit{false, 0});
+    sim.advance(60);
+    EXPECT_TRUE(sim.spawns.empty());
+}
+
+// A commitment in either copy of the ledger holds with no guard.json at all, or after the record
+// said the hold ended; it stays in memory when the copies are deleted, and ends on time.
+TEST_F(WatchdogSim, CommitmentsHoldWhateverGuardJsonSays) {
+    struct Case {
+        const char* name;
+        std::size_t copy;
+        bool withRecord; // an idle record of the application
+        bool deleteLedger;
+        std::string boot;
+    };
+    const Case cases[] = {
+        {"state folder's copy, no record", 0, false, false, "sim-boot"},
+        {"second copy, idle record", 1, true, false, "sim-boot"},
+        {"copies deleted once seen", 0, true, true, "sim-boot"},
+        {"earlier boot, by date", 1, false, false, "earlier-boot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.appComesUp();
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        if (c.withRecord) r.writeIdle(app);
+        r.writeCommitment(c.copy, c.boot == "sim-boot" ? 100 : -1e6, c.boot, 100);
+        r.start();
+        ASSERT_TRUE(r.dog->commitmentUntil());
+        EXPECT_NEAR(*r.dog->commitmentUntil(), r.sim.uptimeNow() + 100, 1e-6);
+        if (c.deleteLedger) {
+            r.sim.removeFile(r.paths.ledgerURLs[0]);
+            r.sim.writeFile(r.paths.ledgerURLs[1], "{\"holds\":");
+        }
+        r.sim.advance(10);
+        r.sim.endProcess(app);
+        r.sim.advance(1);
+        EXPECT_EQ(r.spawnTimes(), std::vector<double>{10.5});
+        // After the commitment's end a killed application stays down.
+        r.sim.advance(100);
+        r.sim.endProcess(r.lastApp);
+        r.sim.advance(60);
+        EXPECT_EQ(r.sim.spawns.size(), 1u);
+    }
+}
+
+TEST_F(WatchdogSim, TheLaterEndOfRecordAndCommitmentHolds) {
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeCommitment(0, 1000);
+    sim.writeFile(paths.guardURL, R"({"boot":"sim-boot","pid":)" + std::to_string(app) + R"(,"holdUntil":)" +
+                                      std::to_string(sim.uptimeNow() + 100) + "}");
+    start();
+    sim.advance(500); // past the record's hold
+    sim.endProcess(app);
+    sim.advance(1);
+    EXPECT_EQ(spawnTimes(), std::vector<double>{500.5});
+}
+
+// guard.pid: the watchdog's pid and a line feed, written at start and again when it goes missing,
+// never taken back from another watchdog, and withdrawn at the end only while it is still ours.
+TEST_F(WatchdogSim, AnnouncesItsPid) {
+    start();
+    EXPECT_EQ(sim.readFile(paths.pidURL, 64), "42\n");
+    sim.removeFile(paths.pidURL);
+    sim.settle();
+    EXPECT_EQ(sim.readFile(paths.pidURL, 64), "42\n");
+    sim.writeFile(paths.pidURL, "77\n");
+    sim.advance(10);
+    EXPECT_EQ(sim.readFile(paths.pidURL, 64), "77\n");
+
+    struct Case {
+        const char* name;
+        std::string content;
+        int signal; // 0: the application is gone
+        std::optional<std::string> left;
+    };
+    const Case cases[] = {
+        {"stopped, ours", "42\n", SIGTERM, std::nullopt},
+        {"stopped, another's", "77\n", SIGTERM, "77\n"},
+        {"application gone, ours", "42\n", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.start();
+        r.sim.writeFile(r.paths.pidURL, c.content);
+        r.sim.settle();
+        if (c.signal != 0) {
+            r.sim.raiseSignal(c.signal);
+        } else {
+            r.sim.removeFile(kApp);
+            r.touchFolder();
+        }
+        r.sim.settle();
+        EXPECT_EQ(r.sim.readFile(r.paths.pidURL, 64), c.left);
+        EXPECT_EQ(r.sim.endedBySignal, c.signal == 0 ? std::nullopt : std::optional<int>(c.signal));
+        EXPECT_TRUE(r.sim.exitStatus);
+    }
+}
+
+// The program is held open from the start: renamed, removed or replaced by another file, it is
+// still what gets started, and a process running it is still the application. Told of an update
+// (SIGHUP), the watchdog takes the new program from the path.
+TEST_F(WatchdogSim, StartsTheHeldProgramWhereverItsPathWent) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> change;
+        bool fromHeld;
+    };
+    const Case cases[] = {
+        {"untouched", [](Rig&) {}, false},
+        {"renamed", [](Rig& r) { r.sim.renameFile(kApp, "/tmp/hidden"); }, true},
+        {"another file in its place", [](Rig& r) { r.sim.writeFile(kApp, "a copy of sleep"); }, true},
+        // Anyone may send SIGHUP: during a hold the held program stays.
+        {"an update, then SIGHUP",
+         [](Rig& r) {
+             r.sim.writeFile(kApp, "version 2");
+             r.sim.raiseSignal(SIGHUP);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.appComesUp();
+        const auto original = r.sim.fileID(kApp);
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        r.writeHold(app);
+        r.start();
+        c.change(r);
+        r.sim.advance(5);
+        // The process that ran before the change is still the application.
+        EXPECT_TRUE(r.dog->isAppProcess(app));
+        r.sim.endProcess(app);
+        r.sim.advance(1);
+        ASSERT_EQ(r.sim.spawns.size(), 1u);
+        EXPECT_EQ(r.sim.spawns[0].executable, kApp);
+        EXPECT_EQ(r.sim.spawns[0].fromProgram, c.fromHeld ? original : std::nullopt);
+        EXPECT_TRUE(r.sim.spawns[0].started);
+        // It came up and is known as the application: no second start.
+        r.sim.advance(30);
+        EXPECT_EQ(r.sim.spawns.size(), 1u);
+        EXPECT_FALSE(r.sim.exitStatus);
+    }
+}
+
+// Told of an update (SIGHUP), the watchdog opens the new program at once when no hold runs, else
+// once the hold has ended; a process running the program it replaced is still the application.
+TEST_F(WatchdogSim, UpdateIsTakenWhenNoHoldRuns) {
+    appComesUp();
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeHold(app);
+    start();
+    sim.writeFile(kApp, "version 2");
+    const auto updated = sim.fileID(kApp);
+    sim.raiseSignal(SIGHUP);
+    sim.advance(5);
+    writeIdle(app);
+    sim.advance(5);
+    EXPECT_TRUE(dog->isAppProcess(app));
+    writeHold(app);
+    sim.advance(5);
+    sim.endProcess(app);
+    sim.advance(1);
+    ASSERT_EQ(sim.spawns.size(), 1u);
+    EXPECT_EQ(sim.spawns[0].fromProgram, std::nullopt);
+    EXPECT_EQ(sim.process(lastApp)->program, updated);
+    EXPECT_TRUE(dog->isAppProcess(lastApp));
+}
+
+// The application's path gone while no hold runs ends the watchdog as before; during a hold it does not.
+TEST_F(WatchdogSim, PathGoneEndsTheWatchdogOnlyWithoutAHold) {
+    appComesUp();
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeHold(app);
+    start();
+    sim.renameFile(kApp, "/tmp/hidden");
+    sim.advance(5);
+    EXPECT_FALSE(sim.exitStatus);
+    writeIdle(lastApp);
+    sim.advance(1);
+    EXPECT_EQ(sim.exitStatus, 0);
+    EXPECT_EQ(lineTexts().back(), "CorveGuard: Corve.app is gone; exiting");
+}
+
+// A stopped application is continued at once; one that stays stopped is ended and reopened.
+TEST_F(WatchdogSim, ContinuesAStoppedApplication) {
+    appComesUp();
+    const std::int32_t app = sim.startProcess(kApp.string());
+    writeHold(app);
+    start();
+    sim.advance(10);
+    sim.sendSignal(app, SIGSTOP);
+    sim.signalsSent.clear();
+    sim.advance(1);
+    ASSERT_EQ(sim.signalsSent.size(), 1u);
+    EXPECT_EQ(sim.signalsSent[0].signal, SIGCONT);
+    EXPECT_LE(sim.signalsSent[0].at - 10, options.stopPollInterval);
+    EXPECT_EQ(sim.processState(app), 'S');
+    sim.advance(30);
+    EXPECT_EQ(sim.signalsSent.size(), 1u);
+    EXPECT_TRUE(sim.spawns.empty());
+
+    // Held stopped by a tracer: SIGCONT does nothing, so it is ended and reopened at once.
+    const_cast<SimGuardPlatform::Process*>(sim.process(app))->staysStopped = true;
+    sim.sendSignal(app, SIGSTOP);
+    sim.signalsSent.clear();
+    sim.advance(10);
+    ASSERT_FALSE(sim.signalsSent.empty());
+    EXPECT_EQ(sim.signalsSent.back().signal, SIGKILL);
+    ASSERT_EQ(sim.spawns.size(), 1u);
+    EXPECT_LE(sim.spawns[0].at - sim.signalsSent.back().at, 1.0);
+    EXPECT_EQ(lineTexts(), (std::vector<std::string>{"CorveGuard: Corve was stopped; continuing it",
+                                                     "CorveGuard: Corve was stopped; continuing it",
+                                                     "CorveGuard: Corve stayed stopped; ending it", kOpening + "1)"}));
+    // Without a hold a stopped application is none of its business.
+    writeIdle(lastApp);
+    sim.settle();
+    sim.sendSignal(lastApp, SIGSTOP);
+    sim.signalsSent.clear();
+    sim.advance(60);
+    EXPECT_TRUE(sim.signalsSent.empty());
+}
+
+// Killed again and again, even before a check ever saw it run: reopened every time, never more
+// often than the floor allows, and never given up.
+TEST_F(WatchdogSim, KilledAgainAndAgainIsAlwaysReopened) {
+    for (const double killAfter : {0.2, 3.0}) {
+        SCOPED_TRACE(killAfter);
+        Rig r;
+        r.appComesUp();
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        r.writeHold(app);
+        r.start();
+        r.sim.endProcess(app);
+        r.sim.advance(0.5);
+        for (int kill = 0; kill < 20; ++kill) {
+            r.sim.advance(killAfter);
+            ASSERT_EQ(r.sim.spawns.size(), static_cast<std::size_t>(kill + 1));
+            r.sim.endProcess(r.lastApp, ChildExit{true, kill % 2 ? SIGKILL : SIGTERM});
+            r.sim.advance(2);
+        }
+        ASSERT_EQ(r.sim.spawns.size(), 21u);
+        for (std::size_t i = 1; i < r.sim.spawns.size(); ++i)
+            EXPECT_GE(r.sim.spawns[i].at - r.sim.spawns[i - 1].at, r.options.relaunchFloor - 1e-9);
+        for (const auto& line : r.lineTexts()) EXPECT_NE(line, kGiveUp);
+        EXPECT_EQ(r.lineTexts().back(), kOpening + "1)");
+    }
+}
+
+// An application that fails at every start during a hold (its own failing status) still backs
+// off and is given up.
+TEST_F(WatchdogSim, OwnFailuresStillGiveUp) {
+    writeHold();
+    sim.onSpawn = [this](const SimGuardPlatform::Spawn&) {
+        SimGuardPlatform::Process p{kApp.string()};
+        p.child = true;
+        const std::int32_t pid = sim.startProcess(p);
+        sim.endProcess(pid, ChildExit{false, 1});
+        return pid;
+    };
+    start();
+    sim.advance(200);
+    EXPECT_EQ(spawnTimes(), (std::vector<double>{0, 10, 70, 130, 190}));
+    EXPECT_EQ(lineTexts().back(), kGiveUp);
 }
 
 } // namespace

@@ -4,10 +4,7 @@
 
 namespace corve {
 
-namespace {
-
-// Seconds left in the record's hold, measured the way isHolding measures it.
-std::optional<double> holdLeft(const GuardState& s, const ClockReading& r) {
+std::optional<double> GuardPolicy::holdLeft(const GuardState& s, const ClockReading& r) {
     if (s.boot == r.boot) {
         if (!s.holdUntil) return std::nullopt;
         return *s.holdUntil - r.uptime;
@@ -15,8 +12,6 @@ std::optional<double> holdLeft(const GuardState& s, const ClockReading& r) {
     if (!s.holdUntilDate) return std::nullopt;
     return s.holdUntilDate->timeIntervalSince(r.wall);
 }
-
-} // namespace
 
 bool GuardPolicy::isHolding(const std::optional<GuardState>& state, const ClockReading& reading) {
     if (!state) return false;
@@ -34,6 +29,25 @@ GuardDecision GuardPolicy::decide(const std::optional<GuardState>& state, const 
     if (state && state->nextStart && *state->nextStart > reading.wall)
         sleep = std::min(sleep, state->nextStart->timeIntervalSince(reading.wall));
     return GuardDecision::wait(std::max(sleep, 1.0));
+}
+
+std::optional<GuardState> GuardPolicy::extended(const std::optional<GuardState>& state, std::optional<double> heldUntil,
+                                                const ClockReading& reading) {
+    if (!heldUntil || !(*heldUntil > reading.uptime)) return state;
+    const double left = *heldUntil - reading.uptime;
+    if (state) {
+        if (const auto own = holdLeft(*state, reading); own && *own >= left) return state;
+    }
+    GuardState s;
+    if (state) {
+        s.nextStart = state->nextStart;
+        s.pid = state->pid;
+    }
+    // Restated on the reading's boot, where the uptime measures it.
+    s.boot = reading.boot;
+    s.holdUntil = *heldUntil;
+    s.holdUntilDate = reading.wall.adding(left);
+    return s;
 }
 
 GuardState GuardPolicy::state(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,

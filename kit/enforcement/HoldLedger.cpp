@@ -89,6 +89,17 @@ bool HoldLedger::isRunning(const Hold& hold, Date now, const ClockReading& readi
     return hold.until > now;
 }
 
+std::optional<double> HoldLedger::heldUntil(const ClockReading& reading) const {
+    std::optional<double> latest;
+    for (const Hold& h : holds) {
+        const double left =
+            h.boot == reading.boot ? h.untilUptime - reading.uptime : h.until.timeIntervalSince(reading.wall);
+        if (!(left > 0)) continue;
+        if (!latest || reading.uptime + left > *latest) latest = reading.uptime + left;
+    }
+    return latest;
+}
+
 std::optional<Date> HoldLedger::ceiling(const ClockReading& reading) const {
     if (!anchor || anchor->boot != reading.boot || !(reading.uptime >= anchor->uptime)) return std::nullopt;
     const bool running = std::any_of(holds.begin(), holds.end(), [&](const Hold& h) {

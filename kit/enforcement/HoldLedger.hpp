@@ -67,6 +67,11 @@ struct HoldLedger {
     // By uptime on the capturing boot; by trusted time after a reboot.
     static bool isRunning(const Hold& hold, Date now, const ClockReading& reading);
 
+    // The latest end of the holds that still run, as an uptime of the reading's boot: by uptime
+    // within the capturing boot, by the reading's wall clock after a reboot (the watchdog keeps no
+    // trusted clock). None when no hold runs.
+    std::optional<double> heldUntil(const ClockReading& reading) const;
+
     // The anchored trusted time for the reading while one of the holds still runs: a clock.json
     // moved forward cannot carry trusted time past it.
     std::optional<Date> ceiling(const ClockReading& reading) const;

@@ -1,6 +1,7 @@
 #include "kit/enforcement/RelaunchBackoff.hpp"
 
 #include <algorithm>
+#include <csignal>
 
 namespace corve {
 
@@ -18,6 +19,35 @@ void RelaunchTracker::sawRunning(std::int32_t pid) {
 
 void RelaunchTracker::exited(bool crashed, double ranFor) {
     if (!crashed || ranFor >= RelaunchBackoff::stableAfter) attempts = 0;
+}
+
+AppEnd classifyEnd(std::optional<ChildExit> child, bool crashRecorded) {
+    if (!child) return crashRecorded ? AppEnd::crashed : AppEnd::unknown;
+    if (!child->signaled) return child->status == 0 ? AppEnd::clean : AppEnd::crashed;
+    switch (child->status) {
+    // The signals of a fault. Anyone may send them too: only the application's own record
+    // tells its crash from a kill.
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS: return crashRecorded ? AppEnd::crashed : AppEnd::killed;
+    default: return AppEnd::killed;
+    }
+}
+
+void RelaunchTracker::ended(AppEnd end, double ranFor) {
+    switch (end) {
+    case AppEnd::crashed: exited(true, ranFor); break;
+    case AppEnd::clean:
+    case AppEnd::unknown: exited(false, ranFor); break;
+    case AppEnd::killed:
+        attempts = 0;
+        unhealthy = 0;
+        break;
+    }
 }
 
 void RelaunchTracker::relaunched() {

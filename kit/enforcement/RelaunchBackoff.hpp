@@ -18,6 +18,26 @@ inline constexpr double stableAfter = 300.0;
 double delay(std::int64_t beforeAttempt);
 } // namespace RelaunchBackoff
 
+// How a run of the application ended, as the watchdog can see it.
+enum class AppEnd {
+    clean,   // exit status 0: it quit
+    crashed, // its own failure: a nonzero exit status, or a fault signal it recorded in its crash log
+    killed,  // a signal sent from outside (kill, terminate, interrupt, quit, hang-up …), or a fault
+             // signal it did not record: its own crash handler records every fault of its own
+    unknown, // no status could be seen (another parent reaped it first), and no crash record
+};
+
+// The status the watchdog saw a run end with: the exit code, or the signal that ended it.
+struct ChildExit {
+    bool signaled = false;
+    int status = 0;
+    friend bool operator==(const ChildExit&, const ChildExit&) = default;
+};
+
+// `child` is the status seen (always for the watchdog's own children); `crashRecorded` whether the
+// crash log gained a record during the run.
+AppEnd classifyEnd(std::optional<ChildExit> child, bool crashRecorded);
+
 // The watchdog's count of its relaunches; lives in its memory only.
 struct RelaunchTracker {
     // Relaunches in a row without a new application process before the watchdog gives up.
@@ -32,6 +52,9 @@ struct RelaunchTracker {
 
     void sawRunning(std::int32_t pid);
     void exited(bool crashed, double ranFor);
+    // A run that ended as `end`: only the application's own crashes keep the back-off going, and a
+    // kill from outside shows that it had come up, so it starts both counts over.
+    void ended(AppEnd end, double ranFor);
     void relaunched();
 
     friend bool operator==(const RelaunchTracker&, const RelaunchTracker&) = default;

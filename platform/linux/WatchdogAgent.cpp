@@ -79,14 +79,18 @@ std::optional<std::string> WatchdogAgent::execStart(const std::filesystem::path&
 std::optional<std::string> WatchdogAgent::unitText(const std::filesystem::path& guard) {
     auto exec = execStart(guard);
     if (!exec) return std::nullopt;
+    // Restarted whenever it ends, however often: the default start limit would give up after a
+    // few quick restarts, and a watchdog killed again and again must still come back.
     return "[Unit]\n"
            "Description=Stillwend watchdog\n"
+           "StartLimitIntervalSec=0\n"
            "\n"
            "[Service]\n"
            "ExecStart=" +
            *exec +
            "\n"
            "Restart=always\n"
+           "RestartSec=1\n"
            "\n"
            "[Install]\n"
            "WantedBy=default.target\n";

@@ -1,13 +1,16 @@
 // A stand-in for the application in the watchdog's tests: it notes its process id and arguments
-// in the file named by CORVE_STANDIN_RECORD, one line per start, and then waits to be killed.
+// in the file named by CORVE_STANDIN_RECORD, one line per start, and then waits to be killed. SIGUSR1
+// makes it quit by itself (status 0), as the application does when the session ends.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
+    ::signal(SIGUSR1, [](int) { ::_exit(0); });
     if (const char* record = std::getenv("CORVE_STANDIN_RECORD"); record && *record) {
         std::string line = std::to_string(::getpid());
         for (int i = 1; i < argc; ++i) {

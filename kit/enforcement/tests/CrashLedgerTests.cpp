@@ -134,3 +134,66 @@ TEST(RelaunchTracker, ExitResetsTheBackoffAfterACleanOrStableRun) {
         EXPECT_EQ(tracker, (RelaunchTracker{c.attempts, 3, 9})) << c.crashed << " " << c.ranFor;
     }
 }
+
+// What the watchdog can see of an ended run: the status it reaped as the parent, and whether the
+// application recorded a crash of its own.
+TEST(RelaunchTracker, ClassifiesTheEndOfARun) {
+    struct Case {
+        std::optional<ChildExit> child;
+        bool recorded;
+        AppEnd end;
+    };
+    const Case cases[] = {
+        {ChildExit{false, 0}, false, AppEnd::clean},
+        {ChildExit{false, 0}, true, AppEnd::clean}, // a record of an earlier run's crash
+        {ChildExit{false, 1}, false, AppEnd::crashed},
+        {ChildExit{true, SIGKILL}, false, AppEnd::killed},
+        {ChildExit{true, SIGKILL}, true, AppEnd::killed}, // a forged record changes nothing
+        {ChildExit{true, SIGTERM}, false, AppEnd::killed},
+        {ChildExit{true, SIGINT}, false, AppEnd::killed},
+        {ChildExit{true, SIGQUIT}, true, AppEnd::killed},
+        {ChildExit{true, SIGHUP}, false, AppEnd::killed},
+        {ChildExit{true, SIGSEGV}, true, AppEnd::crashed},
+        {ChildExit{true, SIGABRT}, true, AppEnd::crashed},
+        {ChildExit{true, SIGSEGV}, false, AppEnd::killed}, // sent from outside: the app did not record it
+        {ChildExit{true, SIGBUS}, false, AppEnd::killed},
+        {std::nullopt, true, AppEnd::crashed},
+        {std::nullopt, false, AppEnd::unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(classifyEnd(c.child, c.recorded), c.end)
+            << (c.child ? (c.child->signaled ? "signal " : "status ") + std::to_string(c.child->status) : "not a child")
+            << (c.recorded ? " recorded" : "");
+    }
+}
+
+// Only the application's own crashes keep the back-off and lead to the give-up; a kill from outside
+// starts both over, however often it comes.
+TEST(RelaunchTracker, KillsFromOutsideNeverBackOffNorGiveUp) {
+    RelaunchTracker tracker;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(tracker.delay(), 0) << i;
+        EXPECT_FALSE(tracker.hasGivenUp()) << i;
+        tracker.relaunched();
+        tracker.ended(AppEnd::killed, 0.1); // killed before the watchdog saw it run
+    }
+    EXPECT_EQ(tracker, (RelaunchTracker{0, 0, std::nullopt}));
+
+    struct Case {
+        AppEnd end;
+        std::int64_t attempts;
+        std::int64_t unhealthy;
+    };
+    for (const Case c : {Case{AppEnd::crashed, 3, 3}, Case{AppEnd::clean, 0, 3}, Case{AppEnd::unknown, 0, 3},
+                         Case{AppEnd::killed, 0, 0}}) {
+        RelaunchTracker t;
+        for (int i = 0; i < 3; ++i) t.relaunched();
+        t.ended(c.end, 12);
+        EXPECT_EQ(t.attempts, c.attempts) << static_cast<int>(c.end);
+        EXPECT_EQ(t.unhealthy, c.unhealthy) << static_cast<int>(c.end);
+    }
+    RelaunchTracker stable;
+    for (int i = 0; i < 3; ++i) stable.relaunched();
+    stable.ended(AppEnd::crashed, RelaunchBackoff::stableAfter);
+    EXPECT_EQ(stable.attempts, 0);
+}

@@ -103,3 +103,35 @@ TEST(GuardState, JsonForm) {
         EXPECT_THROW(json::decodeText<GuardState>(bad), DecodingError) << bad;
     EXPECT_EQ(GuardState::url("/state/Corve"), std::filesystem::path("/state/Corve/guard.json"));
 }
+
+// A hold the watchdog learned elsewhere (an earlier record, the commitment ledger) lengthens the
+// record's hold but never shortens it, and keeps the record's start and pid.
+TEST(GuardPolicy, ExtendedTakesTheLaterEnd) {
+    struct Case {
+        const char* name;
+        std::optional<GuardState> state;
+        std::optional<double> heldUntil;
+        std::optional<GuardState> expected;
+    };
+    const GuardState bare{"boot-A", 5600.0, std::nullopt, std::nullopt, reading.wall.adding(600)};
+    const Case cases[] = {
+        {"nothing", std::nullopt, std::nullopt, std::nullopt},
+        {"held end already over", record("boot-A", {}, 30), 5000, record("boot-A", {}, 30)},
+        {"only the held end", std::nullopt, 5600, bare},
+        {"record without hold", record("boot-A", {}, 30), 5600,
+         GuardState{"boot-A", 5600.0, reading.wall.adding(30), 321, reading.wall.adding(600)}},
+        {"record's hold ends later", record("boot-A", 7000, {}, 2000), 5600, record("boot-A", 7000, {}, 2000)},
+        {"record's hold ends sooner", record("boot-A", 5100, {}, 100), 5600,
+         GuardState{"boot-A", 5600.0, std::nullopt, 321, reading.wall.adding(600)}},
+        // A record of an earlier boot, restated on this one.
+        {"earlier boot's record", record("boot-B", 99999, 30, 100), 5600,
+         GuardState{"boot-A", 5600.0, reading.wall.adding(30), 321, reading.wall.adding(600)}},
+    };
+    for (const Case& c : cases) {
+        const auto got = GuardPolicy::extended(c.state, c.heldUntil, reading);
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(GuardPolicy::isHolding(got, reading),
+                  c.heldUntil > 5000.0 || GuardPolicy::isHolding(c.state, reading))
+            << c.name;
+    }
+}

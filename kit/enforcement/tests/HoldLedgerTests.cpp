@@ -371,3 +371,23 @@ TEST(SafeModePolicy, PausesOnlyForACrashLoopWithoutHardcore) {
     EXPECT_FALSE(SafeModePolicy::shouldPause(false, false));
     EXPECT_FALSE(SafeModePolicy::shouldPause(false, true));
 }
+
+// The watchdog's view of the ledger: the latest end of the holds that still run, on the reading's
+// uptime; by uptime within the capturing boot, by the wall clock after a reboot.
+TEST(HoldLedger, HeldUntilOnTheReadingsUptime) {
+    const ClockReading r(at(12), 8000, "boot-A");
+    struct Case {
+        const char* name;
+        std::vector<HoldLedger::Hold> holds;
+        std::optional<double> until;
+    };
+    const Case cases[] = {
+        {"none", {}, std::nullopt},
+        {"same boot, ends later", {hold(1, at(9), "boot-A", 8600)}, 8600},     // the date does not count
+        {"same boot, ended", {hold(1, at(13), "boot-A", 8000)}, std::nullopt}, // nor here
+        {"earlier boot, by date", {hold(1, at(12, 30), "boot-old", 1)}, 9800},
+        {"earlier boot, date passed", {hold(1, at(11, 59), "boot-old", 99999)}, std::nullopt},
+        {"the latest of several", {hold(1, at(9), "boot-A", 8600), hold(2, at(13), "boot-old", 1)}, 11600},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ledgerWith(c.holds).heldUntil(r), c.until) << c.name;
+}

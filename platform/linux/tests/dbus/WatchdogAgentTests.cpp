@@ -41,7 +41,11 @@ TEST(WatchdogAgentUnit, ExecStartQuotesByTheUnitFileRules) {
     const auto text = WatchdogAgent::unitText("/home/a b/100% sure/CorveGuard");
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("\nExecStart=\"/home/a b/100%% sure/CorveGuard\"\n"), std::string::npos) << *text;
+    // Restarted after every end, with no start limit that gives up.
     EXPECT_NE(text->find("\nRestart=always\n"), std::string::npos);
+    EXPECT_NE(text->find("[Unit]\nDescription=Stillwend watchdog\nStartLimitIntervalSec=0\n"), std::string::npos);
+    EXPECT_NE(text->find("\nRestartSec=1\n"), std::string::npos);
+    EXPECT_EQ(text->find("StartLimitBurst"), std::string::npos);
     EXPECT_NE(text->find("[Install]\nWantedBy=default.target\n"), std::string::npos);
     EXPECT_FALSE(WatchdogAgent::unitText("/a\rb"));
 }
