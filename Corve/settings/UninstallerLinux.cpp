@@ -1,5 +1,7 @@
 #include "Corve/settings/UninstallerLinux.hpp"
 
+#include "platform/MimeAppsList.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -207,6 +209,7 @@ LinuxUninstallTraces::Paths LinuxUninstallTraces::resolve(std::optional<std::str
     paths.loginItem = paths.configHome / "autostart" / std::string(kDesktopEntryName);
     paths.defaultsFile = paths.configHome / "Corve" / "defaults.json";
     paths.linkHandler = paths.dataHome / "applications" / std::string(kDesktopEntryName);
+    paths.mimeapps = paths.configHome / "mimeapps.list";
     paths.trash = paths.dataHome / "Trash";
     return paths;
 }
@@ -237,7 +240,10 @@ void LinuxUninstallTraces::say(std::string_view verb, const fs::path& path) {
 }
 
 void LinuxUninstallTraces::skip(const fs::path& path, const std::string& why) {
-    logger_.log(platform::LogLevel::warning, "uninstall", "Corve: skipped " + path.string() + ": " + why);
+    const std::string item = path.string() + ": " + why;
+    logger_.log(platform::LogLevel::warning, "uninstall", "Corve: skipped " + item);
+    skipped_.push_back(item);
+    if (report_) report_("skipped " + item);
 }
 
 void LinuxUninstallTraces::begin() {
@@ -322,7 +328,19 @@ void LinuxUninstallTraces::removeStateFolder(const fs::path& folder) {
         skip(target, std::string("not everything could be removed: ") + std::strerror(errno));
 }
 
-void LinuxUninstallTraces::removeLinkHandler() { removeFile(paths_.linkHandler, paths_.dataHome, false); }
+void LinuxUninstallTraces::removeLinkHandler() {
+    removeFile(paths_.linkHandler, paths_.dataHome, false);
+    if (paths_.mimeapps.empty()) return;
+    bool changed = false;
+    const auto failure = platform::mimeapps::rewrite(
+        paths_.mimeapps,
+        [](std::string_view current) {
+            return platform::mimeapps::withoutDefault(current, kLinkScheme, kDesktopEntryName);
+        },
+        &changed);
+    if (failure) return skip(paths_.mimeapps, *failure);
+    if (changed) say("edited", paths_.mimeapps);
+}
 
 std::optional<fs::path> LinuxUninstallTraces::trashableApplication() const {
     if (!paths_.application || paths_.home.empty()) return std::nullopt;

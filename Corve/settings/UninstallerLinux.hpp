@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corve {
 
@@ -19,6 +20,7 @@ public:
     static constexpr std::string_view kUnitName = "com.tembrook.corve.mac.guard.service";
     static constexpr std::string_view kGuardAutostartName = "com.tembrook.corve.mac.guard.desktop";
     static constexpr std::string_view kDesktopEntryName = "com.tembrook.corve.mac.desktop";
+    static constexpr std::string_view kLinkScheme = "corve";
     static constexpr std::string_view kStateFolderName = "Corve";
     static constexpr std::string_view kAppFolderName = "Corve.app";
 
@@ -31,7 +33,8 @@ public:
         std::filesystem::path loginItem;
         std::filesystem::path defaultsFile;
         std::filesystem::path linkHandler;
-        std::filesystem::path trash; // $XDG_DATA_HOME/Trash
+        std::filesystem::path mimeapps; // $XDG_CONFIG_HOME/mimeapps.list
+        std::filesystem::path trash;    // $XDG_DATA_HOME/Trash
         // The application folder this program runs from; none: nothing to trash.
         std::optional<std::filesystem::path> application;
     };
@@ -43,8 +46,9 @@ public:
     // This process's: HOME (else the password database), XDG_DATA_HOME, XDG_CONFIG_HOME.
     static Paths forUser(std::optional<std::filesystem::path> application);
 
-    // `report` receives "removed <path>" and "trashed <path>" for each item that went; skipped
-    // targets go to `logger`.
+    // `report` receives "removed <path>" and "trashed <path>" for each item that went, "edited <path>"
+    // for a file that lost our line, and "skipped <path>: <why>" for each item left in place (also
+    // logged to `logger` and kept in skipped()).
     LinuxUninstallTraces(Paths paths, platform::Logger& logger, std::function<void(std::string_view)> report = {});
 
     void begin() override;
@@ -52,10 +56,14 @@ public:
     void removeLoginItem() override;
     void removeDefaults() override;
     void removeStateFolder(const std::filesystem::path& folder) override;
+    // The handler's desktop entry, and its line in mimeapps.list (every other line kept; a linked
+    // file stays a link).
     void removeLinkHandler() override;
     void trashApplication() override;
 
     const Paths& paths() const { return paths_; }
+    // Every item left in place, as "<path>: <why>", in order.
+    const std::vector<std::string>& skipped() const { return skipped_; }
 
     // Why the state folder may not be removed; none when it may: absolute, named "Corve", directly in
     // the data folder, not a link, and neither "/", the home nor the data folder.
@@ -76,6 +84,7 @@ private:
     std::function<void(std::string_view)> report_;
     // What existed when the removal began: a file its service removed is reported as removed too.
     std::optional<bool> hadUnit_, hadGuardAutostart_, hadLoginItem_;
+    std::vector<std::string> skipped_;
 };
 
 // Removes `path` and, when it is a real folder, everything in it, never following a link (a link
