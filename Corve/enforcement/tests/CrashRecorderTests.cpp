@@ -34,6 +34,7 @@ public:
     }
     bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) override {
         if (file == killOnWrite) ::raise(SIGKILL);
+        if (file == failOnWrite) return false;
         return platform::posix::writeAtomically(file, bytes);
     }
     bool append(const std::filesystem::path& file, std::string_view bytes) override {
@@ -48,6 +49,8 @@ public:
 
     // Writing this file kills the process first (a crash in the middle of the fold).
     std::filesystem::path killOnWrite;
+    // Writing this file fails (a full disk).
+    std::filesystem::path failOnWrite;
 
 private:
     std::filesystem::path root_;
@@ -196,7 +199,7 @@ TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothin
 
 TEST_F(CrashRecorder, AFailedLedgerWriteKeepsTheLog) {
     platform::posix::writeAtomically(folder / "crashes.log", record(1'700'000'000));
-    std::filesystem::create_directory(folder / "crashes.json"); // cannot be replaced by a file
+    files.failOnWrite = folder / "crashes.json";
     foldCrashLog(files, folder, logger);
     EXPECT_EQ(log().size(), 8u);
 }

@@ -23,7 +23,7 @@ namespace {
 struct UsedWorld : ModelWorld {
     UsedWorld() {
         auto model = runningModel();
-        model->commit(testing::stateWith({testing::hardcoreSession(wall())}));
+        model->commit(corve::testing::stateWith({corve::testing::hardcoreSession(wall())}));
         const Calendar calendar = Calendar::current();
         const DayKey today(wall(), calendar);
         Usage usage(today);
@@ -89,8 +89,8 @@ TEST(ModelDamagedFiles, EveryFileTheModelReadsSurvivesEveryDamage) {
             EXPECT_EQ(model->state().rules.size(), 1u);
             EXPECT_EQ(model->vault().ledger.holds.size(), 1u);
             EXPECT_EQ(model->usage().apps.count("com.example.editor"), 1u);
-            EXPECT_EQ(model->history().days.size(), 1u);
-            EXPECT_EQ(model->limitAlerts().sent.size(), 1u);
+            EXPECT_EQ(model->history().days().size(), 1u);
+            EXPECT_EQ(model->limitAlerts().sent().size(), 1u);
             const auto lines = w.errorLines();
             if (name.starts_with("state")) {
                 EXPECT_EQ(w.world.notifications.delivered.size(), 1u);
