@@ -126,7 +126,8 @@ std::optional<std::string> rewrite(const std::filesystem::path& file,
     if (!target) return file.string() + " is a link that leads nowhere";
     std::string current;
     struct stat info {};
-    if (::lstat(target->c_str(), &info) == 0) {
+    const bool existed = ::lstat(target->c_str(), &info) == 0;
+    if (existed) {
         // Followed already: the target itself is read, never waited on, never read past the bound.
         auto text = posix::read(*target, posix::kReadLimit, false);
         if (!text) return "cannot read " + target->string() + "; it is left as it is";
@@ -138,6 +139,8 @@ std::optional<std::string> rewrite(const std::filesystem::path& file,
     if (next == current) return std::nullopt;
     if (!posix::createDirectories(target->parent_path()) || !posix::writeAtomically(*target, next))
         return "cannot write " + target->string();
+    // The new file is made 0600; the desktop's readers keep the access they had.
+    if (existed) ::chmod(target->c_str(), info.st_mode & 0777);
     if (changed) *changed = true;
     return std::nullopt;
 }

@@ -21,9 +21,9 @@ std::string withDefault(std::string_view current, std::string_view scheme, std::
 std::string withoutDefault(std::string_view current, std::string_view scheme, std::string_view desktopId);
 
 // Rewrites the file as `edit` gives it from the current text (empty when there is none), only when
-// that differs. A link stays a link: the file it leads to is replaced atomically. A file that is there
-// but cannot be read (not a regular file, too large, a loop of links) is left alone. None on success
-// (`changed` tells whether anything was written), else why not.
+// that differs. A link stays a link: the file it leads to is replaced atomically, keeping its mode.
+// A file that is there but cannot be read (not a regular file, too large, a loop of links) is left
+// alone. None on success (`changed` tells whether anything was written), else why not.
 std::optional<std::string> rewrite(const std::filesystem::path& file,
                                    const std::function<std::string(std::string_view current)>& edit,
                                    bool* changed = nullptr);

@@ -188,6 +188,7 @@ TEST(MimeApps, HandlerLinesComeAndGoAndEverythingElseStays) {
 TEST_F(OwnFiles, MimeAppsEditsWriteThroughALinkAndNeverOverAnUnreadableFile) {
     fs::create_directory(folder / "dotfiles");
     std::ofstream(folder / "dotfiles" / "mimeapps.list") << "[Default Applications]\ntext/html=firefox.desktop;\n";
+    ::chmod((folder / "dotfiles" / "mimeapps.list").c_str(), 0644);
     fs::create_symlink("dotfiles/mimeapps.list", folder / "mimeapps.list");
     auto add = [](std::string_view current) { return mimeapps::withDefault(current, "corve", "ours.desktop"); };
 
@@ -195,6 +196,7 @@ TEST_F(OwnFiles, MimeAppsEditsWriteThroughALinkAndNeverOverAnUnreadableFile) {
     EXPECT_EQ(mimeapps::rewrite(folder / "mimeapps.list", add, &changed), std::nullopt);
     EXPECT_TRUE(changed);
     EXPECT_TRUE(fs::is_symlink(folder / "mimeapps.list"));
+    EXPECT_EQ(modeOf(folder / "dotfiles" / "mimeapps.list"), 0644u);
     EXPECT_EQ(text(folder / "dotfiles" / "mimeapps.list"),
               "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/corve=ours.desktop;\n");
     EXPECT_EQ(mimeapps::rewrite(folder / "mimeapps.list", add, &changed), std::nullopt);
