@@ -11,6 +11,9 @@
 
 #include "platform/Files.hpp"
 
+#include "kit/model/OwnFiles.hpp"
+#include "posix/ReadFile.hpp"
+
 namespace platform::posix {
 namespace {
 
@@ -82,29 +85,22 @@ bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) 
 }
 
 bool append(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     const bool written = writeAll(fd, bytes);
     return ::close(fd) == 0 && written;
 }
 
-std::optional<std::string> read(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
+std::optional<std::string> read(const std::filesystem::path& file, std::size_t maxBytes, bool followLinks) {
+    auto result = corve::posix::readRegularFile(file, maxBytes, followLinks);
+    if (!result) return std::nullopt;
+    return std::move(result.content);
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
@@ -132,9 +128,49 @@ void setWritePointObserver(WritePointObserver observer) {
 }
 
 bool createDirectories(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : folder) {
+        partial /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..") continue;
+        ::mkdir(partial.c_str(), 0700);
+    }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
     return std::filesystem::is_directory(folder, error);
+}
+
+bool createPrivateFolder(const std::filesystem::path& folder) {
+    if (!createDirectories(folder)) return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true; // a link to a folder: used, never changed
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0700);
+    ::close(fd);
+    return true;
+}
+
+MovedAside moveAside(const std::filesystem::path& file, std::string_view extension) {
+    const corve::MovedAside moved = corve::moveAside(file, extension);
+    switch (moved.outcome) {
+    case corve::MovedAside::Outcome::moved: return {MovedAside::Outcome::moved, moved.to};
+    case corve::MovedAside::Outcome::missing: return {MovedAside::Outcome::missing, {}};
+    case corve::MovedAside::Outcome::failed: break;
+    }
+    return {MovedAside::Outcome::failed, {}};
+}
+
+std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& file) {
+    std::filesystem::path current = file;
+    // As many hops as the kernel allows before it calls a chain a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) return errno == ENOENT ? std::optional(current) : std::nullopt;
+        if (!S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+        if (error) return std::nullopt;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
 }
 
 } // namespace platform::posix

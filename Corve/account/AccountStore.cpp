@@ -20,18 +20,21 @@ namespace corve {
 // The cache file.
 
 AccountCacheFile AccountCacheFile::inFolder(platform::Files& files, const std::filesystem::path& folder) {
-    (void)files.createDirectories(folder);
+    (void)files.createPrivateFolder(folder);
     return AccountCacheFile{folder / "account.json"};
 }
 
 CachedAccount AccountCacheFile::read(platform::Files& files) const {
-    const auto bytes = files.read(url);
-    if (!bytes) return {};
-    try {
-        return json::decodeText<CachedAccount>(*bytes);
-    } catch (const std::exception&) {
-        return {};
+    if (const auto bytes = files.read(url)) {
+        try {
+            return json::decodeText<CachedAccount>(*bytes);
+        } catch (const std::exception&) {
+        }
     }
+    // Damaged (or not a regular file): kept aside, so that the next write cannot destroy a profile
+    // not yet sent.
+    files.moveAside(url);
+    return {};
 }
 
 void AccountCacheFile::write(platform::Files& files, const CachedAccount& cached) const {

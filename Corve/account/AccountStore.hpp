@@ -32,6 +32,7 @@ struct AccountCacheFile {
     std::filesystem::path url;
 
     // account.json in `folder`, creating the folder (failures ignored).
+    // What cannot be read or decoded reads as no account and is moved aside (see Files::moveAside).
     static AccountCacheFile inFolder(platform::Files& files, const std::filesystem::path& folder);
     CachedAccount read(platform::Files& files) const;
     void write(platform::Files& files, const CachedAccount& cached) const;

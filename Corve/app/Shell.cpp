@@ -237,6 +237,8 @@ Shell::~Shell() {
 
 bool Shell::claimInstance(const std::vector<std::string>& arguments) {
     using Claim = platform::SingleInstance::Claim;
+    for (const auto& why : impl_->instance.refusals())
+        impl_->platform.logger.log(platform::LogLevel::warning, "app", "Corve: single-instance folder refused: " + why);
     switch (impl_->instance.claim(arguments)) {
     case Claim::handedOver: return false;
     case Claim::first: return true;

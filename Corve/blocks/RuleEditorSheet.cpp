@@ -194,7 +194,15 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
         // The button is disabled then; the check keeps an incomplete form from the model whatever
         // reaches the action.
         if (formBinding.get().validationMessage()) return;
-        if (model) model->save(formBinding.get().finalRule());
+        if (model) {
+            model->save(formBinding.get().finalRule());
+            // Not written: the sheet stays with the user's work and the alert says why; Save tries again.
+            if (model->saveFailure()) {
+                model->setErrorMessage(std::string(MacModel::kUnsavedTitle) + ". " +
+                                       std::string(MacModel::kUnsavedBody));
+                return;
+            }
+        }
         if (dismissAction) dismissAction();
     };
     auto cancel = [dismissAction] {

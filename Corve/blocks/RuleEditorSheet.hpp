@@ -1,7 +1,8 @@
 #pragma once
 // The sheet in which the user makes or changes one block: name, kind, targets, days, times or
 // allowance, and difficulty. It edits a private copy of the rule, checks it as the user types, and
-// hands it to the model only on "Save block"; Cancel and Escape drop it. It closes in every case.
+// hands it to the model only on "Save block"; Cancel and Escape drop it. It closes unless the save
+// could not be written (a full disk): then it stays open and the alert says why.
 
 #include "kit/model/AppState.hpp"
 #include "kit/model/Rule.hpp"

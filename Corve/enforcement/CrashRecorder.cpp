@@ -1,8 +1,10 @@
 #include "Corve/enforcement/CrashRecorder.hpp"
 
 #include "kit/foundation/Json.hpp"
+#include "platform/RecordFile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,28 @@ volatile int gLogDescriptor = -1;
 bool gCrashedRecently = false;
 
 extern "C" void crashSignalHandler(int signal, siginfo_t* info, void*) { recordCrashSignal(signal, info); }
+
+void setAsideLog(platform::Files& files, const std::filesystem::path& log, platform::Logger& logger) {
+    const auto moved = files.moveAside(log, ".log");
+    if (moved.outcome == platform::posix::MovedAside::Outcome::missing) return;
+    logger.log(platform::LogLevel::error, "enforcement",
+               moved.outcome == platform::posix::MovedAside::Outcome::moved
+                   ? "Corve: " + log.filename().string() + " was damaged and is kept as " + moved.to.filename().string()
+                   : "Corve: " + log.filename().string() + " was damaged and could not be moved aside");
+}
+
+// The crash log, appended to by the signal handler: a regular file of ours, never a FIFO or a link
+// (whose open would wait or write elsewhere). -1 when there is none.
+int openCrashLog(platform::Files& files, const std::filesystem::path& log, platform::Logger& logger) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+        if (fd >= 0) ::close(fd);
+        setAsideLog(files, log, logger);
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -49,8 +73,11 @@ bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const s
 }
 
 CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder, platform::Logger& logger) {
-    CrashLedger ledger = readCrashLedger(files, folder);
+    // A damaged ledger or log is moved aside before either is written again.
+    CrashLedger ledger =
+        platform::readRecord<CrashLedger>(files, logger, folder / kCrashLedgerName).value_or(CrashLedger{});
     const auto log = files.read(folder / kCrashLogName);
+    if (!log) setAsideLog(files, folder / kCrashLogName, logger);
     if (!log || log->empty()) {
         writeCrashLedger(files, ledger, folder, logger);
         return ledger;
@@ -80,8 +107,7 @@ void installCrashRecorder(platform::Files& files, const std::filesystem::path& f
     const CrashLedger ledger = foldCrashLog(files, folder, logger);
     gCrashedRecently = ledger.shouldEnterSafeMode(now);
 
-    const auto log = folder / kCrashLogName;
-    gLogDescriptor = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    gLogDescriptor = openCrashLog(files, folder / kCrashLogName, logger);
 
     struct sigaction action {};
     action.sa_sigaction = crashSignalHandler;

@@ -8,6 +8,7 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/RuleMatching.hpp"
+#include "platform/RecordFile.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -87,13 +88,8 @@ Enforcer::Enforcer(const platform::Platform& platform, EnforcementHost& host, st
       page_(URL::fileURL("/dev/null")),
       runner_(platform.scripts, platform.clocks, platform.queues, platform.runLoop),
       axBrowser_(platform.accessibility, platform.queues, platform.runLoop) {
-    if (auto bytes = platform_.files.read(clockURL_)) {
-        try {
-            clock_ = json::decodeText<TrustedClock>(*bytes);
-        } catch (const std::exception&) {
-            clock_ = TrustedClock();
-        }
-    }
+    // A damaged clock file is moved aside before the next check writes it again.
+    clock_ = platform::readRecord<TrustedClock>(platform_.files, platform_.logger, clockURL_).value_or(TrustedClock());
     page_ = installBlockPage(platform_.files, folder_, links_.resources);
 }
 
@@ -132,7 +128,8 @@ BlockPage Enforcer::installBlockPage(platform::Files& files, const std::filesyst
     if (!files.createDirectories(pageFolder)) return fallback;
     for (const auto name : kPageFiles) {
         if (!resources) return fallback;
-        const auto bytes = files.read(*resources / name);
+        // Shipped files, which a package may well link elsewhere: followed, still bounded and never waited on.
+        const auto bytes = platform::posix::read(*resources / name, platform::posix::kReadLimit, true);
         if (!bytes) return fallback;
         const auto installed = files.read(pageFolder / name);
         if (installed && *installed == *bytes) continue;

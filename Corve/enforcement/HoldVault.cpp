@@ -1,6 +1,7 @@
 #include "Corve/enforcement/HoldVault.hpp"
 
 #include "kit/foundation/Json.hpp"
+#include "platform/RecordFile.hpp"
 
 #include <exception>
 #include <string>
@@ -29,7 +30,10 @@ HoldVault::HoldVault(platform::Files& files, platform::Keychain& keychain, platf
       files_{folder / kFileName, files.applicationSupportFolder() / kBundleFolder / kFileName} {
     std::vector<HoldLedger> copies;
     for (const auto& file : files_) {
-        if (auto copy = decodeLedger(fs_.read(file))) copies.push_back(std::move(*copy));
+        // A damaged copy is moved aside before the next save writes this one again.
+        if (auto copy = platform::readRecord<HoldLedger>(fs_, logger_, file, platform::posix::kReadLimit,
+                                                         "the other copies are used"))
+            copies.push_back(std::move(*copy));
     }
     if (auto copy = readKeychain()) copies.push_back(std::move(*copy));
     ledger = HoldLedger::merged(copies);
@@ -45,7 +49,7 @@ bool HoldVault::save() {
     }
     bool written = true;
     for (const auto& file : files_) {
-        fs_.createDirectories(file.parent_path());
+        fs_.createPrivateFolder(file.parent_path());
         if (fs_.writeAtomically(file, bytes)) continue;
         // The folder tells which of the two copies failed; neither line holds the ledger.
         logger_.log(

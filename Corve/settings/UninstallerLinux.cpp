@@ -1,5 +1,7 @@
 #include "Corve/settings/UninstallerLinux.hpp"
 
+#include "platform/MimeAppsList.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -208,6 +210,7 @@ LinuxUninstallTraces::Paths LinuxUninstallTraces::resolve(std::optional<std::str
     paths.defaultsFile = paths.configHome / "Corve" / "defaults.json";
     paths.linkHandler = paths.dataHome / "applications" / std::string(kDesktopEntryName);
     paths.shellExtension = paths.dataHome / "gnome-shell" / "extensions" / std::string(kShellExtensionName);
+    paths.mimeapps = paths.configHome / "mimeapps.list";
     paths.trash = paths.dataHome / "Trash";
     return paths;
 }
@@ -242,7 +245,10 @@ void LinuxUninstallTraces::say(std::string_view verb, const fs::path& path) {
 }
 
 void LinuxUninstallTraces::skip(const fs::path& path, const std::string& why) {
-    logger_.log(platform::LogLevel::warning, "uninstall", "Corve: skipped " + path.string() + ": " + why);
+    const std::string item = path.string() + ": " + why;
+    logger_.log(platform::LogLevel::warning, "uninstall", "Corve: skipped " + item);
+    skipped_.push_back(item);
+    if (report_) report_("skipped " + item);
 }
 
 void LinuxUninstallTraces::begin() {
@@ -327,7 +333,19 @@ void LinuxUninstallTraces::removeStateFolder(const fs::path& folder) {
         skip(target, std::string("not everything could be removed: ") + std::strerror(errno));
 }
 
-void LinuxUninstallTraces::removeLinkHandler() { removeFile(paths_.linkHandler, paths_.dataHome, false); }
+void LinuxUninstallTraces::removeLinkHandler() {
+    removeFile(paths_.linkHandler, paths_.dataHome, false);
+    if (paths_.mimeapps.empty()) return;
+    bool changed = false;
+    const auto failure = platform::mimeapps::rewrite(
+        paths_.mimeapps,
+        [](std::string_view current) {
+            return platform::mimeapps::withoutDefault(current, kLinkScheme, kDesktopEntryName);
+        },
+        &changed);
+    if (failure) return skip(paths_.mimeapps, *failure);
+    if (changed) say("edited", paths_.mimeapps);
+}
 
 void LinuxUninstallTraces::removeDesktopExtension() {
     if (paths_.home.empty()) return;

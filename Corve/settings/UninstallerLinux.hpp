@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corve {
 
@@ -19,6 +20,7 @@ public:
     static constexpr std::string_view kUnitName = "com.tembrook.corve.mac.guard.service";
     static constexpr std::string_view kGuardAutostartName = "com.tembrook.corve.mac.guard.desktop";
     static constexpr std::string_view kDesktopEntryName = "com.tembrook.corve.mac.desktop";
+    static constexpr std::string_view kLinkScheme = "corve";
     static constexpr std::string_view kStateFolderName = "Corve";
     static constexpr std::string_view kAppFolderName = "Corve.app";
     // Our GNOME Shell extension's folder name (its uuid).
@@ -34,6 +36,7 @@ public:
         std::filesystem::path defaultsFile;
         std::filesystem::path linkHandler;
         std::filesystem::path shellExtension; // $XDG_DATA_HOME/gnome-shell/extensions/<uuid>
+        std::filesystem::path mimeapps;       // $XDG_CONFIG_HOME/mimeapps.list
         std::filesystem::path trash;          // $XDG_DATA_HOME/Trash
         // The application folder this program runs from; none: nothing to trash.
         std::optional<std::filesystem::path> application;
@@ -46,9 +49,10 @@ public:
     // This process's: HOME (else the password database), XDG_DATA_HOME, XDG_CONFIG_HOME.
     static Paths forUser(std::optional<std::filesystem::path> application);
 
-    // `report` receives "removed <path>" and "trashed <path>" for each item that went; skipped
-    // targets go to `logger`. `forgetShellExtension` takes the extension out of the desktop's
-    // lists of enabled and disabled extensions (none: the lists are left alone).
+    // `report` receives "removed <path>" and "trashed <path>" for each item that went, "edited <path>"
+    // for a file that lost our line, and "skipped <path>: <why>" for each item left in place (also
+    // logged to `logger` and kept in skipped()). `forgetShellExtension` takes the extension out of
+    // the desktop's lists of enabled and disabled extensions (none: the lists are left alone).
     LinuxUninstallTraces(Paths paths, platform::Logger& logger, std::function<void(std::string_view)> report = {},
                          std::function<void()> forgetShellExtension = {});
 
@@ -57,11 +61,15 @@ public:
     void removeLoginItem() override;
     void removeDefaults() override;
     void removeStateFolder(const std::filesystem::path& folder) override;
+    // The handler's desktop entry, and its line in mimeapps.list (every other line kept; a linked
+    // file stays a link).
     void removeLinkHandler() override;
     void removeDesktopExtension() override;
     void trashApplication() override;
 
     const Paths& paths() const { return paths_; }
+    // Every item left in place, as "<path>: <why>", in order.
+    const std::vector<std::string>& skipped() const { return skipped_; }
 
     // Why the state folder may not be removed; none when it may: absolute, named "Corve", directly in
     // the data folder, not a link, and neither "/", the home nor the data folder.
@@ -83,6 +91,7 @@ private:
     std::function<void()> forgetShellExtension_;
     // What existed when the removal began: a file its service removed is reported as removed too.
     std::optional<bool> hadUnit_, hadGuardAutostart_, hadLoginItem_;
+    std::vector<std::string> skipped_;
 };
 
 // Removes `path` and, when it is a real folder, everything in it, never following a link (a link

@@ -15,6 +15,7 @@
 #include "kit/foundation/Text.hpp"
 #include "kit/foundation/Url.hpp"
 #include "kit/model/DomainInput.hpp"
+#include "platform/RecordFile.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,32 +27,23 @@ namespace corve {
 
 namespace {
 
+// A record that could not be written stays in memory and goes out with the next save; the log says
+// so. False when it was not written (with its last good copy).
 template <class T>
-std::optional<T> readRecord(const platform::Files& files, const std::filesystem::path& file) {
-    const auto bytes = files.read(file);
-    if (!bytes) return std::nullopt;
-    try {
-        return json::decodeText<T>(*bytes);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-// A record that could not be written stays in memory and goes out with the next save; the log says so.
-template <class T>
-void writeRecord(const platform::Platform& platform, const std::filesystem::path& file, const T& value) {
+bool writeRecord(const platform::Platform& platform, const std::filesystem::path& file, const T& value) {
     // The state folder is on its way out: nothing is written back into it.
-    if (isUninstalling()) return;
+    if (isUninstalling()) return true;
     std::string bytes;
     try {
         bytes = json::encodeText(value);
     } catch (const std::exception&) {
         platform.logger.log(platform::LogLevel::error, "model",
                             "Corve: could not write " + file.filename().string() + ": no JSON form");
-        return;
+        return true; // nothing that more room would fix
     }
-    if (!platform.files.writeAtomically(file, bytes))
-        platform.logger.log(platform::LogLevel::error, "model", "Corve: could not write " + file.filename().string());
+    if (platform::writeRecordWithCopy(platform.files, file, bytes)) return true;
+    platform.logger.log(platform::LogLevel::error, "model", "Corve: could not write " + file.filename().string());
+    return false;
 }
 
 std::filesystem::path defaultStateFolder(const platform::Files& files) {
@@ -86,7 +78,7 @@ MacModel::MacModel(const platform::Platform& platform, Services services)
     nowStorage_ = wall;
     lastTick_ = monotonicNow();
     lastSave_ = lastTick_;
-    platform_.files.createDirectories(folder_);
+    platform_.files.createPrivateFolder(folder_);
     // One copy of the program runs per state folder and it is starting: a temporary file there is
     // what a killed write left behind.
     platform_.files.removeStaleTemporaries(folder_);
@@ -102,13 +94,16 @@ MacModel::MacModel(const platform::Platform& platform, Services services)
         state_ = std::move(loaded.state);
     }
 
-    // The day files: defaults for whatever is missing or damaged; a stored day that is not today
-    // goes into the history (written by the next save).
-    limitAlerts_ = readRecord<LimitAlertLedger>(platform_.files, limitAlertsURL_).value_or(LimitAlertLedger{});
-    history_ = readRecord<History>(platform_.files, historyURL_).value_or(History{});
+    // The day files, each else its last good copy, else the default; a damaged file is moved aside
+    // before anything is written in its place. A stored day that is not today goes into the history
+    // (written by the next save).
+    limitAlerts_ = platform::readRecordWithCopy<LimitAlertLedger>(platform_.files, platform_.logger, limitAlertsURL_)
+                       .value_or(LimitAlertLedger{});
+    history_ = platform::readRecordWithCopy<History>(platform_.files, platform_.logger, historyURL_, kDayFileLimit)
+                   .value_or(History{});
     const Calendar calendar = Calendar::current();
     const DayKey today(wall, calendar);
-    auto stored = readRecord<Usage>(platform_.files, usageURL_);
+    auto stored = platform::readRecordWithCopy<Usage>(platform_.files, platform_.logger, usageURL_, kDayFileLimit);
     if (stored && stored->day == today) {
         usageStorage_ = std::move(*stored);
     } else {
@@ -334,11 +329,26 @@ void MacModel::saveState(const AppState& state) {
     const Store::SaveResult saved = store_.save(state);
     if (saved) {
         saveFailure_.reset();
+        noteWrite(kStateWrite, true);
         return;
     }
-    // The state stays in memory and every later commit writes it whole again.
+    // The state stays in memory and the next commit or save() writes it whole again.
     platform_.logger.log(platform::LogLevel::error, "model", "Corve: could not save the state: " + saved.reason);
     saveFailure_ = saved.reason;
+    noteWrite(kStateWrite, false);
+}
+
+void MacModel::noteWrite(std::string_view file, bool written) {
+    const bool wasFailing = !failingWrites_.empty();
+    if (written)
+        failingWrites_.erase(std::string(file));
+    else
+        failingWrites_.insert(std::string(file));
+    // Once per spell of failures: a later failure after everything was written again tells anew.
+    if (wasFailing || failingWrites_.empty()) return;
+    const auto seconds = static_cast<std::int64_t>(std::floor(platform_.clocks.now().unixTime()));
+    notifier_.post(std::string(kUnsavedNoticePrefix) + std::to_string(seconds), std::string(kUnsavedTitle),
+                   std::string(kUnsavedBody));
 }
 
 void MacModel::commit(AppState state) {
@@ -370,8 +380,11 @@ void MacModel::reload() {
 void MacModel::save() {
     // Before writing, so that a failing write is not retried before the next interval.
     lastSave_ = monotonicNow();
-    writeRecord(platform_, usageURL_, usageStorage_);
-    writeRecord(platform_, historyURL_, history_);
+    // A state that could not be written is not left until the next change: it goes out once there
+    // is room again, at the latest when the program quits.
+    if (saveFailure_) saveState(state_);
+    noteWrite(usageURL_.filename().string(), writeRecord(platform_, usageURL_, usageStorage_));
+    noteWrite(historyURL_.filename().string(), writeRecord(platform_, historyURL_, history_));
 }
 
 void MacModel::prepareToQuit(bool forUpdate) {
@@ -952,7 +965,7 @@ void MacModel::sendLimitAlerts() {
             notifier_.post(id, rule.name + ": 80% used", "You've used most of today's " + amount + ".");
         posted = true;
     }
-    if (posted) writeRecord(platform_, limitAlertsURL_, limitAlerts_);
+    if (posted) noteWrite(limitAlertsURL_.filename().string(), writeRecord(platform_, limitAlertsURL_, limitAlerts_));
 }
 
 void MacModel::dismissStaleNotice() {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,12 @@ public:
     // The emergency pass comes back this long after it was used.
     static constexpr double kPassWeek = 604800;
     static constexpr std::string_view kOnboardedKey = "corve.onboarded";
+    // usage.json and history.json larger than this are damage.
+    static constexpr std::size_t kDayFileLimit = 16 * 1024 * 1024;
+    // The notice of a spell of failed writes, once until every file was written again.
+    static constexpr std::string_view kUnsavedNoticePrefix = "store.unsaved.";
+    static constexpr std::string_view kUnsavedTitle = "Stillwend couldn't save your changes";
+    static constexpr std::string_view kUnsavedBody = "Free some disk space and they'll be saved.";
 
     using EnforcerFactory =
         std::function<std::unique_ptr<EnforcerInterface>(EnforcementHost& host, const std::filesystem::path& folder)>;
@@ -212,8 +219,11 @@ public:
     double lastElapsed() const { return lastElapsed_; }
     // State writes made through commit().
     std::int64_t localWrites() const { return localWrites_; }
-    // Why the last save of the state failed; none when it succeeded. The state stays in memory.
+    // Why the last save of the state failed; none when it succeeded. The state stays in memory and
+    // goes out with the next commit or save().
     const std::optional<std::string>& saveFailure() const { return saveFailure_; }
+    // Whether a write of the state or a day file failed and has not succeeded since.
+    bool hasUnsavedChanges() const { return !failingWrites_.empty(); }
 
     // Whole minutes since 2001-01-01 00:00 UTC, rounded down.
     static std::int64_t minuteNumber(Date date);
@@ -257,6 +267,9 @@ private:
     void dismissStaleNotice();
     // Writes the state to the store, logging a failure.
     void saveState(const AppState& state);
+    // Follows which files could not be written: the first failure after all were written posts the
+    // unsaved notice.
+    void noteWrite(std::string_view file, bool written);
     // A copy of the state changed by fn, committed; an engine refusal becomes errorMessage.
     bool commitChange(const std::function<void(AppState&)>& change);
     // The lock test: true (and errorMessage set) when the rule cannot be changed now.
@@ -316,6 +329,8 @@ private:
     platform::TimerHandle storeReload_;
     std::int64_t localWrites_ = 0;
     std::optional<std::string> saveFailure_;
+    std::set<std::string> failingWrites_;
+    static constexpr std::string_view kStateWrite = "state.json";
     std::shared_ptr<platform::SerialQueue> reloadQueue_;
 
     // What the enabled rules name as distracting, rebuilt when the state changes: the sample asks

@@ -1,5 +1,6 @@
 #include "kit/model/StateFolder.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,13 @@ void createFolders(const fs::path& folder) {
         if (part == "/" || part.empty()) continue;
         ::mkdir(partial.c_str(), 0700);
     }
+    // A folder an earlier version made 0755 lets other users list the names of our files: made
+    // private, when it is a real folder of ours (a link is not followed).
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0700);
+    ::close(fd);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kit/model/Store.hpp"
+#include "kit/model/OwnFiles.hpp"
 #include "kit/model/StateFolder.hpp"
 
 #include "kit/foundation/Json.hpp"
@@ -34,9 +35,10 @@ void reach(const fs::path& target, Store::WritePoint point) {
     if (const auto observer = writePointObserver().load(std::memory_order_acquire)) observer(target, point);
 }
 
+// Anything at the path, a link or a FIFO included: something there that cannot be read is damage.
 bool fileExists(const fs::path& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 fs::path folderOf(const fs::path& path) {
@@ -51,34 +53,12 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
-bool readWhole(const fs::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 // The state in a file, or nothing when it is missing, unreadable or does not decode.
 std::optional<AppState> readState(const fs::path& path) {
     try {
-        std::string text;
-        if (!readWhole(path, text)) return std::nullopt;
-        return json::decodeText<AppState>(text);
+        const OwnFileRead file = readOwnFile(path, Store::kMaxBytes);
+        if (!file) return std::nullopt;
+        return json::decodeText<AppState>(file.content);
     } catch (...) {
         return std::nullopt;
     }
@@ -173,50 +153,7 @@ void removeStaleTemporaries(const fs::path& folder, std::string_view mainName, s
     ::closedir(dir); // closes fd too
 }
 
-// Moves a damaged file aside without ever replacing another file: stem.damaged-<seconds>.json, or
-// with "-1", "-2" … before ".json" while that name is taken. False when the file stays where it is.
-bool quarantineOrThrow(const fs::path& path) {
-    const std::int64_t seconds = static_cast<std::int64_t>(std::time(nullptr));
-    const fs::path folder = folderOf(path);
-    std::string base = path.stem().string();
-    base.append(".damaged-").append(std::to_string(seconds));
-    for (int n = 0; n < 1000; ++n) {
-        std::string name = base;
-        if (n > 0) name.append("-").append(std::to_string(n));
-        name.append(".json");
-        const fs::path target = folder / name;
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            syncFolder(folder);
-            return true;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return false;
-        // A file system without no-replace renames: a hard link fails just as surely on a taken name.
-        if (::link(path.c_str(), target.c_str()) == 0) {
-            if (::unlink(path.c_str()) != 0) return false; // now under both names: still nothing lost
-            syncFolder(folder);
-            return true;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != EOPNOTSUPP) return false;
-        // No hard links either (FAT and the like): look first. Only a process that ignores the
-        // store's lock could take the name in between.
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) == 0) continue;
-        if (errno != ENOENT || ::rename(path.c_str(), target.c_str()) != 0) return false;
-        syncFolder(folder);
-        return true;
-    }
-    return false;
-}
-
-bool quarantine(const fs::path& path) noexcept {
-    try {
-        return quarantineOrThrow(path);
-    } catch (...) {
-        return false;
-    }
-}
+bool quarantine(const fs::path& path) noexcept { return moveAside(path).outcome == MovedAside::Outcome::moved; }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "kit/model/AppState.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,8 +21,10 @@ namespace corve {
 //   - the main file, `url` itself ("state.json" for the shared store);
 //   - the backup copy: the main name without its extension plus ".good.json" (state.good.json),
 //     rewritten after the main file by every save;
-//   - quarantined copies of files that could not be read: stem + ".damaged-" + Unix seconds + ".json",
-//     with "-1", "-2" … before ".json" when that name is taken. They are never read or removed here;
+//   - quarantined copies of files that could not be read (anything but a regular file of at most
+//     kMaxBytes that decodes: a link, a FIFO, a folder, an endless file): stem + ".damaged-" + Unix
+//     seconds + ".json", with "-1", "-2" … before ".json" when that name is taken. They are never read
+//     or removed here;
 //   - a lock file, the main name plus ".lock", on which readers take a shared and writers an
 //     exclusive advisory lock, so that other processes' loads and saves are ordered against ours.
 //
@@ -64,6 +67,9 @@ struct Store {
         Value value;
         SaveResult saved;
     };
+
+    // A state file larger than this is damage: read no further, it is moved aside like any other.
+    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
 
     // The application-group identifier of the product; no operation uses it.
     static constexpr std::string_view appGroup = "group.com.tembrook.corve";

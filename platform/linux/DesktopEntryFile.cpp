@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntryFile.hpp"
 
+#include "platform/Files.hpp"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -143,17 +145,10 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(std::string_view text) {
 }
 
 std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxSize) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    // A file that grows after the size was read is cut there: the cap holds either way.
-    std::string text(static_cast<std::size_t>(size), '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (stream.bad()) return std::nullopt;
-    text.resize(static_cast<std::size_t>(stream.gcount()));
-    return parse(text);
+    // Entries are often links (into a package's folder); a FIFO or an endless file is never waited on.
+    const auto text = posix::read(path, maxSize, true);
+    if (!text) return std::nullopt;
+    return parse(*text);
 }
 
 bool DesktopEntryFile::hasGroup(std::string_view group) const { return groups_.find(group) != groups_.end(); }

@@ -1,28 +1,40 @@
 #include "platform/linux/JsonUserDefaults.hpp"
 
 #include "platform/Files.hpp"
+#include "platform/RecordFile.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 
 namespace platform::linux_backend {
 namespace {
 
-nlohmann::json load(const std::filesystem::path& file) {
-    auto content = posix::read(file);
-    if (!content) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(*content, nullptr, false);
-    return parsed.is_object() ? parsed : nlohmann::json::object();
+// The stored object; a damaged file is moved aside (and logged) before the first change rewrites it.
+nlohmann::json load(const std::filesystem::path& file, Logger& logger) {
+    nlohmann::json values = nlohmann::json::object();
+    auto decode = [&values](const std::string& bytes) {
+        auto parsed = nlohmann::json::parse(bytes, nullptr, false);
+        if (!parsed.is_object()) return false;
+        values = std::move(parsed);
+        return true;
+    };
+    LinuxFiles files;
+    readRecordBytes(files, logger, file, posix::kReadLimit, decode, "starting with the defaults");
+    return values;
 }
 
 } // namespace
 
 JsonUserDefaults::JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file, Logger& logger)
-    : MemoryUserDefaults(runLoop, load(file)), file_(std::move(file)), logger_(logger) {}
+    : MemoryUserDefaults(runLoop, load(file, logger)), file_(std::move(file)), logger_(logger) {
+    // A folder an earlier version left readable by others is closed now, not only at the first write.
+    std::error_code error;
+    if (std::filesystem::is_directory(file_.parent_path(), error)) posix::createPrivateFolder(file_.parent_path());
+}
 
 std::filesystem::path JsonUserDefaults::defaultFile() { return configHome() / "Corve" / "defaults.json"; }
 
 bool JsonUserDefaults::persist(const nlohmann::json& values) {
     // A failed write keeps the values in memory; the next change tries again.
-    posix::createDirectories(file_.parent_path());
+    posix::createPrivateFolder(file_.parent_path());
     // Only the running program writes its defaults (a second copy hands over before it changes
     // any), so at its first write the folder's temporary files are those of a killed writer.
     if (!swept_) {

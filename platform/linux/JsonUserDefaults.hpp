@@ -8,8 +8,9 @@
 namespace platform::linux_backend {
 
 // User defaults kept as one JSON object in a file (by default
-// $XDG_CONFIG_HOME/Corve/defaults.json), rewritten atomically on every change. A missing or
-// damaged file starts empty. A failed write is logged to `logger`.
+// $XDG_CONFIG_HOME/Corve/defaults.json, its folder 0700), rewritten atomically on every change. A
+// missing or damaged file starts empty; a damaged one is moved aside first. Failures are logged to
+// `logger`.
 class JsonUserDefaults : public MemoryUserDefaults {
 public:
     JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file, Logger& logger);

@@ -9,7 +9,10 @@ namespace platform::linux_backend {
 class LinuxFiles : public Files {
 public:
     std::filesystem::path applicationSupportFolder() const override;
-    std::optional<std::string> read(const std::filesystem::path& file) const override { return posix::read(file); }
+    std::optional<std::string> read(const std::filesystem::path& file,
+                                    std::size_t maxBytes = posix::kReadLimit) const override {
+        return posix::read(file, maxBytes);
+    }
     bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) override {
         return posix::writeAtomically(file, bytes);
     }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace platform::linux_backend {
 
@@ -203,21 +204,49 @@ struct LocalSocketInstance::Impl {
 };
 
 LocalSocketInstance::LocalSocketInstance(const std::filesystem::path& stateFolder) : impl_(std::make_unique<Impl>()) {
-    if (auto folder = socketFolder(std::getenv("XDG_RUNTIME_DIR"))) socketPath_ = *folder / socketName(stateFolder);
+    if (auto folder = socketFolder(std::getenv("XDG_RUNTIME_DIR"), stateFolder, &refusals_))
+        socketPath_ = *folder / socketName(stateFolder);
 }
 
 LocalSocketInstance::~LocalSocketInstance() { impl_->stop(); }
 
-std::optional<std::filesystem::path> LocalSocketInstance::socketFolder(const char* runtimeDir) {
+std::vector<std::filesystem::path> LocalSocketInstance::fallbackFolders(const std::filesystem::path& tmp,
+                                                                        const std::filesystem::path& stateFolder) {
+    std::string name = socketName(stateFolder);
+    name = name.substr(0, name.size() - std::string_view(".sock").size());
+    const std::string first = name + "-" + std::to_string(::getuid());
+    return {tmp / first, tmp / (first + "-2")};
+}
+
+std::optional<std::filesystem::path> LocalSocketInstance::socketFolder(const char* runtimeDir,
+                                                                       const std::filesystem::path& stateFolder,
+                                                                       std::vector<std::string>* refusals,
+                                                                       const std::filesystem::path& tmp) {
+    auto refuse = [refusals](std::string why) {
+        if (refusals) refusals->push_back(std::move(why));
+    };
     if (runtimeDir && *runtimeDir) {
         std::filesystem::path folder(runtimeDir);
         if (folder.is_absolute() && isPrivateFolder(folder)) return folder;
+        refuse("XDG_RUNTIME_DIR " + folder.string() + " is not a private folder of this user");
         return std::nullopt;
     }
-    std::filesystem::path folder = "/tmp/corve-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    if (!isPrivateFolder(folder)) return std::nullopt;
-    return folder;
+    // Made here, by this user, for this state folder: one that someone else made first is not used.
+    for (const auto& folder : fallbackFolders(tmp, stateFolder)) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            refuse(folder.string() + " cannot be made: " + std::strerror(errno));
+            continue;
+        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        const bool ours = fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::getuid();
+        // Ours but opened up since (by hand): nobody else could have put anything in it.
+        if (ours && (info.st_mode & 077) != 0) ::fchmod(fd, 0700);
+        if (fd >= 0) ::close(fd);
+        if (ours && isPrivateFolder(folder)) return folder;
+        refuse(folder.string() + " belongs to someone else or is not a folder");
+    }
+    return std::nullopt;
 }
 
 std::string LocalSocketInstance::socketName(const std::filesystem::path& stateFolder) {

@@ -6,13 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::linux_backend {
 
 // One running copy per state folder, over a Unix socket named after the folder: in
-// $XDG_RUNTIME_DIR, or without it in a private folder of this user (/tmp/corve-<uid>, 0700). A
-// later start connects and writes its arguments; the holder reads them, accepting only peers of
-// its own user. A stale socket (its holder died) is replaced. Runs on the Qt main loop.
+// $XDG_RUNTIME_DIR, or without it in a private folder this user makes in /tmp for this state folder
+// (0700, checked to be ours; a second name when someone else took the first). A later start
+// connects and writes its arguments; the holder reads them, accepting only peers of its own user.
+// A stale socket (its holder died) is replaced. Runs on the Qt main loop.
 class LocalSocketInstance final : public SingleInstance {
 public:
     explicit LocalSocketInstance(const std::filesystem::path& stateFolder);
@@ -27,9 +29,20 @@ public:
     // The socket's path, or none when no private folder could be had.
     const std::optional<std::filesystem::path>& socketPath() const { return socketPath_; }
 
-    // The folder the socket lives in for this environment: $XDG_RUNTIME_DIR when set, else
-    // /tmp/corve-<uid>, made 0700 and checked to be ours and private. None when it is not.
-    static std::optional<std::filesystem::path> socketFolder(const char* runtimeDir);
+    // Why a folder for the socket was refused, for the log; empty when none was.
+    const std::vector<std::string>& refusals() const { return refusals_; }
+
+    // The folder the socket lives in for this environment: $XDG_RUNTIME_DIR when set (none unless it
+    // is a private folder of ours), else the first of fallbackFolders() that is ours and private once
+    // made 0700. None when no folder is; each refused folder adds its reason to `refusals`.
+    static std::optional<std::filesystem::path> socketFolder(const char* runtimeDir,
+                                                             const std::filesystem::path& stateFolder,
+                                                             std::vector<std::string>* refusals = nullptr,
+                                                             const std::filesystem::path& tmp = "/tmp");
+    // The two folders tried in `tmp`, named after the state folder and this user:
+    // corve-<hash>-<uid> and corve-<hash>-<uid>-2.
+    static std::vector<std::filesystem::path> fallbackFolders(const std::filesystem::path& tmp,
+                                                              const std::filesystem::path& stateFolder);
     // The socket's file name for a state folder.
     static std::string socketName(const std::filesystem::path& stateFolder);
     // Arguments as written on the socket: each followed by a NUL byte.
@@ -41,6 +54,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     std::optional<std::filesystem::path> socketPath_;
+    std::vector<std::string> refusals_;
 };
 
 } // namespace platform::linux_backend

@@ -23,6 +23,8 @@ struct SchemeHandler {
                                  std::filesystem::path executable);
 
     // Writes both files where they differ from what they should be; none on success, else why not.
+    // A linked mimeapps.list stays a link (the file it leads to is rewritten) and one that cannot be
+    // read is left alone.
     std::optional<std::string> install() const;
 
     std::string entryText() const;

@@ -33,7 +33,9 @@ SimFiles::~SimFiles() {
 
 std::filesystem::path SimFiles::applicationSupportFolder() const { return root_ / "Application Support"; }
 
-std::optional<std::string> SimFiles::read(const std::filesystem::path& file) const { return posix::read(file); }
+std::optional<std::string> SimFiles::read(const std::filesystem::path& file, std::size_t maxBytes) const {
+    return posix::read(file, maxBytes);
+}
 
 bool SimFiles::writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     if (failingWrites.count(normal(file)) || !posix::writeAtomically(file, bytes)) return false;
@@ -54,6 +56,19 @@ bool SimFiles::createDirectories(const std::filesystem::path& folder) {
     if (!posix::createDirectories(folder)) return false;
     if (!existed) changed(normal(folder).parent_path());
     return true;
+}
+
+bool SimFiles::createPrivateFolder(const std::filesystem::path& folder) {
+    const bool existed = std::filesystem::is_directory(folder);
+    if (!posix::createPrivateFolder(folder)) return false;
+    if (!existed) changed(normal(folder).parent_path());
+    return true;
+}
+
+posix::MovedAside SimFiles::moveAside(const std::filesystem::path& file, std::string_view extension) {
+    auto moved = posix::moveAside(file, extension);
+    if (moved.outcome == posix::MovedAside::Outcome::moved) changed(file.parent_path());
+    return moved;
 }
 
 std::unique_ptr<FolderWatch> SimFiles::watch(const std::filesystem::path& folder, std::function<void()> onChange) {

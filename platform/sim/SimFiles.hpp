@@ -20,10 +20,13 @@ public:
     ~SimFiles() override;
 
     std::filesystem::path applicationSupportFolder() const override;
-    std::optional<std::string> read(const std::filesystem::path& file) const override;
+    std::optional<std::string> read(const std::filesystem::path& file,
+                                    std::size_t maxBytes = posix::kReadLimit) const override;
     bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
     bool append(const std::filesystem::path& file, std::string_view bytes) override;
     bool createDirectories(const std::filesystem::path& folder) override;
+    bool createPrivateFolder(const std::filesystem::path& folder) override;
+    posix::MovedAside moveAside(const std::filesystem::path& file, std::string_view extension = ".json") override;
     std::unique_ptr<FolderWatch> watch(const std::filesystem::path& folder, std::function<void()> onChange) override;
 
     // The temporary folder everything lives in.

@@ -6,6 +6,7 @@
 #include "Corve/shell/MacModel.hpp"
 
 #include "kit/model/Store.hpp"
+#include "kit/testing/DamagedFiles.hpp"
 
 using namespace corve;
 using namespace corve::testing;
@@ -88,6 +89,27 @@ TEST_F(AccountStoreTest, StartsFromTheCacheAndRefreshes) {
     ASSERT_FALSE(http.requests.empty());
     EXPECT_EQ(bearer(http.requests.front()), "T1");
     EXPECT_EQ(world.files.read(folder / "account.json")->find("T1"), std::string::npos);
+}
+
+// Whatever stands in place of account.json is read at once and at most to its bound and reads as no
+// account; it is moved aside with what it holds before the next write puts a whole file there.
+TEST_F(AccountStoreTest, DamagedCacheIsMovedAsideAndReadsAsNoAccount) {
+    const std::string valid =
+        R"({"me":{"user":{"id":"u1","name":"Cached"}},"provider":"google","profilePending":false})";
+    http.handler = [](const platform::HttpRequest&) { return offline(); };
+    for (const kittest::Damage damage : kittest::allDamages()) {
+        SCOPED_TRACE(std::string(kittest::name(damage)));
+        world.files.createDirectories(folder);
+        for (const auto& name : kittest::keptAside(folder, "account.json")) std::filesystem::remove_all(folder / name);
+        kittest::makeDamaged(folder / "account.json", damage, valid);
+        const auto peak = kittest::peakResidentBytes();
+        const CachedAccount read = cacheFile();
+        EXPECT_LT(kittest::peakResidentBytes() - peak, kittest::kReadMemoryBound);
+        EXPECT_FALSE(read.me.has_value());
+        EXPECT_EQ(kittest::keptAside(folder, "account.json").size(), 1u);
+        const auto status = std::filesystem::symlink_status(folder / "account.json");
+        EXPECT_FALSE(std::filesystem::exists(status));
+    }
 }
 
 TEST_F(AccountStoreTest, JoinedRefreshesAndTheQuietTenSeconds) {

@@ -5,6 +5,7 @@
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
 #include "kit/foundation/Calendar.hpp"
+#include "kit/testing/FullDisk.hpp"
 #include "ui/view/HoverHelp.hpp"
 #include "ui/view/PopupMenu.hpp"
 #include "ui/view/ViewHarness.hpp"
@@ -307,6 +308,46 @@ TEST_F(RuleEditorWindow, NewBlockNamedWithATypedSiteIsSaved) {
     w.nav.setEditing(*stored);
     w.draw();
     EXPECT_TRUE(w.shows("Edit block")) << w.texts();
+}
+
+// A save that cannot be written (a full disk) leaves the sheet open with the user's work and an
+// alert that says why; after room is made the same button saves and closes it.
+TEST(RuleEditorFullDisk, TheSheetStaysOpenUntilTheSaveIsWritten) {
+    kittest::FullDisk disk;
+    ASSERT_FALSE(disk.folder().empty());
+    ModelWorld world;
+    world.folder = disk.folder() / "Corve";
+    auto model = world.runningModel();
+    AppLibrary library(world.world.platform());
+    AppLibrary* lib = &library;
+    WindowHarness w(world.world.platform(), *model,
+                    ui::View(MainWindow{}).environment([lib](ui::Environment& e) { e.set<AppLibraryKey>(lib); }));
+    Rule rule;
+    rule.id = UUID::random();
+    rule.name = "Deep work";
+    rule.targets.apps.push_back(AppRule{"org.a", AppRule::Level::block});
+    rule.schedule = Schedule{{2, 3, 4, 5, 6}, TimeOfDay{9, 0}, TimeOfDay{12, 0}};
+    w.nav.setEditing(rule);
+    w.draw();
+
+    disk.fill();
+    w.click("Save block");
+    EXPECT_TRUE(w.nav.editing().has_value()) << "the sheet stays open";
+    EXPECT_EQ(model->errorMessage(),
+              "Stillwend couldn't save your changes. Free some disk space and they'll be saved.");
+    model->setErrorMessage(std::nullopt);
+    w.draw();
+    w.click("Save block");
+    EXPECT_TRUE(w.nav.editing().has_value());
+    EXPECT_FALSE(world.store().load().rule(rule.id).has_value());
+
+    disk.makeRoom();
+    model->setErrorMessage(std::nullopt);
+    w.draw();
+    w.click("Save block");
+    EXPECT_FALSE(w.nav.editing().has_value()) << "saved, so closed";
+    EXPECT_TRUE(world.store().load().rule(rule.id).has_value());
+    EXPECT_FALSE(model->hasUnsavedChanges());
 }
 
 TEST_F(RuleEditorWindow, EscapeStoresNothingAndAnInvalidFormDoesNotSave) {

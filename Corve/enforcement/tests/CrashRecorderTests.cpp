@@ -3,6 +3,8 @@
 #include "kit/foundation/Json.hpp"
 #include "platform/Files.hpp"
 
+#include "kit/testing/DamagedFiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,11 +28,13 @@ class PlainFiles : public platform::Files {
 public:
     explicit PlainFiles(std::filesystem::path root) : root_(std::move(root)) {}
     std::filesystem::path applicationSupportFolder() const override { return root_; }
-    std::optional<std::string> read(const std::filesystem::path& file) const override {
-        return platform::posix::read(file);
+    std::optional<std::string> read(const std::filesystem::path& file,
+                                    std::size_t maxBytes = platform::posix::kReadLimit) const override {
+        return platform::posix::read(file, maxBytes);
     }
     bool writeAtomically(const std::filesystem::path& file, std::string_view bytes) override {
         if (file == killOnWrite) ::raise(SIGKILL);
+        if (file == failOnWrite) return false;
         return platform::posix::writeAtomically(file, bytes);
     }
     bool append(const std::filesystem::path& file, std::string_view bytes) override {
@@ -45,6 +49,8 @@ public:
 
     // Writing this file kills the process first (a crash in the middle of the fold).
     std::filesystem::path killOnWrite;
+    // Writing this file fails (a full disk).
+    std::filesystem::path failOnWrite;
 
 private:
     std::filesystem::path root_;
@@ -126,6 +132,45 @@ TEST_F(CrashRecorder, FoldingMovesWholeRecordsIntoTheLedgerAndEmptiesTheLog) {
     EXPECT_TRUE(std::filesystem::exists(folder / "crashes.json"));
 }
 
+// A damaged crashes.json or crashes.log (a FIFO, a folder, a loop of links, a link to /dev/zero, an
+// endless file, noise, half a file) is read at once and at most to its bound, moved aside with what
+// it holds, and the fold writes whole files again; the other file's records are kept.
+TEST_F(CrashRecorder, DamagedLedgerOrLogIsMovedAsideAndTheOtherKept) {
+    using kittest::Damage;
+    const std::int64_t t = 1'700'000'000;
+    CrashLedger held;
+    held.record(Date::fromUnix(double(t)));
+    const std::string ledgerBytes = json::encodeText(held);
+    for (const Damage damage : kittest::allDamages()) {
+        for (const bool logDamaged : {false, true}) {
+            // The log is a run of binary records whose torn tail the fold drops: noise is no damage there.
+            if (logDamaged && (damage == Damage::randomBytes || damage == Damage::truncated)) continue;
+            SCOPED_TRACE(std::string(kittest::name(damage)) + (logDamaged ? " as crashes.log" : " as crashes.json"));
+            TearDown();
+            SetUp();
+            files = PlainFiles(folder);
+            if (logDamaged) {
+                platform::posix::writeAtomically(folder / "crashes.json", ledgerBytes);
+                kittest::makeDamaged(folder / "crashes.log", damage, record(t + 10));
+            } else {
+                platform::posix::writeAtomically(folder / "crashes.log", record(t + 10));
+                kittest::makeDamaged(folder / "crashes.json", damage, ledgerBytes);
+            }
+            const auto peak = kittest::peakResidentBytes();
+
+            const CrashLedger folded = foldCrashLog(files, folder, logger);
+
+            EXPECT_LT(kittest::peakResidentBytes() - peak, kittest::kReadMemoryBound);
+            const auto aside = kittest::keptAside(folder, logDamaged ? "crashes.log" : "crashes.json");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(aside[0].ends_with(logDamaged ? ".log" : ".json")) << aside[0];
+            EXPECT_EQ(folded.crashes.size(), 1u);
+            EXPECT_EQ(ledger(), folded);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "crashes.json")));
+        }
+    }
+}
+
 TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothingTwice) {
     const std::int64_t t = 1'700'000'000;
     CrashLedger earlier;
@@ -154,7 +199,7 @@ TEST_F(CrashRecorder, AChildKilledBetweenTheFoldStepsLosesNothingAndCountsNothin
 
 TEST_F(CrashRecorder, AFailedLedgerWriteKeepsTheLog) {
     platform::posix::writeAtomically(folder / "crashes.log", record(1'700'000'000));
-    std::filesystem::create_directory(folder / "crashes.json"); // cannot be replaced by a file
+    files.failOnWrite = folder / "crashes.json";
     foldCrashLog(files, folder, logger);
     EXPECT_EQ(log().size(), 8u);
 }

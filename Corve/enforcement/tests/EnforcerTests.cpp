@@ -4,6 +4,8 @@
 #include "kit/enforcement/HoldLedger.hpp"
 #include "kit/foundation/Json.hpp"
 
+#include "kit/testing/DamagedFiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,11 +71,19 @@ TEST(Enforcer, GoneHostLeavesTimeAndFilesAlone) {
     EXPECT_FALSE(enforcer.isBlocked("com.example.game"));
 }
 
-TEST(Enforcer, DamagedClockFileStartsUnanchored) {
-    EnforcerWorld w;
-    w.world.files.createDirectories(w.folder);
-    w.world.files.writeAtomically(w.folder / "clock.json", "{\"anchor\": \"yesterday\"}");
-    EXPECT_FALSE(w.make().clock().anchor.has_value());
+// Whatever stands in place of clock.json is read at once and at most to its bound, moved aside with
+// what it holds (one log line), and the enforcer starts unanchored.
+TEST(Enforcer, DamagedClockFileIsMovedAsideAndStartsUnanchored) {
+    for (const kittest::Damage damage : kittest::allDamages()) {
+        SCOPED_TRACE(std::string(kittest::name(damage)));
+        EnforcerWorld w;
+        w.world.files.createDirectories(w.folder);
+        kittest::makeDamaged(w.folder / "clock.json", damage, "{\"anchor\": \"yesterday\"}");
+        const auto peak = kittest::peakResidentBytes();
+        EXPECT_FALSE(w.make().clock().anchor.has_value());
+        EXPECT_LT(kittest::peakResidentBytes() - peak, kittest::kReadMemoryBound);
+        EXPECT_EQ(kittest::keptAside(w.folder, "clock.json").size(), 1u);
+    }
 }
 
 TEST(Enforcer, BlockPageCopiesOnlyWhatDiffers) {
@@ -205,8 +215,9 @@ TEST(Enforcer, UnwritableClockFileIsLoggedAndTheAnchorKept) {
         platform::HttpResponse{200, {{"Date", httpDate(w.wall().adding(600))}}, ""};
     w.vault.ledger = ledgerBehind(w, 0);
     w.vault.ledger.anchor.reset();
-    std::filesystem::create_directories(w.folder / "clock.json");
     auto& enforcer = w.started();
+    // After the start read it: a folder in its place makes every write fail.
+    std::filesystem::create_directories(w.folder / "clock.json");
     w.settle();
     ASSERT_TRUE(enforcer.clock().anchor.has_value());
     std::vector<std::string> lines;

@@ -52,7 +52,9 @@ TEST(FailedWrite, IsReturnedAndLoggedByEveryStateFileWriter) {
         SCOPED_TRACE(writer.name);
         platform::sim::SimWorld world;
         const auto folder = world.files.applicationSupportFolder() / "Corve";
-        std::filesystem::create_directories(folder / writer.file);
+        std::filesystem::create_directories(folder);
+        // A failing disk (a folder in the file's place would be moved aside by a reader first).
+        world.files.failingWrites.insert(folder / writer.file);
 
         EXPECT_FALSE(writer.write(world, folder));
         const auto lines = errorLines(world);
@@ -60,7 +62,7 @@ TEST(FailedWrite, IsReturnedAndLoggedByEveryStateFileWriter) {
         EXPECT_TRUE(lines[0].starts_with("Corve: could not write ")) << lines[0];
         EXPECT_TRUE(lines[0].ends_with(writer.file)) << lines[0];
 
-        std::filesystem::remove(folder / writer.file);
+        world.files.failingWrites.clear();
         EXPECT_TRUE(writer.write(world, folder));
         EXPECT_EQ(errorLines(world).size(), 1u);
         EXPECT_TRUE(std::filesystem::is_regular_file(folder / writer.file));

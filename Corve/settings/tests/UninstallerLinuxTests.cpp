@@ -120,12 +120,15 @@ TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
     for (const char* name : {"state.json", "usage.json", "BlockPage/corve-blocked.html"}) Home::write(state / name);
     // Kept on purpose, or not ours.
     const std::vector<fs::path> kept{p.dataHome / "com.tembrook.corve.mac/holds.json",
-                                     p.configHome / "mimeapps.list",
                                      p.configHome / "autostart/other.desktop",
                                      p.dataHome / "applications/other.desktop",
                                      p.configHome / "systemd/user/other.service",
                                      p.dataHome / "gnome-shell/extensions/other@example.org/metadata.json"};
     for (const auto& file : kept) Home::write(file);
+    // Our line goes from the desktop's default applications; every other line stays.
+    Home::write(p.mimeapps,
+                "[Default Applications]\ntext/html=firefox.desktop;\n"
+                "x-scheme-handler/corve=com.tembrook.corve.mac.desktop;\n\n[Added Associations]\nx=y\n");
 
     auto traces = h.traces();
     traces.begin();
@@ -146,9 +149,13 @@ TEST(UninstallerLinux, RemovesExactlyOurTracesAndKeepsTheRest) {
                                             "removed " + (p.configHome / "Corve").string(),
                                             "removed " + state.string(),
                                             "removed " + p.linkHandler.string(),
+                                            "edited " + p.mimeapps.string(),
                                             "removed " + p.shellExtension.string()};
     EXPECT_EQ(h.reports, expected);
     EXPECT_EQ(h.forgotten, 1);
+    EXPECT_TRUE(traces.skipped().empty());
+    EXPECT_EQ(Home::read(p.mimeapps),
+              "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\nx=y\n");
     for (const auto& file : kept) EXPECT_TRUE(Home::there(file)) << file;
     EXPECT_FALSE(Home::there(state));
 
@@ -224,12 +231,17 @@ TEST(UninstallerLinux, StateFolderChecks) {
         auto traces = h.traces();
         EXPECT_EQ(traces.stateFolderRefusal(folder).has_value(), !row.removed);
         traces.removeStateFolder(folder);
-        EXPECT_EQ(h.reports.size(), row.removed ? 1u : 0u);
+        EXPECT_EQ(h.reports.size(), 1u);
+        EXPECT_EQ(h.reports.front().starts_with("removed "), row.removed) << h.reports.front();
         if (row.make != Make::none) {
             EXPECT_EQ(Home::there(folder), !row.removed);
         }
         if (!row.removed) {
             EXPECT_TRUE(h.logged(folder));
+            // In the result too, not only the log.
+            ASSERT_EQ(traces.skipped().size(), 1u);
+            EXPECT_TRUE(traces.skipped()[0].starts_with(folder.string() + ": "));
+            EXPECT_EQ(h.reports.front(), "skipped " + traces.skipped()[0]);
         }
         EXPECT_EQ(Home::read(h.home / "Documents/letter.txt"), "dear") << "the home is untouched";
     }
@@ -260,7 +272,9 @@ TEST(UninstallerLinux, LinksAreRemovedNeverFollowed) {
     EXPECT_EQ(Home::read(outside / "folder/inner.txt"), "keep");
     EXPECT_EQ(Home::read(outside / "com.tembrook.corve.mac.desktop"), "someone else's");
     EXPECT_TRUE(h.logged(h.paths.loginItem));
-    EXPECT_EQ(h.reports, std::vector<std::string>{"removed " + state.string()});
+    EXPECT_EQ(h.reports,
+              (std::vector<std::string>{"removed " + state.string(), "skipped " + h.paths.loginItem.string() +
+                                                                         ": a link or a file stands on its way"}));
 }
 
 TEST(UninstallerLinux, TheApplicationGoesToTheTrashOnlyFromAnApplicationsFolder) {
@@ -305,7 +319,8 @@ TEST(UninstallerLinux, TheApplicationGoesToTheTrashOnlyFromAnApplicationsFolder)
             EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + path + "\n", 0), 0u) << text;
             EXPECT_TRUE(isDeletionDate(text.substr(text.find("DeletionDate=") + 13, 19))) << text;
         } else {
-            EXPECT_TRUE(h.reports.empty());
+            EXPECT_EQ(h.reports, std::vector<std::string>{"skipped " + given.string() +
+                                                          ": not installed in an Applications folder; it stays"});
             EXPECT_FALSE(Home::there(info));
             EXPECT_TRUE(h.logged(given));
         }

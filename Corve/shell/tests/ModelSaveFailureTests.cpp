@@ -1,9 +1,11 @@
 #include "Corve/shell/MacModel.hpp"
 #include "ModelWorld.hpp"
+#include "kit/testing/FullDisk.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,4 +73,50 @@ TEST_F(ModelSaveFailure, StartRemovesLeftoverTemporaryFiles) {
     auto model = makeModel();
     EXPECT_FALSE(std::filesystem::exists(folder / ".usage.json.tmp-Ab12Cd"));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+}
+
+// A full disk: the user is told once ("couldn't save your changes") however many saves fail; the
+// changes stay in memory, the periodic save writes them once there is room again, and a later spell
+// of failures tells again.
+TEST_F(ModelSaveFailure, AFullDiskIsToldOnceAndTheChangesAreSavedOnceThereIsRoom) {
+    kittest::FullDisk disk;
+    ASSERT_FALSE(disk.folder().empty());
+    std::printf("full disk: %s\n", disk.realFileSystem() ? "tmpfs" : "file-size limit (no mount allowed)");
+    folder = disk.folder() / "Corve";
+    auto model = runningModel();
+    model->save(namedRule("one"));
+    ASSERT_FALSE(model->hasUnsavedChanges());
+    auto unsavedNotices = [&] {
+        return std::count_if(world.notifications.delivered.begin(), world.notifications.delivered.end(),
+                             [](const platform::NotificationRequest& r) {
+                                 return r.identifier.starts_with(MacModel::kUnsavedNoticePrefix);
+                             });
+    };
+
+    disk.fill();
+    model->save(namedRule("two"));
+    EXPECT_TRUE(model->saveFailure());
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    model->save(namedRule("three"));
+    world.advance(61); // two periodic saves of the day files fail too
+    ASSERT_EQ(unsavedNotices(), 1);
+    const auto notice = *std::find_if(world.notifications.delivered.begin(), world.notifications.delivered.end(),
+                                      [](const platform::NotificationRequest& r) {
+                                          return r.identifier.starts_with(MacModel::kUnsavedNoticePrefix);
+                                      });
+    EXPECT_EQ(notice.title, "Stillwend couldn't save your changes");
+    EXPECT_EQ(notice.body, "Free some disk space and they'll be saved.");
+    EXPECT_EQ(model->state().rules.size(), 3u);
+
+    disk.makeRoom();
+    world.advance(30);
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_FALSE(model->saveFailure());
+    EXPECT_EQ(store().load().rules.size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "usage.json"));
+
+    disk.fill();
+    world.advance(30);
+    EXPECT_EQ(unsavedNotices(), 2);
+    disk.makeRoom();
 }

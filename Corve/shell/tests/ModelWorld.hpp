@@ -100,6 +100,8 @@ public:
 
     MacModel::Services services() {
         MacModel::Services s;
+        // The default place unless a test moved it (onto a small file system, say).
+        s.stateFolder = folder;
         s.installCrashRecorder = [this](const std::filesystem::path&) {
             ++crashInstalls;
             return crashLoop;

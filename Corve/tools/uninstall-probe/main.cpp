@@ -1,7 +1,8 @@
 // corve-uninstall-probe: runs the uninstaller on the real Linux backends over the user's state,
 // as the application would, and prints what it removed (developer tool, not shipped).
 //   corve-uninstall-probe --confirm [--app <dir>/Corve.app]
-// Prints "removed <path>" or "trashed <path>" per item, then "terminate" (exit 0); "refused: <text>"
+// Prints "removed <path>", "trashed <path>" or "edited <path>" per item and "skipped <path>: <why>" per
+// item left in place, then "terminate" (exit 0); "refused: <text>"
 // (exit 3) or "waiting room <seconds>" (exit 4) with nothing removed.
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/settings/Uninstaller.hpp"

@@ -1,5 +1,6 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/model/Store.hpp"
+#include "kit/testing/DamagedFiles.hpp"
 #include "kit/testing/FullDisk.hpp"
 #include "kit/testing/KillHarness.hpp"
 
@@ -185,6 +186,43 @@ TEST_F(StoreTest, BothDamagedAreMovedAsideAndTheNextLoadIsEmpty) {
     EXPECT_EQ(readFile(folder / *quarantined("state.good").begin()), kDamaged);
     EXPECT_FALSE(fs::exists(main())); // the empty state is not written
     EXPECT_EQ(store->loadChecked().health, Store::Health::empty);
+}
+
+// Whatever stands in place of a state file (a FIFO, a folder, a loop of links, a link to /dev/zero,
+// an endless file, noise, half a file) is read at once and at most to the bound, moved aside with what
+// it holds, and the other copy carries the state; a save afterwards writes both files again.
+TEST_F(StoreTest, AnythingButASmallRegularFileIsDamageMovedAsideWithoutWaiting) {
+    using kittest::Damage;
+    const AppState good = sampleState(7);
+    const std::string bytes = json::encodeText(good);
+    for (const Damage damage : kittest::allDamages()) {
+        for (const bool mainDamaged : {true, false}) {
+            SCOPED_TRACE(std::string(kittest::name(damage)) + (mainDamaged ? " as state.json" : " as state.good.json"));
+            TearDown();
+            SetUp();
+            const std::int64_t peak = kittest::peakResidentBytes();
+            if (mainDamaged) {
+                writeFile(backup(), bytes);
+                kittest::makeDamaged(main(), damage, bytes);
+            } else {
+                kittest::makeDamaged(backup(), damage, bytes);
+            }
+
+            const auto loaded = store->loadChecked();
+            EXPECT_LT(kittest::peakResidentBytes() - peak, kittest::kReadMemoryBound);
+            if (mainDamaged) {
+                EXPECT_EQ(loaded.health, Store::Health::restoredFromBackup);
+                EXPECT_EQ(loaded.state, good);
+                EXPECT_EQ(quarantined("state").size(), 1u);
+            } else {
+                EXPECT_EQ(loaded.health, Store::Health::failedOpen);
+                EXPECT_EQ(quarantined("state.good").size(), 1u);
+            }
+            EXPECT_TRUE(store->save(good));
+            EXPECT_EQ(stateIn(main()), good);
+            EXPECT_EQ(stateIn(backup()), good);
+        }
+    }
 }
 
 TEST_F(StoreTest, QuarantineNameClashAddsACounterAndDestroysNothing) {

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
+
+#include "kit/testing/DamagedFiles.hpp"
 
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxFiles.hpp"
@@ -118,6 +121,36 @@ TEST_F(JsonUserDefaultsTest, ValuesSurviveARestartAndADamagedFileStartsEmpty) {
     EXPECT_TRUE(nlohmann::json::parse(*posix::read(file)).is_object());
 }
 
+// Whatever stands in place of defaults.json is read at once and at most to its bound, moved aside with
+// what it holds (one log line) before the first change writes the file again; the folder is private.
+TEST_F(JsonUserDefaultsTest, DamagedFileIsMovedAsideAndTheFolderKeptPrivate) {
+    QtRunLoop loop;
+    const auto file = folder / "Corve" / "defaults.json";
+    for (const corve::kittest::Damage damage : corve::kittest::allDamages()) {
+        SCOPED_TRACE(std::string(corve::kittest::name(damage)));
+        std::filesystem::remove_all(folder / "Corve");
+        std::filesystem::create_directory(folder / "Corve");
+        ::chmod((folder / "Corve").c_str(), 0755);
+        logger.lines.clear();
+        corve::kittest::makeDamaged(file, damage, "{\"corve.onboarded\": true}");
+        const auto peak = corve::kittest::peakResidentBytes();
+
+        JsonUserDefaults defaults(loop, file, logger);
+
+        EXPECT_LT(corve::kittest::peakResidentBytes() - peak, corve::kittest::kReadMemoryBound);
+        EXPECT_FALSE(defaults.boolValue("corve.onboarded"));
+        EXPECT_EQ(corve::kittest::keptAside(folder / "Corve", "defaults.json").size(), 1u);
+        ASSERT_EQ(logger.lines.size(), 1u);
+        EXPECT_TRUE(logger.lines[0].starts_with("Corve: defaults.json was damaged and is kept as defaults.damaged-"))
+            << logger.lines[0];
+        defaults.setBool("corve.menuBarCountdown", true);
+        EXPECT_TRUE(nlohmann::json::parse(posix::read(file).value_or("")).is_object());
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / "Corve").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+}
+
 // What a killed write left beside the defaults goes at the program's first write of them.
 TEST_F(JsonUserDefaultsTest, FirstWriteRemovesLeftoverTemporaryFiles) {
     QtRunLoop loop;
@@ -136,8 +169,9 @@ TEST_F(JsonUserDefaultsTest, FirstWriteRemovesLeftoverTemporaryFiles) {
 TEST_F(JsonUserDefaultsTest, FailedWriteIsLoggedAndTheNextChangeWritesEverything) {
     QtRunLoop loop;
     const auto file = folder / "defaults.json";
-    std::filesystem::create_directory(file);
     JsonUserDefaults defaults(loop, file, logger);
+    // After the start read it: a folder in its place makes every write fail.
+    std::filesystem::create_directory(file);
     defaults.setString("corve.secret", "Secret value");
     EXPECT_EQ(defaults.stringValue("corve.secret"), "Secret value");
     ASSERT_EQ(logger.lines, std::vector<std::string>{"Corve: could not write defaults.json"});
