@@ -185,7 +185,7 @@ struct RasterRenderer::Impl {
     std::uint64_t frame = 0;
     RenderStats stats;
 
-    void render(const DisplayList& list, QImage& target, double scale);
+    void render(const DisplayList& list, QImage& target, double scale, QPoint origin);
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
     void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
     void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
@@ -200,7 +200,7 @@ struct RasterRenderer::Impl {
     void evict();
 };
 
-void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale) {
+void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -208,7 +208,10 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawList(p, list, AffineTransform::scale(scale, scale), target.rect());
+        drawList(
+            p, list,
+            AffineTransform::scale(scale, scale).concatenating(AffineTransform::translation(-origin.x(), -origin.y())),
+            target.rect());
     }
     evict();
     stats.cacheEntries = cache.size();
@@ -715,7 +718,14 @@ void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int 
                             double scale) {
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
-    impl_->render(list, target, scale);
+    impl_->render(list, target, scale, QPoint(0, 0));
+}
+
+void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                            double scale, int originX, int originY) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
+    impl_->render(list, target, scale, QPoint(originX, originY));
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }
