@@ -57,39 +57,50 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
     const int sw = frame.width(), sh = frame.height();
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
     const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
-    // Each source row widened once, channel by channel, in 256ths.
-    std::vector<std::int32_t> wide(static_cast<size_t>(sh) * static_cast<size_t>(width) * 4);
+    const size_t channels = static_cast<size_t>(width) * 4;
+    // Bytes of each pixel in memory order (the four channels alike), so that the loops below run
+    // over plain arrays.
+    const auto* source = reinterpret_cast<const std::uint8_t*>(frame.data());
+    // Each source row widened once, in 256ths.
+    std::vector<std::int32_t> wide(static_cast<size_t>(sh) * channels);
     for (int y = 0; y < sh; ++y) {
-        const std::uint32_t* row = frame.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
-        std::int32_t* out = wide.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        const std::uint8_t* row = source + static_cast<size_t>(y) * static_cast<size_t>(sw) * 4;
+        std::int32_t* out = wide.data() + static_cast<size_t>(y) * channels;
         for (int x = 0; x < width; ++x) {
             const Tap t = across[static_cast<size_t>(x)];
-            const std::uint32_t a = row[t.first], b = row[std::min(t.first + 1, sw - 1)];
-            for (int c = 0; c < 4; ++c) {
-                const auto va = static_cast<std::int32_t>((a >> (8 * c)) & 0xff);
-                const auto vb = static_cast<std::int32_t>((b >> (8 * c)) & 0xff);
-                out[x * 4 + c] = va * (256 - t.weight) + vb * t.weight;
-            }
+            const std::uint8_t* a = row + static_cast<size_t>(t.first) * 4;
+            const std::uint8_t* b = row + static_cast<size_t>(std::min(t.first + 1, sw - 1)) * 4;
+            for (int c = 0; c < 4; ++c) out[x * 4 + c] = a[c] * (256 - t.weight) + b[c] * t.weight;
         }
     }
     ui::Bitmap out(width, height);
+    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     for (int y = 0; y < height; ++y) {
         const Tap t = down[static_cast<size_t>(y)];
-        const std::int32_t* a = wide.data() + static_cast<size_t>(t.first) * static_cast<size_t>(width) * 4;
-        const std::int32_t* b =
-            wide.data() + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * static_cast<size_t>(width) * 4;
-        std::uint32_t* line = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            std::int32_t v[4];
-            for (int c = 0; c < 4; ++c) {
-                const std::int32_t sum = a[x * 4 + c] * (256 - t.weight) + b[x * 4 + c] * t.weight;
-                v[c] = std::clamp((sum + (1 << 15)) >> 16, 0, 255);
-            }
-            // Premultiplied: no colour above its alpha.
-            for (int c = 0; c < 3; ++c) v[c] = std::min(v[c], v[3]);
-            line[x] = static_cast<std::uint32_t>(v[3]) << 24 | static_cast<std::uint32_t>(v[2]) << 16 |
-                      static_cast<std::uint32_t>(v[1]) << 8 | static_cast<std::uint32_t>(v[0]);
+        const std::int32_t* a = wide.data() + static_cast<size_t>(t.first) * channels;
+        const std::int32_t* b = wide.data() + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * channels;
+        std::uint8_t* line = target + static_cast<size_t>(y) * channels;
+        const std::int32_t wa = 256 - t.weight, wb = t.weight;
+        for (size_t i = 0; i < channels; ++i) {
+            const std::int32_t v = (a[i] * wa + b[i] * wb + (1 << 15)) >> 16;
+            line[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
+    }
+    // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
+    // end up above its alpha.
+    auto hold = [&](int x, int y) {
+        std::uint8_t* p = target + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    };
+    auto outer = [](const Tap& t) { return t.weight < 0 || t.weight > 256; };
+    std::vector<int> outerColumns;
+    for (int x = 0; x < width; ++x)
+        if (outer(across[static_cast<size_t>(x)])) outerColumns.push_back(x);
+    for (int y = 0; y < height; ++y) {
+        if (outer(down[static_cast<size_t>(y)]))
+            for (int x = 0; x < width; ++x) hold(x, y);
+        else
+            for (int x : outerColumns) hold(x, y);
     }
     return out;
 }
