@@ -21,6 +21,7 @@ struct WindowEnvironment {
     bool reduceMotion = false;
     bool isActive = false;  // the window has the keyboard
     bool isVisible = false; // on screen and not entirely covered
+    double scale = 0;       // pixels per point of the window's screen; 0: not known
     friend bool operator==(const WindowEnvironment&, const WindowEnvironment&) = default;
 };
 

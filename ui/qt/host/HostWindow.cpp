@@ -350,6 +350,8 @@ void HostWindow::Impl::updateEnvironment() {
     next.isActive = window->isActive();
     // A locked screen shows none of our windows: nothing moves behind it.
     next.isVisible = window->isVisible() && window->isExposed() && !screenLocked;
+    // Lights drawn at the window's own pixels, not at a guess.
+    next.scale = window->devicePixelRatio();
     if (next == environment) return;
     const bool shown = next.isVisible && !environment.isVisible;
     environment = next;
