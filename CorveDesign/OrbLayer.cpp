@@ -62,10 +62,12 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
     // over plain arrays.
     const auto* source = reinterpret_cast<const std::uint8_t*>(frame.data());
     // Each source row widened once, in 256ths.
-    std::vector<std::int32_t> wide(static_cast<size_t>(sh) * channels);
+    // (Every element is written before it is read: no need to clear it first.)
+    const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[static_cast<size_t>(sh) * channels]);
+    std::int32_t* const wideData = widened.get();
     for (int y = 0; y < sh; ++y) {
         const std::uint8_t* row = source + static_cast<size_t>(y) * static_cast<size_t>(sw) * 4;
-        std::int32_t* out = wide.data() + static_cast<size_t>(y) * channels;
+        std::int32_t* out = wideData + static_cast<size_t>(y) * channels;
         for (int x = 0; x < width; ++x) {
             const Tap t = across[static_cast<size_t>(x)];
             const std::uint8_t* a = row + static_cast<size_t>(t.first) * 4;
@@ -77,8 +79,8 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
     auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     for (int y = 0; y < height; ++y) {
         const Tap t = down[static_cast<size_t>(y)];
-        const std::int32_t* a = wide.data() + static_cast<size_t>(t.first) * channels;
-        const std::int32_t* b = wide.data() + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * channels;
+        const std::int32_t* a = wideData + static_cast<size_t>(t.first) * channels;
+        const std::int32_t* b = wideData + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * channels;
         std::uint8_t* line = target + static_cast<size_t>(y) * channels;
         const std::int32_t wa = 256 - t.weight, wb = t.weight;
         for (size_t i = 0; i < channels; ++i) {
