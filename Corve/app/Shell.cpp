@@ -255,7 +255,7 @@ void Shell::launch(const std::vector<std::string>& arguments) {
     Enforcer::Links links;
     links.serverBase = info.apiBaseURL();
     services.model.makeEnforcer = Enforcer::factory(s.platform, links);
-    s.blockDesktop = std::make_unique<BlockHostDesktop>(s.platform.runLoop);
+    s.blockDesktop = std::make_unique<BlockHostDesktop>(s.platform.runLoop, s.backends.panelHost());
     s.blockPanel = std::make_unique<BlockPanel>(s.platform, *s.blockDesktop);
     services.model.blockPanel = s.blockPanel.get();
     services.model.stateFolder = s.folder;

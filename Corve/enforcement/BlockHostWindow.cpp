@@ -48,8 +48,9 @@ ui::Rect toUI(const platform::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 platform::Rect fromUI(const ui::Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
 } // namespace
 
-BlockHostWindow::BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial)
-    : content_(std::make_shared<SwappableContent>()) {
+BlockHostWindow::BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial,
+                                 platform::PanelHost* panelHost)
+    : content_(std::make_shared<SwappableContent>()), panelHost_(panelHost), title_("Stillwend"), frame_(initial) {
     ui::qt::WindowOptions options;
     options.kind = ui::qt::WindowKind::panel;
     options.title = "Stillwend";
@@ -60,8 +61,16 @@ BlockHostWindow::BlockHostWindow(platform::RunLoop& runLoop, const platform::Rec
 BlockHostWindow::~BlockHostWindow() = default;
 
 void BlockHostWindow::setContent(ui::View root) { content_->replace(std::move(root)); }
-void BlockHostWindow::setTitle(const std::string& title) { host_->setTitle(title); }
-void BlockHostWindow::setFrame(const platform::Rect& frame) { host_->setFrame(toUI(frame)); }
+void BlockHostWindow::setTitle(const std::string& title) {
+    host_->setTitle(title);
+    title_ = title;
+    if (isVisible()) presentToHost();
+}
+void BlockHostWindow::setFrame(const platform::Rect& frame) {
+    host_->setFrame(toUI(frame));
+    frame_ = frame;
+    if (isVisible()) presentToHost();
+}
 platform::Rect BlockHostWindow::frame() const { return fromUI(host_->frame()); }
 void BlockHostWindow::setAlpha(double alpha) { host_->setOpacity(alpha); }
 void BlockHostWindow::fade(double to, double duration, std::function<void()> done) {
@@ -70,10 +79,21 @@ void BlockHostWindow::fade(double to, double duration, std::function<void()> don
 void BlockHostWindow::orderFront() {
     host_->show();
     host_->setNeedsDisplay();
+    presentToHost();
 }
-void BlockHostWindow::orderOut() { host_->hide(); }
+void BlockHostWindow::orderOut() {
+    if (panelHost_) panelHost_->withdraw();
+    host_->hide();
+}
 bool BlockHostWindow::isVisible() const { return host_->isShown(); }
-void BlockHostWindow::makeKey() { host_->makeKey(); }
+void BlockHostWindow::makeKey() {
+    host_->makeKey();
+    presentToHost();
+}
+// The desktop finds the window by this process and its title, and waits for it if it is not up yet.
+void BlockHostWindow::presentToHost() {
+    if (panelHost_) panelHost_->present(title_, frame_);
+}
 bool BlockHostWindow::isKey() const { return host_->isKey(); }
 void BlockHostWindow::announce(const std::string& text) { announcements_.push_back(text); }
 void BlockHostWindow::setKeyMonitor(std::function<bool(const ui::KeyEvent&)> monitor) {
@@ -81,7 +101,7 @@ void BlockHostWindow::setKeyMonitor(std::function<bool(const ui::KeyEvent&)> mon
 }
 
 std::unique_ptr<BlockWindow> BlockHostDesktop::makeWindow(const platform::Rect& initial) {
-    auto window = std::make_unique<BlockHostWindow>(runLoop_, initial);
+    auto window = std::make_unique<BlockHostWindow>(runLoop_, initial, panelHost_);
     window_ = window.get();
     return window;
 }

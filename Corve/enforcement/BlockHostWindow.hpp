@@ -1,9 +1,11 @@
 #pragma once
 // The block screen's window on the desktop: the UI layer's panel (borderless, above the others, on
 // every virtual desktop) hosting the overlay, and the application and screens as the toolkit knows
-// them.
+// them. Where the desktop places and focuses windows itself (Wayland), the panel host does that for
+// the shown panel: full screen on the output of its frame, focused while it is up.
 
 #include "Corve/enforcement/BlockPanel.hpp"
+#include "platform/PanelHost.hpp"
 #include "platform/RunLoop.hpp"
 
 #include <memory>
@@ -20,7 +22,7 @@ class SwappableContent;
 
 class BlockHostWindow final : public BlockWindow {
 public:
-    BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial);
+    BlockHostWindow(platform::RunLoop& runLoop, const platform::Rect& initial, platform::PanelHost* panelHost = nullptr);
     ~BlockHostWindow() override;
 
     void setContent(ui::View root) override;
@@ -43,15 +45,21 @@ public:
     ui::qt::HostWindow& host() { return *host_; }
 
 private:
+    void presentToHost();
+
     std::shared_ptr<SwappableContent> content_;
     std::unique_ptr<ui::qt::HostWindow> host_;
     std::vector<std::string> announcements_;
+    platform::PanelHost* panelHost_;
+    std::string title_;
+    platform::Rect frame_;
 };
 
 // The toolkit's side of the panel: the application's activation and the screens Qt reports.
 class BlockHostDesktop final : public BlockDesktop {
 public:
-    explicit BlockHostDesktop(platform::RunLoop& runLoop) : runLoop_(runLoop) {}
+    explicit BlockHostDesktop(platform::RunLoop& runLoop, platform::PanelHost* panelHost = nullptr)
+        : runLoop_(runLoop), panelHost_(panelHost) {}
 
     std::unique_ptr<BlockWindow> makeWindow(const platform::Rect& initial) override;
     bool isApplicationActive() const override;
@@ -62,6 +70,7 @@ public:
 
 private:
     platform::RunLoop& runLoop_;
+    platform::PanelHost* panelHost_;
     BlockHostWindow* window_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -393,9 +394,12 @@ struct AtspiAccessibility::Impl {
         if (!frames) return std::nullopt;
         for (const auto& frame : *frames)
             if (hasState(*frame, kStateActive)) return AXElementRef(frame);
+        // Without X there is no active window to compare with: a browser with one frame has
+        // that one in front when it is in front at all.
+        if (!keys) return frames->size() == 1 ? std::optional<AXValue>(AXElementRef(frames->front())) : std::nullopt;
         // Some toolkits never mark a frame active: take the one titled like the active X window,
         // when that window is this process's.
-        if (!keys || keys->activeWindowPID() != app.pid) return std::nullopt;
+        if (keys->activeWindowPID() != app.pid) return std::nullopt;
         auto title = keys->activeWindowTitle();
         if (!title) return std::nullopt;
         for (const auto& frame : *frames)
@@ -404,6 +408,54 @@ struct AtspiAccessibility::Impl {
     }
 
     bool inFront(std::int32_t pid) { return keys && keys->activeWindowPID() == pid; }
+
+    // Without keys (Wayland) the field is steered through its own interfaces: its text set as a
+    // whole, and later its default action for Return. Nothing goes to whatever has the focus.
+    bool setFieldText(const std::shared_ptr<const AtspiElement>& field, const std::string& value) {
+        auto done = first(callOn(*field, "org.a11y.atspi.EditableText", "SetTextContents",
+                                 {QString::fromStdString(value)}));
+        const bool set = done && done->toBool() && pollUntil(kValueWait, [&] { return fieldText(*field) == value; });
+        std::lock_guard lock(mutex);
+        if (!set) {
+            // Some address fields take the call and keep their text: that browser cannot be
+            // steered, and from now on shows no field to steer.
+            unsteerable.insert(field->service);
+            logger.log(LogLevel::info, kCategory, "an address field refused its new text: that browser cannot be steered");
+            return false;
+        }
+        lastField[field->pid] = field;
+        return true;
+    }
+
+    // A field that offers EditableText, of a browser where setting a field has not failed yet.
+    bool steerable(const AtspiElement& field) {
+        {
+            std::lock_guard lock(mutex);
+            if (unsteerable.contains(field.service)) return false;
+        }
+        auto value = first(callOn(field, kAccessible, "GetInterfaces"));
+        return value && value->toStringList().contains(QStringLiteral("org.a11y.atspi.EditableText"));
+    }
+
+    // The field's action that commits what it holds ("activate", as both browsers name it).
+    bool activateField(std::int32_t pid) {
+        std::shared_ptr<const AtspiElement> field;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = lastField.find(pid); it != lastField.end()) field = it->second;
+        }
+        if (!field) return false;
+        auto count = first(callOn(*field, kProperties, "Get", {QStringLiteral("org.a11y.atspi.Action"),
+                                                                 QStringLiteral("NActions")}));
+        const int actions = count ? count->value<QDBusVariant>().variant().toInt() : 0;
+        for (int i = 0; i < actions && i < 16; ++i) {
+            auto name = first(callOn(*field, "org.a11y.atspi.Action", "GetName", {i}));
+            if (!name || name->toString() != QStringLiteral("activate")) continue;
+            auto done = first(callOn(*field, "org.a11y.atspi.Action", "DoAction", {i}));
+            return done && done->toBool();
+        }
+        return false;
+    }
 
     bool typeValue(const AtspiElement& field, const std::string& value) {
         if (!keys || !inFront(field.pid)) return false;
@@ -426,6 +478,8 @@ struct AtspiAccessibility::Impl {
     std::mutex mutex;
     std::optional<QDBusConnection> a11y;
     std::map<QString, std::int32_t> pids; // unique bus name → process (names are never reused)
+    std::map<std::int32_t, std::shared_ptr<const AtspiElement>> lastField; // set without keys, per process
+    std::set<QString> unsteerable; // bus names (never reused) of browsers whose field refused its text
 
     std::mutex cacheMutex;
     std::map<Key, std::string> roles;
@@ -455,6 +509,13 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::open(const X11Environmen
     }
     return std::unique_ptr<AtspiAccessibility>(
         new AtspiAccessibility(std::make_unique<Impl>(buses, std::move(keys), logger)));
+}
+
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::openWithoutKeys(const Buses& buses, Logger& logger) {
+    logger.log(LogLevel::info, kCategory,
+               "no X display for keys: address fields are set and committed through their own accessibility "
+               "actions, and tabs cannot be closed");
+    return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(std::make_unique<Impl>(buses, nullptr, logger)));
 }
 
 AtspiAccessibility::AtspiAccessibility(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -507,6 +568,9 @@ std::optional<AXValue> AtspiAccessibility::attribute(const AXElementRef& element
         if (!role) return std::nullopt;
         // Background tabs keep their documents in the tree; only the one on screen is the page.
         const bool showing = *role == "document web" && impl.hasState(*e, kStateShowing);
+        // Without keys a text field counts as one only while it can be steered: a browser whose
+        // address field cannot be set then has none, and is read as unsupported.
+        if (!impl.keys && (*role == "entry" || *role == "combo box") && !impl.steerable(*e)) return AXValue(*role);
         return AXValue(mappedRole(*role, showing));
     }
     if (name == "AXChildren" || (name == "AXWindows" && e->isApplication)) {
@@ -557,14 +621,18 @@ bool AtspiAccessibility::setAttribute(const AXElementRef& element, std::string_v
     }
     if (name == "AXValue") {
         const auto* text = std::get_if<std::string>(&value);
-        return text && !e->isApplication && impl_->typeValue(*e, *text);
+        if (!text || e->isApplication) return false;
+        if (!impl_->keys) return impl_->setFieldText(std::static_pointer_cast<const AtspiElement>(element), *text);
+        return impl_->typeValue(*e, *text);
     }
     return false;
 }
 
 bool AtspiAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
     // Without the accessibility bus nothing else of this backend works either: no keys.
-    if (!impl_->bus(kSessionTimeoutMs) || !impl_->inFront(pid)) return false;
+    if (!impl_->bus(kSessionTimeoutMs)) return false;
+    if (!impl_->keys) return command == AXKeyCommand::pressReturn && impl_->activateField(pid);
+    if (!impl_->inFront(pid)) return false;
     return impl_->keys->press(command == AXKeyCommand::pressReturn ? XTestKeys::Chord::pressReturn
                                                                    : XTestKeys::Chord::closeTab);
 }

@@ -45,6 +45,11 @@ public:
     // None, with one log line, without a usable X display (Wayland included).
     static std::unique_ptr<AtspiAccessibility> open(const X11Environment& environment, const Buses& buses,
                                                     Logger& logger);
+    // Under Wayland, where XTest cannot reach the windows: reading as under X11; "AXValue" is set
+    // through the field's EditableText (SetTextContents, then the same wait for the text), and
+    // Return is the "activate" action of the field last set for that process; closeTab fails.
+    // The frame in front is the one marked ACTIVE, else the application's only frame.
+    static std::unique_ptr<AtspiAccessibility> openWithoutKeys(const Buses& buses, Logger& logger);
     ~AtspiAccessibility() override;
     AtspiAccessibility(const AtspiAccessibility&) = delete;
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;

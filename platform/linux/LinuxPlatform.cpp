@@ -19,6 +19,7 @@
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
 #include "platform/linux/WatchdogAgent.hpp"
+#include "platform/linux/SessionProbe.hpp"
 #include "platform/linux/X11Desktop.hpp"
 
 namespace platform::linux_backend {
@@ -46,12 +47,17 @@ struct LinuxPlatform::Parts {
     std::shared_ptr<DesktopEntryIndex> entries = std::make_shared<DesktopEntryIndex>(
         DesktopEntryOptions::fromEnvironment(), &logger, queues.makeQueue("corve.desktop-entries"));
     DesktopAppCatalogue catalogue{entries, logger};
-    // Without a usable X display the Unavailable… services above answer instead.
-    std::unique_ptr<X11Desktop> x11 =
-        X11Desktop::open(X11Environment::current(), runLoop, clocks, logger, entries.get());
-    // Other applications' interfaces through AT-SPI, keys through XTest; none without an X display.
+    // The one desktop backend the session probe chose; without one the Unavailable… services
+    // above answer instead.
+    SessionEnvironment sessionEnvironment = SessionEnvironment::current();
+    ProbedSession session = probeSession(DesktopContext{sessionEnvironment, runLoop, clocks, logger, *entries},
+                                         DesktopOpeners::standard());
+    // Other applications' interfaces through AT-SPI, keys through XTest; under Wayland the fields'
+    // own actions instead of keys; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =
-        AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
+        sessionEnvironment.isWayland()
+            ? AtspiAccessibility::openWithoutKeys(AtspiAccessibility::Buses::current(), logger)
+            : AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger, WatchdogAgent::defaultPaths()};
@@ -66,14 +72,23 @@ LinuxPlatform::~LinuxPlatform() = default;
 
 Platform LinuxPlatform::platform() {
     auto& p = *parts_;
-    Workspace& workspace = p.x11 ? p.x11->workspace() : p.workspace;
-    WindowServer& windowServer = p.x11 ? p.x11->windowServer() : p.windowServer;
-    InputIdle& inputIdle = p.x11 ? p.x11->inputIdle() : p.inputIdle;
+    auto* desktop = p.session.backend.get();
+    Workspace& workspace = desktop ? desktop->workspace() : p.workspace;
+    WindowServer& windowServer = desktop ? desktop->windowServer() : p.windowServer;
+    InputIdle& inputIdle = desktop ? desktop->inputIdle() : p.inputIdle;
     Accessibility& accessibility = p.atspi ? static_cast<Accessibility&>(*p.atspi) : p.accessibility;
     return Platform{p.runLoop,     p.clocks,    p.queues,    p.files,        p.defaults,      workspace,
                     windowServer,  inputIdle,   p.power,     p.systemEvents, p.notifications, p.loginItem,
                     p.launchAgent, p.processes, p.http,      p.keychain,     p.scripts,       accessibility,
                     p.haptics,     p.logger,    p.catalogue, p.fileManager};
+}
+
+SessionKind LinuxPlatform::sessionKind() const { return parts_->session.kind; }
+
+const std::string& LinuxPlatform::sessionReason() const { return parts_->session.reason; }
+
+PanelHost* LinuxPlatform::panelHost() {
+    return parts_->session.backend ? parts_->session.backend->panelHost() : nullptr;
 }
 
 } // namespace platform::linux_backend

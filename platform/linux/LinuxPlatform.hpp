@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "platform/PanelHost.hpp"
 #include "platform/Platform.hpp"
+#include "platform/linux/DesktopBackend.hpp"
 
 namespace platform::linux_backend {
 
@@ -16,6 +18,13 @@ public:
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
     Platform platform();
+
+    // Which desktop backend the session probe chose at start, and why.
+    SessionKind sessionKind() const;
+    const std::string& sessionReason() const;
+    // Where the desktop places and focuses this application's full-screen panel; none where the
+    // panel does so itself (X11) or no backend serves.
+    PanelHost* panelHost();
 
     struct Parts;
 

@@ -9,6 +9,17 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const X11Environment& environment, 
     return std::make_unique<X11Desktop>(std::move(connection), environment, runLoop, clocks, entries);
 }
 
+DesktopOpening openX11Desktop(const DesktopContext& context) {
+    auto environment = X11Environment::current();
+    environment.display = context.environment.display;
+    environment.waylandDisplay = context.environment.waylandDisplay;
+    environment.sessionType = context.environment.sessionType;
+    if (auto reason = X11Connection::unusableReason(environment)) return {nullptr, *reason};
+    auto desktop = X11Desktop::open(environment, context.runLoop, context.clocks, context.logger, &context.entries);
+    if (!desktop) return {nullptr, "the X display " + *environment.display + " cannot be used"};
+    return {std::move(desktop), "the X display " + *environment.display + " answers"};
+}
+
 namespace {
 
 std::unique_ptr<DesktopEntryIndex> entriesOf(const X11Environment& environment) {

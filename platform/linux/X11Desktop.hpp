@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/linux/DesktopBackend.hpp"
 #include "platform/linux/DesktopEntries.hpp"
 #include "platform/linux/X11Connection.hpp"
 #include "platform/linux/X11InputIdle.hpp"
@@ -11,7 +12,7 @@
 namespace platform::linux_backend {
 
 // The workspace, the window list and the idle times of an X session, over one connection.
-class X11Desktop {
+class X11Desktop final : public DesktopBackend {
 public:
     // None (and one log line why) when there is no usable X display.
     // The entries name the running applications; without an index given, the desktop reads the
@@ -19,9 +20,11 @@ public:
     static std::unique_ptr<X11Desktop> open(const X11Environment& environment, RunLoop& runLoop, Clocks& clocks,
                                             Logger& logger, DesktopEntryIndex* entries = nullptr);
 
-    Workspace& workspace() { return workspace_; }
-    WindowServer& windowServer() { return windowServer_; }
-    InputIdle& inputIdle() { return inputIdle_; }
+    Workspace& workspace() override { return workspace_; }
+    WindowServer& windowServer() override { return windowServer_; }
+    InputIdle& inputIdle() override { return inputIdle_; }
+    // Under X11 the program places and focuses its own windows.
+    PanelHost* panelHost() override { return nullptr; }
     X11Connection& connection() { return *connection_; }
 
     X11Desktop(std::unique_ptr<X11Connection> connection, const X11Environment& environment, RunLoop& runLoop,
@@ -34,5 +37,8 @@ private:
     X11WindowServer windowServer_;
     X11InputIdle inputIdle_;
 };
+
+// The X11 desktop for the session probe: the environment's display, never under Wayland.
+DesktopOpening openX11Desktop(const DesktopContext& context);
 
 } // namespace platform::linux_backend

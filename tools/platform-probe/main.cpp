@@ -7,6 +7,7 @@
 // a command line it does not understand. --repeat N runs the query N more times and adds the
 // median in microseconds ("medianMicros").
 //
+//   session                      {"backend": "x11"|"gnome"|"kwin"|"sway"|"hyprland"|"none", "reason"}
 //   running                      {"available", "apps": [app…]}
 //   frontmost                    {"available", "app": app or null}
 //   windows                      {"available", "windows": [{pid, layer, x, y, width, height, onScreen}]}
@@ -61,7 +62,7 @@ json optionalSeconds(std::optional<double> seconds) { return seconds ? json(*sec
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: platform-probe [--repeat N] running|frontmost|windows|screens|idle|"
+                 "usage: platform-probe [--repeat N] session|running|frontmost|windows|screens|idle|"
                  "hide PID|unhide PID|activate PID|terminate PID|watch SECONDS|"
                  "trusted [--prompt]|tab-url PID [--repeat N]|navigate PID EXPECTED NEW|"
                  "notify TITLE BODY|events SECONDS|power PID|agent status|register|unregister --guard PATH|"
@@ -106,7 +107,12 @@ int main(int argc, char** argv) {
     if (auto status = runCatalogueCommand(args, repeat, services)) return *status == 2 ? usage() : *status;
 
     std::function<json()> query;
-    if (command == "running" && args.size() == 1) {
+    if (command == "session" && args.size() == 1) {
+        query = [&] {
+            return json{{"backend", std::string(platform::linux_backend::sessionKindName(backends.sessionKind()))},
+                        {"reason", backends.sessionReason()}};
+        };
+    } else if (command == "running" && args.size() == 1) {
         query = [&] {
             json apps = json::array();
             for (const auto& a : workspace.runningApplications()) apps.push_back(appJSON(a));
@@ -203,7 +209,12 @@ int main(int argc, char** argv) {
         result["medianMicros"] = micros[micros.size() / 2];
     }
     std::cout << result.dump() << std::endl;
-    // Let requests leave before the connection closes.
+    // Let requests leave before the connection closes; a terminate waits out the grace after
+    // which a compositor backend follows the close with SIGTERM.
     QCoreApplication::processEvents();
+    if (command == "terminate" && result.value("requested", false)) {
+        QTimer::singleShot(std::chrono::milliseconds(1500), &app, [&app] { app.quit(); });
+        app.exec();
+    }
     return 0;
 }

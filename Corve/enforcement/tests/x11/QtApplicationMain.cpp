@@ -5,7 +5,8 @@
 // libxcb keeps small per-connection tables until process exit, and Qt's xcb platform and font
 // libraries their caches; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libxcb.so\nleak:libQt6XcbQpa.so\nleak:libfontconfig.so\nleak:libdbus-1.so\nleak:libQt6Gui.so\n";
+    return "leak:libxcb.so\nleak:libQt6XcbQpa.so\nleak:libfontconfig.so\nleak:libdbus-1.so\nleak:libQt6Gui.so\n"
+           "leak:libQt6WaylandClient.so\nleak:libwayland-client.so\n";
 }
 
 namespace corve::testing {

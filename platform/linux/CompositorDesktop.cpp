@@ -1,0 +1,345 @@
+#include "platform/linux/CompositorDesktop.hpp"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform::linux_backend {
+namespace {
+
+int openPidfd(std::int32_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// SIGTERM through the pidfd, so that a process id used again meanwhile is never hit.
+void terminateThrough(int pidfd) {
+#ifdef SYS_pidfd_send_signal
+    ::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0);
+#else
+    (void)pidfd;
+#endif
+}
+
+std::optional<corve::Date> launchDateOf(std::int32_t pid, Clocks& clocks) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(file, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 21; ++i)
+        if (!(fields >> field)) return std::nullopt;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) return std::nullopt;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0) return std::nullopt;
+    const double age = std::max(0.0, clocks.uptime() - static_cast<double>(ticks) / static_cast<double>(perSecond));
+    return clocks.now().adding(-age);
+}
+
+} // namespace
+
+std::string quotedArgument(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n' || c == '\r') continue;
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+CompositorDesktop::CompositorDesktop(std::unique_ptr<CompositorConnection> connection, std::unique_ptr<InputIdle> idle,
+                                     RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries)
+    : connection_(std::move(connection)),
+      idle_(std::move(idle)),
+      runLoop_(runLoop),
+      clocks_(clocks),
+      logger_(logger),
+      entries_(entries) {
+    connection_->subscribe(lifetime_.guard([this] { refresh(); }));
+    refresh();
+    started_ = true;
+}
+
+CompositorDesktop::~CompositorDesktop() = default;
+
+std::int32_t CompositorDesktop::ownPID() const { return static_cast<std::int32_t>(::getpid()); }
+
+void CompositorDesktop::refresh() {
+    if (!alive_) return;
+    auto state = connection_->read();
+    if (!state) {
+        alive_ = false;
+        logger_.log(LogLevel::warning, kCategory,
+                    "the compositor stopped answering: the workspace and the window list are unavailable");
+        state_ = {};
+        apps_.clear();
+        order_.clear();
+        frontmost_.reset();
+        return;
+    }
+    state_ = std::move(*state);
+    regroup();
+    keepPresented();
+}
+
+void CompositorDesktop::regroup() {
+    std::map<std::int32_t, const CompositorWindow*> first;
+    std::optional<std::int32_t> focused;
+    for (const auto& w : state_.windows) {
+        if (w.pid <= 0) continue;
+        first.emplace(w.pid, &w);
+        if (w.focused) focused = w.pid;
+    }
+    std::vector<RunningApp> ended;
+    for (auto it = apps_.begin(); it != apps_.end();) {
+        if (first.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        RunningApp app = it->second;
+        app.isTerminated = true;
+        app.isActive = false;
+        ended.push_back(app);
+        order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());
+        it = apps_.erase(it);
+    }
+    std::vector<std::int32_t> launched;
+    for (const auto& [pid, window] : first) {
+        if (apps_.contains(pid)) continue;
+        RunningApp app;
+        app.pid = pid;
+        identify(app, *window);
+        app.launchDate = launchDateOf(pid, clocks_);
+        apps_.emplace(pid, std::move(app));
+        order_.push_back(pid);
+        launched.push_back(pid);
+    }
+    for (auto& [pid, app] : apps_) {
+        const auto windows = windowsOf(pid);
+        app.isHidden = !windows.empty() &&
+                       std::all_of(windows.begin(), windows.end(), [](const auto* w) { return w->stashed; });
+    }
+    // Windows that left our keeping by other means (closed, or shown by the user) are forgotten.
+    for (auto it = stashed_.begin(); it != stashed_.end();) {
+        const bool stillStashed = std::any_of(state_.windows.begin(), state_.windows.end(),
+                                              [&](const auto& w) { return w.id == it->first && w.stashed; });
+        it = stillStashed ? std::next(it) : stashed_.erase(it);
+    }
+
+    if (started_) {
+        for (const auto& app : ended) announce(WorkspaceEvent::terminated, app);
+        for (auto pid : launched) announce(WorkspaceEvent::launched, describe(pid));
+    }
+    if (focused != frontmost_) {
+        frontmost_ = focused;
+        if (focused && started_) announce(WorkspaceEvent::activated, describe(*focused));
+    }
+}
+
+void CompositorDesktop::identify(RunningApp& app, const CompositorWindow& window) const {
+    const auto entries = entries_.entries();
+    const DesktopEntry* entry = nullptr;
+    if (!window.appID.empty()) {
+        entry = entries->byID(window.appID);
+        if (!entry) entry = entries->byWindowClass(window.appID);
+    }
+    if (!entry) {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
+        if (!ec) {
+            auto name = exe.filename().string();
+            if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+            entry = entries->byProgram(name);
+        }
+    }
+    if (entry) {
+        app.bundleID = entry->bundleID;
+        app.name = entry->name;
+    } else if (!window.appID.empty()) {
+        app.bundleID = window.appID;
+        app.name = window.appID;
+    } else {
+        std::ifstream comm("/proc/" + std::to_string(app.pid) + "/comm");
+        std::getline(comm, app.name);
+    }
+}
+
+RunningApp CompositorDesktop::describe(std::int32_t pid) const {
+    RunningApp app = apps_.at(pid);
+    app.isActive = frontmost_ == pid;
+    return app;
+}
+
+void CompositorDesktop::announce(WorkspaceEvent event, const RunningApp& app) {
+    runLoop_.post(lifetime_.guard([this, event, app] { observers_.notify(event, app); }));
+}
+
+Subscription CompositorDesktop::observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) {
+    return observers_.add(
+        [observer = std::move(observer)](WorkspaceEvent event, RunningApp app) { observer(event, app); });
+}
+
+std::vector<RunningApp> CompositorDesktop::runningApplications() const {
+    std::vector<RunningApp> result;
+    result.reserve(order_.size());
+    for (auto pid : order_) result.push_back(describe(pid));
+    return result;
+}
+
+std::optional<RunningApp> CompositorDesktop::frontmostApplication() const {
+    if (!frontmost_) return std::nullopt;
+    return describe(*frontmost_);
+}
+
+std::optional<RunningApp> CompositorDesktop::application(std::int32_t pid) const {
+    if (!apps_.contains(pid)) return std::nullopt;
+    return describe(pid);
+}
+
+std::vector<const CompositorWindow*> CompositorDesktop::windowsOf(std::int32_t pid) const {
+    std::vector<const CompositorWindow*> result;
+    for (const auto& w : state_.windows)
+        if (w.pid == pid) result.push_back(&w);
+    return result;
+}
+
+bool CompositorDesktop::hide(std::int32_t pid) {
+    if (!alive_ || !apps_.contains(pid)) return false;
+    bool any = false;
+    for (const auto* w : windowsOf(pid)) {
+        if (w->stashed) continue;
+        const Stashed place{w->workspace, w->floating};
+        if (connection_->stash(*w)) {
+            stashed_[w->id] = place;
+            any = true;
+        }
+    }
+    return any || apps_.at(pid).isHidden;
+}
+
+bool CompositorDesktop::unhide(std::int32_t pid) {
+    if (!alive_ || !apps_.contains(pid)) return false;
+    bool any = false;
+    for (const auto* w : windowsOf(pid)) {
+        // Only what this program put away comes back: the user's own scratchpad stays as it is.
+        if (!w->stashed) continue;
+        if (auto place = stashed_.find(w->id); place != stashed_.end())
+            any = connection_->restore(*w, place->second.workspace, place->second.floating) || any;
+        else if (w->stashedByUs)
+            any = connection_->restore(*w, w->stashedFrom, w->stashedFloating) || any;
+    }
+    return any;
+}
+
+bool CompositorDesktop::activate(std::int32_t pid) {
+    if (!alive_ || !apps_.contains(pid)) return false;
+    const auto windows = windowsOf(pid);
+    const CompositorWindow* target = nullptr;
+    for (const auto* w : windows)
+        if (!w->stashed) {
+            target = w;
+            break;
+        }
+    if (!target) {
+        // All out of sight: they come back with the activation.
+        if (unhide(pid)) return true;
+        if (windows.empty()) return false;
+        target = windows.front();
+    }
+    return connection_->focus(*target);
+}
+
+bool CompositorDesktop::terminate(std::int32_t pid) {
+    if (!alive_ || !apps_.contains(pid) || pid == ownPID()) return false;
+    bool any = false;
+    for (const auto* w : windowsOf(pid)) any = connection_->close(*w) || any;
+    if (!any) return false;
+    // A program that ignores the close gets SIGTERM after the grace, through a pidfd taken now.
+    const int pidfd = openPidfd(pid);
+    if (pidfd >= 0) {
+        runLoop_.postAfter(kTerminateGrace, [pidfd] {
+            terminateThrough(pidfd);
+            ::close(pidfd);
+        });
+    }
+    return true;
+}
+
+std::optional<std::vector<WindowInfo>> CompositorDesktop::windows(bool onScreenOnly) const {
+    if (!alive_) return std::nullopt;
+    std::vector<WindowInfo> result;
+    result.reserve(state_.windows.size());
+    for (const auto& w : state_.windows) {
+        if (onScreenOnly && !w.onScreen) continue;
+        result.push_back(WindowInfo{w.pid, 0, w.bounds, w.onScreen});
+    }
+    return result;
+}
+
+std::vector<ScreenInfo> CompositorDesktop::screens() const {
+    std::vector<ScreenInfo> result;
+    for (const auto& o : state_.outputs) {
+        ScreenInfo screen{o.frame, o.visibleFrame};
+        // The output at the origin leads, as the primary one would.
+        if (o.frame.x == 0 && o.frame.y == 0)
+            result.insert(result.begin(), screen);
+        else
+            result.push_back(screen);
+    }
+    return result;
+}
+
+const CompositorOutput* CompositorDesktop::outputAt(const Rect& frame) const {
+    const Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+    for (const auto& o : state_.outputs)
+        if (o.frame.contains(centre)) return &o;
+    for (const auto& o : state_.outputs)
+        if (o.frame.x == 0 && o.frame.y == 0) return &o;
+    return state_.outputs.empty() ? nullptr : &state_.outputs.front();
+}
+
+bool CompositorDesktop::present(const std::string& title, const Rect& frame) {
+    if (!alive_) return false;
+    const bool moved = !presented_ || presented_->title != title || presented_->frame != frame;
+    if (moved) presented_ = Presented{title, frame, {}};
+    keepPresented();
+    return true;
+}
+
+void CompositorDesktop::withdraw() { presented_.reset(); }
+
+void CompositorDesktop::keepPresented() {
+    if (!presented_) return;
+    const auto own = ownPID();
+    const CompositorWindow* panel = nullptr;
+    for (const auto& w : state_.windows)
+        if (w.pid == own && w.title == presented_->title) panel = &w;
+    if (!panel) return; // not mapped yet, or not titled yet: its event brings us back here
+    if (presented_->placedID != panel->id) {
+        const auto* output = outputAt(presented_->frame);
+        if (!output) return;
+        presented_->placedID = panel->id;
+        connection_->present(*panel, *output);
+        return;
+    }
+    // While it is up the panel keeps the keyboard: the focus comes back whenever it leaves.
+    if (!panel->focused) connection_->focus(*panel);
+}
+
+} // namespace platform::linux_backend

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Lifetime.hpp"
+#include "platform/ObserverList.hpp"
+#include "platform/linux/DesktopBackend.hpp"
+#include "platform/linux/DesktopEntries.hpp"
+
+namespace platform::linux_backend {
+
+// One toplevel window as a compositor's IPC describes it.
+struct CompositorWindow {
+    std::string id;    // the compositor's own handle (sway's container id, Hyprland's address)
+    std::string appID; // the Wayland app id, or the X11 class of an Xwayland window
+    std::string title;
+    std::int32_t pid = 0; // from the compositor, which knows the client's socket peer
+    bool focused = false;
+    bool stashed = false;  // in the scratchpad or a special workspace: out of sight
+    // Put out of sight by this program (by any of its processes): where it came from, as the
+    // compositor keeps it (a sway mark; Hyprland: the workspace its output shows).
+    bool stashedByUs = false;
+    std::string stashedFrom;
+    bool stashedFloating = false;
+    std::string stashMark;
+    bool onScreen = false; // on a workspace an output shows
+    bool floating = false;
+    std::string output;
+    std::string workspace;
+    Rect bounds;
+    friend bool operator==(const CompositorWindow&, const CompositorWindow&) = default;
+};
+
+struct CompositorOutput {
+    std::string name;
+    Rect frame;
+    Rect visibleFrame; // without the bars
+    friend bool operator==(const CompositorOutput&, const CompositorOutput&) = default;
+};
+
+// The windows front to back (as near as the compositor tells) and the outputs.
+struct CompositorState {
+    std::vector<CompositorWindow> windows;
+    std::vector<CompositorOutput> outputs;
+};
+
+// One compositor's IPC: reading its windows, hearing of changes and its commands. Main thread.
+class CompositorConnection {
+public:
+    virtual ~CompositorConnection() = default;
+    // The whole state now; none once the compositor stopped answering.
+    virtual std::optional<CompositorState> read() = 0;
+    // `changed` runs on the main loop whenever windows, focus or outputs may have changed.
+    virtual void subscribe(std::function<void()> changed) = 0;
+    // Out of sight without closing: the scratchpad or a special workspace; the compositor keeps
+    // where it came from where it can.
+    virtual bool stash(const CompositorWindow& window) = 0;
+    // Back onto the workspace it was taken from, tiled or floating as it was, and focused.
+    virtual bool restore(const CompositorWindow& window, const std::string& workspace, bool floating) = 0;
+    virtual bool focus(const CompositorWindow& window) = 0;
+    // The compositor's polite close.
+    virtual bool close(const CompositorWindow& window) = 0;
+    // Floating above the rest, on every workspace, full screen on the output, focused.
+    virtual bool present(const CompositorWindow& window, const CompositorOutput& output) = 0;
+};
+
+// The workspace, window list and panel placement of a compositor reached through its IPC. The
+// state is kept from the compositor's events (no polling) and every answer comes from it. An
+// application is a process that owns a window, listed while it has one, named by its desktop
+// entry (the app id as entry id, else as window class, else the program file's name).
+class CompositorDesktop final : public DesktopBackend,
+                                public Workspace,
+                                public WindowServer,
+                                public PanelHost {
+public:
+    // How long a closed application has before SIGTERM follows the windows' close.
+    static constexpr double kTerminateGrace = 1.0;
+    static constexpr std::string_view kCategory = "desktop";
+
+    CompositorDesktop(std::unique_ptr<CompositorConnection> connection, std::unique_ptr<InputIdle> idle,
+                      RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries);
+    ~CompositorDesktop() override;
+
+    Workspace& workspace() override { return *this; }
+    WindowServer& windowServer() override { return *this; }
+    InputIdle& inputIdle() override { return *idle_; }
+    PanelHost* panelHost() override { return this; }
+
+    bool isAvailable() const override { return alive_; }
+    std::vector<RunningApp> runningApplications() const override;
+    std::optional<RunningApp> frontmostApplication() const override;
+    std::optional<RunningApp> application(std::int32_t pid) const override;
+    std::int32_t ownPID() const override;
+    bool hide(std::int32_t pid) override;
+    bool unhide(std::int32_t pid) override;
+    bool terminate(std::int32_t pid) override;
+    bool activate(std::int32_t pid) override;
+    Subscription observe(std::function<void(WorkspaceEvent, const RunningApp&)> observer) override;
+
+    std::optional<std::vector<WindowInfo>> windows(bool onScreenOnly) const override;
+    std::vector<ScreenInfo> screens() const override;
+    // Wayland keeps the pointer to the compositor.
+    std::optional<Point> mouseLocation() const override { return std::nullopt; }
+
+    bool present(const std::string& title, const Rect& frame) override;
+    void withdraw() override;
+
+    // Reads the state again now (the events do this by themselves).
+    void refresh();
+
+private:
+    struct Stashed {
+        std::string workspace;
+        bool floating = false;
+    };
+    struct Presented {
+        std::string title;
+        Rect frame;
+        std::string placedID; // the window the placement was last applied to
+    };
+
+    void regroup();
+    RunningApp describe(std::int32_t pid) const;
+    void identify(RunningApp& app, const CompositorWindow& window) const;
+    std::vector<const CompositorWindow*> windowsOf(std::int32_t pid) const;
+    const CompositorOutput* outputAt(const Rect& frame) const;
+    void keepPresented();
+    void announce(WorkspaceEvent event, const RunningApp& app);
+
+    std::unique_ptr<CompositorConnection> connection_;
+    std::unique_ptr<InputIdle> idle_;
+    RunLoop& runLoop_;
+    Clocks& clocks_;
+    Logger& logger_;
+    DesktopEntryIndex& entries_;
+    bool alive_ = true;
+    bool started_ = false;
+    CompositorState state_;
+    std::map<std::int32_t, RunningApp> apps_;
+    std::vector<std::int32_t> order_;
+    std::optional<std::int32_t> frontmost_;
+    std::map<std::string, Stashed> stashed_; // windows this backend put out of sight
+    std::optional<Presented> presented_;
+    ObserverList<WorkspaceEvent, RunningApp> observers_;
+    Lifetime lifetime_;
+};
+
+// The session's idle time over D-Bus, shared by the Wayland backends: org.freedesktop.ScreenSaver's
+// GetSessionIdleTime where the session offers it, else logind's IdleHint and IdleSinceHint of this
+// session once something in the session keeps them; else none. Key presses cannot be seen under
+// Wayland: the idle time stands in for the time since the last one.
+std::unique_ptr<InputIdle> makeSessionIdle(Clocks& clocks, Logger& logger);
+
+// A command argument in double quotes, for the IPC command languages that read it so.
+std::string quotedArgument(std::string_view text);
+
+} // namespace platform::linux_backend

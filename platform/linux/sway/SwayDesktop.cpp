@@ -1,0 +1,262 @@
+#include "platform/linux/sway/SwayDesktop.hpp"
+
+#include <QSocketNotifier>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+#include "platform/linux/IpcSocket.hpp"
+
+namespace platform::linux_backend {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kMagic = "i3-ipc";
+constexpr std::uint32_t kRunCommand = 0;
+constexpr std::uint32_t kSubscribe = 2;
+constexpr std::uint32_t kGetTree = 4;
+constexpr std::size_t kHeader = 14;
+constexpr std::uint32_t kMaxPayload = 64u << 20;
+// Marks a window this program moved to the scratchpad: "<prefix><floating 0|1>:<workspace>". Any
+// of its processes can bring it back where it was.
+constexpr std::string_view kStashMark = "_stillwend_hidden:";
+
+std::string message(std::uint32_t type, std::string_view payload) {
+    std::string out(kMagic);
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    out.append(reinterpret_cast<const char*>(&length), 4);
+    out.append(reinterpret_cast<const char*>(&type), 4);
+    out.append(payload);
+    return out;
+}
+
+// The header's payload length and type; none when it is not one.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> header(std::string_view bytes) {
+    if (bytes.size() < kHeader || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+    std::uint32_t length = 0, type = 0;
+    std::memcpy(&length, bytes.data() + 6, 4);
+    std::memcpy(&type, bytes.data() + 10, 4);
+    if (length > kMaxPayload) return std::nullopt;
+    return std::make_pair(length, type);
+}
+
+Rect rectOf(const json& node) {
+    const auto& r = node.value("rect", json::object());
+    if (!r.is_object()) return {};
+    return Rect{r.value("x", 0.0), r.value("y", 0.0), r.value("width", 0.0), r.value("height", 0.0)};
+}
+
+std::string stringOf(const json& node, const char* key) {
+    auto found = node.find(key);
+    return found != node.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+struct Walk {
+    CompositorState state;
+    std::vector<CompositorWindow> floating, tiled, hidden;
+
+    void visit(const json& node, const std::string& output, const std::string& workspace, bool shown,
+               bool floating_) {
+        const auto type = stringOf(node, "type");
+        std::string out = output, ws = workspace;
+        bool visible = shown;
+        if (type == "output") {
+            out = stringOf(node, "name");
+            if (out != "__i3") {
+                CompositorOutput o{out, rectOf(node), rectOf(node)};
+                const auto current = stringOf(node, "current_workspace");
+                for (const auto& child : node.value("nodes", json::array()))
+                    if (child.is_object() && stringOf(child, "name") == current) o.visibleFrame = rectOf(child);
+                state.outputs.push_back(o);
+            }
+            visible = out != "__i3" && node.value("active", true);
+        } else if (type == "workspace") {
+            ws = stringOf(node, "name");
+        }
+        const bool isView = (type == "con" || type == "floating_con") && node.contains("pid") &&
+                            node["pid"].is_number_integer() && !node.value("nodes", json::array()).size() &&
+                            !node.value("floating_nodes", json::array()).size();
+        if (isView) {
+            CompositorWindow w;
+            w.id = std::to_string(node.value("id", 0LL));
+            w.appID = stringOf(node, "app_id");
+            if (w.appID.empty() && node.contains("window_properties") && node["window_properties"].is_object())
+                w.appID = stringOf(node["window_properties"], "class");
+            w.title = stringOf(node, "name");
+            const auto pid = node.value("pid", 0LL);
+            w.pid = pid > 0 && pid <= 0x7fffffff ? static_cast<std::int32_t>(pid) : 0;
+            w.focused = node.value("focused", false);
+            w.stashed = ws == "__i3_scratch";
+            w.onScreen = !w.stashed && node.value("visible", visible);
+            w.floating = floating_ || type == "floating_con";
+            w.output = w.stashed ? std::string() : out;
+            w.workspace = w.stashed ? std::string() : ws;
+            w.bounds = rectOf(node);
+            for (const auto& mark : node.value("marks", json::array())) {
+                if (!mark.is_string()) continue;
+                const auto text = mark.get<std::string>();
+                if (!text.starts_with(kStashMark) || text.size() < kStashMark.size() + 2) continue;
+                w.stashedByUs = w.stashed;
+                w.stashedFloating = text[kStashMark.size()] == '1';
+                w.stashedFrom = text.substr(kStashMark.size() + 2);
+                w.stashMark = text;
+            }
+            (w.stashed || !w.onScreen ? hidden : w.floating ? floating : tiled).push_back(std::move(w));
+            return;
+        }
+        for (const auto& child : node.value("nodes", json::array()))
+            if (child.is_object()) visit(child, out, ws, visible, floating_);
+        // Later floating containers are drawn above earlier ones.
+        const auto floats = node.value("floating_nodes", json::array());
+        for (auto it = floats.rbegin(); it != floats.rend(); ++it)
+            if (it->is_object()) visit(*it, out, ws, visible, true);
+    }
+};
+
+class SwayConnection final : public CompositorConnection {
+public:
+    SwayConnection(IpcSocket commands, IpcSocket events, Logger& logger)
+        : commands_(std::move(commands)), events_(std::move(events)), logger_(logger) {}
+
+    std::optional<CompositorState> read() override {
+        auto answer = request(kGetTree, "");
+        if (!answer) return std::nullopt;
+        return parseSwayTree(*answer);
+    }
+
+    void subscribe(std::function<void()> changed) override {
+        changed_ = std::move(changed);
+        events_.setNonBlocking();
+        notifier_ = std::make_unique<QSocketNotifier>(events_.fd(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { onEvents(); });
+    }
+
+    bool stash(const CompositorWindow& w) override {
+        const std::string mark = std::string(kStashMark) + (w.floating ? "1:" : "0:") + w.workspace;
+        return run(criteria(w) + " mark --add " + quotedArgument(mark) + ", move scratchpad");
+    }
+
+    bool restore(const CompositorWindow& w, const std::string& workspace, bool floating) override {
+        std::string command = criteria(w);
+        if (!w.stashMark.empty()) command += " unmark " + quotedArgument(w.stashMark) + ",";
+        command += " scratchpad show";
+        if (!workspace.empty()) command += ", move container to workspace " + quotedArgument(workspace);
+        if (!floating) command += ", floating disable";
+        return run(command + ", focus");
+    }
+
+    bool focus(const CompositorWindow& w) override { return run(criteria(w) + " focus"); }
+    bool close(const CompositorWindow& w) override { return run(criteria(w) + " kill"); }
+
+    bool present(const CompositorWindow& w, const CompositorOutput& output) override {
+        return run(criteria(w) + " floating enable, sticky enable, border none, move container to output " +
+                   quotedArgument(output.name) + ", fullscreen enable, focus");
+    }
+
+private:
+    static std::string criteria(const CompositorWindow& w) {
+        // The id came from sway as a number; nothing else reaches the command.
+        return "[con_id=" + std::to_string(std::stoll(w.id)) + "]";
+    }
+
+    std::optional<std::string> request(std::uint32_t type, std::string_view payload) {
+        if (broken_) return std::nullopt;
+        if (commands_.writeAll(message(type, payload))) {
+            if (auto head = commands_.readExactly(kHeader)) {
+                if (auto parsed = header(*head); parsed && parsed->second == type) {
+                    if (auto body = commands_.readExactly(parsed->first)) return body;
+                }
+            }
+        }
+        broken_ = true;
+        return std::nullopt;
+    }
+
+    bool run(const std::string& command) {
+        auto answer = request(kRunCommand, command);
+        if (!answer) return false;
+        auto results = json::parse(*answer, nullptr, false);
+        if (!results.is_array() || results.empty()) return false;
+        for (const auto& r : results)
+            if (!r.is_object() || !r.value("success", false)) {
+                logger_.log(LogLevel::info, CompositorDesktop::kCategory,
+                            "sway refused a command: " + (r.is_object() ? stringOf(r, "error") : std::string()));
+                return false;
+            }
+        return true;
+    }
+
+    void onEvents() {
+        auto bytes = events_.readAvailable();
+        if (!bytes) {
+            notifier_->setEnabled(false);
+            broken_ = true;
+        } else {
+            pending_ += *bytes;
+        }
+        bool any = false;
+        while (auto parsed = header(pending_)) {
+            if (pending_.size() < kHeader + parsed->first) break;
+            pending_.erase(0, kHeader + parsed->first);
+            any = true;
+        }
+        if (pending_.size() >= kHeader && !header(pending_)) pending_.clear(); // not the protocol: start again
+        if ((any || broken_) && changed_) changed_();
+    }
+
+    IpcSocket commands_;
+    IpcSocket events_;
+    Logger& logger_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> changed_;
+    std::string pending_;
+    bool broken_ = false;
+};
+
+} // namespace
+
+std::optional<CompositorState> parseSwayTree(const std::string& text) {
+    auto tree = json::parse(text, nullptr, false);
+    if (!tree.is_object() || stringOf(tree, "type") != "root") return std::nullopt;
+    Walk walk;
+    try {
+        walk.visit(tree, {}, {}, true, false);
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    auto& windows = walk.state.windows;
+    // Front to back: the focused window, floating ones above tiled ones, then what is out of sight.
+    for (auto* group : {&walk.floating, &walk.tiled, &walk.hidden})
+        for (auto& w : *group) windows.push_back(std::move(w));
+    std::stable_partition(windows.begin(), windows.end(), [](const auto& w) { return w.focused; });
+    return std::move(walk.state);
+}
+
+DesktopOpening openSwayDesktop(const DesktopContext& context) {
+    const auto& path = context.environment.swaySocket;
+    if (!path) return {nullptr, "SWAYSOCK is not set"};
+    std::string error;
+    auto commands = IpcSocket::connect(*path, &error);
+    if (!commands) return {nullptr, "the IPC socket " + *path + " does not answer (" + error + ")"};
+    auto events = IpcSocket::connect(*path, &error);
+    if (!events) return {nullptr, "the IPC socket " + *path + " does not answer (" + error + ")"};
+    // The events come on their own connection; its answer to SUBSCRIBE comes first.
+    if (!events->writeAll(message(kSubscribe, R"(["window","workspace"])")))
+        return {nullptr, "the IPC socket " + *path + " took no subscription"};
+    auto head = events->readExactly(kHeader);
+    auto parsed = head ? header(*head) : std::nullopt;
+    auto body = parsed ? events->readExactly(parsed->first) : std::nullopt;
+    if (!body || json::parse(*body, nullptr, false).value("success", false) != true)
+        return {nullptr, "the IPC socket " + *path + " took no subscription"};
+    auto connection = std::make_unique<SwayConnection>(std::move(*commands), std::move(*events), context.logger);
+    if (!connection->read()) return {nullptr, "the IPC socket " + *path + " gave no window tree"};
+    auto desktop = std::make_unique<CompositorDesktop>(std::move(connection),
+                                                       makeSessionIdle(context.clocks, context.logger),
+                                                       context.runLoop, context.clocks, context.logger,
+                                                       context.entries);
+    return {std::move(desktop), "sway's IPC socket " + *path + " answers"};
+}
+
+} // namespace platform::linux_backend

@@ -1,0 +1,174 @@
+// Browsers on a headless sway with the accessibility bus: read through AT-SPI as under X11, steered
+// only through their address field's own actions. Neither browser lets its field be set that way,
+// so both must end up with no field to steer: the reader then treats them as unsupported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "platform/linux/AtspiAccessibility.hpp"
+#include "platform/linux/tests/QtWait.hpp"
+#include "platform/linux/tests/browser/BrowserSession.hpp"
+#include "platform/linux/tests/wayland/SwaySession.hpp"
+
+namespace platform::testing {
+namespace {
+
+std::optional<std::string> text(Accessibility& ax, const AXElementRef& e, const char* name) {
+    auto value = ax.attribute(e, name);
+    if (auto* s = value ? std::get_if<std::string>(&*value) : nullptr) return *s;
+    return std::nullopt;
+}
+
+AXElementRef findFirst(Accessibility& ax, const AXElementRef& e, const std::function<bool(const AXElementRef&)>& matches,
+                       int depth = 0) {
+    if (matches(e)) return e;
+    if (depth > 40) return nullptr;
+    auto value = ax.attribute(e, "AXChildren");
+    auto* children = value ? std::get_if<std::vector<AXElementRef>>(&*value) : nullptr;
+    for (const auto& child : children ? *children : std::vector<AXElementRef>{})
+        if (auto hit = findFirst(ax, child, matches, depth + 1)) return hit;
+    return nullptr;
+}
+
+bool isAddressTitle(const std::string& title) {
+    return title == "Address and search bar" || title.find("enter address") != std::string::npos;
+}
+
+// The address field as the reader would find it (a text field or combo box), or as it shows
+// without being one.
+AXElementRef addressField(Accessibility& ax, pid_t pid, bool steerable) {
+    auto app = ax.application(pid, 2.0);
+    if (!app) return nullptr;
+    return findFirst(ax, app, [&](const AXElementRef& e) {
+        auto role = text(ax, e, "AXRole").value_or("");
+        const bool field = role == "AXTextField" || role == "AXComboBox";
+        const bool plain = role == "entry" || role == "combo box";
+        if (steerable ? !field : !plain) return false;
+        return isAddressTitle(text(ax, e, "AXTitle").value_or(""));
+    });
+}
+
+// The session bus, dconf and the accessibility bus beside the sway session, the switch turned on.
+struct AccessibleSway {
+    AccessibleSway() {
+        if (session.unavailable) return;
+        env = session.clientEnvironment();
+        // The bus launcher and the browsers need the system's schemas and data.
+        std::erase_if(env, [](const std::string& e) { return e.starts_with("XDG_DATA_DIRS="); });
+        std::filesystem::create_directories(session.dir / "cache");
+        env.push_back("XDG_CACHE_HOME=" + (session.dir / "cache").string());
+        env.push_back("LANG=C.UTF-8");
+        const auto socket = session.dir / "runtime/bus";
+        busAddress = "unix:path=" + socket.string();
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
+        std::ofstream(session.dir / "bus.conf") << "<busconfig><type>session</type><listen>" << busAddress
+                                                << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+        services.push_back(
+            spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (session.dir / "bus.conf").string()}, env));
+        if (!waitUntil([&] { return canConnect(socket); }, 10)) throw std::runtime_error("no session bus");
+        services.push_back(spawnProgram({"/usr/libexec/dconf-service"}, env));
+        services.push_back(spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env));
+        // The headless seat has no keyboard; browsers mark a window active only on a seat with one.
+        if (onPath("wtype")) services.push_back(spawnProgram({"wtype", "-s", "600000", "-k", "Shift_L"}, env));
+        linux_backend::AtspiAccessibility::Buses buses;
+        buses.session = busAddress;
+        ax = linux_backend::AtspiAccessibility::openWithoutKeys(buses, logger);
+        if (!waitUntil([&] { return ax->isTrusted(true); }, 15))
+            throw std::runtime_error("the accessibility switch did not turn on");
+        std::filesystem::create_directories(session.dir / "pages");
+        std::ofstream(session.dir / "pages/page.html")
+            << "<html><head><title>Loopback page</title></head><body><h1>Loopback</h1></body></html>";
+    }
+    ~AccessibleSway() {
+        ax.reset();
+        for (auto it = browsers.rbegin(); it != browsers.rend(); ++it) endTree(*it);
+        for (auto it = services.rbegin(); it != services.rend(); ++it) endTree(*it);
+    }
+
+    pid_t start(Browser browser) {
+        const auto profile = session.dir / (std::string("profile-") + browserName(browser));
+        std::filesystem::create_directories(profile);
+        const std::string page = "file://" + (session.dir / "pages/page.html").string();
+        std::vector<std::string> argv;
+        auto extra = env;
+        if (browser == Browser::chromium) {
+            argv = {"chromium", "--ozone-platform=wayland", "--force-renderer-accessibility",
+                    "--user-data-dir=" + profile.string(), "--password-store=basic", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--no-first-run", "--no-default-browser-check",
+                    page};
+            if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+        } else {
+            std::ofstream(profile / "user.js") << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                                                  "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                                                  "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                                                  "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                                                  "user_pref(\"app.update.auto\", false);\n";
+            argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), page};
+            extra.push_back("MOZ_ENABLE_WAYLAND=1");
+        }
+        const pid_t pid = spawnProgram(argv, extra);
+        browsers.push_back(pid);
+        return pid;
+    }
+
+    SwaySession session;
+    std::vector<std::string> env;
+    std::string busAddress;
+    NullLogger logger;
+    std::unique_ptr<linux_backend::AtspiAccessibility> ax;
+    std::vector<pid_t> services;
+    std::vector<pid_t> browsers;
+};
+
+class BrowserOnSway : public ::testing::TestWithParam<Browser> {};
+
+TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
+    AccessibleSway desktop;
+    CORVE_REQUIRE_SWAY(desktop.session);
+    if (!onPath(browserName(GetParam()))) GTEST_SKIP() << browserName(GetParam()) << " is not installed";
+    auto& ax = *desktop.ax;
+    const pid_t pid = desktop.start(GetParam());
+
+    // Reading works as under X11: the page and its address.
+    AXElementRef page;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto app = ax.application(pid, 2.0);
+            page = app ? findFirst(ax, app,
+                                   [&](const AXElementRef& e) {
+                                       return text(ax, e, "AXRole") == "AXWebArea" &&
+                                              text(ax, e, "AXTitle") == "Loopback page";
+                                   })
+                       : nullptr;
+            return page != nullptr;
+        },
+        90))
+        << "the browser's page never showed on the accessibility bus";
+    auto url = ax.attribute(page, "AXURL");
+    ASSERT_TRUE(url && std::holds_alternative<AXURL>(*url));
+    EXPECT_NE(std::get<AXURL>(*url).absoluteString.find("page.html"), std::string::npos);
+
+    // Steering: a field that offers no way to set it is no field; one that refuses its text is
+    // no field afterwards. Either way the browser ends up with nothing to steer.
+    auto offered = addressField(ax, pid, true);
+    std::printf("%s: address field offered for steering: %s\n", browserName(GetParam()), offered ? "yes" : "no");
+    if (auto field = offered) {
+        const std::string blocked = "file://" + (desktop.session.dir / "pages/blocked.html").string();
+        EXPECT_FALSE(ax.setAttribute(field, "AXValue", AXValue(blocked)));
+        EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::pressReturn));
+    }
+    EXPECT_FALSE(addressField(ax, pid, true)) << "a field that cannot be steered still reads as one";
+    EXPECT_TRUE(addressField(ax, pid, false)) << "the address field is gone from the tree";
+    EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::closeTab));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserOnSway, ::testing::Values(Browser::chromium, Browser::firefox),
+                         [](const ::testing::TestParamInfo<Browser>& param) {
+                             return std::string(param.param == Browser::chromium ? "Chromium" : "Firefox");
+                         });
+
+} // namespace
+} // namespace platform::testing
