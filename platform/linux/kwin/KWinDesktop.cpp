@@ -52,12 +52,13 @@ public:
     }
 
     ~KWinConnection() override {
+        // Requests still queued reach the script before it is unloaded: KWin reads in order.
+        answerPending();
         if (loaded_) {
             auto m = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
             m << plugin_;
             bus_.call(m, QDBus::Block, kCallTimeoutMs);
         }
-        answerPending();
         if (registered_) bus_.unregisterObject(kKWinScriptPath);
         removeScriptFile();
     }
