@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +89,16 @@ public:
         bus_.call(unload, QDBus::Block, kCallTimeoutMs);
         auto load = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "loadScript");
         load << QString::fromStdString(scriptFile_.string()) << plugin_;
-        const auto loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
+        // KWin takes its name before its scripting service is up (at session start): a short wait.
+        auto loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.firstReportSeconds);
+        while (loaded.type() == QDBusMessage::ErrorMessage &&
+               loaded.errorName() == "org.freedesktop.DBus.Error.UnknownObject" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
+        }
         if (loaded.type() != QDBusMessage::ReplyMessage)
             return "KWin's scripting does not answer (" + loaded.errorMessage().toStdString() + ")";
         if (loaded.arguments().value(0).toInt() < 0) return "KWin did not load the script";
