@@ -1,7 +1,6 @@
 // The KWin backend on a real headless KWin (kwin_wayland --virtual) with its own private session
 // bus, and the stand-in as the native Wayland application. Skipped, saying why, where KWin cannot
-// run. The installed kwin_wayland carries a file capability that a container may refuse to grant
-// ("Operation not permitted"): a plain copy of it runs then.
+// run.
 #include <gtest/gtest.h>
 
 #include <QDBusPendingCall>
@@ -15,114 +14,20 @@
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/kwin/KWinDesktop.hpp"
-#include "platform/linux/tests/dbus/PrivateBus.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
+#include "platform/linux/tests/wayland/KWinSession.hpp"
 
 namespace platform::testing {
 namespace {
 
-constexpr auto kKWinProgram = "/usr/bin/kwin_wayland";
-
-class KWinSession {
-public:
-    std::optional<std::string> unavailable;
-
-    KWinSession() {
-        if (::access(kKWinProgram, X_OK) != 0) {
-            unavailable = "kwin_wayland is not installed (scripts/bootstrap installs kwin-wayland)";
-            return;
-        }
-        socket = "corve-kwin-" + std::to_string(::getpid());
-        const auto start = std::chrono::steady_clock::now();
-        if (!startKWin(kKWinProgram)) {
-            // The file capability refused or KWin ending at once: a plain copy has none.
-            const auto copy = buses.dir / "kwin_wayland";
-            std::error_code ec;
-            std::filesystem::copy_file(kKWinProgram, copy, ec);
-            if (ec || !startKWin(copy.string())) {
-                unavailable = "headless KWin did not start within 20 s" + why_ +
-                              " (set CORVE_DBUS_CHILD_LOG to a file to see its output)";
-                return;
-            }
-        }
-        startedIn = secondsSince(start);
-    }
-
-    ~KWinSession() {
-        for (auto it = clients_.rbegin(); it != clients_.rend(); ++it) endProcess(*it);
-        if (kwin_ > 0) endProcess(kwin_);
-    }
-
-    linux_backend::SessionEnvironment environment() const {
-        linux_backend::SessionEnvironment e;
-        e.sessionType = "wayland";
-        e.waylandDisplay = socket;
-        e.currentDesktop = "KDE";
-        e.runtimeDir = (buses.dir / "runtime").string();
-        return e;
-    }
-
-    std::vector<std::string> clientEnvironment() const {
-        auto env = buses.env;
-        env.push_back("WAYLAND_DISPLAY=" + socket);
-        env.push_back("XDG_SESSION_TYPE=wayland");
-        env.push_back("XDG_CURRENT_DESKTOP=KDE");
-        env.push_back("QT_QPA_PLATFORM=wayland");
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        return env;
-    }
-
-    pid_t startStandin(const std::string& title) {
-        const pid_t pid = spawnWith({CORVE_STANDIN_PATH, "--title", title}, clientEnvironment());
-        clients_.push_back(pid);
-        return pid;
-    }
-
-    PrivateBuses buses;
-    std::string socket;
-    double startedIn = 0;
-
-private:
-    bool startKWin(const std::string& program) {
-        auto env = buses.env;
-        env.push_back("KWIN_COMPOSE=Q"); // software painting: no GL needed
-        try {
-            kwin_ = spawnWith({program, "--virtual", "--width", "1280", "--height", "800", "--socket", socket}, env);
-        } catch (const std::exception& e) {
-            why_ = std::string(": ") + e.what();
-            kwin_ = -1;
-            return false;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const auto waylandSocket = buses.dir / "runtime" / socket;
-        while (secondsSince(start) < 20.0) {
-            if (hasExited(kwin_)) {
-                why_ = ": " + program + " ended at once";
-                kwin_ = -1;
-                return false;
-            }
-            if (std::filesystem::exists(waylandSocket) && PrivateBuses::hasOwner(*buses.session, "org.kde.KWin"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        endProcess(kwin_);
-        kwin_ = -1;
-        return false;
-    }
-
-    pid_t kwin_ = -1;
-    std::string why_;
-    std::vector<pid_t> clients_;
-};
-
 struct KWinFixture : ::testing::Test {
     void SetUp() override {
-        if (session.unavailable) GTEST_SKIP() << "no headless KWin: " << *session.unavailable;
+        CORVE_REQUIRE_KWIN(session);
         std::printf("headless KWin up in %.2f s\n", session.startedIn);
         const auto environment = session.environment();
         const auto start = std::chrono::steady_clock::now();
-        auto opening = linux_backend::openKWinDesktop({environment, runLoop, clocks, logger, entries},
-                                                      *session.buses.session, *session.buses.system);
+        auto opening =
+            linux_backend::openKWinDesktop({environment, runLoop, clocks, logger, entries}, *session.bus, *session.bus);
         ASSERT_TRUE(opening.backend) << opening.reason;
         std::printf("script loaded and reporting after %.2f s\n", secondsSince(start));
         desktop = std::move(opening.backend);
@@ -131,6 +36,8 @@ struct KWinFixture : ::testing::Test {
     }
 
     void TearDown() override { desktop.reset(); }
+
+    pid_t startStandin(const std::string& title) { return session.start({CORVE_STANDIN_PATH, "--title", title}); }
 
     bool sawEvent(WorkspaceEvent event, pid_t pid) const {
         return std::find(events.begin(), events.end(), std::make_pair(event, static_cast<int>(pid))) != events.end();
@@ -156,7 +63,7 @@ struct KWinFixture : ::testing::Test {
 TEST_F(KWinFixture, TheScriptReportsAndSteersANativeWaylandApp) {
     auto& workspace = desktop->workspace();
     auto start = std::chrono::steady_clock::now();
-    const pid_t first = session.startStandin("Standin one");
+    const pid_t first = startStandin("Standin one");
     ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, first); }, 20.0));
     std::printf("launch seen and activated after %.2f s\n", secondsSince(start));
     EXPECT_EQ(workspace.frontmostApplication()->pid, first);
@@ -165,7 +72,7 @@ TEST_F(KWinFixture, TheScriptReportsAndSteersANativeWaylandApp) {
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
 
-    const pid_t second = session.startStandin("Standin two");
+    const pid_t second = startStandin("Standin two");
     ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, second); }, 20.0));
 
     // Hide minimizes the app's windows; unhide brings back what was minimized.
@@ -186,10 +93,9 @@ TEST_F(KWinFixture, TheScriptReportsAndSteersANativeWaylandApp) {
     // Another connection cannot tell the backend what is active.
     {
         const QString name = "corve-kwin-intruder";
-        auto intruder = QDBusConnection::connectToBus(QString::fromStdString(session.buses.sessionAddress), name);
-        auto forged =
-            QDBusMessage::createMethodCall(session.buses.session->baseService(), linux_backend::kKWinScriptPath,
-                                           linux_backend::kKWinScriptInterface, "report");
+        auto intruder = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress), name);
+        auto forged = QDBusMessage::createMethodCall(session.bus->baseService(), linux_backend::kKWinScriptPath,
+                                                     linux_backend::kKWinScriptInterface, "report");
         forged << QString(R"({"windows": [], "outputs": []})");
         QDBusPendingCall pending = intruder.asyncCall(forged, 5000);
         ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
@@ -209,10 +115,10 @@ TEST_F(KWinFixture, TheScriptReportsAndSteersANativeWaylandApp) {
 
 // The developer probe, as a program of the session, finds KWin by itself and answers from it.
 TEST_F(KWinFixture, PlatformProbeChoosesKWinAndAnswers) {
-    const pid_t standin = session.startStandin("Standin one");
+    const pid_t standin = startStandin("Standin one");
     ASSERT_TRUE(waitUntil([&] { return onScreenOf(standin).size() == 1; }, 20.0));
     auto run = [&](const std::vector<std::string>& args) {
-        const auto out = session.buses.dir / "probe.json";
+        const auto out = session.dir / "probe.json";
         std::vector<std::string> argv{CORVE_PROBE_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargs, cenv;
