@@ -21,10 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QWindow>
-
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
@@ -70,12 +66,6 @@ private:
     static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
     std::vector<std::pair<std::string, std::string>> saved_;
 };
-
-QWindow* blockScreenWindow() {
-    for (auto* window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && window->title().startsWith("Stillwend: ")) return window;
-    return nullptr;
-}
 
 TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
     platform::testing::KWinSession session;
@@ -191,9 +181,7 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
         << "no block screen was presented full screen and in front";
     const double shown = secondsSince(activateAt);
     ASSERT_TRUE(panel.notice());
-    auto* screen = blockScreenWindow();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->title().toStdString(), "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
+    EXPECT_EQ(visibleWindowTitle("Stillwend: "), "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
 
     // It keeps the front: activating another app brings it back.
     ASSERT_TRUE(workspace.activate(other));
@@ -202,10 +190,7 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
 
     // Escape leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QGuiApplication::sendEvent(screen, &press);
-    QGuiApplication::sendEvent(screen, &release);
+    ASSERT_TRUE(pressEscapeIn("Stillwend: "));
     ASSERT_TRUE(waitUntil([&] { return onScreenOf(own).empty(); }, 10)) << "the block screen stayed";
     const double gone = secondsSince(escapeAt);
     EXPECT_FALSE(panel.notice());
