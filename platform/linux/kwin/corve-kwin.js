@@ -63,7 +63,7 @@ function onCurrentDesktop(w) {
     if (w.onAllDesktops) return true;
     if (plasma6) {
         for (var i = 0; i < w.desktops.length; ++i)
-            if (w.desktops[i] === workspace.currentDesktop) return true;
+            if (w.desktops[i].id === workspace.currentDesktop.id) return true;
         return false;
     }
     return w.desktop === workspace.currentDesktop || w.desktop === -1;
