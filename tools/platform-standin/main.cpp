@@ -4,6 +4,7 @@
 //   --dialog           a dialog window
 //   --skip-taskbar     asks to be left out of taskbars
 //   --title TEXT       the window title (default "Stand-in")
+//   --app-id ID        the application id a Wayland compositor is told (its desktop file name)
 #include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>
 #include <QEvent>
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
             skipTaskbar = true;
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
+        } else if (arg == "--app-id" && i + 1 < argc) {
+            QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[++i]));
         } else {
             std::fprintf(stderr, "platform-standin: unknown argument %s\n", arg.c_str());
             return 2;

@@ -1,9 +1,339 @@
 #include "platform/linux/kwin/KWinDesktop.hpp"
 
-namespace platform::linux_backend {
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <QEventLoop>
+#include <QTimer>
 
-DesktopOpening makeKWinDesktop(const DesktopContext&) {
-    return {nullptr, "KDE Plasma on Wayland is not supported yet: it lets no program see other applications' windows"};
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/SessionIdle.hpp"
+#include "platform/linux/kwin/KWinScriptText.hpp"
+
+namespace platform::linux_backend {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr auto kKWinService = "org.kde.KWin";
+constexpr auto kScriptingPath = "/Scripting";
+constexpr auto kScriptingInterface = "org.kde.kwin.Scripting";
+constexpr int kCallTimeoutMs = 2000;
+constexpr std::string_view kPlaceholder = "@CORVE_SERVICE@";
+
+Rect rectFrom(const json& value) {
+    if (!value.is_object()) return {};
+    return Rect{value.value("x", 0.0), value.value("y", 0.0), value.value("width", 0.0), value.value("height", 0.0)};
+}
+
+std::string stringAt(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The script's view of one KWin, behind our exported object.
+class KWinConnection final : public CompositorConnection {
+public:
+    KWinConnection(QDBusConnection bus, Logger& logger, KWinOptions options)
+        : bus_(std::move(bus)), logger_(logger), options_(options), endpoint_(*this) {
+        keepAlive_.setSingleShot(true);
+        QObject::connect(&keepAlive_, &QTimer::timeout, [this] { answerPending(); });
+    }
+
+    ~KWinConnection() override {
+        // Requests still queued reach the script before it is unloaded: KWin reads in order.
+        answerPending();
+        if (loaded_) {
+            auto m = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
+            m << plugin_;
+            bus_.call(m, QDBus::Block, kCallTimeoutMs);
+        }
+        if (registered_) bus_.unregisterObject(kKWinScriptPath);
+        removeScriptFile();
+    }
+
+    // Loads and starts the script and waits for its first report; empty when it came, else why not.
+    std::string open(const std::optional<std::string>& runtimeDir) {
+        if (!bus_.isConnected()) return "no session bus";
+        const auto owner = bus_.interface()->serviceOwner(kKWinService);
+        if (!owner.isValid() || owner.value().isEmpty()) return "org.kde.KWin is not on the session bus";
+        owner_ = owner.value();
+        watcher_ = std::make_unique<QDBusServiceWatcher>(kKWinService, bus_, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+                         [this](const QString&, const QString&, const QString& newOwner) { ownerChanged(newOwner); });
+
+        const auto script = kwinScriptFor(bus_.baseService().toStdString());
+        if (!script) return "this program has no unique name on the session bus";
+        if (auto error = writeScriptFile(*script, runtimeDir); !error.empty()) return error;
+        if (!bus_.registerVirtualObject(kKWinScriptPath, &endpoint_))
+            return "the object " + std::string(kKWinScriptPath) + " cannot be exported on the session bus";
+        registered_ = true;
+
+        plugin_ = QString("corve-%1").arg(::getpid());
+        // A script of this name left behind by an earlier run goes first.
+        auto unload = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
+        unload << plugin_;
+        bus_.call(unload, QDBus::Block, kCallTimeoutMs);
+        auto load = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "loadScript");
+        load << QString::fromStdString(scriptFile_.string()) << plugin_;
+        // KWin takes its name before its scripting service is up (at session start): a short wait.
+        auto loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.firstReportSeconds);
+        while (loaded.type() == QDBusMessage::ErrorMessage &&
+               loaded.errorName() == "org.freedesktop.DBus.Error.UnknownObject" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
+        }
+        if (loaded.type() != QDBusMessage::ReplyMessage)
+            return "KWin's scripting does not answer (" + loaded.errorMessage().toStdString() + ")";
+        if (loaded.arguments().value(0).toInt() < 0) return "KWin did not load the script";
+        loaded_ = true;
+        const auto started =
+            bus_.call(QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start"),
+                      QDBus::Block, kCallTimeoutMs);
+        if (started.type() != QDBusMessage::ReplyMessage)
+            return "KWin did not start the script (" + started.errorMessage().toStdString() + ")";
+
+        if (!state_) {
+            QEventLoop wait;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+            waiting_ = &wait;
+            limit.start(static_cast<int>(options_.firstReportSeconds * 1000));
+            wait.exec();
+            waiting_ = nullptr;
+        }
+        // KWin has read the script by the time it runs.
+        removeScriptFile();
+        if (!state_) return "the script loaded into KWin sent no report";
+        return {};
+    }
+
+    std::optional<CompositorState> read() override {
+        if (lost_) return std::nullopt;
+        return state_ ? *state_ : CompositorState{};
+    }
+
+    void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+    bool stash(const CompositorWindow& window) override { return request("minimize", window); }
+    bool restore(const CompositorWindow& window, const std::string&, bool) override {
+        return request("unminimize", window);
+    }
+    bool focus(const CompositorWindow& window) override { return request("activate", window); }
+    bool close(const CompositorWindow& window) override { return request("close", window); }
+    bool present(const CompositorWindow& window, const CompositorOutput& output) override {
+        return request("present", window, {{"output", output.name}});
+    }
+
+private:
+    class Endpoint final : public QDBusVirtualObject {
+    public:
+        explicit Endpoint(KWinConnection& owner) : owner_(owner) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+            return owner_.handle(message);
+        }
+        QString introspect(const QString&) const override {
+            return QString(
+                       "<interface name=\"%1\">"
+                       "<method name=\"report\"><arg name=\"state\" type=\"s\" direction=\"in\"/></method>"
+                       "<method name=\"next\"><arg name=\"requests\" type=\"s\" direction=\"out\"/></method>"
+                       "</interface>")
+                .arg(kKWinScriptInterface);
+        }
+
+    private:
+        KWinConnection& owner_;
+    };
+
+    bool handle(const QDBusMessage& message) {
+        if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        if (!message.interface().isEmpty() && message.interface() != kKWinScriptInterface) return false;
+        // Only KWin itself speaks for the windows: any other connection is turned away.
+        if (lost_ || message.service() != owner_) {
+            bus_.send(message.createErrorReply(QDBusError::AccessDenied, "only KWin may call this object"));
+            return true;
+        }
+        if (message.member() == "report" && message.signature() == "s") {
+            auto parsed = parseKWinReport(message.arguments().value(0).toString().toStdString());
+            if (message.isReplyRequired()) bus_.send(message.createReply());
+            if (!parsed) {
+                logger_.log(LogLevel::warning, CompositorDesktop::kCategory,
+                            "KWin's script sent a report that is not one");
+                return true;
+            }
+            state_ = std::move(*parsed);
+            if (waiting_) waiting_->quit();
+            if (changed_) changed_();
+            return true;
+        }
+        if (message.member() == "next" && message.signature().isEmpty()) {
+            answerPending();
+            message.setDelayedReply(true);
+            pending_ = message;
+            if (!requests_.empty())
+                answerPending();
+            else
+                keepAlive_.start(static_cast<int>(options_.keepAliveSeconds * 1000));
+            return true;
+        }
+        bus_.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
+        return true;
+    }
+
+    bool request(const char* op, const CompositorWindow& window, json extra = json::object()) {
+        if (lost_ || !loaded_) return false;
+        extra["op"] = op;
+        extra["id"] = window.id;
+        requests_.push_back(std::move(extra));
+        if (pending_) answerPending();
+        return true;
+    }
+
+    // Hands the queued requests (maybe none) to the script's waiting fetch.
+    void answerPending() {
+        keepAlive_.stop();
+        if (!pending_) return;
+        json list = json::array();
+        for (auto& r : requests_) list.push_back(std::move(r));
+        requests_.clear();
+        bus_.send(pending_->createReply(QString::fromStdString(list.dump())));
+        pending_.reset();
+    }
+
+    void ownerChanged(const QString& newOwner) {
+        if (lost_ || newOwner == owner_) return;
+        // KWin went away or was replaced: the script went with it and nothing it reported holds.
+        lost_ = true;
+        loaded_ = false;
+        pending_.reset();
+        requests_.clear();
+        if (changed_) changed_();
+    }
+
+    std::string writeScriptFile(const std::string& script, const std::optional<std::string>& runtimeDir) {
+        std::filesystem::path folder = runtimeDir && !runtimeDir->empty() ? *runtimeDir : "/tmp";
+        auto pattern = (folder / "corve-kwin-XXXXXX.js").string();
+        const int fd = ::mkstemps(pattern.data(), 3);
+        if (fd < 0) return "the script cannot be written to " + folder.string() + ": " + std::strerror(errno);
+        scriptFile_ = pattern;
+        std::size_t done = 0;
+        while (done < script.size()) {
+            const auto n = ::write(fd, script.data() + done, script.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fd);
+                return "the script cannot be written to " + scriptFile_.string();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return {};
+    }
+
+    void removeScriptFile() {
+        if (scriptFile_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(scriptFile_, ec);
+        scriptFile_.clear();
+    }
+
+    QDBusConnection bus_;
+    Logger& logger_;
+    KWinOptions options_;
+    Endpoint endpoint_;
+    QTimer keepAlive_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    QString owner_;
+    QString plugin_;
+    std::filesystem::path scriptFile_;
+    bool registered_ = false;
+    bool loaded_ = false;
+    bool lost_ = false;
+    QEventLoop* waiting_ = nullptr;
+    std::optional<CompositorState> state_;
+    std::function<void()> changed_;
+    std::optional<QDBusMessage> pending_;
+    std::deque<json> requests_;
+};
+
+} // namespace
+
+std::optional<std::string> kwinScriptFor(const std::string& uniqueName) {
+    // A unique name is ":" and digits and dots: nothing that could end the script's string.
+    if (uniqueName.size() < 2 || uniqueName.front() != ':') return std::nullopt;
+    for (char c : uniqueName.substr(1))
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return std::nullopt;
+    std::string script = kKWinScriptText;
+    const auto at = script.find(kPlaceholder);
+    if (at == std::string::npos) return std::nullopt;
+    script.replace(at, kPlaceholder.size(), uniqueName);
+    return script;
+}
+
+std::optional<CompositorState> parseKWinReport(const std::string& report) {
+    const auto root = json::parse(report, nullptr, false);
+    if (!root.is_object() || !root.contains("windows") || !root["windows"].is_array()) return std::nullopt;
+    CompositorState state;
+    for (const auto& w : root["windows"]) {
+        if (!w.is_object()) continue;
+        CompositorWindow window;
+        window.id = stringAt(w, "id");
+        if (window.id.empty()) continue;
+        // A native Wayland app names its desktop entry; an X11 one (and some Wayland ones) only its class.
+        window.appID = stringAt(w, "desktopFileName");
+        if (window.appID.ends_with(".desktop")) window.appID.resize(window.appID.size() - 8);
+        if (window.appID.empty()) window.appID = stringAt(w, "resourceClass");
+        window.title = stringAt(w, "caption");
+        if (const auto pid = w.find("pid"); pid != w.end() && pid->is_number_integer())
+            window.pid = pid->get<std::int32_t>();
+        window.focused = w.value("active", false);
+        window.stashed = w.value("minimized", false);
+        window.onScreen = !window.stashed && w.value("onCurrentDesktop", true);
+        window.floating = true;
+        window.output = stringAt(w, "output");
+        window.bounds = rectFrom(w.value("frame", json()));
+        state.windows.push_back(std::move(window));
+    }
+    if (const auto outputs = root.find("outputs"); outputs != root.end() && outputs->is_array()) {
+        for (const auto& o : *outputs) {
+            if (!o.is_object()) continue;
+            CompositorOutput output{stringAt(o, "name"), rectFrom(o.value("frame", json())),
+                                    rectFrom(o.value("visibleFrame", json()))};
+            state.outputs.push_back(std::move(output));
+        }
+    }
+    return state;
+}
+
+DesktopOpening openKWinDesktop(const DesktopContext& context, QDBusConnection sessionBus, QDBusConnection systemBus,
+                               KWinOptions options) {
+    auto connection = std::make_unique<KWinConnection>(sessionBus, context.logger, options);
+    if (auto why = connection->open(context.environment.runtimeDir); !why.empty()) return {nullptr, why};
+    auto idle = std::make_unique<SessionIdle>(sessionBus, systemBus, context.clocks, context.logger);
+    auto desktop = std::make_unique<CompositorDesktop>(std::move(connection), std::move(idle), context.runLoop,
+                                                       context.clocks, context.logger, context.entries);
+    return {std::move(desktop), "KWin runs our script and reports its windows"};
+}
+
+DesktopOpening makeKWinDesktop(const DesktopContext& context) {
+    return openKWinDesktop(context, QDBusConnection::sessionBus(), QDBusConnection::systemBus());
 }
 
 } // namespace platform::linux_backend

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -11,6 +13,28 @@
 #include <string>
 
 namespace corve::testing {
+
+// The title of this program's visible window whose title starts with `prefix`, if there is one.
+inline std::optional<std::string> visibleWindowTitle(const std::string& prefix) {
+    for (auto* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->title().startsWith(QString::fromStdString(prefix)))
+            return window->title().toStdString();
+    return std::nullopt;
+}
+
+// Escape pressed and released in that window as the toolkit hands keys on, for desktops that give
+// a test no keyboard of its own; false when there is no such window.
+inline bool pressEscapeIn(const std::string& prefix) {
+    for (auto* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || !window->title().startsWith(QString::fromStdString(prefix))) continue;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &press);
+        QGuiApplication::sendEvent(window, &release);
+        return true;
+    }
+    return false;
+}
 
 // The application the binary made at start; a scope swaps it while it lives.
 std::unique_ptr<QCoreApplication>& qtApplication();

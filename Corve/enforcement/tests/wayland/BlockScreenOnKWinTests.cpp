@@ -1,0 +1,216 @@
+// The block screen end to end on a private headless KWin: the model, the enforcer and the real panel
+// (Qt on Wayland) over the KWin backend and its script, with two stand-ins as the apps; the other
+// services are simulated. KWin offers no virtual keyboard to a test (wtype is refused), so Escape is
+// handed to the panel's window by the toolkit; what follows goes through KWin again.
+#include "Corve/enforcement/BlockHostWindow.hpp"
+#include "Corve/enforcement/BlockPanel.hpp"
+#include "Corve/enforcement/Enforcer.hpp"
+#include "Corve/enforcement/tests/x11/DesktopServices.hpp"
+#include "Corve/enforcement/tests/x11/QtApplicationScope.hpp"
+#include "Corve/shell/MacModel.hpp"
+#include "kit/foundation/Calendar.hpp"
+#include "kit/model/Store.hpp"
+#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/ProcTable.hpp"
+#include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/ThreadQueues.hpp"
+#include "platform/linux/kwin/KWinDesktop.hpp"
+#include "platform/linux/tests/wayland/Fakes.hpp"
+#include "platform/linux/tests/wayland/KWinSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corve::testing {
+namespace {
+
+using platform::testing::secondsSince;
+using platform::testing::waitUntil;
+
+// A GUI application on the session's Wayland display for the scope's duration.
+class WaylandApplicationScope {
+public:
+    explicit WaylandApplicationScope(const platform::testing::KWinSession& session) {
+        for (const char* name : kNames)
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        ::unsetenv("DISPLAY");
+        ::setenv("WAYLAND_DISPLAY", session.socket.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (session.dir / "runtime").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        qtApplication().reset();
+        static int argc = 1;
+        static char name[] = "enforcement_wayland_tests";
+        static char* argv[] = {name, nullptr};
+        qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~WaylandApplicationScope() {
+        qtApplication().reset();
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        qtApplication() = makeCoreApplication();
+    }
+    WaylandApplicationScope(const WaylandApplicationScope&) = delete;
+    WaylandApplicationScope& operator=(const WaylandApplicationScope&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
+    platform::testing::KWinSession session;
+    CORVE_REQUIRE_KWIN(session);
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+
+    ScopedEnv data("XDG_DATA_HOME", (session.dir / "data").string());
+    ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
+    WaylandApplicationScope gui(session);
+    platform::linux_backend::QtRunLoop runLoop;
+    platform::linux_backend::LinuxClocks clocks;
+    platform::testing::CapturingLogger logger;
+    platform::linux_backend::DesktopEntryOptions options;
+    options.dataFolders = {session.dir / "data"};
+    platform::linux_backend::DesktopEntryIndex entries(options);
+    const auto environment = session.environment();
+    auto opening = platform::linux_backend::openKWinDesktop({environment, runLoop, clocks, logger, entries},
+                                                            *session.bus, *session.bus);
+    ASSERT_TRUE(opening.backend) << opening.reason;
+    auto& desktopBackend = *opening.backend;
+    SimulatedServices sim(runLoop);
+    platform::sim::SimScriptTransport scripts{sim.timeline};
+    platform::sim::SimAccessibility accessibility{sim.timeline};
+    platform::linux_backend::ThreadQueueFactory queues;
+    platform::linux_backend::LinuxFiles files;
+    platform::linux_backend::ProcTable processes;
+    const platform::Platform platform{runLoop,
+                                      clocks,
+                                      queues,
+                                      files,
+                                      sim.defaults,
+                                      desktopBackend.workspace(),
+                                      desktopBackend.windowServer(),
+                                      desktopBackend.inputIdle(),
+                                      sim.power,
+                                      sim.systemEvents,
+                                      sim.notifications,
+                                      sim.loginItem,
+                                      sim.launchAgent,
+                                      processes,
+                                      sim.http,
+                                      sim.keychain,
+                                      scripts,
+                                      accessibility,
+                                      sim.haptics,
+                                      logger,
+                                      sim.catalogue,
+                                      sim.fileManager};
+    const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
+    auto& workspace = desktopBackend.workspace();
+    auto& windowServer = desktopBackend.windowServer();
+    auto onScreenOf = [&](pid_t pid) {
+        std::vector<platform::WindowInfo> result;
+        for (const auto& w : windowServer.windows(true).value_or(std::vector<platform::WindowInfo>{}))
+            if (w.ownerPID == pid) result.push_back(w);
+        return result;
+    };
+
+    auto standin = [&](const std::string& appID) {
+        return session.start({CORVE_PLATFORM_STANDIN_PATH, "--app-id", appID, "--title", appID});
+    };
+    const pid_t other = standin("corve-other");
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(other).has_value(); }, 20));
+    const pid_t blocked = standin("corve-standin");
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked).has_value(); }, 20));
+    ASSERT_EQ(workspace.application(blocked)->bundleID, "corve-standin");
+    ASSERT_TRUE(workspace.activate(other));
+    ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->pid == other; }, 10));
+    // Old enough not to count as just launched when the block starts.
+    platform::testing::spin(3.0);
+
+    files.createDirectories(folder);
+    BlockTargets targets;
+    targets.apps.push_back(AppRule{"corve-standin", AppRule::Level::block});
+    AppState state;
+    state.rules.push_back(Rule::blockNow("Stand-ins", 60, Difficulty::harder, targets, std::nullopt, clocks.now()));
+    Store(folder / "state.json").save(state);
+
+    BlockHostDesktop desktop(runLoop, desktopBackend.panelHost());
+    BlockPanel panel(platform, desktop);
+    Enforcer::Links links;
+    links.print = [](std::string_view) {};
+    links.resources = std::nullopt;
+    MacModel::Services services;
+    services.makeEnforcer = Enforcer::factory(platform, links);
+    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.blockPanel = &panel;
+    services.stateFolder = folder;
+    sim.defaults.setBool(MacModel::kOnboardedKey, true);
+    auto model = std::make_unique<MacModel>(platform, services);
+    model->markStarted();
+    model->evaluate();
+    ASSERT_TRUE(model->enforcer());
+
+    // The sweep hides the running blocked app: KWin minimizes it.
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
+    EXPECT_TRUE(onScreenOf(blocked).empty());
+    panel.dismiss();
+    platform::testing::spin(0.5);
+
+    // The user brings it forward: the screen comes up over it, full screen on its output, in front.
+    const auto activateAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(workspace.activate(blocked));
+    const auto own = static_cast<pid_t>(::getpid());
+    const platform::Rect output{0, 0, 1280, 800};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto mine = onScreenOf(own);
+            return mine.size() == 1 && mine[0].bounds == output && workspace.frontmostApplication() &&
+                   workspace.frontmostApplication()->pid == own;
+        },
+        10))
+        << "no block screen was presented full screen and in front";
+    const double shown = secondsSince(activateAt);
+    ASSERT_TRUE(panel.notice());
+    EXPECT_EQ(visibleWindowTitle("Stillwend: "), "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
+
+    // It keeps the front: activating another app brings it back.
+    ASSERT_TRUE(workspace.activate(other));
+    ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->pid == own; }, 10))
+        << "the block screen did not take the front back";
+
+    // Escape leaves it and hands activation back to the app in front before.
+    const auto escapeAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pressEscapeIn("Stillwend: "));
+    ASSERT_TRUE(waitUntil([&] { return onScreenOf(own).empty(); }, 10)) << "the block screen stayed";
+    const double gone = secondsSince(escapeAt);
+    EXPECT_FALSE(panel.notice());
+    EXPECT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->pid == other; }, 10))
+        << "the app in front before is not active again";
+
+    // The block ends: the hidden app comes back.
+    const auto releaseAt = std::chrono::steady_clock::now();
+    model->commit(AppState{});
+    ASSERT_TRUE(waitUntil([&] { return onScreenOf(blocked).size() == 1; }, 10));
+    const double released = secondsSince(releaseAt);
+    EXPECT_FALSE(workspace.application(blocked)->isHidden);
+
+    std::printf(
+        "BlockScreenOnKWin: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "
+        "ended\n",
+        shown, gone, released);
+    model.reset();
+    Calendar::unpinCurrent();
+}
+
+} // namespace
+} // namespace corve::testing
