@@ -19,7 +19,11 @@ namespace {
 
 // Written once before the handlers go in; only read inside them.
 volatile int gLogDescriptor = -1;
-bool gCrashedRecently = false;
+
+CrashLedger& foldedLedger() {
+    static CrashLedger ledger;
+    return ledger;
+}
 
 extern "C" void crashSignalHandler(int signal, siginfo_t* info, void*) { recordCrashSignal(signal, info); }
 
@@ -74,11 +78,10 @@ CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& fo
     return ledger;
 }
 
-void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now,
-                          platform::Logger& logger) {
-    if (gLogDescriptor >= 0) return;
-    const CrashLedger ledger = foldCrashLog(files, folder, logger);
-    gCrashedRecently = ledger.shouldEnterSafeMode(now);
+CrashLedger installCrashRecorder(platform::Files& files, const std::filesystem::path& folder,
+                                 platform::Logger& logger) {
+    if (gLogDescriptor >= 0) return foldedLedger();
+    foldedLedger() = foldCrashLog(files, folder, logger);
 
     const auto log = folder / kCrashLogName;
     gLogDescriptor = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -88,9 +91,8 @@ void installCrashRecorder(platform::Files& files, const std::filesystem::path& f
     action.sa_flags = SA_SIGINFO | static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signal : kRecordedSignals) ::sigaction(signal, &action, nullptr);
+    return foldedLedger();
 }
-
-bool crashedRecently() noexcept { return gCrashedRecently; }
 
 void recordCrashSignal(int signal, const siginfo_t* info) noexcept {
     const pid_t pid = ::getpid();
