@@ -339,10 +339,13 @@ const Attack kAttacks[] = {
     // What a sign-out or a 401 did: the onboarding flag cleared, then a relaunch.
     {"OnboardedFlagClearedThenAppKilled", false, false,
      [](HoldSession& s) {
+         // Held still while the file changes, so that it cannot write its own settings back.
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         ::kill(app, SIGSTOP);
          std::ofstream(s.dir / "config/Corve/defaults.json")
              << "{\"corve.onboarded\": false, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
-         std::this_thread::sleep_for(std::chrono::seconds(1));
-         s.kill(s.waitForHoldingApp());
+         s.kill(app);
      }},
     {"WatchdogKilledThenApp", false, false,
      [](HoldSession& s) { killWatchdogThenApp(s, [&](pid_t guard) { s.kill(guard); }); }},
