@@ -180,7 +180,8 @@ void FeedUpdater::applicationWillTerminate() {
     staged_.reset();
     if (!relaunchAfterInstall_ && callbacks_.willInstallUpdate) callbacks_.willInstallUpdate();
     // Recognised now, while its program is still the file beside ours: after the swap it is not.
-    const platform::ServiceProcess guard = services_.watchdog ? services_.watchdog->process() : platform::ServiceProcess{};
+    const platform::ServiceProcess guard =
+        services_.watchdog ? services_.watchdog->process() : platform::ServiceProcess{};
     if (auto failure = swapInStagedUpdate(setup_, staged)) {
         discardStagedUpdate(staged);
         abort("update install failed: " + *failure, false);

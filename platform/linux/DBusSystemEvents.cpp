@@ -209,9 +209,9 @@ void DBusSystemEvents::registerWithGnomeSession() {
 
 void DBusSystemEvents::answerGnomeSession(bool ending) {
     if (ending) sessionEnding_ = true;
-    auto message = QDBusMessage::createMethodCall(QString::fromStdString(gnomeOwner_),
-                                                  QString::fromStdString(gnomeClient_), kGnomeClient,
-                                                  QStringLiteral("EndSessionResponse"));
+    auto message =
+        QDBusMessage::createMethodCall(QString::fromStdString(gnomeOwner_), QString::fromStdString(gnomeClient_),
+                                       kGnomeClient, QStringLiteral("EndSessionResponse"));
     message << true << QString();
     session_.send(message);
 }

@@ -251,9 +251,8 @@ std::optional<pid_t> WatchdogAgent::unitMainPid() const {
     if (call("GetUnit", {unitName()}, &path)) return std::nullopt;
     const auto object = qvariant_cast<QDBusObjectPath>(path);
     if (object.path().isEmpty()) return std::nullopt;
-    auto message = QDBusMessage::createMethodCall(kService, object.path(),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
+    auto message = QDBusMessage::createMethodCall(
+        kService, object.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << QStringLiteral("org.freedesktop.systemd1.Service") << QStringLiteral("MainPID");
     const auto answer = bus_.call(message, QDBus::Block, kCallTimeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;

@@ -150,10 +150,18 @@ TEST_F(ModelLifecycle, TheCrashPauseIsDecidedOnTheTrustedClockOverCrashesOfThisB
         bool safeMode;
     };
     const Case cases[] = {
-        {"forged records and the wall clock two hours ahead, Hardcore", 7200, {7195, 7197, 7199}, Difficulty::hardcore,
-         false, false},
-        {"forged records and the wall clock two hours ahead, Harder", 7200, {7195, 7197, 7199}, Difficulty::harder,
-         false, false},
+        {"forged records and the wall clock two hours ahead, Hardcore",
+         7200,
+         {7195, 7197, 7199},
+         Difficulty::hardcore,
+         false,
+         false},
+        {"forged records and the wall clock two hours ahead, Harder",
+         7200,
+         {7195, 7197, 7199},
+         Difficulty::harder,
+         false,
+         false},
         {"a real crash loop, Harder", 0, {-40, -20, -5}, Difficulty::harder, false, true},
         {"a real crash loop, Hardcore", 0, {-40, -20, -5}, Difficulty::hardcore, false, false},
         {"crashes before this boot, Harder", 0, {-200, -100, -50}, Difficulty::harder, true, false},
@@ -166,8 +174,8 @@ TEST_F(ModelLifecycle, TheCrashPauseIsDecidedOnTheTrustedClockOverCrashesOfThisB
         BlockTargets targets;
         targets.apps.push_back(AppRule{"com.example.game", AppRule::Level::block});
         fresh.world.files.createDirectories(fresh.folder);
-        fresh.store().save(corve::testing::stateWith(
-            {Rule::blockNow("Deep work", 60, c.difficulty, targets, std::nullopt, trusted)}));
+        fresh.store().save(
+            corve::testing::stateWith({Rule::blockNow("Deep work", 60, c.difficulty, targets, std::nullopt, trusted)}));
         CrashLedger records;
         for (const double at : c.crashes) records.crashes.push_back(trusted.adding(at));
         fresh.crashRecords = records;

@@ -323,8 +323,7 @@ TEST_F(Shell, AServerRefusingTheAccountSignsOutAndNothingElse) {
     delegate->didFinishLaunching({});
     AppDelegate* d = delegate.get();
     {
-        WindowHarness w(world.world.platform(), delegate->model(),
-                        ui::View(AppRoot{}).environment<DelegateKey>(d));
+        WindowHarness w(world.world.platform(), delegate->model(), ui::View(AppRoot{}).environment<DelegateKey>(d));
         EXPECT_TRUE(w.shows("Milestones"));
 
         // The server refuses both tokens: the account is signed out and the onboarding comes back.

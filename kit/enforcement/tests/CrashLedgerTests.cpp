@@ -56,8 +56,7 @@ TEST(CrashLedger, TheCrashLoopCountsOnlyCrashesOfThisBootUpToTheTrustedTime) {
         {"at the boot's start", ledgerOf({-180, -100, -5}), 180, true},
         {"too long ago", ledgerOf({-400, -350, -301}), 1000, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.ledger.isCrashLoop(now, now.adding(-c.bootAge)), c.loop) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(c.ledger.isCrashLoop(now, now.adding(-c.bootAge)), c.loop) << c.name;
 }
 
 TEST(CrashLedger, RecordForgetsCrashesLongBeforeTheNewest) {

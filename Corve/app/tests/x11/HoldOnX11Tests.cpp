@@ -65,7 +65,8 @@ char stateOf(pid_t pid) {
 }
 
 void record(std::string& log, std::int64_t seconds) {
-    for (int i = 0; i < 8; ++i) log.push_back(static_cast<char>((static_cast<std::uint64_t>(seconds) >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i)
+        log.push_back(static_cast<char>((static_cast<std::uint64_t>(seconds) >> (8 * i)) & 0xff));
 }
 
 class HoldSession : public AppSession {
@@ -100,8 +101,8 @@ public:
             << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
         writeState(now, now + 1800);
 
-        standin = spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env,
-                        dir / "standin.txt");
+        standin =
+            spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
         children.push_back(standin);
         if (!waitFor([&] { return standinWindow().has_value(); }, 20)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
@@ -262,10 +263,13 @@ struct FakeSessionManager {
                                          session.env, session.log));
     }
     bool ready() {
-        return waitFor([&] { return call({"org.freedesktop.DBus.Mock.AddMethod", "org.gnome.SessionManager",
-                                          "RegisterClient", "ss", "o", "ret = '" + kClient + "'"},
-                                         "/org/gnome/SessionManager") == 0; },
-                       20) &&
+        return waitFor(
+                   [&] {
+                       return call({"org.freedesktop.DBus.Mock.AddMethod", "org.gnome.SessionManager", "RegisterClient",
+                                    "ss", "o", "ret = '" + kClient + "'"},
+                                   "/org/gnome/SessionManager") == 0;
+                   },
+                   20) &&
                call({"org.freedesktop.DBus.Mock.AddObject", kClient, "org.gnome.SessionManager.ClientPrivate", "{}",
                      "[('EndSessionResponse', 'bs', '', '')]"},
                     "/org/gnome/SessionManager") == 0;
@@ -289,14 +293,16 @@ struct FakeSessionManager {
     }
 
     int call(const std::vector<std::string>& method, const std::string& object) {
-        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager", "-o", object, "-m"};
+        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager",
+                                      "-o",    object, "-m"};
         argv.insert(argv.end(), method.begin(), method.end());
         return exitStatus(spawn(argv, session.env, session.log), 10).value_or(-1);
     }
     std::string output(const std::vector<std::string>& method, const std::string& object) {
         const fs::path out = session.dir / "gdbus.txt";
         fs::remove(out);
-        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager", "-o", object, "-m"};
+        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager",
+                                      "-o",    object, "-m"};
         argv.insert(argv.end(), method.begin(), method.end());
         exitStatus(spawn(argv, session.env, out), 10);
         return readFile(out);

@@ -236,12 +236,13 @@ TEST(SystemEvents, ASessionManagerNameTakenLaterIsNeverHeard) {
             false, {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager"});
         EXPECT_TRUE(PrivateBuses::waitForName(*w.buses.session, "org.gnome.SessionManager"));
         MockObject manager(*w.buses.session, "org.gnome.SessionManager", "/org/gnome/SessionManager");
-        EXPECT_TRUE(manager.addMethod("org.gnome.SessionManager", "RegisterClient", "ss", "o", "ret = '" + client + "'"));
-        EXPECT_EQ(w.buses.run({"gdbus", "call", "--session", "-d", "org.gnome.SessionManager", "-o",
-                               "/org/gnome/SessionManager", "-m", "org.freedesktop.DBus.Mock.AddObject",
-                               client.toStdString(), "org.gnome.SessionManager.ClientPrivate", "{}",
-                               "[('EndSessionResponse', 'bs', '', '')]"}),
-                  0);
+        EXPECT_TRUE(
+            manager.addMethod("org.gnome.SessionManager", "RegisterClient", "ss", "o", "ret = '" + client + "'"));
+        EXPECT_EQ(
+            w.buses.run({"gdbus", "call", "--session", "-d", "org.gnome.SessionManager", "-o",
+                         "/org/gnome/SessionManager", "-m", "org.freedesktop.DBus.Mock.AddObject", client.toStdString(),
+                         "org.gnome.SessionManager.ClientPrivate", "{}", "[('EndSessionResponse', 'bs', '', '')]"}),
+            0);
         return pid;
     };
     const QString client = "/org/gnome/SessionManager/Client7";

@@ -165,9 +165,7 @@ TEST(WatchdogAgentProcess, KnownByTheFileItRunsNeverByItsName) {
     using State = platform::ServiceProcess::State;
     AgentWorld w;
     std::filesystem::create_directories(w.buses.dir / "state");
-    auto announce = [&](pid_t pid) {
-        std::ofstream(w.paths.pidFile, std::ios::trunc) << pid << "\n";
-    };
+    auto announce = [&](pid_t pid) { std::ofstream(w.paths.pidFile, std::ios::trunc) << pid << "\n"; };
     EXPECT_EQ(w.agent.process().state, State::none);
 
     // Look-alikes: another program under the watchdog's name and place in a bundle, and a copy of
