@@ -440,11 +440,21 @@ const Attack kAttacks[] = {
      }},
     {"AppKilledSixTimes", true, false,
      [](HoldSession& s) {
+         // Each new copy is killed as soon as it runs, before it settles: kills from outside, not crashes.
+         pid_t last = s.waitForHoldingApp();
          for (int i = 0; i < 6; ++i) {
-             const pid_t app = s.waitForHoldingApp();
-             ASSERT_GT(app, 0) << "kill " << i << ": no app";
-             s.kill(app);
+             ASSERT_GT(last, 0) << "kill " << i << ": no app";
+             s.kill(last);
              std::printf("kill %d\n", i + 1);
+             pid_t next = -1;
+             waitFor(
+                 [&] {
+                     for (const pid_t pid : s.apps())
+                         if (pid != last) next = pid;
+                     return next > 0;
+                 },
+                 kRelaunchMargin);
+             last = next;
          }
      }},
 };
