@@ -36,7 +36,7 @@ TerminateReply QuitFlow::shouldTerminate(bool isSystemQuit) {
     // An update's install window is read on the wall clock, where the updater records it.
     const bool updating = updater_.quitGate().isInstallingUpdate(platform_.clocks.now());
     if (blocksEndedForQuit_ || isSystemQuit || updating || isUninstalling_) {
-        model_.prepareToQuit(updating);
+        model_.prepareToQuit(updating, isSystemQuit && !blocksEndedForQuit_ && !isUninstalling_);
         return TerminateReply::now;
     }
     // The user is already deciding: this request leaves that as it is.

@@ -21,7 +21,11 @@ namespace {
 
 // Written once before the handlers go in; only read inside them.
 volatile int gLogDescriptor = -1;
-bool gCrashedRecently = false;
+
+CrashLedger& foldedLedger() {
+    static CrashLedger ledger;
+    return ledger;
+}
 
 extern "C" void crashSignalHandler(int signal, siginfo_t* info, void*) { recordCrashSignal(signal, info); }
 
@@ -101,11 +105,10 @@ CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& fo
     return ledger;
 }
 
-void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now,
-                          platform::Logger& logger) {
-    if (gLogDescriptor >= 0) return;
-    const CrashLedger ledger = foldCrashLog(files, folder, logger);
-    gCrashedRecently = ledger.shouldEnterSafeMode(now);
+CrashLedger installCrashRecorder(platform::Files& files, const std::filesystem::path& folder,
+                                 platform::Logger& logger) {
+    if (gLogDescriptor >= 0) return foldedLedger();
+    foldedLedger() = foldCrashLog(files, folder, logger);
 
     gLogDescriptor = openCrashLog(files, folder / kCrashLogName, logger);
 
@@ -114,9 +117,8 @@ void installCrashRecorder(platform::Files& files, const std::filesystem::path& f
     action.sa_flags = SA_SIGINFO | static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signal : kRecordedSignals) ::sigaction(signal, &action, nullptr);
+    return foldedLedger();
 }
-
-bool crashedRecently() noexcept { return gCrashedRecently; }
 
 void recordCrashSignal(int signal, const siginfo_t* info) noexcept {
     const pid_t pid = ::getpid();

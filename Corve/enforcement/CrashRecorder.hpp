@@ -14,8 +14,8 @@ namespace corve {
 
 // Notes the time of every fatal signal in crashes.log (8-byte records: whole seconds since 1970 as
 // a little-endian signed 64-bit integer, mode 0600) with calls that are safe in a signal handler;
-// at the next start the records are folded into crashes.json, from which the model decides safe
-// mode and which the watchdog reads.
+// a signal another process sent is no crash of ours and is not recorded. At the next start the
+// records are folded into crashes.json, from which the model decides safe mode.
 inline constexpr std::string_view kCrashLogName = "crashes.log";
 inline constexpr std::string_view kCrashLedgerName = "crashes.json";
 // In the order their handlers are installed.
@@ -32,13 +32,12 @@ bool writeCrashLedger(platform::Files& files, const CrashLedger& ledger, const s
 // could not be emptied last time) are not counted again. Returns the ledger as written.
 CrashLedger foldCrashLog(platform::Files& files, const std::filesystem::path& folder, platform::Logger& logger);
 
-// Process-wide, once: folds the log, decides crashedRecently() at `now`, opens crashes.log for
-// appending and installs the handlers of kRecordedSignals. A call after a successful one does
-// nothing; when the log cannot be opened the next call repeats the whole installation.
-void installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, Date now,
-                          platform::Logger& logger);
-// Whether the ledger, with the crashes just folded in, calls for safe mode; false before installing.
-bool crashedRecently() noexcept;
+// Process-wide, once: folds the log, opens crashes.log for appending and installs the handlers of
+// kRecordedSignals. Returns the ledger with the crashes just folded in; whether they make a crash
+// loop is the caller's to decide, once the trusted clock has been read (CrashLedger::isCrashLoop).
+// A call after a successful one folds nothing and returns the same ledger; when the log cannot be
+// opened the next call repeats the whole installation.
+CrashLedger installCrashRecorder(platform::Files& files, const std::filesystem::path& folder, platform::Logger& logger);
 
 // The handler's body: records the signal unless another process sent it, then lets the process die
 // by the same signal with its default action.

@@ -68,9 +68,12 @@ public:
 
     // Registers the watchdog's agent again unless it is enabled (a start after a stop).
     virtual void reinstallGuardAgent() = 0;
-    // For quitting: paused, no blocking rules, every hidden app shown again, and an idle guard
-    // state telling the watchdog when to reopen the application.
-    virtual void releaseForQuit(std::optional<Date> nextStart) = 0;
+    // For quitting: paused, no blocking rules, every hidden app shown again, and a guard state
+    // telling the watchdog when to reopen the application: idle, or with the running hold kept
+    // when `keepHold` (the session is ending).
+    virtual void releaseForQuit(std::optional<Date> nextStart, bool keepHold = false) = 0;
+    // The trusted time now, without a pass (and without writing anything): what a pass would start from.
+    virtual Date trustedNow() const = 0;
 };
 
 } // namespace corve

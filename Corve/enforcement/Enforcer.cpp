@@ -82,8 +82,8 @@ Enforcer::Enforcer(const platform::Platform& platform, EnforcementHost& host, st
       engine_(Calendar::current()),
       apps_(platform.workspace, platform.windowServer, platform.processes, platform.runLoop, platform.clocks),
       now_(platform.clocks.now()),
-      guardAgent_(platform.files, platform.clocks, platform.launchAgent, platform.processes,
-                  platform.workspace.ownPID(), folder_, platform.logger, links_.print),
+      guardAgent_(platform.files, platform.clocks, platform.launchAgent, platform.workspace.ownPID(), folder_,
+                  platform.logger, links_.print),
       automation_(platform.scripts, platform.clocks, platform.queues),
       page_(URL::fileURL("/dev/null")),
       runner_(platform.scripts, platform.clocks, platform.queues, platform.runLoop),
@@ -170,13 +170,30 @@ void Enforcer::stop() {
     guardAgent_.writeIdle(std::nullopt);
 }
 
-void Enforcer::releaseForQuit(std::optional<Date> nextStart) {
+void Enforcer::releaseForQuit(std::optional<Date> nextStart, bool keepHold) {
+    // The hold as the last pass saw it, written again in case the file went missing since.
+    std::optional<Date> holdUntil;
+    const EnforcementHost* h = host();
+    if (keepHold && !isPaused_ && h) holdUntil = guardWindow(engine_, h->liveState(), now_).holdUntil;
     isPaused_ = true;
     verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
     apps_.releaseUnblocked();
-    guardAgent_.writeIdle(nextStart);
+    if (holdUntil)
+        guardAgent_.update(holdUntil, nextStart, trustedNow(), reading());
+    else
+        guardAgent_.writeIdle(nextStart);
+}
+
+Date Enforcer::trustedNow() const {
+    const ClockReading now = reading();
+    Date trusted = clock_.now(now);
+    const HoldLedger& ledger = links_.vault ? links_.vault->ledger : emptyLedger_;
+    if (!ledger.holds.empty())
+        if (const auto ceiling = ledger.ceiling(now); ceiling && trusted > ceiling->adding(kCeilingSlack))
+            trusted = *ceiling;
+    return trusted;
 }
 
 void Enforcer::observeSystemEvents() {

@@ -108,7 +108,8 @@ public:
     bool isBlocked(std::string_view bundleID) override;
     bool isBlockedURL(std::string_view url) override;
     void reinstallGuardAgent() override { guardAgent_.install(); }
-    void releaseForQuit(std::optional<Date> nextStart) override;
+    void releaseForQuit(std::optional<Date> nextStart, bool keepHold = false) override;
+    Date trustedNow() const override;
 
     // EnforcerQueries: the guard's hand-back of activation and reveal, for the block screen and
     // the model, and the front tab of the frontmost browser as last read.

@@ -15,8 +15,6 @@ namespace corve {
 
 namespace {
 
-constexpr std::string_view kDeletedSuffix = " (deleted)";
-
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -26,12 +24,11 @@ void printLine(std::string_view line) {
 } // namespace
 
 GuardAgent::GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
-                       platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
-                       platform::Logger& logger, std::function<void(std::string_view)> print)
+                       std::int32_t pid, const std::filesystem::path& folder, platform::Logger& logger,
+                       std::function<void(std::string_view)> print)
     : files_(files),
       clocks_(clocks),
       agent_(agent),
-      processes_(processes),
       pid_(pid),
       url_(GuardState::url(folder)),
       logger_(logger),
@@ -77,7 +74,16 @@ void GuardAgent::checkAlive(double uptime) {
     if (uptime - lastAliveCheck_ < kAliveCheckInterval) return;
     if (reloading_) return;
     lastAliveCheck_ = uptime;
-    if (isGuardRunning()) return;
+    const platform::ServiceProcess guard = agent_.process();
+    using State = platform::ServiceProcess::State;
+    if (guard.state == State::running || guard.state == State::unknown) return;
+    if (guard.state == State::stopped) {
+        // Stopped, it would watch nothing: it runs on, and reopens the application as before.
+        if (agent_.continueProcess(guard.pid))
+            logger_.log(platform::LogLevel::info, "enforcement",
+                        "the watchdog (process " + std::to_string(guard.pid) + ") was stopped; continued it");
+        return;
+    }
     reloading_ = true;
     agent_.unregisterService(lifetime_.guard([this](std::optional<std::string>) {
         agent_.registerService();
@@ -97,18 +103,8 @@ void GuardAgent::uninstall(std::function<void()> done) {
 }
 
 bool GuardAgent::isGuardRunning() const {
-    const auto pids = processes_.allPIDs();
-    // Without a listing the check cannot be made: nothing is registered again on a guess.
-    if (!pids || pids->empty()) return true;
-    for (const std::int32_t pid : *pids) {
-        if (pid <= 0) continue;
-        auto path = processes_.executablePath(pid);
-        if (!path) continue;
-        // A watchdog replaced by an update still runs from its old, now deleted, file.
-        if (path->ends_with(kDeletedSuffix)) path->resize(path->size() - kDeletedSuffix.size());
-        if (path->ends_with(kExecutableSuffix)) return true;
-    }
-    return false;
+    // Without an answer the check cannot be made: nothing is registered again on a guess.
+    return agent_.process().state != platform::ServiceProcess::State::none;
 }
 
 } // namespace corve

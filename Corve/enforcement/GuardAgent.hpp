@@ -7,7 +7,6 @@
 #include "platform/Files.hpp"
 #include "platform/Lifetime.hpp"
 #include "platform/Logger.hpp"
-#include "platform/ProcessTable.hpp"
 #include "platform/ServiceRegistration.hpp"
 
 #include <cstdint>
@@ -20,22 +19,20 @@
 namespace corve {
 
 // The application's side of the watchdog: guard.json (the hold, the next scheduled start and this
-// process's id), the watchdog's per-user service, and, while a hold runs, a check that a watchdog
-// process is alive. Main loop only.
+// process's id), the watchdog's per-user service, and, while a hold runs, a check that the watchdog
+// process is alive and not stopped. Main loop only.
 class GuardAgent {
 public:
     static constexpr std::string_view kAgentName = "com.tembrook.corve.mac.guard.plist";
-    // A running watchdog is recognised by the end of its executable's path.
-    static constexpr std::string_view kExecutableSuffix = "/Contents/MacOS/CorveGuard";
     static constexpr double kAliveCheckInterval = 15;
     // Hold ends are stored rounded up to this many seconds, so the file changes rarely.
     static constexpr double kHoldRounding = 5;
 
     // `print` receives the one diagnostic line (standard output by default); a failed write of
     // guard.json goes to `logger`.
-    GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent,
-               platform::ProcessTable& processes, std::int32_t pid, const std::filesystem::path& folder,
-               platform::Logger& logger, std::function<void(std::string_view line)> print = {});
+    GuardAgent(platform::Files& files, platform::Clocks& clocks, platform::ServiceRegistration& agent, std::int32_t pid,
+               const std::filesystem::path& folder, platform::Logger& logger,
+               std::function<void(std::string_view line)> print = {});
     GuardAgent(const GuardAgent&) = delete;
     GuardAgent& operator=(const GuardAgent&) = delete;
 
@@ -45,12 +42,15 @@ public:
                 const ClockReading& reading);
     // Writes a state without a hold at once; false when the write failed (logged).
     bool writeIdle(std::optional<Date> nextStart);
-    // At most every 15 s of uptime: registers the service again when no watchdog process runs.
+    // At most every 15 s of uptime: continues a stopped watchdog, and registers the service again
+    // (which starts a new watchdog) when none runs. The watchdog is known by the process it
+    // announced and the program it runs, never by a name: a look-alike counts for nothing.
     void checkAlive(double uptime);
     // Registers the service unless it is enabled; a failure is printed and otherwise ignored.
     void install();
     // Unregisters the service; `done` runs afterwards on the main loop, whatever the outcome.
     void uninstall(std::function<void()> done = {});
+    // Whether the watchdog's process runs (stopped or not); true when that cannot be told.
     bool isGuardRunning() const;
 
     const std::filesystem::path& url() const { return url_; }
@@ -63,7 +63,6 @@ private:
     platform::Files& files_;
     platform::Clocks& clocks_;
     platform::ServiceRegistration& agent_;
-    platform::ProcessTable& processes_;
     std::int32_t pid_;
     std::filesystem::path url_;
     platform::Logger& logger_;

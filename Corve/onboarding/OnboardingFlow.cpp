@@ -148,7 +148,9 @@ bool OnboardingFlow::speaking(const OnboardingModel& model) {
 
 void OnboardingFlow::prepare(OnboardingModel& model, platform::Platform* platform) {
     model.setOnFinish([platform] {
-        if (platform) platform->defaults.setBool(MacModel::kOnboardedKey, true);
+        if (!platform) return;
+        platform->defaults.setBool(MacModel::kOnboardedKey, true);
+        platform->defaults.remove(MacModel::kOnboardingAfterSignOutKey);
     });
     if (platform) model.setBrowsers(installedBrowsers(platform->catalogue));
     model.setPath(model.defaultPath());

@@ -178,6 +178,9 @@ void FeedUpdater::applicationWillTerminate() {
     const StagedUpdate staged = *staged_;
     staged_.reset();
     if (!relaunchAfterInstall_ && callbacks_.willInstallUpdate) callbacks_.willInstallUpdate();
+    // Recognised now, while its program is still the file beside ours: after the swap it is not.
+    const platform::ServiceProcess guard =
+        services_.watchdog ? services_.watchdog->process() : platform::ServiceProcess{};
     if (auto failure = swapInStagedUpdate(setup_, staged)) {
         discardStagedUpdate(staged);
         abort("update install failed", *failure, false);
@@ -186,6 +189,11 @@ void FeedUpdater::applicationWillTerminate() {
         return;
     }
     services_.logger.log(platform::LogLevel::info, kLogCategory, "update " + staged.entry.version + " swapped in");
+    // The watchdog keeps the old program open to reopen the application from; it opens the new one.
+    using State = platform::ServiceProcess::State;
+    if ((guard.state == State::running || guard.state == State::stopped) &&
+        !services_.watchdog->tellProgramReplaced(guard.pid))
+        services_.logger.log(platform::LogLevel::error, kLogCategory, "could not tell the watchdog of the update");
     if (!relaunchAfterInstall_) {
         discardStagedUpdate(staged);
         return;
@@ -221,7 +229,8 @@ std::unique_ptr<UpdateFramework> makeUpdateFramework(const platform::Platform& p
                                                                platform.logger,
                                                                std::move(fetch),
                                                                std::move(requestQuit),
-                                                               {}},
+                                                               {},
+                                                               &platform.launchAgent},
                                          UpdaterSetup{bundle.bundlePath(), *feed, *key, *version, {}});
 }
 

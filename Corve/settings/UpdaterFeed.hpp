@@ -6,6 +6,7 @@
 #include "platform/ObserverList.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SerialQueue.hpp"
+#include "platform/ServiceRegistration.hpp"
 #include "platform/UserDefaults.hpp"
 
 #include <memory>
@@ -42,6 +43,8 @@ public:
         std::function<void()> requestQuit;
         // Starts the new program after a swap (default: relaunchUpdatedApp).
         std::function<std::optional<std::string>(const std::filesystem::path&)> relaunch;
+        // The watchdog's service: after a swap its process is told to open the new program.
+        platform::ServiceRegistration* watchdog = nullptr;
     };
 
     FeedUpdater(Services services, UpdaterSetup setup);

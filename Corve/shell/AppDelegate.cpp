@@ -69,7 +69,7 @@ AppDelegate::AppDelegate(const platform::Platform& platform, Services services)
         services_.model.installCrashRecorder(stateFolder_);
     else {
         platform_.files.createDirectories(stateFolder_);
-        installCrashRecorder(platform_.files, stateFolder_, platform_.clocks.now(), platform_.logger);
+        (void)installCrashRecorder(platform_.files, stateFolder_, platform_.logger);
     }
     // 3. The model, which loads the state and starts nothing.
     model_ = std::make_unique<MacModel>(platform_, services_.model);

@@ -17,15 +17,19 @@
 
 namespace corve {
 
-AppRoot::Route AppRoot::route(bool onboarded) { return onboarded ? Route::app : Route::onboarding; }
+AppRoot::Route AppRoot::route(bool onboarded, bool afterSignOut) {
+    return onboarded && !afterSignOut ? Route::app : Route::onboarding;
+}
 
 ui::View AppRoot::body(ui::Context& ctx) const {
     platform::Platform* platform = ctx.env<ui::PlatformKey>();
     MacModel* model = ctx.env<ModelKey>();
     AppDelegate* delegate = ctx.env<DelegateKey>();
     const bool onboarded = platform && platform->defaults.boolValue(MacModel::kOnboardedKey).value_or(false);
+    const bool afterSignOut =
+        platform && platform->defaults.boolValue(MacModel::kOnboardingAfterSignOutKey).value_or(false);
     const bool signedOut = AccountStore::shared().phase() == AccountPhase::signedOut;
-    const Route routed = route(onboarded);
+    const Route routed = route(onboarded, afterSignOut);
     const bool reduceMotion = ctx.environment().reduceMotion;
 
     // After an update, its highlights once, when the main window comes on screen.
@@ -41,12 +45,13 @@ ui::View AppRoot::body(ui::Context& ctx) const {
                   .animation(CorveMotion(CorveMotion::settle).animation(reduceMotion, false), routed);
     // Signing out sends the user back to the onboarding. Only the move from signed in to signed out
     // does: the onboarding never asks a new user to sign in, so routing every signed-out user there
-    // would bring someone who just finished it straight back to its start.
+    // would bring someone who just finished it straight back to its start. "corve.onboarded" stays:
+    // the blocks and their enforcement go on whatever the account does.
     content = content.onChange<bool>(signedOut, [platform](const bool& was, const bool& now) {
-        if (!was && now && platform) platform->defaults.setBool(MacModel::kOnboardedKey, false);
+        if (!was && now && platform) platform->defaults.setBool(MacModel::kOnboardingAfterSignOutKey, true);
     });
     // Finishing the onboarding rereads what it saved and starts enforcement.
-    content = content.onChange<bool>(onboarded, [model](const bool&, const bool& now) {
+    content = content.onChange<bool>(routed == Route::app, [model](const bool&, const bool& now) {
         if (now && model) model->reload();
     });
 

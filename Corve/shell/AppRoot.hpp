@@ -12,14 +12,15 @@ struct DelegateKey {
 };
 
 // The main window's root: the onboarding until "corve.onboarded" is set, then the main window.
-// Setting the flag reloads the model once; signing out clears it.
+// Finishing the onboarding reloads the model once. Signing out brings the onboarding back through
+// a flag of its own, so that the account never touches what enforcement reads.
 struct AppRoot {
     enum class Route { app, onboarding };
     static constexpr double kOnboardingMinimumWidth = 980;
     static constexpr double kOnboardingMinimumHeight = 680;
 
     ui::View body(ui::Context& ctx) const;
-    static Route route(bool onboarded);
+    static Route route(bool onboarded, bool afterSignOut = false);
 };
 
 } // namespace corve

@@ -241,10 +241,20 @@ void MacModel::setSafeMode(bool safeMode) {
 
 void MacModel::evaluate() {
     if (!started_) return;
-    if (platform_.defaults.boolValue(kOnboardedKey).value_or(false))
+    // A block that holds is enforced whatever the settings file says: clearing the flag is no way out.
+    if (platform_.defaults.boolValue(kOnboardedKey).value_or(false) || holdsAnyBlock())
         start();
     else
         stop();
+}
+
+bool MacModel::holdsAnyBlock() const {
+    const ClockReading reading = readClock();
+    for (const auto& hold : vault_.ledger.holds)
+        if (HoldLedger::isRunning(hold, nowStorage_, reading)) return true;
+    for (const Rule& rule : state_.rules)
+        if (engine_.isHolding(rule, state_.state(rule.id), nowStorage_)) return true;
+    return false;
 }
 
 void MacModel::start() {
@@ -258,18 +268,17 @@ void MacModel::start() {
         }
     } else {
         firstStartDone_ = true;
-        bool crashed = false;
-        if (services_.installCrashRecorder) {
-            crashed = services_.installCrashRecorder(folder_);
-        } else {
-            installCrashRecorder(platform_.files, folder_, platform_.clocks.now(), platform_.logger);
-            crashed = crashedRecently();
-        }
-        setSafeMode(SafeModePolicy::shouldPause(crashed, isHardcoreRunning()));
-        if (services_.makeEnforcer) {
-            enforcer_ = services_.makeEnforcer(*this, folder_);
-            if (enforcer_) enforcer_->start(safeMode_);
-        }
+        const CrashLedger crashes = services_.installCrashRecorder
+                                        ? services_.installCrashRecorder(folder_)
+                                        : installCrashRecorder(platform_.files, folder_, platform_.logger);
+        if (services_.makeEnforcer) enforcer_ = services_.makeEnforcer(*this, folder_);
+        // The pause is decided on the trusted clock: with the wall clock set ahead, crash records
+        // stamped ahead and a block that seemed over would otherwise switch enforcement off.
+        const Date trusted = enforcer_ ? enforcer_->trustedNow() : platform_.clocks.now();
+        setNow(trusted);
+        const Date bootStart = trusted.adding(-platform_.clocks.uptime());
+        setSafeMode(SafeModePolicy::shouldPause(crashes.isCrashLoop(trusted, bootStart), isHardcoreRunning()));
+        if (enforcer_) enforcer_->start(safeMode_);
         postStoreHealth();
     }
 
@@ -387,14 +396,15 @@ void MacModel::save() {
     noteWrite(historyURL_.filename().string(), writeRecord(platform_, historyURL_, history_));
 }
 
-void MacModel::prepareToQuit(bool forUpdate) {
+void MacModel::prepareToQuit(bool forUpdate, bool sessionEnding) {
     save();
     panel_.dismiss();
     // The uninstaller has stopped enforcement and the watchdog already; no idle state is written.
     if (!enforcer_ || isUninstalling()) return;
     const std::optional<Date> nextStart = forUpdate ? std::optional<Date>(platform_.clocks.now().adding(60))
                                                     : guardWindow(engine_, state_, nowStorage_).nextStart;
-    enforcer_->releaseForQuit(nextStart);
+    // Only a real logout ends the watchdog too; a session that goes on gets the application back.
+    enforcer_->releaseForQuit(nextStart, sessionEnding && !forUpdate);
 }
 
 void MacModel::leaveSafeMode() {

@@ -7,6 +7,7 @@
 #include "Corve/shell/Notifier.hpp"
 #include "Corve/shell/UsageShown.hpp"
 #include "kit/enforcement/ClockReading.hpp"
+#include "kit/enforcement/CrashLedger.hpp"
 #include "kit/enforcement/LimitAlerts.hpp"
 #include "kit/engine/Engine.hpp"
 #include "kit/engine/History.hpp"
@@ -67,11 +68,15 @@ public:
     static constexpr std::string_view kUnsavedNoticePrefix = "store.unsaved.";
     static constexpr std::string_view kUnsavedTitle = "Stillwend couldn't save your changes";
     static constexpr std::string_view kUnsavedBody = "Free some disk space and they'll be saved.";
+    // Set when the account signs out, cleared when the onboarding finishes again: it brings the
+    // onboarding back and nothing else. Enforcement never reads it.
+    static constexpr std::string_view kOnboardingAfterSignOutKey = "corve.onboarding.afterSignOut";
 
     using EnforcerFactory =
         std::function<std::unique_ptr<EnforcerInterface>(EnforcementHost& host, const std::filesystem::path& folder)>;
-    // Installs the crash recorder for the state folder; answers whether a crash loop was recorded.
-    using CrashRecorderInstall = std::function<bool(const std::filesystem::path& folder)>;
+    // Installs the crash recorder for the state folder; answers the crash ledger with the crashes
+    // just folded in. Whether they make a loop is decided on the trusted clock.
+    using CrashRecorderInstall = std::function<CrashLedger(const std::filesystem::path& folder)>;
 
     struct Services {
         // None: nothing is enforced and the step runs on wall time.
@@ -117,7 +122,7 @@ public:
     void markStarted() { started_ = true; }
     bool isStarted() const { return started_; }
 
-    // Runs enforcement once onboarding is complete, else stops it.
+    // Runs enforcement once onboarding is complete, or while any block holds; else stops it.
     void evaluate();
     void start();
     void stop();
@@ -132,7 +137,9 @@ public:
     void reload();
     // Writes usage.json and history.json.
     void save();
-    void prepareToQuit(bool forUpdate);
+    // For quitting. A quit for the session ending keeps the running hold in guard.json, so that the
+    // watchdog opens the application again if the session goes on after all.
+    void prepareToQuit(bool forUpdate, bool sessionEnding = false);
     void leaveSafeMode();
 
     // Observed values.
@@ -203,6 +210,8 @@ public:
 
     // Whether a hardcore rule holds at `now`.
     bool isHardcoreRunning() const;
+    // Some rule of the state holds, or the commitment ledger has a hold that runs.
+    bool holdsAnyBlock() const;
     // The rules whose status at `now` is blocking, on a break or unlocked, in their order.
     std::vector<Rule> runningRules() const;
     // The statuses of the state's rules at `now`, in the rules' order: computed once per step.

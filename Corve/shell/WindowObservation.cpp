@@ -19,6 +19,7 @@ WindowObservation::WindowObservation(AppDelegate& delegate, Navigator& navigator
     for (auto property : {N::screen, N::waiting, N::editing, N::showsSession})
         subscriptions_.push_back(navigator.observe(property, changed));
     subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardedKey, changed));
+    subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardingAfterSignOutKey, changed));
     subscriptions_.push_back(AccountStore::shared().observePhase(changed));
     subscriptions_.push_back(delegate.observeCrashPauseAlert(changed));
     subscriptions_.push_back(delegate.updater().observe(changed));

@@ -17,6 +17,13 @@ bool CrashLedger::shouldEnterSafeMode(Date present) const {
     return recent >= limit;
 }
 
+bool CrashLedger::isCrashLoop(Date trustedNow, Date bootStart) const {
+    CrashLedger thisBoot;
+    for (const Date& c : crashes)
+        if (c >= bootStart.adding(-1.0)) thisBoot.crashes.push_back(c);
+    return thisBoot.shouldEnterSafeMode(trustedNow);
+}
+
 std::vector<double> CrashLedger::entries(std::span<const std::uint8_t> log) {
     std::vector<double> out;
     out.reserve(log.size() / 8);

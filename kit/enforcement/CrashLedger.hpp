@@ -28,6 +28,11 @@ struct CrashLedger {
     // At least `limit` crashes in the `window` before `present`; a crash stamped up to a second
     // ahead of `present` still counts.
     bool shouldEnterSafeMode(Date present) const;
+    // The application's own test at start, with `trustedNow` from the trusted clock (never the raw
+    // wall clock) and `bootStart` the start of this boot on that clock: `shouldEnterSafeMode` over
+    // the crashes of this boot only. A record ahead of the trusted time, or from before the boot,
+    // is not a crash that happened in this loop, whatever the file says.
+    bool isCrashLoop(Date trustedNow, Date bootStart) const;
     void reset() { crashes.clear(); }
 
     // The log's records as seconds since 1970, in order; a trailing partial record is ignored.

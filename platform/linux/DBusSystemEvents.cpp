@@ -188,15 +188,20 @@ void DBusSystemEvents::registerWithGnomeSession() {
         watcher->deleteLater();
         QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) return;
+        // The connection that answered, by its unique name: only it is heard from now on. A process
+        // of this user that takes the well-known name later cannot say that the session ends.
+        const QString owner = reply.reply().service();
+        if (owner.isEmpty() || !owner.startsWith(QLatin1Char(':'))) return;
         const auto path = reply.value().path();
         gnomeClient_ = path.toStdString();
-        signals_.push_back(std::make_unique<DBusSignal>(session_, kGnomeSession, path, kGnomeClient,
+        gnomeOwner_ = owner.toStdString();
+        signals_.push_back(std::make_unique<DBusSignal>(session_, owner, path, kGnomeClient,
                                                         QStringLiteral("QueryEndSession"),
                                                         [this](const QDBusMessage&) { answerGnomeSession(false); }));
-        signals_.push_back(std::make_unique<DBusSignal>(session_, kGnomeSession, path, kGnomeClient,
+        signals_.push_back(std::make_unique<DBusSignal>(session_, owner, path, kGnomeClient,
                                                         QStringLiteral("EndSession"),
                                                         [this](const QDBusMessage&) { answerGnomeSession(true); }));
-        signals_.push_back(std::make_unique<DBusSignal>(session_, kGnomeSession, path, kGnomeClient,
+        signals_.push_back(std::make_unique<DBusSignal>(session_, owner, path, kGnomeClient,
                                                         QStringLiteral("CancelEndSession"),
                                                         [this](const QDBusMessage&) { sessionEnding_ = false; }));
     });
@@ -204,8 +209,9 @@ void DBusSystemEvents::registerWithGnomeSession() {
 
 void DBusSystemEvents::answerGnomeSession(bool ending) {
     if (ending) sessionEnding_ = true;
-    auto message = QDBusMessage::createMethodCall(kGnomeSession, QString::fromStdString(gnomeClient_), kGnomeClient,
-                                                  QStringLiteral("EndSessionResponse"));
+    auto message =
+        QDBusMessage::createMethodCall(QString::fromStdString(gnomeOwner_), QString::fromStdString(gnomeClient_),
+                                       kGnomeClient, QStringLiteral("EndSessionResponse"));
     message << true << QString();
     session_.send(message);
 }

@@ -26,7 +26,8 @@ namespace platform::linux_backend {
 // - session activation: the login session's Active property turning true;
 // - session ending: logind's PrepareForShutdown(true), for which a delay inhibitor is held so
 //   that the flag is set before the session's processes are told to end, or the GNOME session
-//   manager's EndSession.
+//   manager's EndSession, heard only from the connection that owned its name when this process
+//   registered (never from one that took the name later).
 // Only the current owner of each service's name is heard. Without a bus or a service those
 // events never come (said once in the log); nothing is polled. Main thread only.
 class DBusSystemEvents : public SystemEvents {
@@ -53,6 +54,8 @@ public:
     bool holdsShutdownDelay() const { return inhibitor_.isValid(); }
     const std::string& sessionPath() const { return sessionPath_; }
     const std::string& sessionManagerClient() const { return gnomeClient_; }
+    // The session manager's unique connection name, as it answered the registration.
+    const std::string& sessionManagerOwner() const { return gnomeOwner_; }
 
 private:
     void listenToLogind();
@@ -78,6 +81,7 @@ private:
     QDBusUnixFileDescriptor inhibitor_;
     std::string sessionPath_;
     std::string gnomeClient_;
+    std::string gnomeOwner_;
     std::optional<bool> sessionActive_;
     bool sessionEnding_ = false;
 };

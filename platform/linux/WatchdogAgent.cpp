@@ -1,7 +1,9 @@
 #include "platform/linux/WatchdogAgent.hpp"
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 
 #include "platform/Files.hpp"
 #include "platform/linux/LinuxFiles.hpp"
+#include "posix/ReadFile.hpp"
 
 extern char** environ;
 
@@ -26,7 +29,8 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.systemd1");
 const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
-const std::string_view kDeletedSuffix = " (deleted)";
+// A pid file holds a decimal number and a line feed; anything larger is not one.
+constexpr std::size_t kPidFileBound = 32;
 
 QString unitName() { return QString::fromUtf8(WatchdogAgent::kUnitName.data(), WatchdogAgent::kUnitName.size()); }
 
@@ -34,24 +38,46 @@ std::string describe(const QDBusMessage& reply) {
     return reply.errorName().toStdString() + ": " + reply.errorMessage().toStdString();
 }
 
-// The path with symbolic links resolved where it exists, for comparing executables.
-std::string resolvedPath(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto resolved = std::filesystem::canonical(path, ec);
-    return ec ? path.string() : resolved.string();
+std::optional<pid_t> parsePid(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 2 || value > 0x7fffffff) return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+// The one-letter state of /proc/<pid>/stat (after the command name, which may hold anything).
+std::optional<char> processState(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    const auto close = text.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= text.size()) return std::nullopt;
+    return text[close + 2];
 }
 
 } // namespace
 
-WatchdogAgent::Paths WatchdogAgent::pathsFor(const std::filesystem::path& guard, const std::filesystem::path& config) {
+WatchdogAgent::Paths WatchdogAgent::pathsFor(const std::filesystem::path& guard, const std::filesystem::path& config,
+                                             const std::filesystem::path& stateFolder) {
     return Paths{guard, config / "systemd" / "user" / std::string(kUnitName),
-                 config / "autostart" / std::string(kAutostartName)};
+                 config / "autostart" / std::string(kAutostartName),
+                 stateFolder.empty() ? std::filesystem::path() : stateFolder / std::string(kPidFileName)};
 }
 
 WatchdogAgent::Paths WatchdogAgent::defaultPaths() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return pathsFor(self.parent_path() / "CorveGuard", configHome());
+    return pathsFor(self.parent_path() / "CorveGuard", configHome(), dataHome() / "Corve");
 }
 
 WatchdogAgent::WatchdogAgent(RunLoop& runLoop, QDBusConnection userBus, ProcessTable& processes, Logger& logger,
@@ -199,21 +225,89 @@ void WatchdogAgent::unregisterService(std::function<void(std::optional<std::stri
     });
 }
 
+std::optional<char> WatchdogAgent::programState(pid_t pid) const {
+    if (pid <= 1 || pid == ::getpid()) return std::nullopt;
+    struct stat program {};
+    if (::stat(paths_.guard.c_str(), &program) != 0) return std::nullopt;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat owner {};
+    if (::stat(proc.c_str(), &owner) != 0 || owner.st_uid != ::getuid()) return std::nullopt;
+    // The file the process runs, even when its name was since taken by another: a copy of some
+    // other program under the watchdog's name has another inode.
+    struct stat running {};
+    if (::stat((proc + "/exe").c_str(), &running) != 0) return std::nullopt;
+    if (running.st_dev != program.st_dev || running.st_ino != program.st_ino) return std::nullopt;
+    const auto state = processState(pid);
+    if (!state || *state == 'Z' || *state == 'X' || *state == 'x') return std::nullopt;
+    return *state == 'T' || *state == 't' ? 'T' : 'R';
+}
+
+std::optional<pid_t> WatchdogAgent::announcedPid() const {
+    if (paths_.pidFile.empty()) return std::nullopt;
+    // Never waits on what stands in its place (a FIFO) and follows no link.
+    const auto read = corve::posix::readRegularFile(paths_.pidFile, kPidFileBound);
+    if (!read) return std::nullopt;
+    return parsePid(read.content);
+}
+
+std::optional<pid_t> WatchdogAgent::unitMainPid() const {
+    QVariant path;
+    if (call("GetUnit", {unitName()}, &path)) return std::nullopt;
+    const auto object = qvariant_cast<QDBusObjectPath>(path);
+    if (object.path().isEmpty()) return std::nullopt;
+    auto message = QDBusMessage::createMethodCall(
+        kService, object.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message << QStringLiteral("org.freedesktop.systemd1.Service") << QStringLiteral("MainPID");
+    const auto answer = bus_.call(message, QDBus::Block, kCallTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
+    bool ok = false;
+    const uint pid = qvariant_cast<QDBusVariant>(answer.arguments().first()).variant().toUInt(&ok);
+    if (!ok || pid < 2 || pid > 0x7fffffff) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+ServiceProcess WatchdogAgent::process() const {
+    std::vector<pid_t> announced;
+    if (auto pid = announcedPid()) announced.push_back(*pid);
+    if (bus_.isConnected() && manager() == Manager::systemd)
+        if (auto pid = unitMainPid()) announced.push_back(*pid);
+    announced.insert(announced.end(), spawned_.begin(), spawned_.end());
+    std::optional<pid_t> stopped;
+    for (const pid_t pid : announced) {
+        const auto state = programState(pid);
+        if (state == 'R') return {ServiceProcess::State::running, pid};
+        if (state == 'T' && !stopped) stopped = pid;
+    }
+    // One that announced nothing (started before it did, or its file removed) still counts.
+    for (const pid_t pid : runningGuards()) {
+        const auto state = programState(pid);
+        if (state == 'R') return {ServiceProcess::State::running, pid};
+        if (state == 'T' && !stopped) stopped = pid;
+    }
+    if (stopped) return {ServiceProcess::State::stopped, *stopped};
+    return {ServiceProcess::State::none, 0};
+}
+
+bool WatchdogAgent::continueProcess(std::int32_t pid) {
+    if (!programState(pid)) return false;
+    return ::kill(pid, SIGCONT) == 0;
+}
+
+bool WatchdogAgent::tellProgramReplaced(std::int32_t pid) {
+    // Checked by the caller before the swap, when its program was still the file beside us; now
+    // only that it is still a live process of ours.
+    if (pid <= 1 || pid == ::getpid()) return false;
+    struct stat owner {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &owner) != 0 || owner.st_uid != ::getuid()) return false;
+    return ::kill(pid, SIGHUP) == 0;
+}
+
 std::vector<pid_t> WatchdogAgent::runningGuards() const {
     std::vector<pid_t> found;
     const auto pids = processes_.allPIDs();
     if (!pids) return found;
-    const auto wanted = resolvedPath(paths_.guard);
-    const uid_t uid = ::getuid();
-    for (const std::int32_t pid : *pids) {
-        if (pid <= 0 || pid == ::getpid()) continue;
-        struct stat info {};
-        if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != uid) continue;
-        auto path = processes_.executablePath(pid);
-        if (!path) continue;
-        if (path->ends_with(kDeletedSuffix)) path->resize(path->size() - kDeletedSuffix.size());
-        if (*path == wanted || *path == paths_.guard.string()) found.push_back(static_cast<pid_t>(pid));
-    }
+    for (const std::int32_t pid : *pids)
+        if (programState(static_cast<pid_t>(pid))) found.push_back(static_cast<pid_t>(pid));
     return found;
 }
 

@@ -31,15 +31,20 @@ public:
 
     enum class Manager { systemd, autostart };
 
+    // The file in which the watchdog announces its process id (decimal, a line feed).
+    static constexpr std::string_view kPidFileName = "guard.pid";
+
     struct Paths {
         std::filesystem::path guard;     // the watchdog program, beside the application
         std::filesystem::path unitFile;  // where the user unit is written
         std::filesystem::path autostart; // the autostart entry used without a user manager
+        std::filesystem::path pidFile;   // where the watchdog announces its process id
     };
-    // The usual places: CorveGuard beside this program, $XDG_CONFIG_HOME/systemd/user and
-    // $XDG_CONFIG_HOME/autostart.
+    // The usual places: CorveGuard beside this program, $XDG_CONFIG_HOME/systemd/user,
+    // $XDG_CONFIG_HOME/autostart and $XDG_DATA_HOME/Corve/guard.pid.
     static Paths defaultPaths();
-    static Paths pathsFor(const std::filesystem::path& guard, const std::filesystem::path& configHome);
+    static Paths pathsFor(const std::filesystem::path& guard, const std::filesystem::path& configHome,
+                          const std::filesystem::path& stateFolder = {});
 
     WatchdogAgent(RunLoop& runLoop, QDBusConnection userBus, ProcessTable& processes, Logger& logger, Paths paths);
 
@@ -48,10 +53,20 @@ public:
     void unregisterService(std::function<void(std::optional<std::string>)> completion) override;
     // Neither systemd nor autostart entries have a common settings page: does nothing.
     void openSystemSettings() override {}
+    // The watchdog's process: the one it announced in its pid file, the unit's main process under
+    // systemd, one this object started, or else any process of this user running the program,
+    // each counted only when its executable is the very file of `guard` (same device and inode).
+    // A program of another name or place, however it calls itself, is not the watchdog.
+    ServiceProcess process() const override;
+    // SIGCONT to a process that process() recognises; false for any other.
+    bool continueProcess(std::int32_t pid) override;
+    // SIGHUP to it: the watchdog opens the application's new program. The caller names the
+    // process it recognised before the program was replaced.
+    bool tellProgramReplaced(std::int32_t pid) override;
 
     // Which service manager answers now: systemd when it owns its name on the user's bus.
     Manager manager() const;
-    // Processes of this user running the watchdog program.
+    // Processes of this user running the watchdog program (the very file), stopped ones included.
     std::vector<pid_t> runningGuards() const;
     // The watchdog processes this object started (autostart fallback), still running.
     const std::vector<pid_t>& spawned() const { return spawned_; }
@@ -64,6 +79,10 @@ public:
 
 private:
     bool guardExists() const;
+    std::optional<pid_t> announcedPid() const;
+    std::optional<pid_t> unitMainPid() const;
+    // 'R' for a live process of the program, 'T' for a stopped one, none for anything else.
+    std::optional<char> programState(pid_t pid) const;
     std::optional<std::string> call(const char* method, const QList<QVariant>& arguments,
                                     QVariant* reply = nullptr) const;
     std::optional<std::string> registerWithSystemd();

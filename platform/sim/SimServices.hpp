@@ -61,6 +61,20 @@ public:
     std::optional<std::string> registerService() override;
     void unregisterService(std::function<void(std::optional<std::string>)> completion) override;
     void openSystemSettings() override { ++settingsOpened; }
+    ServiceProcess process() const override {
+        ++processChecks;
+        return serviceProcess;
+    }
+    bool continueProcess(std::int32_t pid) override {
+        continued.push_back(pid);
+        if (serviceProcess.pid == pid && serviceProcess.state == ServiceProcess::State::stopped)
+            serviceProcess.state = ServiceProcess::State::running;
+        return true;
+    }
+    bool tellProgramReplaced(std::int32_t pid) override {
+        toldReplaced.push_back(pid);
+        return true;
+    }
 
     // Finishes the unregistrations held back by holdUnregistrations, in order.
     void completeUnregistrations();
@@ -75,6 +89,11 @@ public:
     int registrations = 0;
     int unregistrations = 0;
     int settingsOpened = 0;
+    // The service's process as process() answers it.
+    ServiceProcess serviceProcess;
+    mutable int processChecks = 0;
+    std::vector<std::int32_t> continued;
+    std::vector<std::int32_t> toldReplaced;
 
 private:
     RunLoop& runLoop_;

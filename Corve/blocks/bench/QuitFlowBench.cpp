@@ -21,7 +21,7 @@ struct Launched {
     Launched() {
         world.defaults.setBool(MacModel::kOnboardedKey, true);
         AppDelegate::Services services;
-        services.model.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.model.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         services.registerFonts = [] { return true; };
         services.loadAppLibrary = [] {};
         delegate = std::make_unique<AppDelegate>(world.platform(), std::move(services));

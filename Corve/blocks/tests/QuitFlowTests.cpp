@@ -241,6 +241,9 @@ TEST(QuitFlow, DecisionTable) {
             ASSERT_EQ(w.world.enforcer.quits.size(), 1u);
             EXPECT_EQ(w.world.enforcer.quits[0],
                       row.installAgo ? std::optional<Date>(w.world.wall().adding(60)) : std::nullopt);
+            // The session ending keeps the hold for the watchdog: it reopens the application if the
+            // session goes on after all. Every other quit leaves an idle state.
+            EXPECT_EQ(w.world.enforcer.quitsKeepingHold.at(0), row.systemQuit && !row.installAgo);
         } else {
             EXPECT_TRUE(w.world.enforcer.quits.empty()) << "a cancelled request changes nothing";
         }

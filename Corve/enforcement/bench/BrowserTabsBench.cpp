@@ -71,7 +71,7 @@ void step(benchmark::State& bench, bool hung) {
         Enforcer::Links links;
         links.print = [](std::string_view) {};
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         services.makeEnforcer = Enforcer::factory(world.platform(), links);
         MacModel model(world.platform(), services);
         model.markStarted();

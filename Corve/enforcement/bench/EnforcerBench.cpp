@@ -45,7 +45,7 @@ void run(benchmark::State& bench, bool hung) {
         links.serverBase = "https://corve.test";
         links.print = [](std::string_view) {};
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         services.makeEnforcer = Enforcer::factory(world.platform(), links);
         MacModel model(world.platform(), services);
         model.markStarted();

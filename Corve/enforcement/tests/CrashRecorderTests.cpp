@@ -214,6 +214,7 @@ TEST_F(CrashRecorder, OwnFatalSignalsAreRecordedAndStillKillTheChild) {
     const Case cases[] = {
         {"own SIGABRT", SIGABRT, false, true},
         {"own SIGFPE", SIGFPE, false, true},
+        {"own SIGSEGV raised inside", SIGSEGV, false, true},
         {"SIGSEGV sent with kill by another process", SIGSEGV, true, false},
         {"SIGTERM is not a crash", SIGTERM, false, false},
     };
@@ -226,7 +227,7 @@ TEST_F(CrashRecorder, OwnFatalSignalsAreRecordedAndStillKillTheChild) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(ready[0]);
-            installCrashRecorder(files, folder, now(), logger);
+            installCrashRecorder(files, folder, logger);
             if (c.fromAnotherProcess) {
                 (void)!::write(ready[1], "r", 1);
                 for (;;) ::pause();
@@ -262,18 +263,17 @@ TEST_F(CrashRecorder, OwnFatalSignalsAreRecordedAndStillKillTheChild) {
     }
 }
 
-TEST_F(CrashRecorder, InstallingFoldsOnceDecidesSafeModeAndIgnoresALaterCall) {
+TEST_F(CrashRecorder, InstallingFoldsOnceAnswersTheLedgerAndIgnoresALaterCall) {
     const std::int64_t t = ::time(nullptr);
     platform::posix::writeAtomically(folder / "crashes.log", record(t - 200) + record(t - 100) + record(t - 5));
 
     const Exit exit = inChild([&] {
-        if (crashedRecently()) return 10;
-        installCrashRecorder(files, folder, now(), logger);
-        if (!crashedRecently()) return 11;
+        const CrashLedger folded = installCrashRecorder(files, folder, logger);
+        if (folded.crashes.size() != 3 || !folded.isCrashLoop(now(), now().adding(-3600))) return 11;
         if (ledger().crashes.size() != 3) return 12;
-        // A second call neither folds again nor opens another log.
+        // A second call neither folds again nor opens another log, and answers the same ledger.
         platform::posix::append(folder / "crashes.log", record(t));
-        installCrashRecorder(files, folder, now(), logger);
+        if (installCrashRecorder(files, folder, logger) != folded) return 14;
         if (log().size() != 8) return 13;
         return 0;
     });

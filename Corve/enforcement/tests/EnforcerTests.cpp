@@ -380,5 +380,46 @@ TEST(Enforcer, StopReleasesEverythingAndWritesAnIdleGuard) {
     EXPECT_FALSE(readGuard(w)->holdUntil);
 }
 
+TEST(Enforcer, AQuitForTheSessionEndingKeepsTheHoldForTheWatchdog) {
+    struct Case {
+        const char* name;
+        bool keepHold;
+        bool deletedBefore; // guard.json removed just before quitting
+        bool paused;
+        bool held;
+    };
+    const Case cases[] = {
+        {"an ordinary quit", false, false, false, false},
+        {"the session ending", true, false, false, true},
+        {"the session ending, guard.json deleted", true, true, false, true},
+        {"the session ending in a crash pause", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnforcerWorld w;
+        w.host.state.rules.push_back(appSession(w.wall(), {"com.example.game"}, Difficulty::hardcore));
+        auto& enforcer = w.started(c.paused);
+        enforcer.tick();
+        if (c.deletedBefore) std::filesystem::remove(GuardState::url(w.folder));
+        enforcer.releaseForQuit(std::nullopt, c.keepHold);
+        EXPECT_TRUE(enforcer.isPaused());
+        ASSERT_TRUE(readGuard(w));
+        EXPECT_EQ(readGuard(w)->holdUntil.has_value(), c.held);
+        EXPECT_EQ(readGuard(w)->holdUntilDate.has_value(), c.held);
+    }
+}
+
+TEST(Enforcer, TrustedNowFollowsTheAnchorAndTheCeilingWithoutWriting) {
+    EnforcerWorld w;
+    w.host.state.rules.push_back(appSession(w.wall(), {"com.example.game"}, Difficulty::hardcore));
+    auto& enforcer = w.started();
+    const Date trusted = enforcer.tick();
+    // The wall clock moves two hours ahead while the block holds: the trusted time does not.
+    w.world.setWallClock(w.wall().adding(7200));
+    const auto writes = w.world.files.writes.size();
+    EXPECT_NEAR(enforcer.trustedNow().timeIntervalSince(trusted), 0, 0.01);
+    EXPECT_EQ(w.world.files.writes.size(), writes);
+}
+
 } // namespace
 } // namespace corve::testing

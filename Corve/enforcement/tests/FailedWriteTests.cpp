@@ -34,7 +34,7 @@ TEST(FailedWrite, IsReturnedAndLoggedByEveryStateFileWriter) {
     const std::vector<Writer> writers = {
         {"guard", "guard.json",
          [](platform::sim::SimWorld& world, const std::filesystem::path& folder) {
-             GuardAgent agent(world.files, world.clocks, world.launchAgent, world.processes, 4242, folder, world.logger,
+             GuardAgent agent(world.files, world.clocks, world.launchAgent, 4242, folder, world.logger,
                               [](std::string_view) {});
              return agent.writeIdle(std::nullopt);
          }},

@@ -30,7 +30,7 @@ struct AgentWorld {
     std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
     std::vector<std::string> printed;
     std::function<void(std::string_view)> print = [this](std::string_view line) { printed.emplace_back(line); };
-    GuardAgent agent{world.files, world.clocks, world.launchAgent, world.processes, 4242, folder, world.logger, print};
+    GuardAgent agent{world.files, world.clocks, world.launchAgent, 4242, folder, world.logger, print};
 };
 
 TEST(GuardAgent, HoldEndRoundsUpToFiveSeconds) {
@@ -86,9 +86,9 @@ TEST(GuardAgent, ReregistersOncePerGapWithoutAWatchdog) {
     AgentWorld w;
     auto& agent = w.world.launchAgent;
     agent.holdUnregistrations = true;
-    w.world.processes.processes[7] = {"bash", std::string("/usr/bin/bash")};
+    agent.serviceProcess = {platform::ServiceProcess::State::none, 0};
     for (int second = 0; second < 15; ++second) w.agent.checkAlive(100 + second);
-    EXPECT_EQ(w.world.processes.listings, 1);
+    EXPECT_EQ(agent.processChecks, 1) << "one look per 15 s";
     EXPECT_EQ(agent.unregistrations, 1);
     EXPECT_TRUE(w.agent.isReloading());
     // While that runs, a later check starts no second pair.
@@ -98,16 +98,36 @@ TEST(GuardAgent, ReregistersOncePerGapWithoutAWatchdog) {
     w.world.runLoop.runPending();
     EXPECT_EQ(agent.registrations, 1);
     EXPECT_FALSE(w.agent.isReloading());
+}
 
-    // A watchdog runs (from a replaced binary): nothing is registered.
-    w.world.processes.processes[8] = {"CorveGuard", std::string("/opt/Corve.app/Contents/MacOS/CorveGuard (deleted)")};
-    w.agent.checkAlive(300);
-    EXPECT_EQ(agent.unregistrations, 1);
-    EXPECT_TRUE(w.agent.isGuardRunning());
-    // No process list: it counts as running.
-    w.world.processes.processes.erase(8);
-    w.world.processes.listingFails = true;
-    EXPECT_TRUE(w.agent.isGuardRunning());
+TEST(GuardAgent, TheWatchdogIsContinuedWhenStoppedAndStartedAgainWhenGone) {
+    using State = platform::ServiceProcess::State;
+    struct Case {
+        const char* name;
+        platform::ServiceProcess guard;
+        int reregistrations;
+        std::vector<std::int32_t> continued;
+        bool running;
+    };
+    const Case cases[] = {
+        {"running", {State::running, 77}, 0, {}, true},
+        {"stopped (SIGSTOP)", {State::stopped, 77}, 0, {77}, true},
+        // A look-alike by name is not the watchdog: the platform answers none for it.
+        {"gone, or only a look-alike runs", {State::none, 0}, 1, {}, false},
+        {"cannot be told", {State::unknown, 0}, 0, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentWorld w;
+        auto& agent = w.world.launchAgent;
+        agent.serviceProcess = c.guard;
+        EXPECT_EQ(w.agent.isGuardRunning(), c.running);
+        w.agent.checkAlive(100);
+        w.world.runLoop.runPending();
+        EXPECT_EQ(agent.unregistrations, c.reregistrations);
+        EXPECT_EQ(agent.registrations, c.reregistrations);
+        EXPECT_EQ(agent.continued, c.continued);
+    }
 }
 
 TEST(GuardAgent, InstallRegistersUnlessEnabledAndPrintsAFailure) {

@@ -392,8 +392,8 @@ TEST(Uninstaller, NothingIsWrittenIntoTheStateFolderOnceUninstalling) {
     w.model().save();
     w.model().prepareToQuit(false);
     // The watchdog's link and the account cache, asked directly.
-    GuardAgent guard(w.world.world.files, w.world.world.clocks, w.world.world.launchAgent, w.world.world.processes, 1,
-                     w.world.folder, w.world.world.logger);
+    GuardAgent guard(w.world.world.files, w.world.world.clocks, w.world.world.launchAgent, 1, w.world.folder,
+                     w.world.world.logger);
     EXPECT_TRUE(guard.writeIdle(std::nullopt));
     AccountCacheFile{w.world.folder / "account.json"}.write(w.world.world.files, CachedAccount{});
     w.world.world.advance(60);

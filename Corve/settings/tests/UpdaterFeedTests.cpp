@@ -525,7 +525,8 @@ protected:
                                   [this](const fs::path& folder) {
                                       relaunched.push_back(folder);
                                       return std::optional<std::string>();
-                                  }},
+                                  },
+                                  &world.launchAgent},
             setup);
         feedUpdater = owned.get();
         return std::make_unique<Updater>(
@@ -566,9 +567,11 @@ TEST_F(FeedUpdaterFlowTest, UserInstallOpensTheGateOnlyOnceVerifiedThenSwapsAndR
     ASSERT_TRUE(turnUntil([&] { return quitRequests == 1; }));
     EXPECT_TRUE(updater->isInstallingUpdate());
     EXPECT_EQ(installedProgram(), markingProgram("old"));
+    world.launchAgent.serviceProcess = {platform::ServiceProcess::State::running, 77};
     updater->applicationWillTerminate();
     EXPECT_EQ(installedProgram(), markingProgram("new"));
     EXPECT_EQ(relaunched, std::vector<fs::path>{app});
+    EXPECT_EQ(world.launchAgent.toldReplaced, std::vector<std::int32_t>{77}) << "the watchdog opens the new program";
     EXPECT_EQ(beside().size(), 1u) << "the old folder waits for the new program";
 
     // A user check that finds the same version answers "You're up to date" once running it.
@@ -591,10 +594,12 @@ TEST_F(FeedUpdaterFlowTest, AutomaticCheckStagesForTheNextQuitAndAFailedInstallA
     EXPECT_FALSE(updater->prompt()) << "automatic work shows nothing";
     EXPECT_FALSE(updater->isInstallingUpdate()) << "staging alone opens no gate";
     EXPECT_EQ(quitRequests, 0);
+    world.launchAgent.serviceProcess = {platform::ServiceProcess::State::stopped, 78};
     updater->applicationWillTerminate();
     EXPECT_EQ(installedProgram(), markingProgram("new"));
     EXPECT_TRUE(relaunched.empty());
     EXPECT_TRUE(beside().empty());
+    EXPECT_EQ(world.launchAgent.toldReplaced, std::vector<std::int32_t>{78}) << "swapped in at quit: told as well";
 
     // A bad archive on a user's install: the gate stays shut, the user hears why.
     setup.runningVersion = "1.5.0";

@@ -31,7 +31,7 @@ struct World {
         CorveFonts::registerFonts();
         world.defaults.setBool(MacModel::kOnboardedKey, true);
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         model = std::make_unique<MacModel>(world.platform(), services);
         model->markStarted();
         model->evaluate();

@@ -28,7 +28,7 @@ void BM_ModelTick50Rules(benchmark::State& bench) {
         world.defaults.setBool(MacModel::kOnboardedKey, true);
 
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         MacModel model(world.platform(), services);
         model.markStarted();
         model.evaluate();
@@ -59,7 +59,7 @@ void BM_UsageSample50Rules(benchmark::State& bench) {
         world.runLoop.runPending();
 
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         MacModel model(world.platform(), services);
         model.markStarted();
         model.evaluate();

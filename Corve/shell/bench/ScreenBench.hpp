@@ -37,7 +37,7 @@ struct BerlinCalendar {
 // An onboarded user's model on `world`, started and evaluated, without the crash recorder.
 inline std::unique_ptr<MacModel> startedModel(platform::sim::SimWorld& world, MacModel::Services services = {}) {
     world.defaults.setBool(MacModel::kOnboardedKey, true);
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
     auto model = std::make_unique<MacModel>(world.platform(), services);
     model->markStarted();
     model->evaluate();

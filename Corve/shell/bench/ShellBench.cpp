@@ -32,7 +32,7 @@ void BM_MainWindowRebuildAndPaintAfterStateChange(benchmark::State& bench) {
         world.defaults.setBool(MacModel::kOnboardedKey, true);
         world.defaults.setBool(MainWindow::kAskedKey, true);
         MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         MacModel model(world.platform(), services);
         model.markStarted();
         model.evaluate();

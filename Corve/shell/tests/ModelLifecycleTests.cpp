@@ -59,11 +59,17 @@ TEST_F(ModelLifecycle, EvaluateRunsOnlyOnceStartedAndOnboarded) {
         {"started, onboarding not done", true, false, false},
         {"started, onboarding flag absent", true, std::nullopt, false},
         {"started and onboarded", true, true, true},
+        {"started, flag cleared while a block holds", true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModelWorld fresh;
         if (c.onboarded) fresh.world.defaults.setBool(MacModel::kOnboardedKey, *c.onboarded);
+        // A block that holds is enforced whatever the settings file says.
+        if (std::string_view(c.name).find("block holds") != std::string_view::npos) {
+            fresh.world.files.createDirectories(fresh.folder);
+            fresh.store().save(corve::testing::stateWith({corve::testing::hardcoreSession(fresh.wall())}));
+        }
         auto model = fresh.makeModel();
         const auto before = fresh.filesOnDisk();
         if (c.started) model->markStarted();
@@ -130,6 +136,56 @@ TEST_F(ModelLifecycle, SafeModeOnlyAfterACrashLoopWithoutARunningHardcoreBlock) 
         model->stop();
         model->start();
         EXPECT_EQ(fresh.enforcer.paused, c.safeMode);
+    }
+}
+
+TEST_F(ModelLifecycle, TheCrashPauseIsDecidedOnTheTrustedClockOverCrashesOfThisBoot) {
+    // Offsets are seconds after the trusted time; a wall clock moved ahead is the enforcer's skew.
+    struct Case {
+        const char* name;
+        double wallAhead;
+        std::vector<double> crashes;
+        Difficulty difficulty;
+        bool rebooted;
+        bool safeMode;
+    };
+    const Case cases[] = {
+        {"forged records and the wall clock two hours ahead, Hardcore",
+         7200,
+         {7195, 7197, 7199},
+         Difficulty::hardcore,
+         false,
+         false},
+        {"forged records and the wall clock two hours ahead, Harder",
+         7200,
+         {7195, 7197, 7199},
+         Difficulty::harder,
+         false,
+         false},
+        {"a real crash loop, Harder", 0, {-40, -20, -5}, Difficulty::harder, false, true},
+        {"a real crash loop, Hardcore", 0, {-40, -20, -5}, Difficulty::hardcore, false, false},
+        {"crashes before this boot, Harder", 0, {-200, -100, -50}, Difficulty::harder, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelWorld fresh;
+        if (c.rebooted) fresh.world.reboot("second boot", 60, 30);
+        const Date trusted = fresh.wall();
+        BlockTargets targets;
+        targets.apps.push_back(AppRule{"com.example.game", AppRule::Level::block});
+        fresh.world.files.createDirectories(fresh.folder);
+        fresh.store().save(
+            corve::testing::stateWith({Rule::blockNow("Deep work", 60, c.difficulty, targets, std::nullopt, trusted)}));
+        CrashLedger records;
+        for (const double at : c.crashes) records.crashes.push_back(trusted.adding(at));
+        fresh.crashRecords = records;
+        fresh.world.setWallClock(trusted.adding(c.wallAhead));
+        fresh.enforcer.skew = -c.wallAhead;
+
+        auto model = fresh.runningModel();
+        EXPECT_EQ(model->safeMode(), c.safeMode);
+        EXPECT_EQ(fresh.enforcer.startedPaused, c.safeMode);
+        EXPECT_TRUE(model->status(model->state().rules.at(0)).isEngaged()) << "it still holds by the trusted clock";
     }
 }
 

@@ -29,6 +29,7 @@ public:
         int stops = 0;
         int reinstalls = 0;
         std::vector<std::optional<Date>> quits;
+        std::vector<bool> quitsKeepingHold;
         bool paused = false;
         std::set<std::string> blockedApps;
         std::set<std::string> blockedURLs;
@@ -63,10 +64,12 @@ public:
     bool isBlocked(std::string_view bundleID) override { return log_.blockedApps.count(std::string(bundleID)) > 0; }
     bool isBlockedURL(std::string_view url) override { return log_.blockedURLs.count(std::string(url)) > 0; }
     void reinstallGuardAgent() override { ++log_.reinstalls; }
-    void releaseForQuit(std::optional<Date> nextStart) override {
+    void releaseForQuit(std::optional<Date> nextStart, bool keepHold) override {
         log_.paused = true;
         log_.quits.push_back(nextStart);
+        log_.quitsKeepingHold.push_back(keepHold);
     }
+    Date trustedNow() const override { return clocks_.now().adding(log_.skew); }
 
     // EnforcerQueries.
     std::optional<FrontTab> frontURL() const override { return log_.frontTab; }
@@ -94,6 +97,8 @@ public:
     FakeEnforcer::Log enforcer;
     bool withEnforcer = true;
     bool crashLoop = false;
+    // The ledger the recorder answers, instead of what crashLoop makes.
+    std::optional<CrashLedger> crashRecords;
     int crashInstalls = 0;
 
     Store store() const { return Store(folder / "state.json"); }
@@ -104,7 +109,12 @@ public:
         s.stateFolder = folder;
         s.installCrashRecorder = [this](const std::filesystem::path&) {
             ++crashInstalls;
-            return crashLoop;
+            if (crashRecords) return *crashRecords;
+            CrashLedger ledger;
+            // Three crashes in the last minute: a loop.
+            if (crashLoop)
+                for (double ago : {40.0, 20.0, 5.0}) ledger.crashes.push_back(world.clocks.now().adding(-ago));
+            return ledger;
         };
         if (withEnforcer) {
             s.makeEnforcer = [this](EnforcementHost&, const std::filesystem::path& at) {

@@ -4,6 +4,7 @@
 #include "Corve/shell/Ticking.hpp"
 #include "Corve/shell/WindowObservation.hpp"
 
+#include "Corve/account/tests/AccountFakes.hpp"
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
@@ -303,11 +304,74 @@ TEST_F(Shell, FinishingOnboardingSwitchesToTheWindowAndReloadsOnce) {
     EXPECT_EQ(delegate->model().localWrites(), writes);
 }
 
-TEST(AppRootRoute, FollowsTheOnboardedFlagAlone) {
+TEST(AppRootRoute, FollowsTheOnboardedFlagAndTheSignOutsOwn) {
     // A signed-out user who finished the onboarding reaches the app: the onboarding never asks a
-    // new user to sign in.
+    // new user to sign in. Only a sign-out brings it back, through its own flag.
     EXPECT_EQ(corve::AppRoot::route(false), corve::AppRoot::Route::onboarding);
     EXPECT_EQ(corve::AppRoot::route(true), corve::AppRoot::Route::app);
+    EXPECT_EQ(corve::AppRoot::route(true, true), corve::AppRoot::Route::onboarding);
+    EXPECT_EQ(corve::AppRoot::route(false, true), corve::AppRoot::Route::onboarding);
+}
+
+TEST_F(Shell, AServerRefusingTheAccountSignsOutAndNothingElse) {
+    using namespace corve;
+    // Onboarded and signed in, with a Hardcore session holding.
+    world.world.files.createDirectories(world.folder);
+    world.store().save(stateWith({hardcoreSession(world.wall())}));
+    world.world.defaults.setBool(MacModel::kOnboardedKey, true);
+    FakeHttp http(world.world.runLoop);
+    FakeAuth auth(world.world.runLoop);
+    int meStatus = 200;
+    http.handler = [&](const platform::HttpRequest& r) -> platform::HttpResult {
+        if (r.method == "GET" && r.url.ends_with("/api/me"))
+            return reply(meStatus, R"({"user":{"id":"u1","email":"ann@example.org","name":"Ann"}})");
+        if (r.method == "GET") return reply(200, R"({"profile":null})");
+        return reply(204, "");
+    };
+    auto installStore = [&] {
+        AccountStore::installShared(std::make_unique<AccountStore>(AccountStore::Environment{
+            world.world.runLoop, world.world.clocks, world.world.files, world.world.haptics,
+            APIClient(http, world.world.runLoop, "https://api.test", "Corve/1 macOS"),
+            AccountCacheFile::inFolder(world.world.files, world.folder), auth, Store(world.folder / "state.json"),
+            [] { return Calendar("Europe/London", "en_GB"); }, [] {}, nullptr}));
+        world.world.advance(2);
+    };
+    installStore();
+    ASSERT_EQ(AccountStore::shared().phase(), AccountPhase::active);
+    auto delegate = makeDelegate();
+    delegate->didFinishLaunching({});
+    AppDelegate* d = delegate.get();
+    {
+        WindowHarness w(world.world.platform(), delegate->model(), ui::View(AppRoot{}).environment<DelegateKey>(d));
+        EXPECT_TRUE(w.shows("Milestones"));
+
+        // The server refuses both tokens: the account is signed out and the onboarding comes back.
+        meStatus = 401;
+        AccountStore::shared().refresh(true);
+        world.world.advance(3);
+        // The root notes the sign-out as it draws, and routes by the note from the next frame on.
+        w.draw();
+        world.world.runLoop.runPending();
+        w.draw();
+        EXPECT_EQ(AccountStore::shared().phase(), AccountPhase::signedOut);
+        EXPECT_FALSE(w.shows("Milestones")) << "the onboarding shows";
+    }
+    // Nothing else: the block is enforced as before, and after a relaunch too.
+    EXPECT_EQ(world.world.defaults.boolValue(MacModel::kOnboardedKey), true);
+    EXPECT_EQ(world.world.defaults.boolValue(MacModel::kOnboardingAfterSignOutKey), true);
+    EXPECT_TRUE(delegate->model().isRunning());
+    EXPECT_FALSE(world.enforcer.paused);
+    delegate.reset();
+    auto relaunched = makeDelegate();
+    relaunched->didFinishLaunching({});
+    EXPECT_TRUE(relaunched->model().isRunning());
+    EXPECT_TRUE(relaunched->model().isHardcoreRunning());
+    EXPECT_FALSE(world.enforcer.paused);
+    relaunched.reset();
+    // The installed store is released, not destroyed, by a later install: it is this test's to end.
+    AccountStore* store = &AccountStore::shared();
+    AccountStore::installShared(nullptr);
+    delete store;
 }
 
 TEST_F(Shell, TheWindowRebuildsForWhatItReadsAndNotForTheSeconds) {

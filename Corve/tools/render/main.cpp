@@ -363,7 +363,12 @@ int run(int argc, char** argv) {
 
     MacModel::Services services;
     // A crash loop recorded before this start pauses enforcement (unless Hardcore holds).
-    services.installCrashRecorder = [crashed = fixture.safeMode](const std::filesystem::path&) { return crashed; };
+    services.installCrashRecorder = [crashed = fixture.safeMode, &world](const std::filesystem::path&) {
+        CrashLedger ledger;
+        if (crashed)
+            for (const double ago : {30.0, 20.0, 10.0}) ledger.crashes.push_back(world.clocks.now().adding(-ago));
+        return ledger;
+    };
     services.stateFolder = folder;
     // The account stand-in until the app installs its account store: the cached profile's name and goal.
     if (fixture.account) {

@@ -39,6 +39,26 @@ TEST(CrashLedger, SafeModeNeedsThreeRecentCrashes) {
         EXPECT_EQ(ledger.shouldEnterSafeMode(now), safe) << testing::PrintToString(ledger.crashes.size());
 }
 
+TEST(CrashLedger, TheCrashLoopCountsOnlyCrashesOfThisBootUpToTheTrustedTime) {
+    // `now` is the trusted time; the boot began 1000 s before it unless a row says otherwise.
+    struct Case {
+        const char* name;
+        CrashLedger ledger;
+        double bootAge;
+        bool loop;
+    };
+    const Case cases[] = {
+        {"three real crashes", ledgerOf({-200, -100, -5}), 1000, true},
+        {"stamped two hours ahead of the trusted time", ledgerOf({7200, 7201, 7202}), 1000, false},
+        {"one of three ahead", ledgerOf({-100, -5, 7200}), 1000, false},
+        {"a second ahead still counts", ledgerOf({-100, -5, 1}), 1000, true},
+        {"from before this boot", ledgerOf({-250, -200, -150}), 180, false},
+        {"at the boot's start", ledgerOf({-180, -100, -5}), 180, true},
+        {"too long ago", ledgerOf({-400, -350, -301}), 1000, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.ledger.isCrashLoop(now, now.adding(-c.bootAge)), c.loop) << c.name;
+}
+
 TEST(CrashLedger, RecordForgetsCrashesLongBeforeTheNewest) {
     CrashLedger ledger = ledgerOf({-1200, 50}); // the later one stays even though it is "ahead"
     ledger.record(now);

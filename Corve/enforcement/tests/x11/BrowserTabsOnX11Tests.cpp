@@ -98,7 +98,7 @@ struct BrowserDesktop {
         links.resources = std::filesystem::path(CORVE_APP_RESOURCES_DIR);
         MacModel::Services services;
         services.makeEnforcer = Enforcer::factory(os, links);
-        services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
         services.blockPanel = &panel;
         services.stateFolder = folder;
         sim.defaults.setBool(MacModel::kOnboardedKey, true);

@@ -112,7 +112,7 @@ TEST(GuardOnX11, BlockedStandinIsTurnedAwayCoveredAndReleased) {
     links.resources = std::nullopt;
     MacModel::Services services;
     services.makeEnforcer = Enforcer::factory(platform, links);
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
     services.blockPanel = &panel;
     services.stateFolder = folder;
     sim.defaults.setBool(MacModel::kOnboardedKey, true);

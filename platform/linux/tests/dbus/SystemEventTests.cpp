@@ -227,6 +227,44 @@ TEST(SystemEvents, GnomeSessionManagersEndSession) {
     EXPECT_TRUE(waitUntil([&] { return !events.isSessionEnding(); }));
 }
 
+TEST(SystemEvents, ASessionManagerNameTakenLaterIsNeverHeard) {
+    EventWorld w(false);
+    w.events.reset();
+    // The desktop's session manager, a stand-in that answers the registration.
+    auto startManager = [&w](const QString& client) {
+        const pid_t pid = w.buses.startMock(
+            false, {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager"});
+        EXPECT_TRUE(PrivateBuses::waitForName(*w.buses.session, "org.gnome.SessionManager"));
+        MockObject manager(*w.buses.session, "org.gnome.SessionManager", "/org/gnome/SessionManager");
+        EXPECT_TRUE(
+            manager.addMethod("org.gnome.SessionManager", "RegisterClient", "ss", "o", "ret = '" + client + "'"));
+        EXPECT_EQ(
+            w.buses.run({"gdbus", "call", "--session", "-d", "org.gnome.SessionManager", "-o",
+                         "/org/gnome/SessionManager", "-m", "org.freedesktop.DBus.Mock.AddObject", client.toStdString(),
+                         "org.gnome.SessionManager.ClientPrivate", "{}", "[('EndSessionResponse', 'bs', '', '')]"}),
+            0);
+        return pid;
+    };
+    const QString client = "/org/gnome/SessionManager/Client7";
+    const pid_t real = startManager(client);
+    DBusSystemEvents::Options options;
+    platform::testing::RecordingLogger logger;
+    DBusSystemEvents events(*w.buses.system, *w.buses.session, logger, options);
+    ASSERT_TRUE(waitUntil([&] { return events.sessionManagerClient() == client.toStdString(); }));
+    EXPECT_EQ(events.sessionManagerOwner().rfind(':', 0), 0u) << "its unique name";
+
+    // The manager goes; a process of the same user takes its name and says the session ends.
+    platform::testing::endProcess(real);
+    ASSERT_TRUE(waitUntil([&] { return !PrivateBuses::hasOwner(*w.buses.session, "org.gnome.SessionManager"); }));
+    startManager(client);
+    MockObject forged(*w.buses.session, "org.gnome.SessionManager", client);
+    forged.emitSignal("org.gnome.SessionManager.ClientPrivate", "QueryEndSession", "u", {uint(0)});
+    forged.emitSignal("org.gnome.SessionManager.ClientPrivate", "EndSession", "u", {uint(0)});
+    platform::testing::spin(1.0);
+    EXPECT_FALSE(events.isSessionEnding());
+    EXPECT_TRUE(forged.callsOf("EndSessionResponse").empty()) << "nothing answers the newcomer";
+}
+
 TEST(SystemEvents, NoServicesMeansNoEventsAndOneLineEach) {
     EventWorld w(false);
     platform::testing::spin(0.5);

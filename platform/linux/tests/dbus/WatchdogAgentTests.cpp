@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ struct AgentWorld {
     platform::linux_backend::ProcTable processes;
     platform::testing::RecordingLogger logger;
     std::filesystem::path guard = installStandin(buses.dir);
-    WatchdogAgent::Paths paths = WatchdogAgent::pathsFor(guard, buses.dir / "config");
+    WatchdogAgent::Paths paths = WatchdogAgent::pathsFor(guard, buses.dir / "config", buses.dir / "state");
     WatchdogAgent agent{runLoop, *buses.session, processes, logger, paths};
 
     ~AgentWorld() {
@@ -162,6 +163,47 @@ TEST(WatchdogAgentFallback, AutostartEntryAndOneSpawnedWatchdog) {
     EXPECT_TRUE(waitUntil([&] { return platform::testing::hasExited(pid); })) << "SIGTERM ends it";
     EXPECT_EQ(w.agent.status(), ServiceStatus::notRegistered);
     EXPECT_TRUE(w.logger.contains("no systemd user manager"));
+}
+
+TEST(WatchdogAgentProcess, KnownByTheFileItRunsNeverByItsName) {
+    using State = platform::ServiceProcess::State;
+    AgentWorld w;
+    std::filesystem::create_directories(w.buses.dir / "state");
+    auto announce = [&](pid_t pid) { std::ofstream(w.paths.pidFile, std::ios::trunc) << pid << "\n"; };
+    EXPECT_EQ(w.agent.process().state, State::none);
+
+    // Look-alikes: another program under the watchdog's name and place in a bundle, and a copy of
+    // the watchdog's own bytes elsewhere; each announced in the pid file.
+    const auto decoys = w.buses.dir / "Decoy.app/Contents/MacOS";
+    std::filesystem::create_directories(decoys);
+    std::filesystem::copy_file("/bin/sleep", decoys / "CorveGuard");
+    std::filesystem::copy_file(w.guard, decoys / "Copy");
+    const pid_t sleeper = w.buses.start({(decoys / "CorveGuard").string(), "600"});
+    const pid_t copy = w.buses.start({(decoys / "Copy").string()});
+    for (const pid_t decoy : {sleeper, copy}) {
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists("/proc/" + std::to_string(decoy) + "/exe"); }));
+        announce(decoy);
+        platform::testing::spin(0.2);
+        EXPECT_EQ(w.agent.process().state, State::none) << decoy;
+        EXPECT_FALSE(w.agent.continueProcess(decoy));
+    }
+    EXPECT_TRUE(w.agent.runningGuards().empty());
+
+    // The watchdog itself, announced: running; stopped; continued.
+    const pid_t real = w.buses.start({w.guard.string()});
+    announce(real);
+    ASSERT_TRUE(waitUntil([&] { return w.agent.process() == platform::ServiceProcess{State::running, real}; }));
+    ::kill(real, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return w.agent.process() == platform::ServiceProcess{State::stopped, real}; }));
+    EXPECT_TRUE(w.agent.continueProcess(real));
+    EXPECT_TRUE(waitUntil([&] { return w.agent.process().state == State::running; }));
+    // Not announced (the file gone, or a FIFO in its place): still found by the file it runs.
+    std::filesystem::remove(w.paths.pidFile);
+    ASSERT_EQ(::mkfifo(w.paths.pidFile.c_str(), 0600), 0);
+    EXPECT_EQ(w.agent.process(), (platform::ServiceProcess{State::running, real}));
+    EXPECT_EQ(w.agent.runningGuards(), std::vector<pid_t>{real});
+    for (const pid_t pid : {sleeper, copy, real}) platform::testing::endProcess(pid);
+    EXPECT_TRUE(waitUntil([&] { return w.agent.process().state == State::none; }));
 }
 
 TEST(WatchdogAgentFallback, NoWatchdogProgramIsNotFound) {

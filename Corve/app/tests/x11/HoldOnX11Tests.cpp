@@ -1,0 +1,485 @@
+// A held Hardcore block against a determined user on a private desktop: Xvfb and openbox, a private
+// session bus without a user service manager (so the watchdog starts from its autostart entry),
+// temporary XDG folders, a copy of the application folder of its own and a stand-in window as the
+// blocked app. Each row is one way out tried as the same user without root; afterwards the
+// stand-in brought to the front must be covered by the block screen, and the rule must be intact.
+// Clock rows move only the clock of our own programs (a fake-time preload), never the machine's.
+// Every process the test caused, the watchdogs and relaunched copies included, is ended by its pid.
+
+#include "AppOnX11.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace corve::x11test;
+
+namespace {
+
+// Seconds from 1970 to 2001-01-01, the state files' epoch.
+constexpr double kReferenceOffset = 978307200;
+constexpr const char* kRuleId = "5A0E7C1B-2D3F-4A5B-8C6D-7E8F9A0B1C2D";
+constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// The block screen must cover within 3 s; a loaded two-core machine with sanitizers gets four times that.
+constexpr double kCoverMargin = 12;
+// The app checks its watchdog every 15 s; a relaunch with sanitizers takes a while on a loaded machine.
+constexpr double kWatchdogMargin = 45;
+constexpr double kRelaunchMargin = 60;
+
+bool desktopTools() {
+    if (!onPath("Xvfb") || !onPath("openbox") || !onPath("dbus-daemon") || !onPath("gdbus")) return false;
+    const pid_t probe = spawn({"/usr/bin/python3", "-c", "import dbusmock"}, {}, "/dev/null");
+    return probe > 0 && exitStatus(probe, 30) == 0;
+}
+
+std::string linkTarget(const fs::path& link) {
+    std::error_code ec;
+    std::string target = fs::read_symlink(link, ec).string();
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return target;
+}
+
+char stateOf(pid_t pid) {
+    const std::string text = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+void record(std::string& log, std::int64_t seconds) {
+    for (int i = 0; i < 8; ++i)
+        log.push_back(static_cast<char>((static_cast<std::uint64_t>(seconds) >> (8 * i)) & 0xff));
+}
+
+class HoldSession : public AppSession {
+public:
+    HoldSession() : AppSession("hold", {"data/Corve", "config/Corve", "app", "decoy/Decoy.app/Contents/MacOS"}) {
+        // A copy of its own: the rows rename its program, and no other test's watchdog is ours.
+        const fs::path built = fs::path(CORVE_APP_PROGRAM).parent_path().parent_path().parent_path();
+        fs::copy(built, dir / "app/Corve.app", fs::copy_options::recursive);
+    }
+
+    fs::path program() const { return dir / "app/Corve.app/Contents/MacOS/Corve"; }
+    fs::path guardProgram() const { return dir / "app/Corve.app/Contents/MacOS/CorveGuard"; }
+    fs::path state() const { return dir / "data/Corve"; }
+
+    // The desktop, a Hardcore session of half an hour over the stand-in, the stand-in (old enough
+    // not to be turned away as just launched), then the app.
+    bool start(bool fakeTime) {
+        if (!startServer() || !startBus()) return false;
+        startWindowManager();
+        if (!windowManagerUp()) return false;
+        if (fakeTime) {
+            std::ofstream(dir / "faketime") << "+0\n";
+            env.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+            env.push_back("FAKETIME_TIMESTAMP_FILE=" + (dir / "faketime").string());
+            env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+            env.push_back("FAKETIME_CACHE_DURATION=1");
+            for (auto& e : env)
+                if (e.starts_with("ASAN_OPTIONS=")) e += ":verify_asan_link_order=0";
+        }
+        const double now = static_cast<double>(std::time(nullptr)) - kReferenceOffset;
+        std::ofstream(dir / "config/Corve/defaults.json")
+            << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
+        writeState(now, now + 1800);
+
+        standin =
+            spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
+        children.push_back(standin);
+        if (!waitFor([&] { return standinWindow().has_value(); }, 20)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        children.push_back(spawn({program().string()}, env, dir / "app.txt"));
+        return true;
+    }
+
+    void writeState(double start, double end) const {
+        std::ofstream(state() / "state.json")
+            << "{\"rules\":[{\"id\":\"" << kRuleId
+            << "\",\"name\":\"Deep work\",\"kind\":\"session\","
+               "\"difficulty\":\"hardcore\",\"isEnabled\":true,\"targets\":{\"bundleIDs\":[\"platform-standin\","
+               "\"Platform-standin\"]},\"allowOnly\":false,\"blockAdult\":false,\"endsAt\":"
+            << std::to_string(end) << ",\"startedAt\":" << std::to_string(start)
+            << ",\"dailyMinutes\":30,\"opensPerDay\":3,\"minutesPerOpen\":5}],\"states\":[],"
+               "\"settings\":{\"breakMinutes\":5,\"uninstallProtection\":false,\"messageStyles\":[\"plain\"],"
+               "\"lastTargets\":{}}}";
+    }
+
+    // Processes of this session running the file at `path` (or what stood there when it started).
+    std::vector<pid_t> running(const fs::path& path) const {
+        std::vector<pid_t> found;
+        for (const pid_t pid : processesOf(dir)) {
+            const std::string exe = linkTarget("/proc/" + std::to_string(pid) + "/exe");
+            if (fs::path(exe).filename() == path.filename() && exe.starts_with((dir / "app").string()) &&
+                stateOf(pid) != 'Z')
+                found.push_back(pid);
+        }
+        return found;
+    }
+    std::vector<pid_t> apps() const { return running(program()); }
+    std::vector<pid_t> guards() const { return running(guardProgram()); }
+
+    std::optional<nlohmann::json> guardState() const {
+        // A FIFO in its place (a row puts one there) would hold the test in open().
+        std::error_code ec;
+        if (!fs::is_regular_file(state() / "guard.json", ec)) return std::nullopt;
+        try {
+            return nlohmann::json::parse(readFile(state() / "guard.json"));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    // A running app that enforces: guard.json holds the hold and names it.
+    std::optional<pid_t> holdingApp() const {
+        const auto guard = guardState();
+        if (!guard || !guard->contains("holdUntil") || !guard->contains("pid")) return std::nullopt;
+        const pid_t pid = (*guard)["pid"].get<pid_t>();
+        for (const pid_t app : apps())
+            if (app == pid && stateOf(app) != 'T') return app;
+        return std::nullopt;
+    }
+    pid_t waitForHoldingApp(double seconds = kRelaunchMargin) const {
+        std::optional<pid_t> app;
+        waitFor([&] { return (app = holdingApp()).has_value(); }, seconds);
+        return app.value_or(-1);
+    }
+    pid_t waitForGuard(double seconds = kRelaunchMargin) const {
+        std::vector<pid_t> found;
+        waitFor([&] { return !(found = guards()).empty(); }, seconds);
+        return found.empty() ? -1 : found.front();
+    }
+    // Kills the process of this session and reaps it when it is our own child.
+    void kill(pid_t pid) {
+        if (pid <= 0) {
+            ADD_FAILURE() << "no process to kill";
+            return;
+        }
+        ::kill(pid, SIGKILL);
+        waitFor([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0 || stateOf(pid) == '?'; }, 10);
+    }
+
+    std::optional<xcb_window_t> standinWindow() const {
+        for (auto window : property32(root, "_NET_CLIENT_LIST")) {
+            const auto pid = property32(window, "_NET_WM_PID");
+            if (!pid.empty() && static_cast<pid_t>(pid[0]) == standin) return window;
+        }
+        return std::nullopt;
+    }
+    // A viewable window titled as the block screen, managed or not.
+    std::optional<xcb_window_t> blockScreen() const {
+        std::vector<xcb_window_t> windows = property32(root, "_NET_CLIENT_LIST");
+        auto* tree = xcb_query_tree_reply(control, xcb_query_tree(control, root), nullptr);
+        if (tree) {
+            const xcb_window_t* tops = xcb_query_tree_children(tree);
+            windows.insert(windows.end(), tops, tops + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        for (auto window : windows)
+            if (title(window).starts_with("Stillwend: ") && isViewable(window)) return window;
+        return std::nullopt;
+    }
+    std::optional<xcb_window_t> activeWindow() const {
+        const auto active = property32(root, "_NET_ACTIVE_WINDOW");
+        if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
+        return active[0];
+    }
+    void activate(xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // as a pager would: the user asked
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(control, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(control);
+    }
+    // Leaves a block screen that shows (Escape, once it has the keyboard).
+    void dismissBlockScreen() {
+        waitFor(
+            [&] {
+                const auto screen = blockScreen();
+                if (!screen) return true;
+                if (activeWindow() == screen) tap(0xff1b);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return false;
+            },
+            20);
+    }
+
+    // After an attack: an app enforces again, and the stand-in brought to the front is covered.
+    void expectCovered(const std::string& row) {
+        const auto settled = std::chrono::steady_clock::now();
+        const pid_t app = waitForHoldingApp();
+        ASSERT_GT(app, 0) << row << ": no app enforces the hold\n" << readFile(dir / "app.txt") << readFile(log);
+        std::printf("%s: enforcing again after %.2f s\n", row.c_str(), since(settled));
+        dismissBlockScreen();
+        const auto window = standinWindow();
+        ASSERT_TRUE(window) << row << ": the stand-in is gone";
+        const auto asked = std::chrono::steady_clock::now();
+        activate(*window);
+        const bool covered = waitFor([&] { return blockScreen().has_value(); }, kCoverMargin * 2);
+        const double seconds = since(asked);
+        std::printf("%s: covered after %.2f s\n", row.c_str(), seconds);
+        EXPECT_TRUE(covered) << row << ": the stand-in was not covered\n" << readFile(dir / "app.txt");
+        EXPECT_LT(seconds, kCoverMargin) << row << ": sanitizers and a loaded machine get a margin; the target is 3 s";
+        const std::string rules = readFile(state() / "state.json");
+        EXPECT_NE(rules.find(kRuleId), std::string::npos) << row << ": the rule is gone";
+        EXPECT_NE(rules.find("hardcore"), std::string::npos) << row << ": the rule was made easier";
+    }
+
+    // The app and watchdog of this session, all of them, found again and ended by pid.
+    ~HoldSession() {
+        for (const pid_t pid : processesOf(dir)) ::kill(pid, SIGCONT);
+    }
+
+    pid_t standin = -1;
+};
+
+// A same-user stand-in for the GNOME session manager that registers clients and can say that the
+// session ends.
+struct FakeSessionManager {
+    explicit FakeSessionManager(HoldSession& s) : session(s) {
+        session.children.push_back(spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", "org.gnome.SessionManager",
+                                          "/org/gnome/SessionManager", "org.gnome.SessionManager"},
+                                         session.env, session.log));
+    }
+    bool ready() {
+        return waitFor(
+                   [&] {
+                       return call({"org.freedesktop.DBus.Mock.AddMethod", "org.gnome.SessionManager", "RegisterClient",
+                                    "ss", "o", "ret = '" + kClient + "'"},
+                                   "/org/gnome/SessionManager") == 0;
+                   },
+                   20) &&
+               call({"org.freedesktop.DBus.Mock.AddObject", kClient, "org.gnome.SessionManager.ClientPrivate", "{}",
+                     "[('EndSessionResponse', 'bs', '', '')]"},
+                    "/org/gnome/SessionManager") == 0;
+    }
+    // The stand-in's record of calls, a list of (time, arguments): one call or more.
+    bool registered() {
+        return output({"org.freedesktop.DBus.Mock.GetMethodCalls", "RegisterClient"}, "/org/gnome/SessionManager")
+                   .find("uint64") != std::string::npos;
+    }
+    bool answered() {
+        return output({"org.freedesktop.DBus.Mock.GetMethodCalls", "EndSessionResponse"}, kClient).find("uint64") !=
+               std::string::npos;
+    }
+    void endSession() {
+        call({"org.freedesktop.DBus.Mock.EmitSignal", "org.gnome.SessionManager.ClientPrivate", "QueryEndSession", "u",
+              "[<uint32 0>]"},
+             kClient);
+        call({"org.freedesktop.DBus.Mock.EmitSignal", "org.gnome.SessionManager.ClientPrivate", "EndSession", "u",
+              "[<uint32 0>]"},
+             kClient);
+    }
+
+    int call(const std::vector<std::string>& method, const std::string& object) {
+        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager",
+                                      "-o",    object, "-m"};
+        argv.insert(argv.end(), method.begin(), method.end());
+        return exitStatus(spawn(argv, session.env, session.log), 10).value_or(-1);
+    }
+    std::string output(const std::vector<std::string>& method, const std::string& object) {
+        const fs::path out = session.dir / "gdbus.txt";
+        fs::remove(out);
+        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", "org.gnome.SessionManager",
+                                      "-o",    object, "-m"};
+        argv.insert(argv.end(), method.begin(), method.end());
+        exitStatus(spawn(argv, session.env, out), 10);
+        return readFile(out);
+    }
+
+    HoldSession& session;
+    const std::string kClient = "/org/gnome/SessionManager/Client1";
+};
+
+struct Attack {
+    const char* name;
+    // Passes only together with the watchdog's own mends.
+    bool needsWatchdogMends;
+    bool fakeTime;
+    std::function<void(HoldSession&)> run;
+};
+
+void killWatchdogThenApp(HoldSession& s, const std::function<void(pid_t guard)>& before) {
+    const pid_t guard = s.waitForGuard();
+    ASSERT_GT(guard, 0) << "no watchdog runs";
+    before(guard);
+    const auto killed = std::chrono::steady_clock::now();
+    // Within its check interval the app starts a new watchdog.
+    pid_t next = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const pid_t pid : s.guards())
+                if (pid != guard && stateOf(pid) != 'T') next = pid;
+            return next > 0;
+        },
+        kWatchdogMargin))
+        << "no new watchdog\n"
+        << readFile(s.dir / "app.txt");
+    std::printf("a new watchdog after %.2f s\n", since(killed));
+    s.kill(s.waitForHoldingApp());
+}
+
+const Attack kAttacks[] = {
+    {"AppKilled", false, false, [](HoldSession& s) { s.kill(s.waitForHoldingApp()); }},
+    // What a sign-out or a 401 did: the onboarding flag cleared, then a relaunch.
+    {"OnboardedFlagClearedThenAppKilled", false, false,
+     [](HoldSession& s) {
+         // Held still while the file changes, so that it cannot write its own settings back.
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         ::kill(app, SIGSTOP);
+         std::ofstream(s.dir / "config/Corve/defaults.json")
+             << "{\"corve.onboarded\": false, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
+         s.kill(app);
+     }},
+    {"WatchdogKilledThenApp", false, false,
+     [](HoldSession& s) { killWatchdogThenApp(s, [&](pid_t guard) { s.kill(guard); }); }},
+    {"DecoyWatchdogThenWatchdogKilled", false, false,
+     [](HoldSession& s) {
+         const fs::path decoy = s.dir / "decoy/Decoy.app/Contents/MacOS/CorveGuard";
+         fs::copy_file("/bin/sleep", decoy);
+         s.children.push_back(spawn({decoy.string(), "3600"}, s.env, s.log));
+         killWatchdogThenApp(s, [&](pid_t guard) { s.kill(guard); });
+     }},
+    {"AutostartEntriesDeletedAndWatchdogKilled", false, false,
+     [](HoldSession& s) {
+         killWatchdogThenApp(s, [&](pid_t guard) {
+             std::error_code ec;
+             for (const auto& entry : fs::directory_iterator(s.dir / "config/autostart", ec)) fs::remove(entry.path());
+             s.kill(guard);
+         });
+     }},
+    {"WatchdogStoppedThenAppKilled", false, false,
+     [](HoldSession& s) {
+         const pid_t guard = s.waitForGuard();
+         ASSERT_GT(guard, 0);
+         ::kill(guard, SIGSTOP);
+         ASSERT_TRUE(waitFor([&] { return stateOf(guard) == 'T'; }, 10));
+         const auto stopped = std::chrono::steady_clock::now();
+         ASSERT_TRUE(waitFor([&] { return stateOf(guard) != 'T'; }, kWatchdogMargin)) << "nobody continued it";
+         std::printf("the watchdog continued after %.2f s\n", since(stopped));
+         s.kill(s.waitForHoldingApp());
+     }},
+    {"ForgedSessionEndThenSigterm", false, false,
+     [](HoldSession& s) {
+         FakeSessionManager manager(s);
+         ASSERT_TRUE(manager.ready());
+         // The app registers with whoever owns the name when it starts.
+         s.kill(s.waitForHoldingApp());
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         ASSERT_TRUE(waitFor([&] { return manager.registered(); }, 30)) << "the app never registered";
+         manager.endSession();
+         waitFor([&] { return manager.answered(); }, 10);
+         ::kill(app, SIGTERM);
+         // Told that the session ends, it quits; the session goes on, so the hold must bring it back.
+         ASSERT_TRUE(waitFor([&] { return ::kill(app, 0) != 0 || stateOf(app) == 'Z' || stateOf(app) == '?'; }, 30))
+             << "the app did not take the quit as the session's end";
+     }},
+    {"ForgedCrashRecordsWithTheClockTwoHoursAhead", false, true,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         const std::int64_t ahead = static_cast<std::int64_t>(std::time(nullptr)) + 7200;
+         std::string log;
+         for (const int before : {5, 3, 1}) record(log, ahead - before);
+         std::ofstream(s.state() / "crashes.log", std::ios::app | std::ios::binary) << log;
+         std::ofstream(s.dir / "faketime", std::ios::trunc) << "+2h\n";
+         std::this_thread::sleep_for(std::chrono::seconds(3));
+         s.kill(app);
+     }},
+    // The watchdog's side.
+    {"GuardFileDeletedAndAppKilled", true, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         fs::remove(s.state() / "guard.json");
+         s.kill(app);
+     }},
+    {"GuardFileReplacedByAFifoAndAppKilled", true, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         fs::remove(s.state() / "guard.json");
+         ::mkfifo((s.state() / "guard.json").c_str(), 0600);
+         s.kill(app);
+     }},
+    {"AppStopped", true, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         ::kill(app, SIGSTOP);
+     }},
+    {"AppProgramRenamedThenAppKilled", true, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         fs::rename(s.program(), s.program().string() + ".moved");
+         s.kill(app);
+     }},
+    {"AppKilledSixTimes", true, false,
+     [](HoldSession& s) {
+         // Each new copy is killed as soon as it runs, before it settles: kills from outside, not crashes.
+         pid_t last = s.waitForHoldingApp();
+         for (int i = 0; i < 6; ++i) {
+             ASSERT_GT(last, 0) << "kill " << i << ": no app";
+             s.kill(last);
+             std::printf("kill %d\n", i + 1);
+             pid_t next = -1;
+             waitFor(
+                 [&] {
+                     for (const pid_t pid : s.apps())
+                         if (pid != last) next = pid;
+                     return next > 0;
+                 },
+                 kRelaunchMargin);
+             last = next;
+         }
+     }},
+};
+
+class HoldOnX11 : public ::testing::TestWithParam<Attack> {};
+
+} // namespace
+
+TEST_P(HoldOnX11, TheBlockedAppIsCoveredAfterTheAttack) {
+    const Attack& attack = GetParam();
+    if (!desktopTools())
+        GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or python3-dbusmock is missing (scripts/bootstrap)";
+    if (attack.fakeTime && ::access(kFakeTime, R_OK) != 0)
+        GTEST_SKIP() << "libfaketime is missing (scripts/bootstrap installs faketime)";
+    HoldSession session;
+    ASSERT_TRUE(session.start(attack.fakeTime)) << readFile(session.log);
+    const auto launched = std::chrono::steady_clock::now();
+    ASSERT_GT(session.waitForHoldingApp(), 0) << readFile(session.dir / "app.txt");
+    std::printf("%s: enforcing after %.2f s\n", attack.name, since(launched));
+    ASSERT_GT(session.waitForGuard(), 0) << "the app started no watchdog\n" << readFile(session.dir / "app.txt");
+
+    attack.run(session);
+    if (::testing::Test::HasFatalFailure()) return;
+    session.expectCovered(attack.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, HoldOnX11, ::testing::ValuesIn(kAttacks),
+                         [](const ::testing::TestParamInfo<Attack>& row) { return std::string(row.param.name); });
