@@ -38,6 +38,7 @@ BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop
 }
 
 BlockPanel::~BlockPanel() {
+    frontCheck_.cancel();
     activationObserver_.reset();
     if (window_) window_->setKeyMonitor({});
 }
@@ -85,7 +86,13 @@ void BlockPanel::show(BlockNotice notice, MacModel* model, std::optional<platfor
 
     notice_ = std::move(notice);
     focusedAction_ = nullptr;
+    frontSeen_ = false;
     if (!window_) return;
+    if (platform_ && frontCheck_.isCancelled())
+        frontCheck_ = platform_->runLoop.repeating(kFrontCheckInterval, kFrontCheckInterval / 5,
+                                                   [watch = lifetime_.watch(), this] {
+                                                       if (watch.alive()) followFront();
+                                                   });
     window_->setContent(overlayView(*notice_, model));
     const std::string name = title(*notice_);
     window_->setTitle(name);
@@ -108,6 +115,9 @@ void BlockPanel::dismiss() {
     notice_.reset();
     focusedAction_ = nullptr;
     keyOnActivate_ = false;
+    frontSeen_ = false;
+    frontCheck_.cancel();
+    frontCheck_ = {};
     if (!window_) return;
     window_->fade(0, kFadeOut, [watch = lifetime_.watch(), this] {
         // A show that came during the fade keeps the panel.
@@ -148,6 +158,30 @@ void BlockPanel::onAppBecameActive() {
         window_->makeKey();
         window_->orderFront();
     }
+}
+
+void BlockPanel::followFront() {
+    if (!notice_ || !platform_ || !desktop_ || notice_->opensWaitingRoom) return;
+    const auto front = platform_->workspace.frontmostApplication();
+    const std::int32_t own = platform_->workspace.ownPID();
+    if (desktop_->isApplicationActive() || (front && front->pid == own)) {
+        frontSeen_ = true;
+        lastFront_ = own;
+        return;
+    }
+    // The blocked app in front is the moment before the guard's hide takes effect; what comes
+    // to the front right after it is the window manager's answer to the hide, not the user.
+    if (front && front->bundleID == appToLookFor(notice_->thing)) {
+        frontSeen_ = false;
+        return;
+    }
+    const std::optional<std::int32_t> now = front ? std::optional(front->pid) : std::nullopt;
+    if (frontSeen_ && now != lastFront_) {
+        dismiss();
+        return;
+    }
+    frontSeen_ = true;
+    lastFront_ = now;
 }
 
 // MARK: - Keys
