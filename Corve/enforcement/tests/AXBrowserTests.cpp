@@ -83,6 +83,16 @@ TEST(AXBrowser, ReadsTheFocusedWindowsAddress) {
         {"no page address: the field, with https added", {std::nullopt, "b.example/y"}, url("https://b.example/y")},
         {"field text with a scheme is kept", {std::nullopt, "http://b.example/"}, url("http://b.example/")},
         {"page address without scheme: the field", {AXURL{"a.example/x"}, "c.example"}, url("https://c.example")},
+        // A site that cannot be reached: the browser's own page stands in the tab, the field still
+        // shows the address asked for.
+        {"Chromium's error page: the field", {AXURL{"chrome-error://chromewebdata/"}, "127.0.0.1:9/"},
+         url("https://127.0.0.1:9/")},
+        {"Firefox's error page: the field",
+         {AXURL{"about:neterror?e=connectionFailure&u=http%3A//f.example/"}, "http://f.example/"},
+         url("http://f.example/")},
+        {"Firefox's certificate error page: the field", {AXURL{"about:certerror?e=x"}, "g.example"},
+         url("https://g.example")},
+        {"other about pages are read as they are", {AXURL{"about:blank"}, "h.example"}, url("about:blank")},
         {"empty field", {std::nullopt, ""}, Read::empty()},
         {"label in capitals qualifies", {std::nullopt, "d.example", "ADDRESS"}, url("https://d.example")},
         {"a search box is no address field", {std::nullopt, "e.example", "Search"}, Read::unreadable()},
