@@ -2,6 +2,7 @@
 
 #include "posix/Clocks.hpp"
 #include "posix/FolderWatch.hpp"
+#include "posix/ProcFiles.hpp"
 #include "posix/Processes.hpp"
 
 #include <fcntl.h>
@@ -48,10 +49,8 @@ bool hasEnded(std::int32_t pid) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size() - 1);
     ::close(fd);
     if (n <= 0) return false;
-    // The state letter follows the command name in parentheses, which may itself hold ") ".
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(n));
-    const auto close = text.rfind(')');
-    return close != std::string_view::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    const auto stat = posix::readProcStat(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    return stat && stat->state == 'Z';
 }
 
 } // namespace

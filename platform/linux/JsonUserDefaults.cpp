@@ -1,16 +1,15 @@
 #include "platform/linux/JsonUserDefaults.hpp"
 
 #include "platform/Files.hpp"
+#include "platform/linux/DefaultsFile.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 
 namespace platform::linux_backend {
 namespace {
 
 nlohmann::json load(const std::filesystem::path& file) {
-    auto content = posix::read(file);
-    if (!content) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(*content, nullptr, false);
-    return parsed.is_object() ? parsed : nlohmann::json::object();
+    const auto content = posix::read(file);
+    return content ? readDefaults(*content) : nlohmann::json::object();
 }
 
 } // namespace
