@@ -35,10 +35,17 @@ BlockPanel::BlockPanel() = default;
 BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop)
     : platform_(platform), desktop_(&desktop) {
     activationObserver_ = desktop.onApplicationActivated(lifetime_.guard([this] { onAppBecameActive(); }));
+    // Each change of the front app, in order: a quick visit to the screen and on to another app is
+    // seen as both steps, which a look now and then could miss.
+    workspaceObserver_ = platform.workspace.observe(
+        lifetime_.guard([this](platform::WorkspaceEvent event, const platform::RunningApp&) {
+            if (event == platform::WorkspaceEvent::activated) followFront();
+        }));
 }
 
 BlockPanel::~BlockPanel() {
     frontCheck_.cancel();
+    workspaceObserver_.reset();
     activationObserver_.reset();
     if (window_) window_->setKeyMonitor({});
 }
@@ -152,6 +159,11 @@ void BlockPanel::retryMakeKey(const std::optional<BlockNotice>& snapshot, int at
 }
 
 void BlockPanel::onAppBecameActive() {
+    // The user is on the screen now: going to another app from here is leaving it.
+    if (notice_ && platform_) {
+        frontSeen_ = true;
+        lastFront_ = platform_->workspace.ownPID();
+    }
     if (!keyOnActivate_) return;
     keyOnActivate_ = false;
     if (notice_ && window_ && window_->isVisible()) {

@@ -125,7 +125,7 @@ public:
     void onAppBecameActive();
     // The screen belongs to the blocked app: once the user has gone from it to another app or to
     // the desktop, it leaves (a screen that opens the waiting room stays until the user acts).
-    // Runs on a timer while a notice is shown.
+    // Runs when an app comes to the front and on a timer while a notice is shown.
     void followFront();
 
     // The blocked app's largest ordinary window, else the main screen's visible frame.
@@ -157,6 +157,7 @@ private:
     bool keyOnActivate_ = false;
     std::function<void()> onBack_ = [] {};
     platform::Subscription activationObserver_;
+    platform::Subscription workspaceObserver_;
     platform::TimerHandle frontCheck_;
     // What was in front at the last look while the notice was shown (none: no app, the desktop).
     bool frontSeen_ = false;

@@ -310,6 +310,7 @@ TEST(BlockPanel, TheScreenLeavesOnceTheUserGoesToAnotherAppOrTheDesktop) {
     const auto look = [&] { w.world.advance(BlockPanel::kFrontCheckInterval); };
 
     // Shown with the keyboard: the user goes from it to the editor.
+    w.desktop.grantsActivation = false;
     apps.userActivates(game);
     w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, true);
     look();
@@ -320,6 +321,15 @@ TEST(BlockPanel, TheScreenLeavesOnceTheUserGoesToAnotherAppOrTheDesktop) {
     EXPECT_FALSE(w.panel.notice());
     w.finishFades();
     EXPECT_FALSE(w.window().isVisible());
+
+    // The same before the screen had a look of its own: that the app became active is enough.
+    apps.userActivates(game);
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, true);
+    w.desktop.becomeActive();
+    w.desktop.active = false;
+    apps.userActivates(editor);
+    look();
+    EXPECT_FALSE(w.panel.notice());
 
     // Shown without the keyboard (the user was typing): the window manager puts the editor in
     // front when the game is hidden; that is not the user leaving, going on to mail is.
