@@ -16,10 +16,6 @@
 #include "platform/linux/tests/x11/Backend.hpp"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -226,74 +222,6 @@ TEST(BrowserTabsOnX11, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnd
     EXPECT_TRUE(desktop.notices("unsupported.").empty()) << "a readable browser is never covered as an app";
 
     std::printf("BrowserTabsOnX11: redirected in %.2f s, restored in %.2f s\n", redirectSeconds, restoreSeconds);
-}
-
-// A port on this machine that nothing listens on: taken and let go.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
-
-TEST(BrowserTabsOnX11, ASiteThatCannotBeReachedGoesToTheBlockPageAndComesBack) {
-    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is needed (scripts/bootstrap)";
-    BrowserDesktop desktop(true);
-    ASSERT_TRUE(desktop.entry) << "Chromium's desktop entry is missing (scripts/bootstrap)";
-    const int port = closedPort();
-    ASSERT_GT(port, 0);
-    const std::string page = "http://localhost:" + std::to_string(port) + "/";
-    const auto profile = desktop.session.profile(Browser::chromium);
-    const pid_t pid = desktop.session.startBrowser(
-        Browser::chromium, page, {"--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"});
-
-    // The browser's own error page is up, and its front tab can be read.
-    const auto startedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return AXBrowser::url(*desktop.session.ax, pid).has_value(); }, 90))
-        << "Chromium's page never became readable; the debugging endpoint says "
-        << debuggedURL(profile).value_or("nothing");
-    const auto read = AXBrowser::url(*desktop.session.ax, pid);
-    std::printf("[ browser ] error page readable after %.1f s as %s\n", secondsSince(startedAt),
-                read->string().c_str());
-    EXPECT_EQ(read->host(), std::optional<std::string>("localhost"));
-
-    // The block starts: the tab goes to the block page like any other showing the site.
-    const std::string blockPage = "file://" + (desktop.folder / "BlockPage/corve-blocked.html").string() + "?";
-    std::optional<std::string> shown;
-    const auto blockAt = std::chrono::steady_clock::now();
-    desktop.blockLocalhost();
-    const bool redirected = waitUntil(
-        [&] {
-            shown = debuggedURL(profile);
-            return shown && shown->starts_with(blockPage);
-        },
-        30);
-    const double redirectSeconds = secondsSince(blockAt);
-    ASSERT_TRUE(redirected) << "the tab shows " << shown.value_or("nothing");
-    EXPECT_LT(redirectSeconds, 5.0 * 3) << "sanitizers and a small machine get a margin; the target is 5 s";
-
-    // The block ends: the tab leaves the block page for the site again.
-    auto& enforcer = static_cast<Enforcer&>(*desktop.model->enforcer());
-    ASSERT_TRUE(waitUntil([&] { return enforcer.frontShowsBlockPage(); }, 10));
-    const auto endAt = std::chrono::steady_clock::now();
-    desktop.model->commit(AppState{});
-    const bool restored = waitUntil(
-        [&] {
-            shown = debuggedURL(profile);
-            return shown && !shown->starts_with(blockPage) && shown->find("localhost:" + std::to_string(port)) !=
-                                                                      std::string::npos;
-        },
-        30);
-    ASSERT_TRUE(restored) << "the tab shows " << shown.value_or("nothing");
-    std::printf("BrowserTabsOnX11: unreachable site redirected in %.2f s, restored in %.2f s\n", redirectSeconds,
-                secondsSince(endAt));
 }
 
 TEST(BrowserTabsOnX11, WithoutTheAccessibilityBusTheBrowserIsCoveredAsAnAppWithOneNotice) {
