@@ -145,9 +145,12 @@ std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid)
     if (!field) return std::nullopt;
     auto text = stringAttribute(ax, field, "AXValue");
     if (!text || text->empty()) return std::nullopt;
-    // Address fields often hide the scheme.
-    if (text->find("://") == std::string::npos) text->insert(0, "https://");
-    return URL::parse(*text);
+    // Address fields often hide the scheme; a text that holds "://" but has no scheme of its own
+    // ("example.com/://x") is an address without one too. What is read always has a scheme.
+    auto address = URL::parse(text->find("://") == std::string::npos ? "https://" + *text : *text);
+    if (address && !address->scheme()) address = URL::parse("https://" + *text);
+    if (!address || !address->scheme()) return std::nullopt;
+    return address;
 }
 
 bool AXBrowser::isBrowserErrorPage(const URL& url) {

@@ -82,6 +82,8 @@ TEST(AXBrowser, ReadsTheFocusedWindowsAddress) {
         {"page address as text", {std::string("https://a.example/t"), std::nullopt}, url("https://a.example/t")},
         {"no page address: the field, with https added", {std::nullopt, "b.example/y"}, url("https://b.example/y")},
         {"field text with a scheme is kept", {std::nullopt, "http://b.example/"}, url("http://b.example/")},
+        {"field text holding :// but no scheme of its own", {std::nullopt, "b.example/://c.example/"},
+         url("https://b.example/://c.example/")},
         {"page address without scheme: the field", {AXURL{"a.example/x"}, "c.example"}, url("https://c.example")},
         // A site that cannot be reached: the browser's own page stands in the tab, the field still
         // shows the address asked for.
