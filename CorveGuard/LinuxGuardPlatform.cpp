@@ -2,6 +2,7 @@
 
 #include "posix/Clocks.hpp"
 #include "posix/FolderWatch.hpp"
+#include "posix/ProcFiles.hpp"
 #include "posix/Processes.hpp"
 #include "posix/ReadFile.hpp"
 

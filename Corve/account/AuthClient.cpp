@@ -1,5 +1,6 @@
 #include "Corve/account/AuthClient.hpp"
 
+#include "Corve/account/AuthReplies.hpp"
 #include "Corve/account/Pkce.hpp"
 
 #include "kit/foundation/Url.hpp"
@@ -44,13 +45,6 @@ std::string formBody(const std::vector<std::pair<std::string, std::string>>& fie
     return body;
 }
 
-std::optional<std::string> stringMember(const json::Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
 AuthClientError otherError(std::string code) {
     AuthClientError error;
     error.kind = AuthClientError::Kind::other;
@@ -63,9 +57,6 @@ AuthClientError cancelledError() {
     error.kind = AuthClientError::Kind::cancelled;
     return error;
 }
-
-// An address the client may send a request (and, with it, a token or code) to.
-bool usableEndpoint(const std::optional<std::string>& url) { return url && platform::isAllowedURL(*url); }
 
 struct StoredSession {
     std::string userID;
@@ -150,17 +141,10 @@ void AuthClient::discover(std::function<void(std::variant<Discovery, AuthClientE
             return done(error);
         }
         const auto& response = std::get<platform::HttpResponse>(result);
-        const auto body = json::Json::parse(response.body, nullptr, false);
-        Discovery found{stringMember(body, "authorization_endpoint").value_or(""),
-                        stringMember(body, "token_endpoint").value_or(""),
-                        stringMember(body, "userinfo_endpoint").value_or(""),
-                        stringMember(body, "revocation_endpoint")};
-        if (response.status / 100 != 2 || !platform::isAllowedURL(found.authorizationEndpoint) ||
-            !platform::isAllowedURL(found.tokenEndpoint) || !platform::isAllowedURL(found.userinfoEndpoint))
-            return done(otherError("discovery"));
-        if (!usableEndpoint(found.revocationEndpoint)) found.revocationEndpoint.reset();
-        (*self)->discovery_ = found;
-        done(found);
+        auto found = auth_replies::discovery(response.status, response.body);
+        if (!found) return done(otherError("discovery"));
+        (*self)->discovery_ = *found;
+        done(*found);
     });
 }
 
@@ -181,19 +165,7 @@ void AuthClient::postForm(const std::string& url, const std::vector<std::pair<st
             return done(error);
         }
         const auto& response = std::get<platform::HttpResponse>(result);
-        auto body = json::Json::parse(response.body, nullptr, false);
-        if (response.status / 100 == 2) {
-            if (body.is_discarded()) body = json::Json::object();
-            return done(std::move(body));
-        }
-        if (auto code = stringMember(body, "error")) {
-            AuthClientError error;
-            error.kind = AuthClientError::Kind::api;
-            error.code = *code;
-            error.message = stringMember(body, "error_description");
-            return done(error);
-        }
-        done(otherError("http_" + std::to_string(response.status)));
+        done(auth_replies::formReply(response.status, response.body));
     });
 }
 
@@ -261,14 +233,11 @@ void AuthClient::exchange(const std::shared_ptr<Attempt>& attempt, const std::st
              [this, self = self_, attempt](std::variant<json::Json, AuthClientError> reply) {
                  if (!*self || attempt_ != attempt) return;
                  if (auto* error = std::get_if<AuthClientError>(&reply)) return finish(attempt, *error);
-                 const auto& tokens = std::get<json::Json>(reply);
-                 const auto access = stringMember(tokens, "access_token");
-                 const auto refreshToken = stringMember(tokens, "refresh_token");
+                 const auto tokens = auth_replies::tokens(std::get<json::Json>(reply));
+                 const auto& access = tokens.access;
+                 const auto& refreshToken = tokens.refresh;
                  if (!access || !refreshToken) return finish(attempt, otherError("token_reply"));
-                 double lifetime = 60;
-                 if (tokens.contains("expires_in") && tokens["expires_in"].is_number())
-                     lifetime = tokens["expires_in"].get<double>();
-                 const double expiresAt = env_.clocks.uptime() + (std::isfinite(lifetime) ? lifetime : 0);
+                 const double expiresAt = env_.clocks.uptime() + tokens.lifetime;
 
                  platform::HttpRequest request;
                  request.url = discovery_->userinfoEndpoint;
@@ -286,11 +255,10 @@ void AuthClient::exchange(const std::shared_ptr<Attempt>& attempt, const std::st
                              return finish(attempt, error);
                          }
                          const auto& response = std::get<platform::HttpResponse>(result);
-                         const auto info = json::Json::parse(response.body, nullptr, false);
-                         const auto subject = stringMember(info, "sub");
-                         if (response.status / 100 != 2 || !subject || subject->empty())
-                             return finish(attempt, otherError("userinfo"));
-                         session_ = Session{*subject, stringMember(info, "given_name"), refresh, access, expiresAt};
+                         auto info = auth_replies::userInfo(response.status, response.body);
+                         if (!info) return finish(attempt, otherError("userinfo"));
+                         session_ = Session{std::move(info->subject), std::move(info->givenName), refresh, access,
+                                            expiresAt};
                          store();
                          finish(attempt, std::nullopt);
                      });
@@ -343,16 +311,12 @@ void AuthClient::refresh() {
                      // Signed out or another user meanwhile: this answer is nobody's.
                      if (!session_ || session_->userID != user) return settle(std::optional<std::string>());
                      if (auto* error = std::get_if<AuthClientError>(&reply)) return settle(*error);
-                     const auto& tokens = std::get<json::Json>(reply);
-                     const auto access = stringMember(tokens, "access_token");
+                     const auto tokens = auth_replies::tokens(std::get<json::Json>(reply));
+                     const auto& access = tokens.access;
                      if (!access) return settle(otherError("token_reply"));
-                     double lifetime = 60;
-                     if (tokens.contains("expires_in") && tokens["expires_in"].is_number())
-                         lifetime = tokens["expires_in"].get<double>();
                      session_->accessToken = *access;
-                     session_->accessExpiresAt = env_.clocks.uptime() + (std::isfinite(lifetime) ? lifetime : 0);
-                     if (auto rotated = stringMember(tokens, "refresh_token");
-                         rotated && *rotated != session_->refreshToken) {
+                     session_->accessExpiresAt = env_.clocks.uptime() + tokens.lifetime;
+                     if (const auto& rotated = tokens.refresh; rotated && *rotated != session_->refreshToken) {
                          session_->refreshToken = *rotated;
                          store();
                      }

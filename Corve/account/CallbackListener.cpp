@@ -1,6 +1,6 @@
 #include "Corve/account/CallbackListener.hpp"
 
-#include "kit/foundation/Url.hpp"
+#include "Corve/account/CallbackRequest.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -70,31 +70,16 @@ struct CallbackListener::Impl {
 
     // True when this request was the awaited callback.
     bool serve(int client, const std::string& head) {
-        const auto lineEnd = head.find("\r\n");
-        const std::string line = head.substr(0, lineEnd);
-        const auto firstSpace = line.find(' ');
-        const auto secondSpace = line.find(' ', firstSpace + 1);
-        if (firstSpace == std::string::npos || secondSpace == std::string::npos ||
-            line.substr(0, firstSpace) != "GET") {
-            reply(client, 405, "Method Not Allowed", "");
-            return false;
-        }
-        const auto target = URLComponents::parse(line.substr(firstSpace + 1, secondSpace - firstSpace - 1));
-        if (!target || target->path() != "/callback") {
-            reply(client, 404, "Not Found", "");
-            return false;
-        }
-        Callback callback;
-        std::optional<std::string> givenState;
-        for (const auto& item : target->queryItems().value_or(std::vector<URLQueryItem>{})) {
-            if (item.name == "state") givenState = item.value;
-            if (item.name == "code") callback.code = item.value;
-            if (item.name == "error") callback.error = item.value;
-        }
-        if (givenState != state) {
+        const auto request = CallbackRequest::read(head, state);
+        switch (request.answer) {
+        case CallbackRequest::Answer::methodNotAllowed: reply(client, 405, "Method Not Allowed", ""); return false;
+        case CallbackRequest::Answer::notFound: reply(client, 404, "Not Found", ""); return false;
+        case CallbackRequest::Answer::wrongState:
             reply(client, 400, "Bad Request", "<p>This sign-in link is not the one Stillwend is waiting for.</p>");
             return false;
+        case CallbackRequest::Answer::callback: break;
         }
+        const Callback callback{request.code, request.error};
         reply(client, 200, "OK", pageFor(callback.code, callback.error));
         std::shared_ptr<std::function<void(Callback)>> handler;
         {

@@ -1,5 +1,7 @@
 #include "Corve/enforcement/AXBrowser.hpp"
 
+#include "kit/foundation/Text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -135,7 +137,7 @@ std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid)
             else if (const auto* text = std::get_if<std::string>(&*value))
                 address = URL::parse(*text);
         }
-        if (address && address->scheme()) return address;
+        if (address && address->scheme() && !isBrowserErrorPage(*address)) return address;
     }
     window = focusedWindow(ax, pid);
     if (!window) return std::nullopt;
@@ -143,9 +145,22 @@ std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid)
     if (!field) return std::nullopt;
     auto text = stringAttribute(ax, field, "AXValue");
     if (!text || text->empty()) return std::nullopt;
-    // Address fields often hide the scheme.
-    if (text->find("://") == std::string::npos) text->insert(0, "https://");
-    return URL::parse(*text);
+    // Address fields often hide the scheme; a text that holds "://" but has no scheme of its own
+    // ("example.com/://x") is an address without one too. What is read always has a scheme.
+    auto address = URL::parse(text->find("://") == std::string::npos ? "https://" + *text : *text);
+    if (address && !address->scheme()) address = URL::parse("https://" + *text);
+    if (!address || !address->scheme()) return std::nullopt;
+    return address;
+}
+
+bool AXBrowser::isBrowserErrorPage(const URL& url) {
+    const auto scheme = url.scheme();
+    if (!scheme) return false;
+    const std::string lowered = text::asciiLowercased(*scheme);
+    if (lowered == "chrome-error") return true;
+    if (lowered != "about") return false;
+    const auto path = text::asciiLowercased(url.path());
+    return path == "neterror" || path == "certerror";
 }
 
 bool AXBrowser::hasAddressField(platform::Accessibility& ax, std::int32_t pid) {

@@ -59,6 +59,10 @@ public:
 
     // The tree walks, on the calling thread (the queue's); exposed for the tests.
     static std::optional<URL> url(platform::Accessibility& ax, std::int32_t pid);
+    // The browser's own page for an address it could not open (Chromium's "chrome-error:",
+    // Firefox's "about:neterror" and "about:certerror"): its document is not the address asked for,
+    // which only the address field still shows.
+    static bool isBrowserErrorPage(const URL& url);
     static bool hasAddressField(platform::Accessibility& ax, std::int32_t pid);
     static bool looksLikeAddressField(platform::Accessibility& ax, const platform::AXElementRef& element);
 

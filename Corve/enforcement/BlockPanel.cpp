@@ -35,9 +35,17 @@ BlockPanel::BlockPanel() = default;
 BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop)
     : platform_(platform), desktop_(&desktop) {
     activationObserver_ = desktop.onApplicationActivated(lifetime_.guard([this] { onAppBecameActive(); }));
+    // Each change of the front app, in order: a quick visit to the screen and on to another app is
+    // seen as both steps, which a look now and then could miss.
+    workspaceObserver_ = platform.workspace.observe(
+        lifetime_.guard([this](platform::WorkspaceEvent event, const platform::RunningApp&) {
+            if (event == platform::WorkspaceEvent::activated) followFront();
+        }));
 }
 
 BlockPanel::~BlockPanel() {
+    frontCheck_.cancel();
+    workspaceObserver_.reset();
     activationObserver_.reset();
     if (window_) window_->setKeyMonitor({});
 }
@@ -85,7 +93,13 @@ void BlockPanel::show(BlockNotice notice, MacModel* model, std::optional<platfor
 
     notice_ = std::move(notice);
     focusedAction_ = nullptr;
+    frontSeen_ = false;
     if (!window_) return;
+    if (platform_ && frontCheck_.isCancelled())
+        frontCheck_ = platform_->runLoop.repeating(kFrontCheckInterval, kFrontCheckInterval / 5,
+                                                   [watch = lifetime_.watch(), this] {
+                                                       if (watch.alive()) followFront();
+                                                   });
     window_->setContent(overlayView(*notice_, model));
     const std::string name = title(*notice_);
     window_->setTitle(name);
@@ -108,6 +122,9 @@ void BlockPanel::dismiss() {
     notice_.reset();
     focusedAction_ = nullptr;
     keyOnActivate_ = false;
+    frontSeen_ = false;
+    frontCheck_.cancel();
+    frontCheck_ = {};
     if (!window_) return;
     window_->fade(0, kFadeOut, [watch = lifetime_.watch(), this] {
         // A show that came during the fade keeps the panel.
@@ -142,12 +159,41 @@ void BlockPanel::retryMakeKey(const std::optional<BlockNotice>& snapshot, int at
 }
 
 void BlockPanel::onAppBecameActive() {
+    // The user is on the screen now: going to another app from here is leaving it.
+    if (notice_ && platform_) {
+        frontSeen_ = true;
+        lastFront_ = platform_->workspace.ownPID();
+    }
     if (!keyOnActivate_) return;
     keyOnActivate_ = false;
     if (notice_ && window_ && window_->isVisible()) {
         window_->makeKey();
         window_->orderFront();
     }
+}
+
+void BlockPanel::followFront() {
+    if (!notice_ || !platform_ || !desktop_ || notice_->opensWaitingRoom) return;
+    const auto front = platform_->workspace.frontmostApplication();
+    const std::int32_t own = platform_->workspace.ownPID();
+    if (desktop_->isApplicationActive() || (front && front->pid == own)) {
+        frontSeen_ = true;
+        lastFront_ = own;
+        return;
+    }
+    // The blocked app in front is the moment before the guard's hide takes effect; what comes
+    // to the front right after it is the window manager's answer to the hide, not the user.
+    if (front && front->bundleID == appToLookFor(notice_->thing)) {
+        frontSeen_ = false;
+        return;
+    }
+    const std::optional<std::int32_t> now = front ? std::optional(front->pid) : std::nullopt;
+    if (frontSeen_ && now != lastFront_) {
+        dismiss();
+        return;
+    }
+    frontSeen_ = true;
+    lastFront_ = now;
 }
 
 // MARK: - Keys

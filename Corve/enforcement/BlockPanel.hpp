@@ -83,6 +83,8 @@ public:
     static constexpr double kFadeOut = 0.294;
     static constexpr double kMakeKeyRetryDelay = 0.25;
     static constexpr int kMakeKeyRetries = 2;
+    // How often a shown screen looks at which app is in front.
+    static constexpr double kFrontCheckInterval = 0.5;
 
     // What Space runs: the action of the button with keyboard focus, as the view reports it.
     using Action = std::function<void()>;
@@ -121,6 +123,10 @@ public:
     bool handleKey(const ui::KeyEvent& event);
     // Called when the application becomes active.
     void onAppBecameActive();
+    // The screen belongs to the blocked app: once the user has gone from it to another app or to
+    // the desktop, it leaves (a screen that opens the waiting room stays until the user acts).
+    // Runs when an app comes to the front and on a timer while a notice is shown.
+    void followFront();
 
     // The blocked app's largest ordinary window, else the main screen's visible frame.
     platform::Rect targetFrame(const BlockedThing& thing) const;
@@ -151,6 +157,11 @@ private:
     bool keyOnActivate_ = false;
     std::function<void()> onBack_ = [] {};
     platform::Subscription activationObserver_;
+    platform::Subscription workspaceObserver_;
+    platform::TimerHandle frontCheck_;
+    // What was in front at the last look while the notice was shown (none: no app, the desktop).
+    bool frontSeen_ = false;
+    std::optional<std::int32_t> lastFront_;
 
     std::optional<platform::Rect> frame_;
     bool madeKey_ = false;

@@ -1,5 +1,7 @@
 #include "platform/linux/AtspiAccessibility.hpp"
 
+#include "platform/linux/AtspiRoles.hpp"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -120,15 +122,6 @@ std::map<QString, QString> stringMap(const QVariant& value) {
     }
     argument.endMap();
     return result;
-}
-
-std::string mappedRole(const std::string& atspiRole, bool showing) {
-    if (atspiRole == "document web") return showing ? "AXWebArea" : atspiRole;
-    if (atspiRole == "entry") return "AXTextField";
-    if (atspiRole == "combo box") return "AXComboBox";
-    if (atspiRole == "frame" || atspiRole == "window" || atspiRole == "dialog") return "AXWindow";
-    if (atspiRole == "application") return "AXApplication";
-    return atspiRole;
 }
 
 } // namespace

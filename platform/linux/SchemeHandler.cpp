@@ -4,6 +4,7 @@
 #include "platform/MimeAppsList.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/MimeAppsList.hpp"
 
 namespace platform::linux_backend {
 

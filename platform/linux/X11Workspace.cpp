@@ -1,5 +1,9 @@
 #include "platform/linux/X11Workspace.hpp"
 
+#include "platform/Files.hpp"
+#include "platform/linux/X11Properties.hpp"
+#include "posix/ProcFiles.hpp"
+
 #include <QSocketNotifier>
 
 #include <xcb/res.h>
@@ -199,26 +203,20 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         }
 
         // A window drawn for a program on another machine belongs to no local process.
-        if (machine) {
-            while (!machine->empty() && machine->back() == '\0') machine->pop_back();
-        }
-        const bool remote = machine && !machine->empty() && *machine != x_.hostName();
+        const std::string host = machine ? x11_properties::machine(*machine) : std::string();
+        const bool remote = !host.empty() && host != x_.hostName();
         if (!remote) {
             if (serverPid > 0)
                 window.pid = serverPid;
-            else if (pid && !pid->empty() && (*pid)[0] > 0 && (*pid)[0] <= 0x7fffffffu)
-                window.pid = static_cast<std::int32_t>((*pid)[0]);
+            else if (const auto claimed = pid ? x11_properties::pid(*pid) : std::nullopt)
+                window.pid = *claimed;
         }
         if (wmClass) {
-            // "instance\0class\0"
-            const auto split = wmClass->find('\0');
-            window.instance = wmClass->substr(0, split);
-            if (split != std::string::npos) {
-                auto rest = wmClass->substr(split + 1);
-                window.windowClass = rest.substr(0, rest.find('\0'));
-            }
+            auto read = x11_properties::windowClass(*wmClass);
+            window.instance = std::move(read.instance);
+            window.windowClass = std::move(read.windowClass);
         }
-        if (gtk) window.gtkApplicationID = gtk->substr(0, gtk->find('\0'));
+        if (gtk) window.gtkApplicationID = x11_properties::text(*gtk);
 
         window.kind = transient && !transient->empty() && (*transient)[0] != XCB_NONE ? Kind::dialog : Kind::normal;
         if (types) {
@@ -340,25 +338,16 @@ void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& w
         app.bundleID = windowClass;
         app.name = windowClass;
     } else {
-        std::ifstream comm("/proc/" + std::to_string(app.pid) + "/comm");
-        std::getline(comm, app.name);
+        if (const auto comm = posix::read("/proc/" + std::to_string(app.pid) + "/comm"))
+            app.name = corve::posix::processName(comm->substr(0, comm->find('\n')));
     }
 }
 
 std::optional<corve::Date> X11Workspace::launchDate(std::int32_t pid) const {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(file, text);
-    // The name may hold spaces and parentheses: the fields follow the last ')'.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    // Fields 3 to 21 come before starttime (22).
-    for (int i = 3; i <= 21; ++i)
-        if (!(fields >> field)) return std::nullopt;
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return std::nullopt;
+    const auto text = posix::read("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = text ? corve::posix::readProcStat(*text) : std::nullopt;
+    if (!stat || !stat->startTicks) return std::nullopt;
+    const unsigned long long ticks = *stat->startTicks;
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     if (perSecond <= 0) return std::nullopt;
     const double startedAfterBoot = static_cast<double>(ticks) / static_cast<double>(perSecond);

@@ -1,5 +1,7 @@
 #include "platform/linux/XTestKeys.hpp"
 
+#include "platform/linux/X11Properties.hpp"
+
 #include <xcb/res.h>
 #include <xcb/xtest.h>
 
@@ -150,9 +152,7 @@ std::optional<std::int32_t> XTestKeys::activeWindowPID() {
     Freed reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, *window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.p) < 4) return std::nullopt;
-    const auto value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.p));
-    if (value == 0 || value > 0x7fffffffu) return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return x11_properties::pid({*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.p))});
 }
 
 std::optional<std::string> XTestKeys::activeWindowTitle() {
@@ -164,8 +164,10 @@ std::optional<std::string> XTestKeys::activeWindowTitle() {
         Freed reply(xcb_get_property_reply(connection_,
                                            xcb_get_property(connection_, 0, *window, property, type, 0, 256), nullptr));
         if (reply && reply->format == 8 && xcb_get_property_value_length(reply.p) > 0)
-            return std::string(static_cast<const char*>(xcb_get_property_value(reply.p)),
-                               static_cast<std::size_t>(xcb_get_property_value_length(reply.p)));
+            return x11_properties::title(
+                std::string_view(static_cast<const char*>(xcb_get_property_value(reply.p)),
+                                 static_cast<std::size_t>(xcb_get_property_value_length(reply.p))),
+                reply->type == XCB_ATOM_STRING);
     }
     return std::nullopt;
 }

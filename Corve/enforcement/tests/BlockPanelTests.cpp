@@ -301,5 +301,74 @@ TEST(BlockPanel, FramesTakeTheMinimumSizeStayOnTheScreenAndFollowTheAppsLargestW
     EXPECT_EQ(w.window().frame(), (platform::Rect{720, 170, 560, 600}));
 }
 
+TEST(BlockPanel, TheScreenLeavesOnceTheUserGoesToAnotherAppOrTheDesktop) {
+    PanelWorld w;
+    auto& apps = w.world.workspace;
+    const auto game = apps.launch({"com.example.Game", "Game"});
+    const auto editor = apps.launch({"com.example.Editor", "Editor"});
+    const auto mail = apps.launch({"com.example.Mail", "Mail"});
+    const auto look = [&] { w.world.advance(BlockPanel::kFrontCheckInterval); };
+
+    // Shown with the keyboard: the user goes from it to the editor.
+    w.desktop.grantsActivation = false;
+    apps.userActivates(game);
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, true);
+    look();
+    EXPECT_TRUE(w.panel.notice());
+    w.desktop.active = false;
+    apps.userActivates(editor);
+    look();
+    EXPECT_FALSE(w.panel.notice());
+    w.finishFades();
+    EXPECT_FALSE(w.window().isVisible());
+
+    // The same before the screen had a look of its own: that the app became active is enough.
+    apps.userActivates(game);
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, true);
+    w.desktop.becomeActive();
+    w.desktop.active = false;
+    apps.userActivates(editor);
+    look();
+    EXPECT_FALSE(w.panel.notice());
+
+    // Shown without the keyboard (the user was typing): the window manager puts the editor in
+    // front when the game is hidden; that is not the user leaving, going on to mail is.
+    apps.userActivates(game);
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, false);
+    look();
+    apps.hide(game);
+    apps.userActivates(editor);
+    look();
+    look();
+    EXPECT_TRUE(w.panel.notice());
+    // The blocked app brought back is covered again: still the same screen.
+    apps.userActivates(game);
+    look();
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, false);
+    apps.userActivates(editor);
+    look();
+    EXPECT_TRUE(w.panel.notice());
+    apps.userActivates(mail);
+    look();
+    EXPECT_FALSE(w.panel.notice());
+
+    // The desktop taking focus (no app in front) is leaving too.
+    apps.userActivates(editor);
+    w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, false);
+    look();
+    apps.hide(editor);
+    look();
+    EXPECT_FALSE(w.panel.notice());
+
+    // A screen that opens the waiting room stays until the user acts.
+    apps.userActivates(editor);
+    w.panel.show(noticeFor("Game", true), platform::Rect{100, 100, 800, 600}, false);
+    look();
+    apps.userActivates(mail);
+    look();
+    look();
+    EXPECT_TRUE(w.panel.notice());
+}
+
 } // namespace
 } // namespace corve::testing

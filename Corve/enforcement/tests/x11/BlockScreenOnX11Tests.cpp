@@ -251,7 +251,22 @@ TEST(BlockScreenOnX11, ActivatingABlockedAppShowsTheScreenOverItAndEscapeHandsBa
     EXPECT_TRUE(waitUntil([&] { return session.activeWindow() == otherWindow; }, 10))
         << "the stand-in in front before is not active again";
 
-    std::printf("BlockScreenOnX11: shown in %.2f s, gone %.2f s after Escape\n", shown, gone);
+    // Brought forward again, covered again; the user goes to the other stand-in instead of leaving
+    // the screen: the screen is for the blocked app and goes too.
+    backend.workspace().activate(blocked);
+    ASSERT_TRUE(waitUntil([&] { return panel.notice() && isViewable(session, screen); }, 10))
+        << "no block screen the second time";
+    ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == screen; }, 10)) << "the block screen is not active";
+    const auto leaveAt = std::chrono::steady_clock::now();
+    backend.workspace().activate(other);
+    ASSERT_TRUE(waitUntil([&] { return !panel.notice() && !isViewable(session, screen); }, 10))
+        << "the block screen stayed over the other stand-in";
+    const double left = secondsSince(leaveAt);
+    EXPECT_LT(left, 1.0 * 4) << "sanitizers and a small machine get a margin; the target is a second";
+    EXPECT_EQ(session.activeWindow(), otherWindow);
+
+    std::printf("BlockScreenOnX11: shown in %.2f s, gone %.2f s after Escape, %.2f s after going to another app\n",
+                shown, gone, left);
     model.reset();
     Calendar::unpinCurrent();
 }

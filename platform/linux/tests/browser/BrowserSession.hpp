@@ -121,6 +121,9 @@ public:
                 "XDG_RUNTIME_DIR=" + (x.dir / "runtime").string(),
                 "LANG=C.UTF-8",
                 "ASAN_OPTIONS=detect_leaks=0"};
+        // Under ThreadSanitizer the programs of ours that the tests start (the probe) report where
+        // the run collects reports, with its suppressions, and keep their exit status.
+        if (const char* tsan = std::getenv("TSAN_OPTIONS")) env_.push_back("TSAN_OPTIONS=" + std::string(tsan));
         std::filesystem::create_directories(x.dir / "cache");
         const auto socket = x.dir / "runtime/bus";
         busAddress = "unix:path=" + socket.string();

@@ -109,8 +109,12 @@ TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
                            [&](const auto& e) { return e.first == kind && e.second.pid == pid; });
     };
 
+    // The second starts once the first has its window: two programs started together map their
+    // windows in either order, and the window manager focuses the one that maps last.
     const auto start = std::chrono::steady_clock::now();
     const pid_t first = session.start({"xterm", "-class", "First"});
+    const auto window = session.waitForWindow(first);
+    ASSERT_NE(window, XCB_NONE);
     const pid_t second = session.start({standinPath()});
     ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::launched, first) && has(WorkspaceEvent::launched, second); },
                           kWait));
@@ -118,8 +122,6 @@ TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
     EXPECT_FALSE(has(WorkspaceEvent::launched, early));
 
     // The user (xdotool, as a pager would) brings the first one forward.
-    const auto window = session.waitForWindow(first);
-    ASSERT_NE(window, XCB_NONE);
     const auto secondWindow = session.waitForWindow(second);
     ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == secondWindow; }, kWait)); // the later one has focus
     events.clear();

@@ -1,0 +1,43 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/shell_tests.dir/__/ui/tests/Golden.cpp.o"
+  "CMakeFiles/shell_tests.dir/__/ui/tests/Golden.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/AppLibraryTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/AppLibraryTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/MainWindowTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/MainWindowTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/MenuBarLabelTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/MenuBarLabelTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/MenuBarPopoverTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/MenuBarPopoverTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelDamagedFilesTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelDamagedFilesTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelLifecycleTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelLifecycleTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelOperationsTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelOperationsTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelReloadTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelReloadTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelSaveFailureTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ModelSaveFailureTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/NavigatorTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/NavigatorTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/NotificationPrimerTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/NotificationPrimerTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/NotifierTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/NotifierTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/PopoverBlocksTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/PopoverBlocksTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/ShellTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/ShellTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/TickingTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/TickingTests.cpp.o.d"
+  "CMakeFiles/shell_tests.dir/shell/tests/UsageSamplingTests.cpp.o"
+  "CMakeFiles/shell_tests.dir/shell/tests/UsageSamplingTests.cpp.o.d"
+  "shell_tests"
+  "shell_tests.pdb"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/shell_tests.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

@@ -1,0 +1,2 @@
+# Empty dependencies file for corve-uninstall-probe.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,23 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/CorveGuard/main.cpp" "CorveGuard/CMakeFiles/CorveGuard.dir/main.cpp.o" "gcc" "CorveGuard/CMakeFiles/CorveGuard.dir/main.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/main/CorveGuard/CMakeFiles/CorveGuardCore.dir/DependInfo.cmake"
+  "/work/main/posix/CMakeFiles/CorvePosix.dir/DependInfo.cmake"
+  "/work/main/kit/CMakeFiles/CorveKit.dir/DependInfo.cmake"
+  "/work/main/kit/CMakeFiles/CorveFoundation.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for guard_standin.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for platform-dbus-guard-standin.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,29 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/platform/linux/tests/QtTestMain.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/QtTestMain.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/QtTestMain.cpp.o.d"
+  "/work/main/platform/linux/tests/wayland/BrowserOnSwayTests.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/BrowserOnSwayTests.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/BrowserOnSwayTests.cpp.o.d"
+  "/work/main/platform/linux/tests/wayland/HyprlandTests.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/HyprlandTests.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/HyprlandTests.cpp.o.d"
+  "/work/main/platform/linux/tests/wayland/KWinTests.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/KWinTests.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/KWinTests.cpp.o.d"
+  "/work/main/platform/linux/tests/wayland/ProbeTests.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/ProbeTests.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/ProbeTests.cpp.o.d"
+  "/work/main/platform/linux/tests/wayland/SwayTests.cpp" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/SwayTests.cpp.o" "gcc" "platform/CMakeFiles/platform_wayland_tests.dir/linux/tests/wayland/SwayTests.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/main/platform/CMakeFiles/platform_linux.dir/DependInfo.cmake"
+  "/work/main/platform/CMakeFiles/platform.dir/DependInfo.cmake"
+  "/work/main/posix/CMakeFiles/CorvePosix.dir/DependInfo.cmake"
+  "/work/main/kit/CMakeFiles/CorveKit.dir/DependInfo.cmake"
+  "/work/main/kit/CMakeFiles/CorveFoundation.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

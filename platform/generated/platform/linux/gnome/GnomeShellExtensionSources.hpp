@@ -1,0 +1,521 @@
+// Generated from platform/linux/gnome-shell/ by the build; do not edit.
+#pragma once
+#include <string_view>
+namespace platform::linux_backend::gnome_shell_sources {
+inline constexpr std::string_view kShared = R"corvejs(// Stillwend's Shell extension, the logic both entry forms share: one object on the session bus
+// that tells Stillwend's own programs about the session's windows and does what they ask to them.
+// It imports nothing itself; each entry hands it the Shell's libraries, so one file serves the
+// legacy scripts of GNOME Shell 43-44 and the modules of 45 and later.
+
+export const BUS_NAME = 'com.tembrook.corve.mac.Shell';
+export const OBJECT_PATH = '/com/tembrook/corve/mac/Shell';
+const INTERFACE_NAME = 'com.tembrook.corve.mac.Shell1';
+const ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
+const FAILED = 'org.freedesktop.DBus.Error.Failed';
+
+// A window: id, pid, app id, app name, class, title, frame (x, y, width, height), monitor, kind,
+// minimized, on screen, kept above, left out of the taskbar.
+const WINDOW = '(tussssiiiiisbbbb)';
+// The focused window: id, pid, app id, title (all empty when nothing has the focus).
+const FOCUS = '(tuss)';
+
+const INTERFACE_XML = `<node>
+  <interface name="${INTERFACE_NAME}">
+    <method name="GetRevision"><arg type="u" name="revision" direction="out"/></method>
+    <method name="Subscribe"/>
+    <method name="GetFrontmost"><arg type="${FOCUS}" name="window" direction="out"/></method>
+    <method name="ListWindows"><arg type="a${WINDOW}" name="windows" direction="out"/></method>
+    <method name="ListMonitors">
+      <arg type="a(iiiiiiii)" name="monitors" direction="out"/>
+      <arg type="i" name="primary" direction="out"/>
+    </method>
+    <method name="GetPointer"><arg type="(ii)" name="position" direction="out"/></method>
+    <method name="Hide"><arg type="u" name="pid" direction="in"/><arg type="u" name="windows" direction="out"/></method>
+    <method name="Unhide"><arg type="u" name="pid" direction="in"/><arg type="u" name="windows" direction="out"/></method>
+    <method name="Activate"><arg type="u" name="pid" direction="in"/><arg type="u" name="windows" direction="out"/></method>
+    <method name="Close"><arg type="u" name="pid" direction="in"/><arg type="u" name="windows" direction="out"/></method>
+    <method name="Present">
+      <arg type="s" name="title" direction="in"/>
+      <arg type="(iiii)" name="frame" direction="in"/>
+      <arg type="b" name="held" direction="out"/>
+    </method>
+    <method name="Withdraw"/>
+    <signal name="FrontmostChanged"><arg type="${FOCUS}" name="window"/></signal>
+    <signal name="WindowsChanged"/>
+  </interface>
+</node>`;
+
+// Who may call: a process of this user, in the Shell's own mount namespace (so no sandbox), whose
+// executable lies inside the folder Stillwend was installed or built in. Verdicts are kept per bus
+// connection, whose unique name is never used again on the bus.
+class Callers {
+    constructor(lib, bus, programFolder) {
+        this._lib = lib;
+        this._bus = bus;
+        this._folder = programFolder ? programFolder.replace(/\/+$/, '') : '';
+        this._uid = lib.Gio.Credentials.new().get_unix_user();
+        this._ownNamespace = this._readLink('/proc/self/ns/mnt');
+        this._known = new Map(); // unique name -> {pid, watch} or {refusal, watch}
+        this.onGone = () => {};
+    }
+
+    // The caller's pid, or a thrown refusal.
+    async check(sender) {
+        let known = this._known.get(sender);
+        if (!known) {
+            known = await this._judge(sender);
+            if (!this._known.has(sender)) {
+                known.watch = this._lib.Gio.bus_watch_name_on_connection(this._bus, sender,
+                    this._lib.Gio.BusNameWatcherFlags.NONE, null, () => this._forget(sender));
+                this._known.set(sender, known);
+            } else {
+                known = this._known.get(sender);
+            }
+        }
+        if (known.refusal) throw new Error(known.refusal);
+        return known.pid;
+    }
+
+    stop() {
+        for (const known of this._known.values()) this._lib.Gio.bus_unwatch_name(known.watch);
+        this._known.clear();
+    }
+
+    _forget(sender) {
+        const known = this._known.get(sender);
+        if (!known) return;
+        this._lib.Gio.bus_unwatch_name(known.watch);
+        this._known.delete(sender);
+        this.onGone(sender, known.pid);
+    }
+
+    async _judge(sender) {
+        let credentials;
+        try {
+            credentials = await this._credentials(sender);
+        } catch (e) {
+            return {refusal: 'the caller cannot be identified'};
+        }
+        const pid = credentials.ProcessID ? credentials.ProcessID.unpack() : 0;
+        const uid = credentials.UnixUserID ? credentials.UnixUserID.unpack() : -1;
+        const refusal = this._refusal(pid, uid);
+        return refusal ? {refusal} : {pid};
+    }
+
+    _refusal(pid, uid) {
+        if (!this._folder.startsWith('/')) return 'no program of Stillwend is known here';
+        if (uid !== this._uid) return 'the caller runs as another user';
+        if (!(pid > 0)) return 'the caller cannot be identified';
+        const namespace = this._readLink(`/proc/${pid}/ns/mnt`);
+        if (!namespace || namespace !== this._ownNamespace) return 'the caller runs in a sandbox';
+        const exe = this._readLink(`/proc/${pid}/exe`);
+        if (!exe || !exe.startsWith(`${this._folder}/`)) return 'the caller is not one of Stillwend\'s programs';
+        // The path names the very file the process runs (not a replaced or deleted one).
+        const running = this._identity(`/proc/${pid}/exe`);
+        const named = this._identity(exe);
+        if (!running || !named || running !== named) return 'the caller is not one of Stillwend\'s programs';
+        return null;
+    }
+
+    _credentials(sender) {
+        const {Gio, GLib} = this._lib;
+        return new Promise((resolve, reject) => {
+            this._bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                'GetConnectionCredentials', new GLib.Variant('(s)', [sender]), new GLib.VariantType('(a{sv})'),
+                Gio.DBusCallFlags.NONE, 2000, null, (bus, result) => {
+                    try {
+                        resolve(bus.call_finish(result).deepUnpack()[0]);
+                    } catch (e) {
+                        reject(e);
+                    }
+                });
+        });
+    }
+
+    _readLink(path) {
+        try {
+            return this._lib.GLib.file_read_link(path);
+        } catch (e) {
+            return null;
+        }
+    }
+
+    _identity(path) {
+        try {
+            const info = this._lib.Gio.File.new_for_path(path).query_info('unix::device,unix::inode',
+                this._lib.Gio.FileQueryInfoFlags.NONE, null);
+            return `${info.get_attribute_uint32('unix::device')}:${info.get_attribute_uint64('unix::inode')}`;
+        } catch (e) {
+            return null;
+        }
+    }
+}
+
+export class CorveShellService {
+    // `lib`: {Gio, GLib, Meta, Shell, Main, global}; `metadata`: the extension's metadata, whose
+    // "version" is the revision programs ask for and "program-folder" the folder of our programs.
+    constructor(lib, metadata) {
+        this._lib = lib;
+        this._global = lib.global;
+        this._revision = Number(metadata['version'] ?? 0);
+        this._programFolder = metadata['program-folder'] ?? '';
+        this._subscribers = new Set();
+        this._signals = []; // [object, id]
+        this._windowSignals = new Map(); // MetaWindow -> [ids]
+        this._focused = null;
+        this._focusTitleSignal = 0;
+        this._lastFocus = null;
+        this._changeSource = 0;
+        this._hold = null; // {pid, title, monitor}
+        this._holdSource = 0;
+    }
+
+    start() {
+        const {Gio} = this._lib;
+        this._bus = Gio.DBus.session;
+        this._callers = new Callers(this._lib, this._bus, this._programFolder);
+        this._callers.onGone = (sender, pid) => {
+            this._subscribers.delete(sender);
+            if (this._hold && this._hold.pid === pid) this._hold = null;
+        };
+        this._serveMethods();
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
+        this._exported.export(this._bus, OBJECT_PATH);
+        const display = this._global.display;
+        this._connect(display, 'notify::focus-window', () => this._focusMoved());
+        this._connect(display, 'window-created', (_, window) => {
+            this._watchWindow(window);
+            this._changed();
+            this._applyHold();
+        });
+        this._connect(display, 'restacked', () => this._changed());
+        this._connect(this._global.workspace_manager, 'active-workspace-changed', () => this._changed());
+        this._connect(this._lib.Main.layoutManager, 'monitors-changed', () => this._changed());
+        for (const window of this._allWindows()) this._watchWindow(window);
+        this._focusMoved();
+        this._nameId = Gio.bus_own_name_on_connection(this._bus, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    stop() {
+        const {Gio, GLib} = this._lib;
+        if (this._nameId) Gio.bus_unown_name(this._nameId);
+        this._nameId = 0;
+        this._exported?.unexport();
+        this._exported = null;
+        for (const [object, id] of this._signals) object.disconnect(id);
+        this._signals = [];
+        for (const [window, ids] of this._windowSignals) for (const id of ids) window.disconnect(id);
+        this._windowSignals.clear();
+        if (this._focused && this._focusTitleSignal) this._focused.disconnect(this._focusTitleSignal);
+        this._focused = null;
+        for (const source of [this._changeSource, this._holdSource]) if (source) GLib.source_remove(source);
+        this._changeSource = this._holdSource = 0;
+        this._callers?.stop();
+        this._subscribers.clear();
+        this._hold = null;
+    }
+
+    // Every method answers only after the caller passed the check; a refusal is a D-Bus error.
+    _serveMethods() {
+        const {GLib} = this._lib;
+        const methods = {
+            GetRevision: () => new GLib.Variant('(u)', [this._revision]),
+            Subscribe: (_, pid, sender) => {
+                this._subscribers.add(sender);
+                return null;
+            },
+            GetFrontmost: () => new GLib.Variant(`(${FOCUS})`, [this._focusRecord()]),
+            ListWindows: () => new GLib.Variant(`(a${WINDOW})`, [this._orderedWindows().map(w => this._record(w))]),
+            ListMonitors: () => new GLib.Variant('(a(iiiiiiii)i)', this._monitors()),
+            GetPointer: () => {
+                const [x, y] = this._global.get_pointer();
+                return new GLib.Variant('((ii))', [[x, y]]);
+            },
+            Hide: ([pid]) => this._count(pid, w => {
+                if (!w.minimized && w.can_minimize()) w.minimize();
+            }),
+            Unhide: ([pid]) => this._count(pid, w => w.minimized && w.unminimize(), true),
+            Activate: ([pid]) => this._count(pid, w => w.minimized && w.unminimize(), true),
+            Close: ([pid]) => this._count(pid, w => w.delete(this._global.get_current_time())),
+            Present: ([title, frame], pid) => new GLib.Variant('(b)', [this._present(pid, title, frame)]),
+            Withdraw: (_, pid) => {
+                if (this._hold && this._hold.pid === pid) this._release();
+                return null;
+            },
+        };
+        for (const [name, method] of Object.entries(methods)) {
+            this[`${name}Async`] = (params, invocation) => {
+                const sender = invocation.get_sender();
+                this._callers.check(sender).then(pid => {
+                    let result;
+                    try {
+                        result = method(params, pid, sender);
+                    } catch (e) {
+                        invocation.return_dbus_error(FAILED, String(e.message ?? e));
+                        return;
+                    }
+                    invocation.return_value(result);
+                }, refusal => invocation.return_dbus_error(ACCESS_DENIED, String(refusal.message ?? refusal)));
+            };
+        }
+    }
+
+    _connect(object, signal, handler) {
+        this._signals.push([object, object.connect(signal, handler)]);
+    }
+
+    _watchWindow(window) {
+        if (this._windowSignals.has(window)) return;
+        const changed = () => this._changed();
+        const ids = ['notify::minimized', 'position-changed', 'size-changed', 'workspace-changed', 'notify::above',
+            'notify::fullscreen'].map(signal => window.connect(signal, changed));
+        ids.push(window.connect('notify::title', () => {
+            this._changed();
+            this._applyHold();
+        }));
+        ids.push(window.connect('unmanaged', () => {
+            for (const id of this._windowSignals.get(window) ?? []) window.disconnect(id);
+            this._windowSignals.delete(window);
+            this._changed();
+        }));
+        this._windowSignals.set(window, ids);
+    }
+
+    // Many changes come at once (a window opening moves, sizes and restacks): one signal for them.
+    _changed() {
+        if (this._changeSource) return;
+        const {GLib} = this._lib;
+        this._changeSource = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 20, () => {
+            this._changeSource = 0;
+            this._emit('WindowsChanged', null);
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // Signals go to each subscriber alone: nobody else on the bus learns the window titles.
+    _emit(name, parameters) {
+        for (const subscriber of this._subscribers) {
+            try {
+                this._bus.emit_signal(subscriber, OBJECT_PATH, INTERFACE_NAME, name, parameters);
+            } catch (e) {
+                this._subscribers.delete(subscriber);
+            }
+        }
+    }
+
+    _focusMoved() {
+        const window = this._global.display.get_focus_window();
+        if (window !== this._focused) {
+            if (this._focused && this._focusTitleSignal) this._focused.disconnect(this._focusTitleSignal);
+            this._focusTitleSignal = 0;
+            this._focused = window;
+            if (window) this._focusTitleSignal = window.connect('notify::title', () => this._focusChanged());
+        }
+        this._focusChanged();
+        this._keepHeldFocused();
+    }
+
+    _focusChanged() {
+        const record = this._focusRecord();
+        const key = JSON.stringify(record);
+        if (key === this._lastFocus) return;
+        this._lastFocus = key;
+        this._emit('FrontmostChanged', new this._lib.GLib.Variant(`(${FOCUS})`, [record]));
+    }
+
+    _focusRecord() {
+        const window = this._global.display.get_focus_window();
+        if (!window) return [0, 0, '', ''];
+        const app = this._lib.Shell.WindowTracker.get_default().get_window_app(window);
+        return [window.get_id(), Math.max(window.get_pid(), 0), app ? app.get_id() : '', window.get_title() ?? ''];
+    }
+
+    _allWindows() {
+        return this._global.get_window_actors().map(actor => actor.meta_window).filter(w => w && !w.is_override_redirect());
+    }
+
+    // Front to back.
+    _orderedWindows() {
+        return this._global.display.sort_windows_by_stacking(this._allWindows()).reverse();
+    }
+
+    _kind(window) {
+        const {WindowType} = this._lib.Meta;
+        switch (window.get_window_type()) {
+        case WindowType.NORMAL: return 'normal';
+        case WindowType.DIALOG:
+        case WindowType.MODAL_DIALOG: return 'dialog';
+        case WindowType.DOCK: return 'dock';
+        case WindowType.DESKTOP: return 'desktop';
+        default: return 'other';
+        }
+    }
+
+    _onScreen(window) {
+        const active = this._global.workspace_manager.get_active_workspace();
+        const here = window.is_on_all_workspaces() || window.get_workspace() === active;
+        return here && !window.minimized && window.showing_on_its_workspace();
+    }
+
+    _record(window) {
+        const app = this._lib.Shell.WindowTracker.get_default().get_window_app(window);
+        const frame = window.get_frame_rect();
+        return [window.get_id(), Math.max(window.get_pid(), 0), app ? app.get_id() : '', app ? app.get_name() ?? '' : '',
+            window.get_wm_class() ?? '', window.get_title() ?? '', frame.x, frame.y, frame.width, frame.height,
+            window.get_monitor(), this._kind(window), window.minimized, this._onScreen(window), window.is_above(),
+            window.is_skip_taskbar()];
+    }
+
+    _monitors() {
+        const display = this._global.display;
+        const workspace = this._global.workspace_manager.get_active_workspace();
+        const monitors = [];
+        for (let i = 0; i < display.get_n_monitors(); i++) {
+            const frame = display.get_monitor_geometry(i);
+            const work = workspace.get_work_area_for_monitor(i);
+            monitors.push([frame.x, frame.y, frame.width, frame.height, work.x, work.y, work.width, work.height]);
+        }
+        return [monitors, display.get_primary_monitor()];
+    }
+
+    // Applies `action` to the ordinary windows of `pid`, back to front; with `raise`, the front
+    // one is then activated (raised and focused, on its workspace).
+    _count(pid, action, raise = false) {
+        const windows = this._orderedWindows().filter(w => w.get_pid() === pid && ['normal', 'dialog'].includes(this._kind(w)));
+        for (const window of [...windows].reverse()) action(window);
+        if (raise && windows.length > 0) this._lib.Main.activateWindow(windows[0]);
+        return new this._lib.GLib.Variant('(u)', [windows.length]);
+    }
+
+    _monitorAt(x, y) {
+        const display = this._global.display;
+        for (let i = 0; i < display.get_n_monitors(); i++) {
+            const m = display.get_monitor_geometry(i);
+            if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) return i;
+        }
+        return display.get_primary_monitor();
+    }
+
+    // Only the caller's own window, named by its title, is ever held.
+    _present(pid, title, [x, y, width, height]) {
+        this._hold = {pid, title, monitor: this._monitorAt(x + width / 2, y + height / 2)};
+        this._applyHold();
+        return true;
+    }
+
+    _heldWindow() {
+        if (!this._hold) return null;
+        return this._allWindows().find(w => w.get_pid() === this._hold.pid && w.get_title() === this._hold.title) ?? null;
+    }
+
+    _applyHold() {
+        const window = this._heldWindow();
+        if (!window) return;
+        const {monitor} = this._hold;
+        if (monitor >= 0 && window.get_monitor() !== monitor) window.move_to_monitor(monitor);
+        if (!window.is_above()) window.make_above();
+        if (!window.is_on_all_workspaces()) window.stick();
+        if (!window.is_fullscreen()) window.make_fullscreen();
+        if (this._global.display.get_focus_window() !== window) this._lib.Main.activateWindow(window);
+    }
+
+    // While held, the focus comes back to the panel whenever it goes elsewhere; once per turn of the
+    // Shell's loop, so two held windows could never pass it back and forth within one.
+    _keepHeldFocused() {
+        if (!this._hold || this._holdSource) return;
+        const {GLib} = this._lib;
+        this._holdSource = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
+            this._holdSource = 0;
+            const window = this._heldWindow();
+            if (window && this._global.display.get_focus_window() !== window) this._lib.Main.activateWindow(window);
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    _release() {
+        const window = this._heldWindow();
+        this._hold = null;
+        if (!window) return;
+        if (window.is_fullscreen()) window.unmake_fullscreen();
+        if (window.is_above()) window.unmake_above();
+        if (window.is_on_all_workspaces()) window.unstick();
+    }
+}
+)corvejs";
+inline constexpr std::string_view kLegacyEntry = R"corvejs(// Stillwend's Shell extension in the form GNOME Shell 43 and 44 load: a script whose init()
+// returns the object the Shell enables and disables. The logic is the shared module beside it.
+/* exported init */
+const {Gio, GLib, Meta, Shell} = imports.gi;
+const Main = imports.ui.main;
+
+class CorveShellExtension {
+    constructor(extension) {
+        this._extension = extension;
+        this._service = null;
+        this._generation = 0;
+    }
+
+    enable() {
+        // The shared file is a module; a script reaches it only through import(), which settles
+        // later: a disable() in between wins.
+        const generation = ++this._generation;
+        const uri = this._extension.dir.get_child('corve-shell.js').get_uri();
+        import(uri).then(shared => {
+            if (generation !== this._generation) return;
+            this._service = new shared.CorveShellService({Gio, GLib, Meta, Shell, Main, global}, this._extension.metadata);
+            this._service.start();
+        }).catch(e => logError(e, 'Stillwend'));
+    }
+
+    disable() {
+        this._generation++;
+        if (this._service) this._service.stop();
+        this._service = null;
+    }
+}
+
+function init(extension) {
+    return new CorveShellExtension(extension);
+}
+)corvejs";
+inline constexpr std::string_view kLegacyMetadata = R"corvejs({
+  "uuid": "corve-shell@tembrook.com",
+  "name": "Stillwend",
+  "description": "Lets Stillwend see the session's windows and keep blocked apps out of the way. Only Stillwend's own programs may ask.",
+  "shell-version": ["43", "44"],
+  "version": 1
+}
+)corvejs";
+inline constexpr std::string_view kModuleEntry = R"corvejs(// Stillwend's Shell extension in the form GNOME Shell 45 and later load: a module whose default
+// export is the extension. The logic is the shared module beside it.
+import Gio from 'gi://Gio';
+import GLib from 'gi://GLib';
+import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
+
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+import {CorveShellService} from './corve-shell.js';
+
+export default class CorveShellExtension extends Extension {
+    enable() {
+        this._service = new CorveShellService({Gio, GLib, Meta, Shell, Main, global}, this.metadata);
+        this._service.start();
+    }
+
+    disable() {
+        this._service?.stop();
+        this._service = null;
+    }
+}
+)corvejs";
+inline constexpr std::string_view kModuleMetadata = R"corvejs({
+  "uuid": "corve-shell@tembrook.com",
+  "name": "Stillwend",
+  "description": "Lets Stillwend see the session's windows and keep blocked apps out of the way. Only Stillwend's own programs may ask.",
+  "shell-version": ["45", "46", "47", "48", "49"],
+  "version": 1
+}
+)corvejs";
+} // namespace platform::linux_backend::gnome_shell_sources

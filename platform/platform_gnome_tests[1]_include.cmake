@@ -1,0 +1,26 @@
+if(EXISTS "/work/main/platform/platform_gnome_tests")
+  if(NOT EXISTS "/work/main/platform/platform_gnome_tests[1]_tests.cmake" OR
+     NOT "/work/main/platform/platform_gnome_tests[1]_tests.cmake" IS_NEWER_THAN "/work/main/platform/platform_gnome_tests" OR
+     NOT "/work/main/platform/platform_gnome_tests[1]_tests.cmake" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+    include("/usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake")
+    gtest_discover_tests_impl(
+      TEST_EXECUTABLE [==[/work/main/platform/platform_gnome_tests]==]
+      TEST_EXECUTOR [==[]==]
+      TEST_WORKING_DIR [==[/work/main/platform]==]
+      TEST_EXTRA_ARGS [==[]==]
+      TEST_PROPERTIES [==[LABELS;platform_gnome_tests;TIMEOUT;300;RESOURCE_LOCK;desktop_gnome]==]
+      TEST_PREFIX [==[]==]
+      TEST_SUFFIX [==[]==]
+      TEST_FILTER [==[]==]
+      NO_PRETTY_TYPES [==[FALSE]==]
+      NO_PRETTY_VALUES [==[FALSE]==]
+      TEST_LIST [==[platform_gnome_tests_TESTS]==]
+      CTEST_FILE [==[/work/main/platform/platform_gnome_tests[1]_tests.cmake]==]
+      TEST_DISCOVERY_TIMEOUT [==[60]==]
+      TEST_XML_OUTPUT_DIR [==[]==]
+    )
+  endif()
+  include("/work/main/platform/platform_gnome_tests[1]_tests.cmake")
+else()
+  add_test(platform_gnome_tests_NOT_BUILT platform_gnome_tests_NOT_BUILT)
+endif()
