@@ -537,7 +537,8 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
     const std::string sentence = self.summary();
     ui::View picker = ui::VStack(
         ui::HorizontalAlignment::leading, 8,
-        {box, sansText(std::string(words::kWorksInBrowsers), 13, 18, CorveWeight::regular, CorvePalette::textMuted),
+        {box,
+         sansText(std::string(words::kWorksInBrowsersShort), 13, 18, CorveWeight::regular, CorvePalette::textMuted),
          ui::View(SwitchRow{"Allow Only", std::string("Flip it: block everything except what you tick."), allowOnly,
                             CorveSwitch::Kind::ink})
              .padding(ui::Edges(ui::Edge::top), 6),

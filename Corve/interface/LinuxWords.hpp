@@ -28,6 +28,8 @@ inline constexpr std::string_view kCrashPausedSettings =
 inline constexpr std::string_view kNotificationsOffInDesktop =
     "Off in your desktop's settings. Stillwend can't warn you before a session.";
 inline constexpr std::string_view kWorksInBrowsers = "Works in Chrome, Chromium, Firefox, Brave, Edge and more.";
+// The picker's column holds one line of this length.
+inline constexpr std::string_view kWorksInBrowsersShort = "Works in Chrome, Firefox, Brave, Edge and more.";
 inline constexpr std::string_view kOnThisComputer = "On this computer";
 inline constexpr std::string_view kLookingForApps = "Looking for apps on this computer…";
 inline constexpr std::string_view kCrashPausedQuit =
@@ -71,6 +73,7 @@ inline constexpr WordChange kWordChanges[] = {
      kCrashPausedSettings},
     {"Off in System Settings. Stillwend can't warn you before a session.", kNotificationsOffInDesktop},
     {"Works in Safari, Chrome, Arc, Firefox and more.", kWorksInBrowsers},
+    {"Works in Safari, Chrome, Arc, Firefox and more.", kWorksInBrowsersShort},
     {"On this Mac", kOnThisComputer},
     {"Looking for apps on this Mac…", kLookingForApps},
     {"It crashed a few times in a row, so it stopped blocking to keep your Mac usable. The crash report stays on this "
