@@ -5,6 +5,7 @@
 #include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Controls.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/OnboardingModel.hpp"
 #include "Corve/shell/MacModel.hpp"
@@ -55,7 +56,7 @@ std::optional<AllSetView::FirstSessionLine> AllSetView::firstSessionLine(const O
     std::snprintf(time, sizeof time, "%02d:%02d", static_cast<int>(first.start.hour),
                   static_cast<int>(first.start.minute));
     return FirstSessionLine{kindPhrase(first.kind) + " ", time,
-                            breakAfterSentences(". Until then, Stillwend waits in your menu bar.")};
+                            breakAfterSentences(std::string(words::kAllSetWaitsInTray))};
 }
 
 void AllSetView::openApp(OnboardingModel& model) {

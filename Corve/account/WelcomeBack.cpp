@@ -6,6 +6,7 @@
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Controls.hpp"
 #include "Corve/interface/Kit.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/OnboardingCatalogue.hpp"
 #include "Corve/onboarding/OnboardingFigures.hpp"
@@ -126,16 +127,16 @@ ui::View WelcomeBackView::body(ui::Context& ctx) const {
                     sansText(ui::Text("Everything came with you."), 17, 26, 0, CorveWeight::regular)
                         .foregroundStyle(account::inkMuted())}),
         visible, 0, 8);
-    const ui::View details = ui::VStack(
-        ui::HorizontalAlignment::center, 20,
-        {rising(card(rows(stepProfile)), visible, 0.12, 8).id("welcome.card"),
-         rising(ui::Button(ui::Text("Set up this Mac"), setUp, KeyButtonStyle{KeyButtonStyle::Kind::ink, 44, 22, 15}),
-                visible, 0.2, 8)
-             .id("welcome.setUp"),
-         rising(sansText(ui::Text("Each Mac asks for its own browser and notification permissions."), 13, 18, 0,
-                         CorveWeight::regular)
-                    .foregroundStyle(account::inkMuted()),
-                visible, 0.2, 8)});
+    const ui::View details =
+        ui::VStack(ui::HorizontalAlignment::center, 20,
+                   {rising(card(rows(stepProfile)), visible, 0.12, 8).id("welcome.card"),
+                    rising(ui::Button(ui::Text(std::string(words::kSetUpThisComputer)), setUp,
+                                      KeyButtonStyle{KeyButtonStyle::Kind::ink, 44, 22, 15}),
+                           visible, 0.2, 8)
+                        .id("welcome.setUp"),
+                    rising(sansText(ui::Text(std::string(words::kEachComputerAsks)), 13, 18, 0, CorveWeight::regular)
+                               .foregroundStyle(account::inkMuted()),
+                           visible, 0.2, 8)});
 
     const ui::View content = ui::VStack(ui::HorizontalAlignment::center, 36, {header, details.frame(420, std::nullopt)})
                                  .padding(ui::Edges(ui::Edge::bottom), 40)
@@ -144,7 +145,7 @@ ui::View WelcomeBackView::body(ui::Context& ctx) const {
                                  .colorScheme(ui::ColorScheme::light);
     // Shown as the first frame is drawn, so that the blocks come in from that frame: set on
     // appearing, the header (which has no delay) would already be in place in it.
-    // "Set up this Mac" is the default action.
+    // "Set up this computer" is the default action.
     return ui::afterFirstDraw(defaultAction(content, setUp), [shown] { shown.set(true); });
 }
 

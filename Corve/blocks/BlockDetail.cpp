@@ -6,6 +6,7 @@
 #include "Corve/dashboard/DifficultyNote.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Controls.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
@@ -189,7 +190,7 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
                     std::nullopt, true));
     }
     const std::string summary = targetsSummary(rule.targets, rule.allowOnly, rule.blockAdult) + " Allow Only is " +
-                                (rule.allowOnly ? "on" : "off") + ".\nWorks in Safari, Chrome, Arc, Firefox and more.";
+                                (rule.allowOnly ? "on" : "off") + ".\n" + std::string(words::kWorksInBrowsers);
     sections.push_back(section("Apps and sites",
                                {ui::View(TargetLevelList{rule.targets}),
                                 wrapping(styled(ui::Text(summary), sans(13, 18), colors.textMuted()))},

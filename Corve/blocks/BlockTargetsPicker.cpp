@@ -6,6 +6,7 @@
 #include "Corve/interface/FlowLayout.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/shell/AppLibrary.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -453,7 +454,8 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
     }
     const auto apps = self.appRows();
     if (!apps.empty()) {
-        entries.push_back({ui::Identity("appsHeader"), kHeaderHeight, [] { return sectionHeader("On this Mac"); }});
+        entries.push_back({ui::Identity("appsHeader"), kHeaderHeight,
+                           [] { return sectionHeader(std::string(words::kOnThisComputer)); }});
         for (const InstalledApp& app : apps) {
             const bool on = DistractionCatalog::hasApp(current, app.bundleID);
             entries.push_back({ui::Identity("app:" + app.bundleID), on ? kRowHeight + kAppControlHeight : kRowHeight,
@@ -467,8 +469,8 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
                                }});
         }
     } else if (!lib || !lib->isLoaded()) {
-        entries.push_back(
-            {ui::Identity("loading"), kHeaderHeight, [] { return sectionHeader("Looking for apps on this Mac…"); }});
+        entries.push_back({ui::Identity("loading"), kHeaderHeight,
+                           [] { return sectionHeader(std::string(words::kLookingForApps)); }});
     }
     entries.push_back({ui::Identity("sitesHeader"), kHeaderHeight, [] { return sectionHeader("Websites"); }});
     for (const std::string& domain : self.siteRows()) {
@@ -533,18 +535,17 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
         focused ? Lit::wellFocused() : Lit::well(), 10);
 
     const std::string sentence = self.summary();
-    ui::View picker =
-        ui::VStack(ui::HorizontalAlignment::leading, 8,
-                   {box,
-                    sansText("Works in Safari, Chrome, Arc, Firefox and more.", 13, 18, CorveWeight::regular,
-                             CorvePalette::textMuted),
-                    ui::View(SwitchRow{"Allow Only", std::string("Flip it: block everything except what you tick."),
-                                       allowOnly, CorveSwitch::Kind::ink})
-                        .padding(ui::Edges(ui::Edge::top), 6),
-                    corveText(ui::Text(sentence), CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::medium))
-                        .foregroundStyle(CorvePalette::text.color())
-                        .fixedSize(false, true)
-                        .animation(ui::Animation::spring(0.22, 1), sentence)});
+    ui::View picker = ui::VStack(
+        ui::HorizontalAlignment::leading, 8,
+        {box,
+         sansText(std::string(words::kWorksInBrowsersShort), 13, 18, CorveWeight::regular, CorvePalette::textMuted),
+         ui::View(SwitchRow{"Allow Only", std::string("Flip it: block everything except what you tick."), allowOnly,
+                            CorveSwitch::Kind::ink})
+             .padding(ui::Edges(ui::Edge::top), 6),
+         corveText(ui::Text(sentence), CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::medium))
+             .foregroundStyle(CorvePalette::text.color())
+             .fixedSize(false, true)
+             .animation(ui::Animation::spring(0.22, 1), sentence)});
     if (night) picker = picker.colorScheme(ui::ColorScheme::dark);
     return picker.onAppear([lib] {
         if (lib) lib->load();

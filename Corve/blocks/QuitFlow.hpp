@@ -5,6 +5,7 @@
 // the way to the crash records.
 
 #include "Corve/blocks/WaitingRoom.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "kit/foundation/Uuid.hpp"
 #include "platform/Cancellation.hpp"
 #include "platform/Lifetime.hpp"
@@ -151,8 +152,6 @@ inline constexpr const char* kQuitEndButton = "Quit and end blocks";
 
 // The crash-pause alert's texts.
 inline constexpr const char* kCrashPauseTitle = "Stillwend hit a problem and paused your blocks";
-inline constexpr const char* kCrashPauseMessage =
-    "It crashed a few times in a row, so it stopped blocking to keep your Mac usable. The crash report stays on "
-    "this Mac unless you share it.";
+inline constexpr const char* kCrashPauseMessage = words::kCrashPausedQuit.data();
 
 } // namespace corve

@@ -1,5 +1,6 @@
 #include "Corve/enforcement/Enforcer.hpp"
 
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "kit/enforcement/AppVerdict.hpp"
 #include "kit/enforcement/GuardWindow.hpp"
@@ -497,10 +498,7 @@ void Enforcer::postUnsupportedBrowserNotice(const std::string& bundleID) {
     const bool hardcore = std::any_of(websiteRules_.begin(), websiteRules_.end(),
                                       [](const Rule& r) { return r.difficulty == Difficulty::hardcore; });
     std::string body = AppVerdict::unsupportedBrowserReason(name);
-    if (!platform_.accessibility.isTrusted(false))
-        body +=
-            " Turn on Stillwend in System Settings › Privacy & Security › Accessibility to block page by page "
-            "instead.";
+    if (!platform_.accessibility.isTrusted(false)) body += words::kAccessibilityToBlockPages;
     if (!hardcore) body += " If you use " + name + " for work, you can always allow it in Settings › Protection.";
     notifier_.post("unsupported." + bundleID, name + " is paused for now", body);
 }

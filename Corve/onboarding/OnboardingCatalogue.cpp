@@ -1,5 +1,6 @@
 #include "Corve/onboarding/OnboardingCatalogue.hpp"
 
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/onboarding/GoalPhrasing.hpp"
 #include "Corve/onboarding/OnboardingFigures.hpp"
 
@@ -61,9 +62,9 @@ std::vector<OnboardingQuestion> makeCatalogue() {
                  "6 to 8 hours a day."),
           option("8plus", "8 hr or more", std::nullopt, "Honest answer. That's where\nthe biggest wins are.", 8,
                  "8 hours or more a day."),
-          option("unknown", "No idea", std::nullopt, "Fair. Screen Time knows,\nand you can change this later.", 4,
+          option("unknown", "No idea", std::nullopt, std::string(words::kUnknownHoursReply), 4,
                  "Not sure how many hours a day.")},
-         "Not sure? Check Screen Time in System Settings."});
+         std::string(words::kUnknownHoursHint)});
     questions.push_back(
         {"age",
          "How old are you? I'll use it once, for some honest math.",
@@ -202,7 +203,7 @@ std::string keepOutSummary(const BlockTargets& targets, bool adult) {
 
 std::string pickerIntro(const std::vector<std::string>& foundApps, const std::vector<FeedPreset>& presets) {
     std::string first = foundApps.empty() ? "Here's what I'd keep out, from what pulls you in."
-                                          : "I found " + joinedList(foundApps) + " on this Mac.";
+                                          : "I found " + joinedList(foundApps) + std::string(words::kFoundAppsHere);
     std::string second;
     const std::size_t n = presets.size();
     if (n == 0) {
@@ -238,8 +239,7 @@ std::string accessibilityReason(const std::vector<OnboardingBrowser>& browsers) 
         for (const auto& browser : browsers) names.push_back(browser.name);
         place = joinedList(names);
     }
-    return "Accessibility lets Stillwend see which page is open in " + place +
-           ",\nso it blocks the feed, not the whole browser. Nothing leaves your Mac.";
+    return "Accessibility lets Stillwend see which page is open in " + place + std::string(words::kNothingLeaves);
 }
 
 std::string yearsBackLine(const std::string& name, std::int64_t years) {

@@ -1,6 +1,7 @@
 #include "Corve/onboarding/PrimerView.hpp"
 
 #include "Corve/interface/Icons.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/onboarding/Conversation.hpp"
 #include "Corve/onboarding/GoalPhrasing.hpp"
 #include "Corve/onboarding/NightControls.hpp"
@@ -27,14 +28,14 @@ namespace {
 using namespace PrimerMetrics;
 using Kind = OnboardingPermission::Kind;
 using Phase = PrimerKey::Phase;
+using words::kDeclinedText;
+using words::kLoginNotice;
+using words::kLoginWaiting;
+using words::kOpenSettings;
 
 constexpr double kSpinnerFrame = 1.0 / 60;
-constexpr const char* kLoginNotice = "macOS will show a notice that Stillwend was added.";
-constexpr const char* kLoginWaiting = "Turn on Stillwend in Login Items, then come back.";
 constexpr const char* kAccessibilityWaiting = "Waiting for Stillwend to be switched on. I'll notice.";
 constexpr const char* kNewLoginWaiting = "Stillwend needs to finish setting up after you log out and back in.";
-constexpr const char* kDeclinedText = "No problem. You can allow it later in System Settings.";
-constexpr const char* kOpenSettings = "Open System Settings";
 
 ui::StrokeStyle border(double width) {
     ui::StrokeStyle stroke;
@@ -167,7 +168,7 @@ ui::View PrimerKey::body(ui::Context&) const {
                                                       std::nullopt, ui::Alignment::center()});
     ui::AccessibilityInfo info;
     info.label = phase == Phase::done ? "Done" : title;
-    info.value = phase == Phase::asking ? "Waiting for macOS" : "";
+    info.value = phase == Phase::asking ? std::string(words::kWaitingForDesktop) : "";
     return ui::Button(label, action, SnowKeyStyle{48, 22, false})
         .allowsHitTesting(phase == Phase::idle)
         .accessibility(info);
@@ -270,8 +271,7 @@ std::string PrimerView::headline(const OnboardingPermission& permission) {
     switch (permission.kind()) {
     case Kind::accessibility: return "One permission, and every browser is covered.";
     case Kind::notifications: return "I'll tap you on the shoulder 5 minutes before a session starts.";
-    case Kind::openAtLogin:
-        return "Last one. I'll open when your Mac does,\nso your evenings stay stillwend after a restart.";
+    case Kind::openAtLogin: return std::string(words::kOpenAtLoginHeadline);
     }
     return {};
 }
@@ -280,7 +280,7 @@ std::string PrimerView::bodyCopy(const OnboardingPermission& permission) {
     switch (permission.kind()) {
     case Kind::accessibility: return accessibilityReason(permission.browsers());
     case Kind::notifications: return "Only that, and when time comes back to you.";
-    case Kind::openAtLogin: return "Stillwend waits in the menu bar. You can switch this off any time.";
+    case Kind::openAtLogin: return std::string(words::kOpenAtLoginBody);
     }
     return {};
 }
@@ -297,7 +297,7 @@ std::optional<std::string> PrimerView::keyTitle(const OnboardingPermission& perm
 std::optional<std::string> PrimerView::caption(const OnboardingPermission& permission) {
     switch (permission.kind()) {
     case Kind::accessibility: return std::string("Turn on Stillwend in the list, then come back.");
-    case Kind::notifications: return std::string("macOS will ask you to confirm.");
+    case Kind::notifications: return std::string(words::kNotificationsCaption);
     case Kind::openAtLogin: return std::nullopt;
     }
     return std::nullopt;
@@ -416,11 +416,12 @@ ui::View PrimerView::body(ui::Context& ctx) const {
         const ui::View checkAgain = ui::View(NightQuietLink{"Check again", [weak, p] {
                                                                 if (const auto m = weak.lock()) m->recheckPermission(p);
                                                             }});
-        control = ui::VStack(ui::HorizontalAlignment::center, 16,
-                             {sans(kDeclinedText, 15, 22, CorveWeight::regular, OnboardingPalette::nightText()),
-                              ui::HStack(ui::VerticalAlignment::center, 8, {openSettings, checkAgain})})
-                      .transition(ui::Transition::opacity())
-                      .id("declined");
+        control =
+            ui::VStack(ui::HorizontalAlignment::center, 16,
+                       {sans(std::string(kDeclinedText), 15, 22, CorveWeight::regular, OnboardingPalette::nightText()),
+                        ui::HStack(ui::VerticalAlignment::center, 8, {openSettings, checkAgain})})
+                .transition(ui::Transition::opacity())
+                .id("declined");
         break;
     }
     case PrimerShown::Control::key: {

@@ -1,6 +1,7 @@
 // The settings pane's decisions and writes, apart from its views.
 
 #include "Corve/account/AccountStore.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/settings/SettingsAlwaysAllowed.hpp"
 #include "Corve/settings/SettingsView.hpp"
 #include "Corve/shell/MacModel.hpp"
@@ -52,8 +53,7 @@ SettingsView::NotificationsControl SettingsView::notificationsControl(platform::
 }
 
 std::string_view SettingsView::notificationsDetail(platform::NotificationAuthorization status) {
-    if (status == platform::NotificationAuthorization::denied)
-        return "Off in System Settings. Stillwend can't warn you before a session.";
+    if (status == platform::NotificationAuthorization::denied) return words::kNotificationsOffInDesktop;
     return "A heads-up 5 minutes before a session, and when a session is done.";
 }
 

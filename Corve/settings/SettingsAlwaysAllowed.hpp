@@ -3,6 +3,8 @@
 // button each, an "Add app" menu of the installed apps not yet listed, locked while a Hardcore block
 // runs. The list is `Settings::alwaysAllowed`: in the order of adding, never stored empty.
 
+#include "Corve/interface/LinuxWords.hpp"
+
 #include "kit/engine/DistractionCatalogue.hpp"
 #include "platform/Platform.hpp"
 #include "ui/view/View.hpp"
@@ -20,8 +22,7 @@ struct AlwaysAllowedEditor {
     AppLibrary* library = nullptr;
 
     static constexpr std::string_view kLockedNote = "You can change this when the Hardcore block ends.";
-    static constexpr std::string_view kNote =
-        "These apps stay open whatever a block says. Finder, System Settings, calls and password managers always do.";
+    static constexpr std::string_view kNote = words::kAlwaysAllowedExplanation;
 
     ui::View body(ui::Context& ctx) const;
 

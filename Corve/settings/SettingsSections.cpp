@@ -11,6 +11,7 @@
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/interface/Lights.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/settings/BlockScreenLine.hpp"
 #include "Corve/settings/SettingsAlwaysAllowed.hpp"
 #include "Corve/settings/SettingsCards.hpp"
@@ -63,13 +64,13 @@ ui::View SettingsSections::general() const {
                                              "Open at login"));
     platform::Platform* p = platform;
     ui::View countdown = row(
-        "Show the time left in the menu bar",
+        std::string(words::kTrayCountdown),
         settings::detail({ui::Span::verbatim("Shows the arch and "), figure("38:12"),
                           ui::Span::verbatim(" while you're stillwend.")}),
         settings::inkSwitch(
             ui::Binding<bool>([p] { return p->defaults.boolValue(SettingsView::kMenuBarCountdownKey).value_or(true); },
                               [p](bool value) { p->defaults.setBool(SettingsView::kMenuBarCountdownKey, value); }),
-            "Show the time left in the menu bar"));
+            std::string(words::kTrayCountdown)));
     ui::View control;
     switch (SettingsView::notificationsControl(notifications)) {
     case SettingsView::NotificationsControl::turnOn: control = key("Turn on", requestNotifications); break;
@@ -237,7 +238,7 @@ ui::View SettingsSections::blocking() const {
 ui::View SettingsSections::uninstall() const {
     const bool hardcore = model->isHardcoreRunning();
     auto confirm = confirmUninstall;
-    std::vector<ui::View> content{row("Remove Stillwend from this Mac",
+    std::vector<ui::View> content{row(std::string(words::kRemoveFromThisComputer),
                                       settings::detail(std::string(SettingsView::uninstallDetail(hardcore))),
                                       key(
                                           "Uninstall…", [confirm] { confirm.set(true); }, !hardcore))};
@@ -263,10 +264,7 @@ ui::View SettingsSections::crashNotice() const {
         ui::HorizontalAlignment::leading, 4.0,
         {corveText(ui::Text("Stillwend hit a problem and paused your blocks"), sans(17, 22, CorveWeight::bold))
              .foregroundStyle(colors.text()),
-         muted("It crashed 3 times in 5 minutes, so it stopped blocking to keep your Mac usable.\nThe crash report "
-               "stays on this Mac unless you share it.",
-               sans(13, 18, CorveWeight::regular))
-             .fixedSize(false, true)});
+         muted(std::string(words::kCrashPausedSettings), sans(13, 18, CorveWeight::regular)).fixedSize(false, true)});
     ui::View report = ui::Button(
         ui::Text("Show report"), [p, m] { showCrashReports(*p, *m); }, GhostButtonStyle{colors.text(), 15, 40});
     ui::View resume = ui::Button(

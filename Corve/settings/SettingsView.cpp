@@ -9,6 +9,7 @@
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/interface/Lights.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/settings/BlockScreenLine.hpp"
 #include "Corve/settings/SettingsAlwaysAllowed.hpp"
 #include "Corve/settings/SettingsCards.hpp"
@@ -139,24 +140,24 @@ ui::View SettingsView::body(ui::Context& ctx) const {
                                       [model] { model->useEmergencyPass(); }},
                       ui::AlertButton{"Cancel", ui::AlertButton::Role::cancel, {}}});
     auto run = uninstall;
-    pane = ui::alert(pane, confirmUninstall.binding(), "Uninstall Stillwend?",
-                     "Every block stops, and your history on this Mac is deleted. This can't be undone.",
-                     {ui::AlertButton{"Uninstall and quit", ui::AlertButton::Role::destructive,
-                                      [model, run, uninstallError] {
-                                          auto failed = [uninstallError](std::optional<std::string> failure) {
-                                              // A later attempt that fails replaces the text; one that goes on
-                                              // leaves it.
-                                              if (failure) uninstallError.set(std::move(failure));
-                                          };
-                                          if (run)
-                                              run(*model, failed);
-                                          else
-                                              CorveUninstaller::uninstall(
-                                                  *model, [failed](std::optional<CorveUninstaller::Failure> f) {
-                                                      if (f) failed(CorveUninstaller::description(*f));
-                                                  });
-                                      }},
-                      ui::AlertButton{"Cancel", ui::AlertButton::Role::cancel, {}}});
+    pane =
+        ui::alert(pane, confirmUninstall.binding(), "Uninstall Stillwend?", std::string(words::kDeleteHistoryWarning),
+                  {ui::AlertButton{"Uninstall and quit", ui::AlertButton::Role::destructive,
+                                   [model, run, uninstallError] {
+                                       auto failed = [uninstallError](std::optional<std::string> failure) {
+                                           // A later attempt that fails replaces the text; one that goes on
+                                           // leaves it.
+                                           if (failure) uninstallError.set(std::move(failure));
+                                       };
+                                       if (run)
+                                           run(*model, failed);
+                                       else
+                                           CorveUninstaller::uninstall(
+                                               *model, [failed](std::optional<CorveUninstaller::Failure> f) {
+                                                   if (f) failed(CorveUninstaller::description(*f));
+                                               });
+                                   }},
+                   ui::AlertButton{"Cancel", ui::AlertButton::Role::cancel, {}}});
     // The account's delete sheet covers the whole pane, as the confirmations above do.
     return accountSheetLayer(std::move(pane));
 }

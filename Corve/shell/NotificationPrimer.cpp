@@ -2,6 +2,7 @@
 
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Controls.hpp"
+#include "Corve/interface/LinuxWords.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveLight.hpp"
@@ -90,7 +91,7 @@ ui::View NotificationPrimer::body(ui::Context& ctx) const {
                  .foregroundStyle(colors.textMuted())
                  .padding(ui::Edges(ui::Edge::top), 8),
              buttons,
-             corveText(ui::Text(std::string("This stays on your Mac.")), sans(CorveWeight::regular, 13, 18))
+             corveText(ui::Text(std::string(words::kStaysOnThisComputer)), sans(CorveWeight::regular, 13, 18))
                  .foregroundStyle(colors.textMuted())
                  .padding(ui::Edges(ui::Edge::top), 8)})
             .padding(40)

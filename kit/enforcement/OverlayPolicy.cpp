@@ -39,7 +39,21 @@ CGRectValue CGRectValue::unionWith(const CGRectValue& other) const {
 }
 
 const std::unordered_set<std::string>& OverlayPolicy::presentationApps() {
-    static const std::unordered_set<std::string> apps{"com.apple.iWork.Keynote", "com.microsoft.Powerpoint"};
+    // Desktop entry ids, then the window classes or application ids a window without an entry goes by.
+    // LibreOffice's slide show, Okular's presentation mode, Evince's and Papers' presentation and
+    // pdfpc's windows all fill a screen, which is what tells them from the same app's ordinary window.
+    static const std::unordered_set<std::string> apps{
+        "libreoffice-impress",
+        "org.libreoffice.LibreOffice.impress",
+        "org.libreoffice.LibreOffice",
+        "org.kde.okular",
+        "okular",
+        "org.gnome.Evince",
+        "evince",
+        "org.gnome.Papers",
+        "papers",
+        "pdfpc",
+    };
     return apps;
 }
 

@@ -48,7 +48,7 @@ TEST(AllSetStep, TitleAndFirstSessionLine) {
         EXPECT_EQ(line->lead, c.lead);
         EXPECT_EQ(line->time, c.time);
         // The line breaks after the time.
-        EXPECT_EQ(line->rest, ".\nUntil then, Stillwend waits in your menu bar.");
+        EXPECT_EQ(line->rest, ".\nUntil then, Stillwend waits in your system tray.");
     }
     EXPECT_FALSE(AllSetView::firstSessionLine(OnboardingPlan{}));
 }

@@ -33,7 +33,7 @@ TEST(OnboardingCopy, CatalogueOrderAndLookups) {
     const auto* hours = OnboardingQuestion::find("hours");
     ASSERT_NE(hours, nullptr);
     EXPECT_EQ(hours->kind, OnboardingQuestion::Kind::range);
-    EXPECT_EQ(hours->hint, "Not sure? Check Screen Time in System Settings.");
+    EXPECT_EQ(hours->hint, "Not sure? A rough guess is fine.");
     EXPECT_EQ(hours->option("unknown")->value, 4);
     EXPECT_EQ(hours->option("2-4")->label, "2–4 hr");
     EXPECT_EQ(hours->option("nope"), nullptr);
@@ -71,10 +71,10 @@ TEST(OnboardingCopy, PickerIntroByFoundAppsAndPresets) {
     EXPECT_EQ(pickerIntro({}, {}),
               "Here's what I'd keep out, from what pulls you in.\nThese are the ones I'd keep out.");
     EXPECT_EQ(pickerIntro({"Discord", "Steam"}, presets(1)),
-              "I found Discord and Steam on this Mac.\nI'll keep out " + all[0].phrase + ", not the whole site.");
+              "I found Discord and Steam on this computer.\nI'll keep out " + all[0].phrase + ", not the whole site.");
     EXPECT_EQ(pickerIntro({"A", "B", "C"}, presets(3)),
-              "I found A, B and C on this Mac.\nI'll keep out just the feed on " + all[0].site + ", " + all[1].site +
-                  " and " + all[2].site + ".");
+              "I found A, B and C on this computer.\nI'll keep out just the feed on " + all[0].site + ", " +
+                  all[1].site + " and " + all[2].site + ".");
     EXPECT_EQ(pickerIntro({}, presets(5)),
               "Here's what I'd keep out, from what pulls you in.\nI'll keep out just the "
               "feed on " +
@@ -93,7 +93,7 @@ TEST(OnboardingCopy, Sentences) {
               "From 4 hr to 2 hr 30 min, starting with evenings.");
     EXPECT_EQ(startWindowPhrase(PlanSession::Kind::work, 1, 0.5), "From 1 hr to 30 min, starting with work hours.");
 
-    const std::string tail = ",\nso it blocks the feed, not the whole browser. Nothing leaves your Mac.";
+    const std::string tail = ",\nso it blocks the feed, not the whole browser. Nothing leaves this computer.";
     const std::string head = "Accessibility lets Stillwend see which page is open in ";
     const OnboardingBrowser a{"a", "Firefox"}, b{"b", "Chromium"}, c{"c", "Brave"}, d{"d", "Vivaldi"};
     EXPECT_EQ(accessibilityReason({}), head + "every browser" + tail);

@@ -38,9 +38,9 @@ TEST(PrimerShownTable, perPermissionAndResult) {
     const auto login = OnboardingPermission::openAtLogin();
     const std::string waitAccessibility = "Waiting for Stillwend to be switched on. I'll notice.";
     const std::string captionAccessibility = "Turn on Stillwend in the list, then come back.";
-    const std::string captionNotifications = "macOS will ask you to confirm.";
-    const std::string notice = "macOS will show a notice that Stillwend was added.";
-    const std::string loginItems = "Turn on Stillwend in Login Items, then come back.";
+    const std::string captionNotifications = "Your desktop may ask you to confirm.";
+    const std::string notice = "Stillwend is added to your desktop's startup apps.";
+    const std::string loginItems = "Turn on Stillwend in your startup apps, then come back.";
     struct Row {
         const char* name;
         OnboardingPermission permission;
@@ -211,7 +211,7 @@ TEST_F(PrimerScreen, theKeyAsksOnceThenShowsDone) {
         const ui::AccessibilityElement tree = content->accessibility();
         const auto* key = labelled(tree, "Turn on notifications");
         ASSERT_NE(key, nullptr);
-        EXPECT_EQ(key->value, "Waiting for macOS");
+        EXPECT_EQ(key->value, "Waiting for your desktop");
     }
     click("Turn on notifications"); // turning: takes no clicks
     run(0.3);
@@ -227,10 +227,10 @@ TEST_F(PrimerScreen, aRefusalShowsTheDeclinedBlockAndCheckAgainFindsTheGrant) {
     show(OnboardingPermission::Kind::notifications);
     click("Turn on notifications");
     run(0.3);
-    EXPECT_NE(text("No problem. You can allow it later in System Settings."), nullptr);
+    EXPECT_NE(text("No problem. You can allow it later in your desktop's settings."), nullptr);
     EXPECT_NE(text("Continue"), nullptr);
     EXPECT_EQ(text("Not now"), nullptr);
-    click("Open System Settings");
+    click("Open desktop settings");
     EXPECT_EQ(w.world.notifications.settingsOpened, 1);
     w.world.notifications.authorization = platform::NotificationAuthorization::authorized;
     click("Check again");
@@ -243,7 +243,7 @@ TEST_F(PrimerScreen, aRefusalShowsTheDeclinedBlockAndCheckAgainFindsTheGrant) {
 TEST_F(PrimerScreen, theLoginSwitchShowsOnWhileItsRequestRunsAndTakesNoClick) {
     w.world.loginItem.statusAfterRegister = platform::ServiceStatus::requiresApproval;
     show(OnboardingPermission::Kind::openAtLogin);
-    EXPECT_NE(text("macOS will show a notice that Stillwend was added."), nullptr);
+    EXPECT_NE(text("Stillwend is added to your desktop's startup apps."), nullptr);
     click("Open Stillwend at login");
     {
         const ui::AccessibilityElement tree = content->accessibility();
@@ -254,12 +254,12 @@ TEST_F(PrimerScreen, theLoginSwitchShowsOnWhileItsRequestRunsAndTakesNoClick) {
     click("Open Stillwend at login");
     run(0.3);
     EXPECT_EQ(w.world.loginItem.unregistrations, 0);
-    EXPECT_NE(text("Turn on Stillwend in Login Items, then come back."), nullptr);
+    EXPECT_NE(text("Turn on Stillwend in your startup apps, then come back."), nullptr);
     // Switched off: the plain notice again, never the declined block.
     w.model->setPermissionResult(OnboardingPermission::openAtLogin(), State::needed);
     run(0.1);
-    EXPECT_NE(text("macOS will show a notice that Stillwend was added."), nullptr);
-    EXPECT_EQ(text("No problem. You can allow it later in System Settings."), nullptr);
+    EXPECT_NE(text("Stillwend is added to your desktop's startup apps."), nullptr);
+    EXPECT_EQ(text("No problem. You can allow it later in your desktop's settings."), nullptr);
 }
 
 // The whole flow on the accessibility primer, with the model's own moves held.
@@ -291,7 +291,7 @@ TEST(PrimerPicture, accessibilityWithFiveBrowsers) {
     const ui::AccessibilityElement tree = content->accessibility();
     EXPECT_NE(tree.find("Stillwend and Safari, Chrome and Arc"), nullptr);
     EXPECT_NE(tree.find("One permission, and every browser is covered."), nullptr);
-    EXPECT_NE(tree.find("Open System Settings"), nullptr);
+    EXPECT_NE(tree.find("Open desktop settings"), nullptr);
     EXPECT_NE(tree.find("Not now"), nullptr);
 
     ui::Bitmap bitmap(980, 680);

@@ -21,7 +21,7 @@ TEST_F(SettingsPane, TheNotificationsRowFollowsTheStatusReadWhenThePaneAppears) 
     const Case cases[] = {
         {Auth::notDetermined, "A heads-up 5 minutes before a session, and when a session is done.", "Turn on",
          "Open Settings"},
-        {Auth::denied, "Off in System Settings. Stillwend can't warn you before a session.", "Open Settings",
+        {Auth::denied, "Off in your desktop's settings. Stillwend can't warn you before a session.", "Open Settings",
          "Turn on"},
         // Accessibility is granted in this world, so "Turn on" could only be the notifications' key.
         {Auth::authorized, "A heads-up 5 minutes before a session, and when a session is done.", "On", "Turn on"},

@@ -49,8 +49,8 @@ TEST(OverlayPolicy, RectangleArithmetic) {
 TEST(OverlayPolicy, IsPresenting) {
     const CGRectValue screen{0, 0, 1000, 1000};
     const CGRectValue second{1000, 0, 1000, 1000};
-    const std::string keynote = "com.apple.iWork.Keynote";
-    const std::string powerPoint = "com.microsoft.Powerpoint";
+    const std::string impress = "libreoffice-impress";
+    const std::string okular = "org.kde.okular";
     struct Case {
         const char* label;
         std::vector<OverlayPolicy::Window> windows;
@@ -58,21 +58,44 @@ TEST(OverlayPolicy, IsPresenting) {
         bool presenting;
     };
     const Case cases[] = {
-        {"97.9 %", {{keynote, {0, 0, 979, 1000}}}, {screen}, false},
-        {"98 %", {{keynote, {0, 0, 980, 1000}}}, {screen}, true},
-        {"larger than the screen", {{powerPoint, {-10, -10, 1020, 1020}}}, {screen}, true},
+        {"97.9 %", {{impress, {0, 0, 979, 1000}}}, {screen}, false},
+        {"98 %", {{impress, {0, 0, 980, 1000}}}, {screen}, true},
+        {"larger than the screen", {{okular, {-10, -10, 1020, 1020}}}, {screen}, true},
         {"another owner", {{"com.example.Viewer", {0, 0, 1000, 1000}}}, {screen}, false},
-        {"owner in another case", {{"com.microsoft.PowerPoint", {0, 0, 1000, 1000}}}, {screen}, false},
+        {"owner in another case", {{"org.kde.Okular", {0, 0, 1000, 1000}}}, {screen}, false},
+        {"another system's presenter", {{"com.apple.iWork.Keynote", {0, 0, 1000, 1000}}}, {screen}, false},
         {"second screen",
-         {{"com.example.Viewer", {0, 0, 1000, 1000}}, {keynote, {1000, 0, 1000, 1000}}},
+         {{"com.example.Viewer", {0, 0, 1000, 1000}}, {impress, {1000, 0, 1000, 1000}}},
          {screen, second},
          true},
-        {"half on each screen", {{keynote, {500, 0, 1000, 1000}}}, {screen, second}, false},
-        {"no screens", {{keynote, {0, 0, 1000, 1000}}}, {}, false},
+        {"half on each screen", {{impress, {500, 0, 1000, 1000}}}, {screen, second}, false},
+        {"no screens", {{impress, {0, 0, 1000, 1000}}}, {}, false},
         {"no windows", {}, {screen}, false},
-        {"zero-area screen", {{keynote, {5000, 5000, 1, 1}}}, {{0, 0, 0, 0}}, true},
+        {"zero-area screen", {{impress, {5000, 5000, 1, 1}}}, {{0, 0, 0, 0}}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(OverlayPolicy::isPresenting(c.windows, c.screens), c.presenting) << c.label;
+}
+
+// Each presenter's full-screen window is a presentation; the same app in an ordinary window is not.
+TEST(OverlayPolicy, LinuxPresenters) {
+    const CGRectValue screen{0, 0, 1920, 1080};
+    const CGRectValue maximized{0, 32, 1920, 1048}; // under a top panel
+    const char* presenters[] = {"libreoffice-impress",
+                                "org.libreoffice.LibreOffice.impress",
+                                "org.libreoffice.LibreOffice",
+                                "org.kde.okular",
+                                "okular",
+                                "org.gnome.Evince",
+                                "evince",
+                                "org.gnome.Papers",
+                                "papers",
+                                "pdfpc"};
+    for (const char* id : presenters) {
+        EXPECT_TRUE(OverlayPolicy::isPresenting({{id, screen}}, {screen})) << id;
+        EXPECT_FALSE(OverlayPolicy::isPresenting({{id, maximized}}, {screen})) << id;
+    }
+    const char* others[] = {"libreoffice-writer", "org.mozilla.firefox", "com.google.Chrome", "vlc", "eog"};
+    for (const char* id : others) EXPECT_FALSE(OverlayPolicy::isPresenting({{id, screen}}, {screen})) << id;
 }
 
 TEST(OverlayPolicy, CoverArea) {
