@@ -1,2 +1,0 @@
-# Empty custom commands generated dependencies file for account_tests_design_bundle.
-# This may be replaced when dependencies are built.

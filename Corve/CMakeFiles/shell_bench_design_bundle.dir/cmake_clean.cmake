@@ -1,8 +1,0 @@
-file(REMOVE_RECURSE
-  "CMakeFiles/shell_bench_design_bundle"
-)
-
-# Per-language clean rules from dependency scanning.
-foreach(lang )
-  include(CMakeFiles/shell_bench_design_bundle.dir/cmake_clean_${lang}.cmake OPTIONAL)
-endforeach()

@@ -1,6 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/main/Corve/tools/onboarding-probe
-# Build directory: /work/main/Corve/tools/onboarding-probe
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.

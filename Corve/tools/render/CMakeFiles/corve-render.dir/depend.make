@@ -1,2 +1,0 @@
-# Empty dependencies file for corve-render.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for platform-dbus-guard-standin.
-# This may be replaced when dependencies are built.
