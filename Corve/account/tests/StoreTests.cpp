@@ -430,7 +430,7 @@ TEST_F(AccountStoreTest, TheModelsGoalFallsBackToTheSignedInProfile) {
     ASSERT_EQ(store->profileGoal(), "Ship it");
     AccountStore::installShared(std::move(store));
     MacModel::Services services;
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.installCrashRecorder = [](const std::filesystem::path&) { return CrashLedger{}; };
     MacModel model(world.platform(), services);
     EXPECT_EQ(model.goal(), "Ship it") << "a blank goal in the settings";
 }

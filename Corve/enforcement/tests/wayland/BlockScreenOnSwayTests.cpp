@@ -177,7 +177,7 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     links.resources = std::nullopt;
     MacModel::Services services;
     services.makeEnforcer = Enforcer::factory(platform, links);
-    services.installCrashRecorder = [](const std::filesystem::path&) { return false; };
+    services.installCrashRecorder = [](const std::filesystem::path&) { return CrashLedger{}; };
     services.blockPanel = &panel;
     services.stateFolder = folder;
     sim.defaults.setBool(MacModel::kOnboardedKey, true);
