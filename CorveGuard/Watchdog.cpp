@@ -227,16 +227,7 @@ void Watchdog::check() {
     readRecord();
     readLedgers(reading);
     announce(false);
-    if (lastRecord_) {
-        if (const auto left = GuardPolicy::holdLeft(*lastRecord_, reading); left && *left > 0) {
-            const double until = reading.uptime + *left;
-            if (!seenHoldUntil_ || until > *seenHoldUntil_) seenHoldUntil_ = until;
-        }
-    }
-    if (seenHoldUntil_ && !(*seenHoldUntil_ > reading.uptime)) seenHoldUntil_.reset();
-    std::optional<double> heldUntil = commitmentUntil_;
-    if (seenHoldUntil_ && (!heldUntil || *seenHoldUntil_ > *heldUntil)) heldUntil = seenHoldUntil_;
-    const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, heldUntil, reading);
+    const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, commitmentUntil_, reading);
     const bool holding = GuardPolicy::isHolding(state, reading);
     holding_ = holding;
     if (reopenPending_ && !holding) reopenProgram();

@@ -126,9 +126,6 @@ private:
     std::optional<Run> runningSince_;
     std::optional<GuardState> lastRecord_;
     std::optional<double> commitmentUntil_;
-    // The latest end (uptime) of every hold a record has named: a later record without it, whoever
-    // wrote it, does not end it early.
-    std::optional<double> seenHoldUntil_;
     std::optional<GuardPlatform::Program> program_;
     std::vector<GuardPlatform::FileID> earlierPrograms_; // replaced by updates
     std::int32_t lastChild_ = 0;

@@ -488,25 +488,18 @@ TEST_F(WatchdogSim, ADamagedRecordEndsNoHold) {
     }
 }
 
-// A record read whole without a hold does not end a hold seen before (anyone who can write the
-// file can write that): the application is reopened until the hold's own end, and not after it.
-TEST_F(WatchdogSim, ALaterRecordWithoutTheHoldEndsNoHoldSeen) {
-    appComesUp();
+// The application's own word, a record read whole without a hold, ends the hold it had written
+// (a session ended in the app): its quit is then not undone.
+TEST_F(WatchdogSim, TheApplicationsRecordEndsItsHold) {
     const std::int32_t app = sim.startProcess(kApp.string());
-    sim.writeFile(paths.guardURL, R"({"boot":"sim-boot","pid":)" + std::to_string(app) + R"(,"holdUntil":)" +
-                                      std::to_string(sim.uptimeNow() + 100) + "}");
+    writeHold(app);
     start();
     sim.advance(5);
     writeIdle(app);
     sim.advance(1);
-    sim.endProcess(app);
-    sim.advance(1);
-    ASSERT_EQ(sim.spawns.size(), 1u) << "killed after the hold was written away";
-    EXPECT_LE(sim.spawns[0].at, 6.5);
-    sim.advance(100);
-    sim.endProcess(lastApp);
+    sim.endProcess(app, ChildExit{false, 0});
     sim.advance(60);
-    EXPECT_EQ(sim.spawns.size(), 1u) << "past the hold's own end";
+    EXPECT_TRUE(sim.spawns.empty());
 }
 
 // A commitment in either copy of the ledger holds with no guard.json at all, or after the record
