@@ -182,7 +182,8 @@ TEST(UninstallerLinux, TheShellExtensionIsNotReachedThroughALink) {
     fs::create_directory_symlink(elsewhere, h.paths.dataHome / "gnome-shell/extensions");
     h.traces().removeDesktopExtension();
     EXPECT_TRUE(Home::there(elsewhere / std::string(LinuxUninstallTraces::kShellExtensionName) / "metadata.json"));
-    EXPECT_TRUE(h.reports.empty());
+    EXPECT_EQ(h.reports, std::vector<std::string>{"skipped " + h.paths.shellExtension.string() +
+                                                  ": a link or a file stands on its way"});
     EXPECT_TRUE(h.logged(h.paths.shellExtension));
     EXPECT_EQ(h.forgotten, 1);
 }

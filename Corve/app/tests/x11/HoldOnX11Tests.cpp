@@ -127,7 +127,10 @@ public:
         std::vector<pid_t> found;
         for (const pid_t pid : processesOf(dir)) {
             const std::string exe = linkTarget("/proc/" + std::to_string(pid) + "/exe");
-            if (fs::path(exe).filename() == path.filename() && exe.starts_with((dir / "app").string()) &&
+            // A program a row moved aside still runs under its new name.
+            const std::string name = fs::path(exe).filename().string();
+            const std::string wanted = path.filename().string();
+            if ((name == wanted || name == wanted + ".moved") && exe.starts_with((dir / "app").string()) &&
                 stateOf(pid) != 'Z')
                 found.push_back(pid);
         }

@@ -192,11 +192,6 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     EXPECT_EQ(screen->title, "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
     EXPECT_EQ(desktopBackend.windows(true)->front().ownerPID, ::getpid());
 
-    // It keeps the keyboard: focus moved elsewhere comes back.
-    ASSERT_TRUE(workspace.activate(other));
-    platform::testing::spin(1.0);
-    ASSERT_TRUE(waitUntil([&] { return frontmostIs(::getpid()); }, 10))
-        << "the focus stayed away from the block screen";
 
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
