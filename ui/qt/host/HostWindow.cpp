@@ -1,6 +1,5 @@
 #include "ui/qt/host/HostWindow.hpp"
 
-#include "ui/draw/Damage.hpp"
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
 
@@ -28,7 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace ui::qt {
 namespace {
@@ -162,8 +160,7 @@ struct HostWindow::Impl {
     Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
         : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
 
-    // Paints what changed since the last frame (all of it when `whole`) and shows it.
-    void render(double time, bool whole = false);
+    void render(double time);
     void frame(double time);
     void updateEnvironment();
     bool handle(QEvent* event);
@@ -177,11 +174,6 @@ struct HostWindow::Impl {
     std::unique_ptr<QBackingStore> store;
     RasterRenderer renderer;
     QImage frameImage;
-    // The drawing that frameImage shows, so that the next frame repaints only what differs.
-    DisplayList painted;
-    bool hasPainted = false;
-    double paintedScale = 0;
-    bool screenLocked = false;
     mutable Bitmap lastFrame;
     mutable bool lastFrameStale = true;
     std::function<bool(const KeyEvent&)> keyMonitor;
@@ -258,29 +250,18 @@ void HostWindow::Impl::frame(double time) {
     }
     if (!window) return;
     render(time);
-    if (more) {
-        clock.requestFrame();
-    } else if (content->isAnimating(time)) {
-        // A light that asks for its next frame later wakes the window then, and not before.
-        if (const auto due = content->nextFrameTime(time))
-            clock.requestFrameAt(*due);
-        else
-            clock.requestFrame();
-    }
+    if (more || content->isAnimating(time)) clock.requestFrame();
 }
 
-void HostWindow::Impl::render(double time, bool whole) {
+void HostWindow::Impl::render(double time) {
     if (!window->isExposed()) return;
     const QSize size = window->size();
     if (size.isEmpty()) return;
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
-    if (frameImage.size() != pixels) {
-        frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        whole = true;
-    }
-    if (!hasPainted || dpr != paintedScale) whole = true;
+    if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frameImage.fill(Qt::transparent);
     DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
     if (options.kind == WindowKind::main && options.windowControls) {
         // The three buttons of the hidden title bar; grey while the window is in the background.
@@ -294,70 +275,30 @@ void HostWindow::Impl::render(double time, bool whole) {
             list.stroke(Path::ellipse(places[i].insetBy(0.25)), Color::rgb(0, 0, 0, 0.12), rim);
         }
     }
-    // Only what differs from the frame on screen is painted again, in whole points.
-    QRect area(QPoint(0, 0), size);
-    if (!whole) {
-        const auto changed = changedBounds(painted, list);
-        if (!changed) return;
-        const Rect points =
-            changed->intersection(Rect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())})
-                .integral();
-        area = points.isEmpty() ? QRect()
-                                : QRect(static_cast<int>(points.minX()), static_cast<int>(points.minY()),
-                                        static_cast<int>(points.width()), static_cast<int>(points.height()));
-    }
-    painted = std::move(list);
-    hasPainted = true;
-    paintedScale = dpr;
-    if (area.isEmpty()) return;
-    const QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                             .toAlignedRect()
-                             .intersected(frameImage.rect());
-    if (target.isEmpty()) return;
-    if (target == frameImage.rect()) {
-        frameImage.fill(Qt::transparent);
-        paint(renderer, painted, frameImage, dpr);
-    } else {
-        const qsizetype stride = frameImage.bytesPerLine();
-        uchar* origin = frameImage.bits() + target.y() * stride + target.x() * 4;
-        for (int y = 0; y < target.height(); ++y)
-            std::memset(origin + y * stride, 0, static_cast<size_t>(target.width()) * 4);
-        renderer.render(painted, reinterpret_cast<std::uint32_t*>(origin), target.width(), target.height(),
-                        static_cast<int>(stride), dpr, target.x(), target.y());
-    }
+    paint(renderer, list, frameImage, dpr);
     lastFrameStale = true;
 
     store->resize(size);
     const QRect rect(QPoint(0, 0), size);
-    const QRect shown = whole ? rect : area;
-    store->beginPaint(QRegion(shown));
+    store->beginPaint(QRegion(rect));
     if (auto* device = store->paintDevice()) {
         QPainter painter(device);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         QImage scaled = frameImage;
         scaled.setDevicePixelRatio(dpr);
-        if (whole)
-            painter.drawImage(QPointF(0, 0), scaled);
-        else
-            painter.drawImage(QRectF(shown), scaled, QRectF(target));
+        painter.drawImage(QPointF(0, 0), scaled);
     }
     store->endPaint();
-    store->flush(QRegion(shown));
+    store->flush(QRegion(rect));
 }
 
 void HostWindow::Impl::updateEnvironment() {
     WindowEnvironment next = environment;
     next.isActive = window->isActive();
-    // A locked screen shows none of our windows: nothing moves behind it.
-    next.isVisible = window->isVisible() && window->isExposed() && !screenLocked;
-    // Lights drawn at the window's own pixels, not at a guess.
-    next.scale = window->devicePixelRatio();
+    next.isVisible = window->isVisible() && window->isExposed();
     if (next == environment) return;
-    const bool shown = next.isVisible && !environment.isVisible;
     environment = next;
     clock.setPaused(!next.isVisible);
-    // What moved on a timer of its own goes on from here.
-    if (shown) clock.requestFrame();
     content->environmentChanged(environment);
     if (onEnvironment) onEnvironment(environment);
 }
@@ -370,7 +311,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
             putOnAllDesktops(*window, true);
         }
         updateEnvironment();
-        if (window->isExposed()) render(steadySeconds(), true);
+        if (window->isExposed()) render(steadySeconds());
         return false;
     case QEvent::Resize:
         applyShape();
@@ -609,13 +550,7 @@ void HostWindow::setOnCloseRequest(std::function<bool()> cb) { impl_->onCloseReq
 void HostWindow::setOnHide(std::function<void()> cb) { impl_->onHide = std::move(cb); }
 FrameClock& HostWindow::frameClock() { return impl_->clock; }
 void HostWindow::setNeedsDisplay() { impl_->clock.requestFrame(); }
-void HostWindow::renderNow() { impl_->render(steadySeconds(), true); }
-
-void HostWindow::setScreenLocked(bool locked) {
-    if (impl_->screenLocked == locked) return;
-    impl_->screenLocked = locked;
-    impl_->updateEnvironment();
-}
+void HostWindow::renderNow() { impl_->render(steadySeconds()); }
 
 const Bitmap& HostWindow::lastFrame() const {
     auto& d = *impl_;
