@@ -81,7 +81,7 @@ TEST(AccountEntrances, TheSunRisesFromTheFirstFrame) {
         AccountViewWorld w;
         w.show(ui::View(AllSetView{annsModel(ow, OnboardingStep::allSet())}), {980, 680}, motion(reduce));
         // The sun as drawn `dt` after the last frame: its picture arrives on the next turn and shows
-        // in the next frame.
+        // in the next frame, one light frame (1/30 s) on.
         auto sunAt = [&w](double dt) {
             w.frame(dt);
             w.world.advance(0);
@@ -93,9 +93,7 @@ TEST(AccountEntrances, TheSunRisesFromTheFirstFrame) {
         const std::optional<double> first = sunAt(0);
         if (!first) GTEST_SKIP() << "no GPU service: the sun is not drawn";
         const double start = *first;
-        // The light steps at 15 frames a second: under reduce motion the next frame is already
-        // half way through the 0.15 s rise.
-        const double between = *sunAt(reduce ? 0.0 : 0.5);
+        const double between = *sunAt(reduce ? 0.03 : 0.5);
         const double end = *sunAt(2);
         EXPECT_LT(start, 0.2 * end) << "the first frame shows the sun below the horizon";
         EXPECT_GT(between, start + 0.1 * (end - start)) << "on its way";
