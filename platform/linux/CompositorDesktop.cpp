@@ -1,4 +1,5 @@
 #include "platform/linux/CompositorDesktop.hpp"
+#include "platform/linux/ProcTable.hpp"
 
 #include <signal.h>
 #include <sys/syscall.h>
@@ -30,24 +31,6 @@ void terminateThrough(int pidfd) {
 #else
     (void)pidfd;
 #endif
-}
-
-std::optional<corve::Date> launchDateOf(std::int32_t pid, Clocks& clocks) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(file, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 21; ++i)
-        if (!(fields >> field)) return std::nullopt;
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return std::nullopt;
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0) return std::nullopt;
-    const double age = std::max(0.0, clocks.uptime() - static_cast<double>(ticks) / static_cast<double>(perSecond));
-    return clocks.now().adding(-age);
 }
 
 } // namespace

@@ -4,7 +4,22 @@
 #include "posix/ProcFiles.hpp"
 #include "posix/Processes.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace platform::linux_backend {
+
+std::optional<corve::Date> launchDateOf(std::int32_t pid, Clocks& clocks) {
+    const auto text = posix::read("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = text ? corve::posix::readProcStat(*text) : std::nullopt;
+    if (!stat || !stat->startTicks) return std::nullopt;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0) return std::nullopt;
+    const double startedAfterBoot = static_cast<double>(*stat->startTicks) / static_cast<double>(perSecond);
+    const double age = std::max(0.0, clocks.uptime() - startedAfterBoot);
+    return clocks.now().adding(-age);
+}
 
 std::optional<std::vector<std::int32_t>> ProcTable::allPIDs() const { return corve::posix::processIDs(root_); }
 

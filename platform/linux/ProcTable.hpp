@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "kit/foundation/Date.hpp"
+#include "platform/Clocks.hpp"
 #include "platform/ProcessTable.hpp"
 
 namespace platform::linux_backend {
@@ -17,5 +19,9 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// When the process started, on the wall clock (from its start after boot in /proc/<pid>/stat); none
+// when that cannot be read.
+std::optional<corve::Date> launchDateOf(std::int32_t pid, Clocks& clocks);
 
 } // namespace platform::linux_backend

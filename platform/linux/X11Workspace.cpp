@@ -1,6 +1,7 @@
 #include "platform/linux/X11Workspace.hpp"
 
 #include "platform/Files.hpp"
+#include "platform/linux/ProcTable.hpp"
 #include "platform/linux/X11Properties.hpp"
 #include "posix/ProcFiles.hpp"
 
@@ -291,7 +292,7 @@ void X11Workspace::addApp(std::int32_t pid, const std::vector<const Window*>& wi
     }
     entry.app.pid = pid;
     identify(entry.app, windows);
-    entry.app.launchDate = launchDate(pid);
+    entry.app.launchDate = launchDateOf(pid, clocks_);
     if (entry.pidfd >= 0) {
         entry.exitWatch = std::make_unique<QSocketNotifier>(entry.pidfd, QSocketNotifier::Read);
         QObject::connect(entry.exitWatch.get(), &QSocketNotifier::activated, entry.exitWatch.get(),
@@ -341,18 +342,6 @@ void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& w
         if (const auto comm = posix::read("/proc/" + std::to_string(app.pid) + "/comm"))
             app.name = corve::posix::processName(comm->substr(0, comm->find('\n')));
     }
-}
-
-std::optional<corve::Date> X11Workspace::launchDate(std::int32_t pid) const {
-    const auto text = posix::read("/proc/" + std::to_string(pid) + "/stat");
-    const auto stat = text ? corve::posix::readProcStat(*text) : std::nullopt;
-    if (!stat || !stat->startTicks) return std::nullopt;
-    const unsigned long long ticks = *stat->startTicks;
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0) return std::nullopt;
-    const double startedAfterBoot = static_cast<double>(ticks) / static_cast<double>(perSecond);
-    const double age = std::max(0.0, clocks_.uptime() - startedAfterBoot);
-    return clocks_.now().adding(-age);
 }
 
 void X11Workspace::refreshActive() {

@@ -72,7 +72,6 @@ private:
     std::vector<xcb_window_t> windowsOf(std::int32_t pid, bool stackingOrder) const;
     void announce(WorkspaceEvent event, const RunningApp& app);
     void identify(RunningApp& app, const std::vector<const Window*>& windows);
-    std::optional<corve::Date> launchDate(std::int32_t pid) const;
     bool ready() const;
 
     X11Connection& x_;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/linux/DBusSignal.hpp"
+#include "platform/linux/ProcTable.hpp"
 #include "platform/linux/gnome/GnomeShellExtension.hpp"
 
 namespace platform::linux_backend {
@@ -236,7 +237,7 @@ void GnomeShellDesktop::regroup() {
         RunningApp app;
         app.pid = pid;
         identify(app, windows);
-        app.launchDate = launchDate(pid);
+        app.launchDate = launchDateOf(pid, clocks_);
         apps_[pid] = app;
         order_.push_back(pid);
         if (started_) announce(WorkspaceEvent::launched, describe(pid));
@@ -299,25 +300,6 @@ void GnomeShellDesktop::identify(RunningApp& app, const std::vector<const Window
     }
     std::ifstream comm("/proc/" + std::to_string(app.pid) + "/comm");
     std::getline(comm, app.name);
-}
-
-std::optional<corve::Date> GnomeShellDesktop::launchDate(std::int32_t pid) const {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(file, line);
-    // The name may hold spaces and parentheses: the fields follow the last ')'.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 21; ++i)
-        if (!(fields >> field)) return std::nullopt;
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return std::nullopt;
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0) return std::nullopt;
-    const double age = std::max(0.0, clocks_.uptime() - static_cast<double>(ticks) / static_cast<double>(perSecond));
-    return clocks_.now().adding(-age);
 }
 
 RunningApp GnomeShellDesktop::describe(std::int32_t pid) const {

@@ -85,7 +85,6 @@ private:
     void applyFocus(std::int32_t pid);
     void regroup();
     void identify(RunningApp& app, const std::vector<const Window*>& windows) const;
-    std::optional<corve::Date> launchDate(std::int32_t pid) const;
     RunningApp describe(std::int32_t pid) const;
     bool request(const char* method, std::int32_t pid);
     bool sendPresent();
