@@ -37,6 +37,14 @@ public:
         FileID id;
     };
 
+    // A signal as it arrived: who sent it (0 when the kernel did, or for a child's change) and the
+    // value a sender may queue with it.
+    struct SignalInfo {
+        int signal = 0;
+        std::int32_t sender = 0;
+        int value = 0;
+    };
+
     struct ExitWatch {
         Token token = 0;
         // The process was gone before the watch could be made; no event will come for it.
@@ -110,8 +118,8 @@ public:
     // Calls `fn` once when the process ends.
     virtual ExitWatch watchExit(std::int32_t pid, Callback fn) = 0;
     // Calls `fn` with the signal whenever one of `signals` arrives (instead of its usual action), and
-    // when a child started by spawn() stops or ends.
-    virtual void watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) = 0;
+    // with SIGCHLD when a child started by spawn() stops or ends.
+    virtual void watchSignals(const std::vector<int>& signals, std::function<void(const SignalInfo&)> fn) = 0;
 
     // Output.
     // One write of the line and a line feed to standard error.

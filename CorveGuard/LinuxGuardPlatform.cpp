@@ -197,12 +197,13 @@ void LinuxGuardPlatform::dispatch(Token token) {
         const int fd = source.fd;
         signalfd_siginfo info{};
         bool child = false;
-        std::vector<int> received;
+        std::vector<SignalInfo> received;
         while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             if (info.ssi_signo == SIGCHLD) {
                 child = true;
             } else {
-                received.push_back(static_cast<int>(info.ssi_signo));
+                received.push_back(SignalInfo{static_cast<int>(info.ssi_signo),
+                                              static_cast<std::int32_t>(info.ssi_pid), info.ssi_int});
             }
         }
         if (child) {
@@ -213,11 +214,11 @@ void LinuxGuardPlatform::dispatch(Token token) {
                 if (reap(pid)) remove(childToken);
             }
             reapUnwatched();
-            received.push_back(SIGCHLD);
+            received.push_back(SignalInfo{SIGCHLD, 0, 0});
         }
         // The handler may end the program: what it does comes last.
         const auto fn = onSignal_;
-        for (const int signal : received) {
+        for (const SignalInfo& signal : received) {
             if (fn && !stopped_) fn(signal);
         }
         break;
@@ -599,7 +600,7 @@ int LinuxGuardPlatform::sendSignal(std::int32_t pid, int signal) { return ::kill
 
 std::int32_t LinuxGuardPlatform::ownPID() { return ::getpid(); }
 
-void LinuxGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) {
+void LinuxGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(const SignalInfo&)> fn) {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : signals) sigaddset(&set, signal);

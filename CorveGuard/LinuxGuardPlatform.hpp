@@ -63,7 +63,7 @@ public:
     void cancel(Token token) override;
     Token watchFolder(const std::filesystem::path& folder, Callback fn) override;
     ExitWatch watchExit(std::int32_t pid, Callback fn) override;
-    void watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) override;
+    void watchSignals(const std::vector<int>& signals, std::function<void(const SignalInfo&)> fn) override;
     void log(std::string_view line) override;
     void exitProcess(int status) override;
     void endBySignal(int signal) override;
@@ -115,7 +115,7 @@ private:
     std::map<std::int32_t, Token> children_;
     std::set<std::int32_t> unwatchedChildren_;     // children without a pidfd, reaped at every turn
     std::map<std::int32_t, ChildExit> childExits_; // the latest few
-    std::function<void(int)> onSignal_;
+    std::function<void(const SignalInfo&)> onSignal_;
     bool signalsBlocked_ = false;
     sigset_t previousMask_{};
 };

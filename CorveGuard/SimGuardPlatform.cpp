@@ -114,14 +114,14 @@ std::optional<ChildExit> SimGuardPlatform::childExit(std::int32_t pid) {
     return p->exit;
 }
 
-void SimGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) {
+void SimGuardPlatform::watchSignals(const std::vector<int>& signals, std::function<void(const SignalInfo&)> fn) {
     watchedSignals_ = signals;
     onSignal_ = std::move(fn);
 }
 
-void SimGuardPlatform::raiseSignal(int signal) {
-    post(now_, [this, signal] {
-        if (onSignal_) onSignal_(signal);
+void SimGuardPlatform::raiseSignal(int signal, std::int32_t sender, int value) {
+    post(now_, [this, signal, sender, value] {
+        if (onSignal_) onSignal_(SignalInfo{signal, sender, value});
     });
 }
 

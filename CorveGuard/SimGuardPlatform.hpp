@@ -80,8 +80,8 @@ public:
     // Ends the process; its exit watches fire on the next turn. A child of the watchdog leaves
     // `exit` for it to see.
     void endProcess(std::int32_t pid, ChildExit exit = ChildExit{true, 9});
-    // Delivers a watched signal on the next turn.
-    void raiseSignal(int signal);
+    // Delivers a watched signal on the next turn, as sent by `sender` with `value` queued.
+    void raiseSignal(int signal, std::int32_t sender = 0, int value = 0);
     const Process* process(std::int32_t pid) const;
     bool listingFails = false;
     int listings = 0;
@@ -132,7 +132,7 @@ public:
     void cancel(Token token) override;
     Token watchFolder(const std::filesystem::path& folder, Callback fn) override;
     ExitWatch watchExit(std::int32_t pid, Callback fn) override;
-    void watchSignals(const std::vector<int>& signals, std::function<void(int)> fn) override;
+    void watchSignals(const std::vector<int>& signals, std::function<void(const SignalInfo&)> fn) override;
     void log(std::string_view line) override;
     void exitProcess(int status) override;
     void endBySignal(int signal) override;
@@ -172,7 +172,7 @@ private:
     std::map<int, FileID> programs_;
     int nextHandle_ = 3;
     std::vector<int> watchedSignals_;
-    std::function<void(int)> onSignal_;
+    std::function<void(const SignalInfo&)> onSignal_;
     std::map<std::int32_t, Process> processes_;
     std::int32_t nextPid_ = 500;
 };

@@ -60,11 +60,13 @@ void Watchdog::start() {
     announce(true);
     // Held from now on, so that renaming or replacing the program cannot keep it from being reopened.
     if (!paths_.appExecutablePath.empty()) program_ = platform_.openProgram(paths_.appExecutablePath);
-    platform_.watchSignals({SIGTERM, SIGHUP}, [this](int signal) {
-        if (signal == SIGTERM) {
-            stop(signal);
-        } else if (signal == SIGHUP) {
+    platform_.watchSignals({SIGTERM, SIGHUP, recordSignal}, [this](const GuardPlatform::SignalInfo& signal) {
+        if (signal.signal == SIGTERM) {
+            stop(signal.signal);
+        } else if (signal.signal == SIGHUP) {
             reopenProgram();
+        } else if (signal.signal == recordSignal) {
+            recordChanged(signal);
         } else {
             // A child of ours stopped or ended.
             queue(exitCheckDelay, &Watchdog::check);
@@ -96,6 +98,26 @@ void Watchdog::reopenProgram() {
         platform_.closeProgram(*program_);
     }
     program_ = fresh;
+    queue(0, &Watchdog::check);
+}
+
+void Watchdog::recordChanged(const GuardPlatform::SignalInfo& signal) {
+    // By the file its sender runs: a name or a "(deleted)" path could be anyone's.
+    const auto id = signal.sender > 0 && signal.sender != platform_.ownPID()
+                        ? platform_.processProgramID(signal.sender)
+                        : std::nullopt;
+    if (!id || !isKnownProgram(*id)) {
+        send("a record signal from process " + std::to_string(signal.sender) + ", not Corve; ignored");
+        return;
+    }
+    if (signal.value < 0) {
+        if (recordHeldUntil_) send("Corve ended its hold");
+        recordHeldUntil_.reset();
+    } else {
+        recordHeldUntil_ = static_cast<double>(signal.value);
+    }
+    // What the file says now is the application's word: taken whole, a shorter hold included.
+    lastRecord_.reset();
     queue(0, &Watchdog::check);
 }
 
@@ -174,14 +196,21 @@ std::optional<std::int32_t> Watchdog::findAppProcess() {
     return std::nullopt;
 }
 
-void Watchdog::readRecord() {
+void Watchdog::readRecord(const ClockReading& reading) {
     const auto text = platform_.readFile(paths_.guardURL, maxRecordBytes);
     // A missing, damaged or foreign file changes nothing: the last record read whole stays.
     if (!text) return;
     try {
         lastRecord_ = json::decodeText<GuardState>(*text);
     } catch (const std::exception&) {
+        return;
     }
+    // Remembered until its end: a later record without it (which anyone could write) ends nothing.
+    if (const auto left = GuardPolicy::holdLeft(*lastRecord_, reading); left && *left > 0) {
+        const double until = reading.uptime + *left;
+        if (!recordHeldUntil_ || until > *recordHeldUntil_) recordHeldUntil_ = until;
+    }
+    if (recordHeldUntil_ && !(*recordHeldUntil_ > reading.uptime)) recordHeldUntil_.reset();
 }
 
 void Watchdog::readLedgers(const ClockReading& reading) {
@@ -224,10 +253,12 @@ double Watchdog::tendStopped(std::int32_t pid, double now) {
 
 void Watchdog::check() {
     const ClockReading reading = platform_.clockReading();
-    readRecord();
+    readRecord(reading);
     readLedgers(reading);
     announce(false);
-    const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, commitmentUntil_, reading);
+    std::optional<double> heldUntil = commitmentUntil_;
+    if (recordHeldUntil_ && (!heldUntil || *recordHeldUntil_ > *heldUntil)) heldUntil = recordHeldUntil_;
+    const std::optional<GuardState> state = GuardPolicy::extended(lastRecord_, heldUntil, reading);
     const bool holding = GuardPolicy::isHolding(state, reading);
     holding_ = holding;
     if (reopenPending_ && !holding) reopenProgram();

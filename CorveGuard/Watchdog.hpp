@@ -6,6 +6,7 @@
 #include "kit/enforcement/RelaunchBackoff.hpp"
 #include "kit/foundation/Date.hpp"
 
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -40,6 +41,11 @@ public:
     static constexpr std::size_t maxRecordBytes = 64 * 1024;
     static constexpr std::size_t maxLedgerBytes = 8 * 1024 * 1024;
     static constexpr std::size_t maxCrashLogBytes = 1024 * 1024;
+    // Sent by the application after each write of guard.json, with the hold's end it wrote queued
+    // as its value: whole seconds of this boot's uptime, or -1 for none. Only this, from the
+    // application's own process, can shorten or end a hold; the file alone can only lengthen one,
+    // since anyone who may write the file could otherwise end a hold with it.
+    static constexpr int recordSignal = SIGUSR1;
 
     struct Options {
         // The least time between two relaunches, whatever ended the application: a loop of kills
@@ -74,6 +80,8 @@ public:
     void reopenProgram();
     // SIGTERM: withdraws the pid it announced and ends.
     void stop(int signal);
+    // The record signal: the hold ends where the application says, when the application sent it.
+    void recordChanged(const GuardPlatform::SignalInfo& signal);
 
     // A live process running the application's program as the watchdog holds it (or held it before
     // an update), or this bundle's copy replaced on disk since it started. Without a held program,
@@ -89,6 +97,9 @@ public:
     // whole, and the commitments, as an uptime of this boot.
     const std::optional<GuardState>& lastRecord() const { return lastRecord_; }
     std::optional<double> commitmentUntil() const { return commitmentUntil_; }
+    // The latest hold end any record has named, as an uptime of this boot, until the application
+    // itself says otherwise.
+    std::optional<double> recordHeldUntil() const { return recordHeldUntil_; }
 
 private:
     struct Run {
@@ -98,7 +109,7 @@ private:
     };
 
     void exitSeen();
-    void readRecord();
+    void readRecord(const ClockReading& reading);
     void readLedgers(const ClockReading& reading);
     // Writes guard.pid when `always` or when it is missing or damaged.
     void announce(bool always);
@@ -126,6 +137,7 @@ private:
     std::optional<Run> runningSince_;
     std::optional<GuardState> lastRecord_;
     std::optional<double> commitmentUntil_;
+    std::optional<double> recordHeldUntil_;
     std::optional<GuardPlatform::Program> program_;
     std::vector<GuardPlatform::FileID> earlierPrograms_; // replaced by updates
     std::int32_t lastChild_ = 0;

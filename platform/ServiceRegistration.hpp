@@ -45,6 +45,10 @@ public:
     virtual bool continueProcess(std::int32_t /*pid*/) { return false; }
     // Tells the service's process that the application's program was replaced on disk (an update).
     virtual bool tellProgramReplaced(std::int32_t /*pid*/) { return false; }
+    // Tells the service's process that the application rewrote its record, with the hold's end it
+    // wrote (whole seconds of uptime, -1 for none); the process must be the very program
+    // registered. False when it could not be told.
+    virtual bool tellRecordChanged(std::int32_t /*pid*/, int /*holdEnd*/) { return false; }
 };
 
 } // namespace platform

@@ -4,7 +4,12 @@
 #include "kit/enforcement/GuardPolicy.hpp"
 #include "kit/foundation/Json.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -38,12 +43,43 @@ bool GuardAgent::update(std::optional<Date> holdUntil, std::optional<Date> nextS
                         const ClockReading& reading) {
     GuardState state = GuardPolicy::state(holdUntil, nextStart, trustedNow, reading, pid_);
     if (state.holdUntil) state.holdUntil = std::ceil(*state.holdUntil / kHoldRounding) * kHoldRounding;
-    if (last_ && *last_ == state) {
-        // Deleting the file during a hold and then killing the app would leave the watchdog blind.
-        std::error_code ec;
-        if (std::filesystem::exists(url_, ec) || ec) return true;
-    }
+    // Deleting or forging the file during a hold and then killing the app would leave the watchdog
+    // blind after its own restart: what is there is put right at the next pass.
+    if (last_ && *last_ == state && isUntouched()) return true;
     return write(state);
+}
+
+std::optional<GuardAgent::Stamp> GuardAgent::stamp(bool& unreadable) const {
+    unreadable = false;
+    struct stat st {};
+    if (::lstat(url_.c_str(), &st) != 0) {
+        unreadable = errno != ENOENT && errno != ENOTDIR;
+        return std::nullopt;
+    }
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                 static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+bool GuardAgent::isUntouched() const {
+    bool unreadable = false;
+    const auto now = stamp(unreadable);
+    // When the folder cannot be looked at, a write would fail as well: nothing is retried on a guess.
+    if (unreadable) return true;
+    return now && written_ && *now == *written_;
+}
+
+void GuardAgent::tellWatchdog(const GuardState& state) {
+    const platform::ServiceProcess guard = agent_.process();
+    using State = platform::ServiceProcess::State;
+    if ((guard.state != State::running && guard.state != State::stopped) || guard.pid <= 0) return;
+    int holdEnd = -1;
+    if (state.holdUntil) {
+        const double end = std::ceil(*state.holdUntil);
+        holdEnd = end >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                : std::max(0, static_cast<int>(end));
+    }
+    (void)agent_.tellRecordChanged(guard.pid, holdEnd);
 }
 
 bool GuardAgent::writeIdle(std::optional<Date> nextStart) {
@@ -65,7 +101,13 @@ bool GuardAgent::write(const GuardState& state) {
     } catch (const std::exception&) {
         bytes.clear();
     }
-    if (!bytes.empty() && files_.writeAtomically(url_, bytes)) return true;
+    if (!bytes.empty() && files_.writeAtomically(url_, bytes)) {
+        bool unreadable = false;
+        written_ = stamp(unreadable);
+        tellWatchdog(state);
+        return true;
+    }
+    written_.reset();
     logger_.log(platform::LogLevel::error, "enforcement", "Corve: could not write guard.json");
     return false;
 }

@@ -37,7 +37,9 @@ public:
     GuardAgent& operator=(const GuardAgent&) = delete;
 
     // Writes guard.json when the resulting state differs from the last one written, or when the
-    // file has gone missing. False only when a write was due and failed (logged; the flow goes on).
+    // file has gone missing or was changed by anyone else. After each write the watchdog is told
+    // the hold's end: the file alone can only lengthen a hold in its eyes. False only when a write
+    // was due and failed (logged; the flow goes on).
     bool update(std::optional<Date> holdUntil, std::optional<Date> nextStart, Date trustedNow,
                 const ClockReading& reading);
     // Writes a state without a hold at once; false when the write failed (logged).
@@ -59,6 +61,17 @@ public:
 
 private:
     bool write(const GuardState& state);
+    // The file as the system knows it: device, inode, size and change time (which no one can set).
+    struct Stamp {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    // The file's stamp; none when it is missing. `unreadable` is set when it cannot be told.
+    std::optional<Stamp> stamp(bool& unreadable) const;
+    // Whether the file is still the one last written.
+    bool isUntouched() const;
+    void tellWatchdog(const GuardState& state);
 
     platform::Files& files_;
     platform::Clocks& clocks_;
@@ -68,6 +81,7 @@ private:
     platform::Logger& logger_;
     std::function<void(std::string_view)> print_;
     std::optional<GuardState> last_;
+    std::optional<Stamp> written_;
     double lastAliveCheck_ = -std::numeric_limits<double>::infinity();
     bool reloading_ = false;
     platform::Lifetime lifetime_;

@@ -18,6 +18,8 @@ namespace {
 
 using namespace corve::testing;
 
+const std::string kHoldEnded = "CorveGuard: Corve ended its hold\n";
+
 class GuardProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +44,8 @@ protected:
     }
 
     std::vector<std::string> env() const {
-        return {"XDG_DATA_HOME=" + (dir.path / "data").string(), "CORVE_STANDIN_RECORD=" + record.string()};
+        return {"XDG_DATA_HOME=" + (dir.path / "data").string(), "CORVE_STANDIN_RECORD=" + record.string(),
+                "CORVE_STANDIN_GUARD_PID_FILE=" + (stateFolder / "guard.pid").string()};
     }
 
     void writeGuard(bool holding, pid_t pid) {
@@ -59,6 +62,14 @@ protected:
         const fs::path copy = dir.path / "data" / "com.tembrook.corve.mac" / "holds.json";
         fs::create_directories(copy.parent_path());
         writeAtomically(copy, json::encodeText(ledger));
+    }
+
+    // The hold ended in the application: an idle record, then its word to the watchdog.
+    void endHold(pid_t appPID) {
+        writeGuard(false, appPID);
+        const std::size_t before = readText(log).size();
+        ASSERT_EQ(::kill(appPID, SIGUSR2), 0);
+        ASSERT_TRUE(waitFor([&] { return readText(log).find(kHoldEnded, before) != std::string::npos; }, 10));
     }
 
     std::size_t starts() const { return standinStarts(record).size(); }
@@ -128,14 +139,14 @@ TEST_F(GuardProgram, ReopensAKilledApplicationOnlyWhileAHoldRuns) {
     EXPECT_EQ(second.args, std::vector<std::string>{"--relaunched-by-guard"});
     EXPECT_EQ(readText(log), "CorveGuard: opening Corve (attempt 1)\n");
 
-    // The hold has ended: a killed application stays down, and is reaped by the watchdog.
-    writeGuard(false, second.pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The hold was ended in the application: a killed application stays down, and is reaped by
+    // the watchdog.
+    endHold(second.pid);
     ASSERT_EQ(::kill(second.pid, SIGKILL), 0);
     EXPECT_TRUE(waitFor([&] { return processGone(second.pid); }, 5)) << "left a zombie";
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(starts(), 2u);
-    EXPECT_EQ(readText(log), "CorveGuard: opening Corve (attempt 1)\n");
+    EXPECT_EQ(readText(log), "CorveGuard: opening Corve (attempt 1)\n" + kHoldEnded);
 
     // SIGTERM ends it at once.
     ASSERT_EQ(::kill(watchdog, SIGTERM), 0);
@@ -207,7 +218,7 @@ TEST_F(GuardProgram, UpdateIsStartedOnceTheWatchdogIsTold) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);
     EXPECT_EQ(exeOf(lastStart()), app.string() + " (deleted)");
-    writeGuard(false, lastStart());
+    endHold(lastStart());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     writeGuard(true, lastStart());
     ASSERT_GT(killAndAwaitRelaunch(lastStart()), 0);

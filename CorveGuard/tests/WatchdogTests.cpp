@@ -46,6 +46,11 @@ struct Rig {
         if (pid) text += ",\"pid\":" + std::to_string(*pid);
         sim.writeFile(paths.guardURL, text + "}");
     }
+    // What the application does when a session ends early: an idle record, then the record signal.
+    void endHoldFrom(std::int32_t sender) {
+        writeIdle(sender);
+        sim.raiseSignal(Watchdog::recordSignal, sender, -1);
+    }
     // A crash record as the application's crash handler appends it: whole Unix seconds.
     void recordCrash(Date at) {
         const auto seconds = static_cast<std::uint64_t>(at.unixSecondsSaturated());
@@ -488,18 +493,36 @@ TEST_F(WatchdogSim, ADamagedRecordEndsNoHold) {
     }
 }
 
-// The application's own word, a record read whole without a hold, ends the hold it had written
-// (a session ended in the app): its quit is then not undone.
-TEST_F(WatchdogSim, TheApplicationsRecordEndsItsHold) {
-    const std::int32_t app = sim.startProcess(kApp.string());
-    writeHold(app);
-    start();
-    sim.advance(5);
-    writeIdle(app);
-    sim.advance(1);
-    sim.endProcess(app, ChildExit{false, 0});
-    sim.advance(60);
-    EXPECT_TRUE(sim.spawns.empty());
+// Only the application's own word ends the hold it had written (a session ended in the app), and
+// then its quit is not undone: an idle record anyone could write, or the record signal from
+// another program, ends nothing.
+TEST_F(WatchdogSim, OnlyTheApplicationEndsItsHold) {
+    struct Case {
+        const char* name;
+        bool signal;
+        bool fromApp;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"idle record and the app's signal", true, true, true},
+        {"idle record alone", false, false, false},
+        {"idle record and a signal from a shell", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        const std::int32_t shell = r.sim.startProcess(std::string("/usr/bin/bash"));
+        r.writeHold(app);
+        r.start();
+        r.sim.advance(5);
+        r.writeIdle(app);
+        if (c.signal) r.sim.raiseSignal(Watchdog::recordSignal, c.fromApp ? app : shell, -1);
+        r.sim.advance(1);
+        r.sim.endProcess(app, ChildExit{false, 0});
+        r.sim.advance(60);
+        EXPECT_EQ(r.sim.spawns.empty(), c.ended);
+    }
 }
 
 // A commitment in either copy of the ledger holds with no guard.json at all, or after the record
@@ -655,7 +678,7 @@ TEST_F(WatchdogSim, UpdateIsTakenWhenNoHoldRuns) {
     const auto updated = sim.fileID(kApp);
     sim.raiseSignal(SIGHUP);
     sim.advance(5);
-    writeIdle(app);
+    endHoldFrom(app);
     sim.advance(5);
     EXPECT_TRUE(dog->isAppProcess(app));
     writeHold(app);
@@ -677,7 +700,7 @@ TEST_F(WatchdogSim, PathGoneEndsTheWatchdogOnlyWithoutAHold) {
     sim.renameFile(kApp, "/tmp/hidden");
     sim.advance(5);
     EXPECT_FALSE(sim.exitStatus);
-    writeIdle(lastApp);
+    endHoldFrom(app);
     sim.advance(1);
     EXPECT_EQ(sim.exitStatus, 0);
     EXPECT_EQ(lineTexts().back(), "CorveGuard: Corve.app is gone; exiting");
@@ -714,7 +737,7 @@ TEST_F(WatchdogSim, ContinuesAStoppedApplication) {
                                                      "CorveGuard: Corve was stopped; continuing it",
                                                      "CorveGuard: Corve stayed stopped; ending it", kOpening + "1)"}));
     // Without a hold a stopped application is none of its business.
-    writeIdle(lastApp);
+    endHoldFrom(lastApp);
     sim.settle();
     sim.sendSignal(lastApp, SIGSTOP);
     sim.signalsSent.clear();

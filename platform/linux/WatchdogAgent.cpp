@@ -302,6 +302,14 @@ bool WatchdogAgent::tellProgramReplaced(std::int32_t pid) {
     return ::kill(pid, SIGHUP) == 0;
 }
 
+bool WatchdogAgent::tellRecordChanged(std::int32_t pid, int holdEnd) {
+    // The watchdog takes the word only from the application's own process; it goes only to ours.
+    if (!programState(pid)) return false;
+    sigval value{};
+    value.sival_int = holdEnd;
+    return ::sigqueue(pid, SIGUSR1, value) == 0;
+}
+
 std::vector<pid_t> WatchdogAgent::runningGuards() const {
     std::vector<pid_t> found;
     const auto pids = processes_.allPIDs();

@@ -63,6 +63,7 @@ public:
     // SIGHUP to it: the watchdog opens the application's new program. The caller names the
     // process it recognised before the program was replaced.
     bool tellProgramReplaced(std::int32_t pid) override;
+    bool tellRecordChanged(std::int32_t pid, int holdEnd) override;
 
     // Which service manager answers now: systemd when it owns its name on the user's bus.
     Manager manager() const;

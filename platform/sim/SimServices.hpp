@@ -75,6 +75,10 @@ public:
         toldReplaced.push_back(pid);
         return true;
     }
+    bool tellRecordChanged(std::int32_t pid, int holdEnd) override {
+        toldRecord.push_back({pid, holdEnd});
+        return true;
+    }
 
     // Finishes the unregistrations held back by holdUnregistrations, in order.
     void completeUnregistrations();
@@ -94,6 +98,7 @@ public:
     mutable int processChecks = 0;
     std::vector<std::int32_t> continued;
     std::vector<std::int32_t> toldReplaced;
+    std::vector<std::pair<std::int32_t, int>> toldRecord; // pid, hold end
 
 private:
     RunLoop& runLoop_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,41 @@ TEST(GuardAgent, WritesOnlyChangesAndAMissingFile) {
     w.agent.update(now.adding(500), std::nullopt, now, w.reading(100));
     ASSERT_TRUE(w.written());
     EXPECT_TRUE(w.written()->holdUntil);
+}
+
+// A record changed by anyone else (a forged one without the hold, same size or not) is put right at
+// the next pass, and after every write the watchdog is told the hold's end it holds to: the file
+// alone cannot shorten a hold in its eyes.
+TEST(GuardAgent, AForgedRecordIsPutRightAndTheWatchdogIsToldEachWrite) {
+    using State = platform::ServiceProcess::State;
+    AgentWorld w;
+    auto& agent = w.world.launchAgent;
+    agent.serviceProcess = {State::running, 77};
+    const Date now = w.world.clocks.now();
+    w.agent.update(now.adding(500.2), std::nullopt, now, w.reading(100));
+    const std::string mine = *w.world.files.read(w.agent.url());
+    for (const std::string& forged : {std::string(R"({"boot":"boot-a","pid":4242})"),
+                                     std::string(mine.size(), ' '), mine}) {
+        SCOPED_TRACE(forged);
+        const std::filesystem::path other = w.agent.url().string() + ".forged";
+        {
+            std::ofstream out(other, std::ios::binary);
+            out << forged;
+        }
+        std::filesystem::rename(other, w.agent.url());
+        w.agent.update(now.adding(500.2), std::nullopt, now.adding(1), w.reading(101));
+        EXPECT_EQ(*w.world.files.read(w.agent.url()), mine);
+    }
+    EXPECT_EQ(w.writes(), 4u);
+    // Untouched, it is left alone.
+    w.agent.update(now.adding(500.2), std::nullopt, now.adding(2), w.reading(102));
+    EXPECT_EQ(w.writes(), 4u);
+
+    w.agent.writeIdle(std::nullopt);
+    agent.serviceProcess = {State::none, 0};
+    w.agent.update(now.adding(500.2), std::nullopt, now, w.reading(100));
+    const std::vector<std::pair<std::int32_t, int>> told{{77, 605}, {77, 605}, {77, 605}, {77, 605}, {77, -1}};
+    EXPECT_EQ(agent.toldRecord, told) << "nothing to tell without a watchdog";
 }
 
 TEST(GuardAgent, IdleAlwaysWritesAndAnEqualUpdateThenWritesNothing) {

@@ -77,6 +77,10 @@ public:
         fs::copy(built, dir / "app/Corve.app", fs::copy_options::recursive);
     }
 
+    // The session's difficulty: Hardcore, or Harder (which the app may end early, so its hold is
+    // known to the watchdog from guard.json and the app's word alone).
+    std::string difficulty = "hardcore";
+
     fs::path program() const { return dir / "app/Corve.app/Contents/MacOS/Corve"; }
     fs::path guardProgram() const { return dir / "app/Corve.app/Contents/MacOS/CorveGuard"; }
     fs::path state() const { return dir / "data/Corve"; }
@@ -114,7 +118,8 @@ public:
         std::ofstream(state() / "state.json")
             << "{\"rules\":[{\"id\":\"" << kRuleId
             << "\",\"name\":\"Deep work\",\"kind\":\"session\","
-               "\"difficulty\":\"hardcore\",\"isEnabled\":true,\"targets\":{\"bundleIDs\":[\"platform-standin\","
+               "\"difficulty\":\""
+            << difficulty << "\",\"isEnabled\":true,\"targets\":{\"bundleIDs\":[\"platform-standin\","
                "\"Platform-standin\"]},\"allowOnly\":false,\"blockAdult\":false,\"endsAt\":"
             << std::to_string(end) << ",\"startedAt\":" << std::to_string(start)
             << ",\"dailyMinutes\":30,\"opensPerDay\":3,\"minutesPerOpen\":5}],\"states\":[],"
@@ -246,7 +251,7 @@ public:
         EXPECT_LT(seconds, kCoverMargin) << row << ": sanitizers and a loaded machine get a margin; the target is 3 s";
         const std::string rules = readFile(state() / "state.json");
         EXPECT_NE(rules.find(kRuleId), std::string::npos) << row << ": the rule is gone";
-        EXPECT_NE(rules.find("hardcore"), std::string::npos) << row << ": the rule was made easier";
+        EXPECT_NE(rules.find("\"" + difficulty + "\""), std::string::npos) << row << ": the rule was made easier";
     }
 
     // The app and watchdog of this session, all of them, found again and ended by pid.
@@ -321,6 +326,7 @@ struct Attack {
     bool needsWatchdogMends;
     bool fakeTime;
     std::function<void(HoldSession&)> run;
+    const char* difficulty = "hardcore";
 };
 
 void killWatchdogThenApp(HoldSession& s, const std::function<void(pid_t guard)>& before) {
@@ -428,6 +434,17 @@ const Attack kAttacks[] = {
          ::mkfifo((s.state() / "guard.json").c_str(), 0600);
          s.kill(app);
      }},
+    {"HarderGuardFileForgedWithoutTheHoldAndAppKilled", true, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         const std::string boot = readFile("/proc/sys/kernel/random/boot_id");
+         const fs::path forged = s.state() / "guard.forged";
+         std::ofstream(forged) << "{\"boot\":\"" << boot.substr(0, boot.find('\n')) << "\",\"pid\":" << app << "}";
+         fs::rename(forged, s.state() / "guard.json");
+         s.kill(app);
+     },
+     "harder"},
     {"AppStopped", true, false,
      [](HoldSession& s) {
          const pid_t app = s.waitForHoldingApp();
@@ -473,6 +490,7 @@ TEST_P(HoldOnX11, TheBlockedAppIsCoveredAfterTheAttack) {
     if (attack.fakeTime && ::access(kFakeTime, R_OK) != 0)
         GTEST_SKIP() << "libfaketime is missing (scripts/bootstrap installs faketime)";
     HoldSession session;
+    session.difficulty = attack.difficulty;
     ASSERT_TRUE(session.start(attack.fakeTime)) << readFile(session.log);
     const auto launched = std::chrono::steady_clock::now();
     ASSERT_GT(session.waitForHoldingApp(), 0) << readFile(session.dir / "app.txt");

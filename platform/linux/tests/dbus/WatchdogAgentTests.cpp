@@ -186,6 +186,9 @@ TEST(WatchdogAgentProcess, KnownByTheFileItRunsNeverByItsName) {
         platform::testing::spin(0.2);
         EXPECT_EQ(w.agent.process().state, State::none) << decoy;
         EXPECT_FALSE(w.agent.continueProcess(decoy));
+        // The record signal would end a look-alike: it is never sent to one.
+        EXPECT_FALSE(w.agent.tellRecordChanged(decoy, -1));
+        EXPECT_EQ(::kill(decoy, 0), 0);
     }
     EXPECT_TRUE(w.agent.runningGuards().empty());
 
