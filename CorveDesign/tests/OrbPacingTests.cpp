@@ -1,4 +1,5 @@
 // Orb pacing, clock and visibility reader on the simulation: a fake renderer, virtual time.
+#include "CorveDesign/CorveLight.hpp"
 #include "CorveDesign/OrbLayer.hpp"
 #include "CorveDesign/OrbTimeline.hpp"
 
@@ -62,8 +63,12 @@ TEST_F(Pacing, StillLightDrawsAtTwelveAndStaysPaused) {
     show(/*still=*/true);
     ASSERT_EQ(renderer.frames.size(), 1u);
     EXPECT_EQ(renderer.frames[0].uniforms.time, kOrbStillTime);
-    EXPECT_EQ(renderer.frames[0].width, 200);
-    EXPECT_EQ(renderer.frames[0].height, 100);
+    // The canopy is all soft glow: a quarter of its 200 × 100 pixels per side, and the shaders
+    // told so through the scale, so that the frame still spans the whole light.
+    EXPECT_EQ(renderer.frames[0].width, 50);
+    EXPECT_EQ(renderer.frames[0].height, 25);
+    EXPECT_EQ(renderer.frames[0].uniforms.size[0], 100);
+    EXPECT_EQ(renderer.frames[0].uniforms.scale, 0.5f);
     EXPECT_FALSE(view->isRunning());
     run(2);
     EXPECT_EQ(renderer.frames.size(), 1u);
@@ -136,7 +141,18 @@ TEST_F(Pacing, PixelSizeDecidesWhetherAResizeDraws) {
         world.runLoop.runPending();
         EXPECT_EQ(renderer.frames.size() - before, c.draws ? 1u : 0u) << c.points.width << "x" << c.points.height;
     }
-    EXPECT_EQ(renderer.frames.back().width, 101);
+    EXPECT_EQ(renderer.frames.back().width, 25); // a quarter of 101, rounded
+}
+
+TEST_F(Pacing, TheSunWithItsSharpRimIsDrawnAtEveryPixel) {
+    make(OrbKind::ember);
+    view->update({0.8f, 1, 1, 1}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({100, 50}, 2);
+    ASSERT_EQ(renderer.frames.size(), 1u);
+    EXPECT_EQ(renderer.frames[0].width, 200);
+    EXPECT_EQ(renderer.frames[0].height, 100);
+    EXPECT_EQ(renderer.frames[0].uniforms.scale, 2.0f);
 }
 
 TEST_F(Pacing, FirstFrameAtEachSizeIsDrawnWhileHidden) {
@@ -180,6 +196,50 @@ TEST_F(Pacing, NoRendererLeavesTheLightClearAndNeverBlocks) {
     view->step();
     EXPECT_FALSE(view->pendingFrame());
     EXPECT_TRUE(view->frame().isNull());
+}
+
+// What the light puts in its window's drawing: its frame, or, before the first one and without
+// GL, the canopy's own gradient, so that white text on it stays readable.
+const ui::DrawImage* frameIn(const ui::DisplayList& list) {
+    for (const auto& c : list.commands) {
+        if (const auto* image = std::get_if<ui::DrawImage>(&c.variant())) return image;
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            if (const auto* inner = frameIn(layer->content)) return inner;
+    }
+    return nullptr;
+}
+
+bool holds(const ui::DisplayList& list, const ui::Command& wanted) {
+    for (const auto& c : list.commands) {
+        if (c == wanted) return true;
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            if (holds(layer->content, wanted)) return true;
+    }
+    return false;
+}
+
+TEST(OrbFallbackTest, WithoutAFrameTheCanopyShowsItsOwnGradientAndTheSunNothing) {
+    platform::sim::SimWorld world;
+    auto services = world.platform(); // the simulation has no GL renderer
+    ui::WindowEnvironment env;
+    env.isVisible = true;
+    env.isActive = true;
+    for (OrbKind kind : {OrbKind::canopy, OrbKind::ember}) {
+        const ui::View light =
+            kind == OrbKind::canopy ? ui::View(CanopyLight{1, 1, false}) : ui::View(EmberSun{0.8, 1, 1, true});
+        ui::ViewWindowContent content(light.environment<ui::PlatformKey>(&services));
+        content.environmentChanged(env);
+        const ui::DisplayList list = content.draw({200, 120}, 0);
+        EXPECT_EQ(frameIn(list), nullptr);
+        if (kind == OrbKind::ember) {
+            EXPECT_TRUE(ui::drawnBounds(list).isEmpty());
+            continue;
+        }
+        ui::DisplayList expected;
+        drawLight(expected, {200, 120}, CorveLightSpec::canopy(), std::nullopt);
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_TRUE(holds(list, expected.commands.front()));
+    }
 }
 
 TEST(OrbClockTest, PausesKeepTheFirstMomentAndResumeWhereStopped) {

@@ -185,7 +185,7 @@ struct RasterRenderer::Impl {
     std::uint64_t frame = 0;
     RenderStats stats;
 
-    void render(const DisplayList& list, QImage& target, double scale);
+    void render(const DisplayList& list, QImage& target, double scale, QPoint origin);
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
     void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
     void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
@@ -200,7 +200,7 @@ struct RasterRenderer::Impl {
     void evict();
 };
 
-void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale) {
+void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -208,7 +208,10 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawList(p, list, AffineTransform::scale(scale, scale), target.rect());
+        drawList(
+            p, list,
+            AffineTransform::scale(scale, scale).concatenating(AffineTransform::translation(-origin.x(), -origin.y())),
+            target.rect());
     }
     evict();
     stats.cacheEntries = cache.size();
@@ -390,6 +393,33 @@ void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineT
 
 void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
     if (d.image.isNull() || !(d.opacity > 0)) return;
+    // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
+    // here row by row: Qt would hand a large one to its worker threads, waking each of them on
+    // every frame of a light.
+    const Bitmap& bitmap = *d.image.bitmap();
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver && m.b == 0 && m.c == 0) {
+        const Rect r = m.apply(d.rect.standardized());
+        const bool whole =
+            std::abs(r.minX() - std::round(r.minX())) < 1e-6 && std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
+            std::abs(r.width() - bitmap.width()) < 1e-6 && std::abs(r.height() - bitmap.height()) < 1e-6 &&
+            std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
+        if (whole) {
+            const QPoint at(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
+            const QRect area = QRect(at, QSize(bitmap.width(), bitmap.height())).intersected(surface->rect());
+            const auto alpha = static_cast<std::uint32_t>(
+                std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
+            for (int y = area.top(); y <= area.bottom() && alpha > 0; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+                const std::uint32_t* from = bitmap.data() +
+                                            static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
+                                            (area.left() - at.x());
+                sourceOverRow(row, from, area.width(), alpha);
+            }
+            return;
+        }
+    }
     p.save();
     p.setTransform(qt::toQt(m));
     p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
@@ -715,7 +745,14 @@ void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int 
                             double scale) {
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
-    impl_->render(list, target, scale);
+    impl_->render(list, target, scale, QPoint(0, 0));
+}
+
+void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                            double scale, int originX, int originY) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
+    impl_->render(list, target, scale, QPoint(originX, originY));
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }

@@ -160,6 +160,7 @@ void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
     environment_.reduceMotion = w.reduceMotion;
     environment_.isActive = w.isActive;
     environment_.isVisible = w.isVisible;
+    if (w.scale > 0) environment_.displayScale = w.scale;
     host_.setEnvironment(environment_);
 }
 
