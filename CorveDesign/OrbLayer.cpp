@@ -200,7 +200,17 @@ void OrbLayerView::setBounds(ui::Size points, double scale) {
     drawFrame();
 }
 
-void OrbLayerView::step() { drawFrame(); }
+double OrbLayerView::step(double frameTime) {
+    // A frame asked for at the due time may come a hair before it: a little slack, less than a
+    // frame of the window's clock, keeps it from waiting one more frame. A clock that went back
+    // starts over.
+    constexpr double kSlack = 0.004;
+    if (!steppedAt_ || frameTime >= *steppedAt_ + kOrbFrameInterval - kSlack || frameTime < *steppedAt_) {
+        steppedAt_ = frameTime;
+        drawFrame();
+    }
+    return *steppedAt_ + kOrbFrameInterval;
+}
 
 void OrbLayerView::updateRunning() {
     running_ = inWindow_ && visible_ && appActive_ && !still_;
@@ -249,9 +259,7 @@ void OrbLayerView::framePresented(ui::Image image) {
         image = ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_));
     image_ = std::move(image);
     inFlightSince_.reset();
-    // A running light's window draws again on its own beat, which shows this frame: asking for
-    // one more now would only wake it in between.
-    if (onFrame && !running_) onFrame();
+    if (onFrame) onFrame();
     if (pendingFrame_ && inWindow_ && visible_) drawFrame();
 }
 
@@ -297,8 +305,8 @@ struct OrbLayer {
                        view->update(p, effectiveStill, active);
                        view->setBounds(c.size, c.environment.displayScale);
                        if (view->isRunning()) {
-                           view->step();
-                           ui::FrameRedraw::after(kOrbFrameInterval);
+                           const double time = ui::FrameRedraw::frameTime();
+                           ui::FrameRedraw::after(view->step(time) - time);
                        }
                        if (!view->frame().isNull())
                            c.list.image(view->frame(), {0, 0, c.size.width, c.size.height});

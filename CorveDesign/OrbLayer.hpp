@@ -6,10 +6,12 @@
 // light is not still (reduce motion makes it still); otherwise its clock pauses and it draws
 // only when its parameters, stillness or pixel size change. At most one frame is in flight;
 // one whose presentation never comes stops blocking after a second. 15 frames a second, on the
-// window's frame clock: the lights drift slowly enough that each frame moves them by less than
-// a level of colour. A light that is all soft glow is drawn at a quarter of its pixels per side
-// and scaled up, which looks the same; the sun, whose rim is sharp, at all of them. Until its
-// first frame, and without GL, the canopy light shows its own still gradient.
+// times of the window's frames (never the wall clock, so that stepped frames step it): the
+// lights drift slowly enough that each frame moves them by less than a level of colour. Each
+// frame that arrives has its window drawn again at once. A light that is all soft glow is drawn
+// at a quarter of its pixels per side and scaled up, which looks the same; the sun, whose rim is
+// sharp, at all of them. Until its first frame, and without GL, the canopy light shows its own
+// still gradient.
 
 #include "CorveDesign/OrbTimeline.hpp"
 
@@ -114,8 +116,10 @@ public:
     void setWindow(bool inWindow, bool visible);
     // The view's size in points and its window's pixels per point.
     void setBounds(ui::Size points, double scale);
-    // A beat of the window's frame clock while running.
-    void step();
+    // A frame of the window drawn at `frameTime` (the window's frame clock) while running: a new
+    // light frame once `kOrbFrameInterval` has passed since the last one so drawn. Returns when
+    // the next one is due.
+    double step(double frameTime);
 
     OrbKind kind() const { return kind_; }
     bool isRunning() const { return running_; }
@@ -146,6 +150,7 @@ private:
     double scale_ = 2;
     bool hasFrame_ = false;
     std::optional<double> inFlightSince_;
+    std::optional<double> steppedAt_; // frame time of the last step that drew
     ui::Image image_;
 };
 

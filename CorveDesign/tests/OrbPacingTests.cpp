@@ -51,9 +51,11 @@ struct Pacing : ::testing::Test {
         world.runLoop.runPending();
     }
     // The window's frame clock for `seconds` at 30 frames a second, stepping while running.
+    double frameTime = 0;
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 30 + 0.5); ++i) {
-            if (view->isRunning()) view->step();
+            if (view->isRunning()) view->step(frameTime);
+            frameTime += 1.0 / 30;
             world.advance(1.0 / 30);
         }
     }
@@ -75,17 +77,29 @@ TEST_F(Pacing, StillLightDrawsAtTwelveAndStaysPaused) {
     EXPECT_FALSE(view->frame().isNull());
 }
 
-TEST_F(Pacing, RunningLightDrawsAtMostThirtyFramesASecondWithOneInFlight) {
+TEST_F(Pacing, RunningLightDrawsFifteenFramesASecondOfItsWindowsFramesWithOneInFlight) {
     show();
     EXPECT_TRUE(view->isRunning());
     const size_t before = renderer.frames.size();
     run(2);
-    const size_t drawn = renderer.frames.size() - before;
-    EXPECT_GT(drawn, 50u);
-    EXPECT_LE(drawn, 60u);
-    // A second step before the first frame was presented is refused.
-    view->step();
-    view->step();
+    EXPECT_EQ(renderer.frames.size() - before, 30u);
+
+    // The times of the window's frames pace it, whatever the clock does meanwhile: frames stepped
+    // without a moment passing draw on each fifteenth of a second of theirs, and say when next.
+    const size_t stepped = renderer.frames.size();
+    const double start = 100;
+    EXPECT_NEAR(view->step(start), start + kOrbFrameInterval, 1e-9);
+    world.runLoop.runPending();
+    EXPECT_NEAR(view->step(start + 0.04), start + kOrbFrameInterval, 1e-9);
+    world.runLoop.runPending();
+    EXPECT_EQ(renderer.frames.size(), stepped + 1);
+    view->step(start + 0.08);
+    world.runLoop.runPending();
+    EXPECT_EQ(renderer.frames.size(), stepped + 2);
+
+    // A step that falls due before the last frame was presented is refused, and kept.
+    view->step(start + 0.16);
+    view->step(start + 0.24);
     EXPECT_TRUE(view->pendingFrame());
 }
 
@@ -180,7 +194,8 @@ TEST_F(Pacing, ZeroSizeNeverDraws) {
 TEST_F(Pacing, LostPresentationUnblocksAfterOneSecond) {
     show();
     renderer.losePresented = true;
-    view->step(); // never presented
+    view->step(frameTime); // never presented
+    frameTime += kOrbFrameInterval;
     const size_t sent = renderer.frames.size();
     run(0.9);
     EXPECT_EQ(renderer.frames.size(), sent);
@@ -193,7 +208,7 @@ TEST_F(Pacing, NoRendererLeavesTheLightClearAndNeverBlocks) {
     view->update({1, 1, 1, 1}, false, true);
     view->setWindow(true, true);
     view->setBounds({10, 10}, 1);
-    view->step();
+    view->step(0);
     EXPECT_FALSE(view->pendingFrame());
     EXPECT_TRUE(view->frame().isNull());
 }
@@ -265,7 +280,7 @@ TEST(OrbClockTest, WallClockStepDoesNotMoveALight) {
     view->setBounds({10, 10}, 1);
     world.advance(1);
     world.setWallClock(corve::Date{-1e6});
-    view->step();
+    view->step(0);
     EXPECT_NEAR(renderer.frames.back().uniforms.time, 1, 0.01);
 }
 

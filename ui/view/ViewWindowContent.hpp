@@ -60,6 +60,7 @@ private:
     std::shared_ptr<ViewWindowContent*> self_;
     std::function<void()> requestFrame_;
     bool redrawWanted_ = false;
+    bool redrawAsked_ = false;
     double redrawDue_ = 0;
     bool lastMoved_ = true;
     Size lastSize_;
