@@ -179,6 +179,7 @@ struct CacheEntry {
 struct RasterRenderer::Impl {
     ScratchPool scratch; // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
+    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen; // masks and clips drawn once: the frame
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
     int framesUnused = 8;
@@ -196,6 +197,7 @@ struct RasterRenderer::Impl {
     void blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible);
     std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
+    QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
@@ -219,6 +221,7 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
 }
 
 void RasterRenderer::Impl::evict() {
+    std::erase_if(coverageSeen, [this](const auto& entry) { return entry.second < frame; });
     for (auto it = cache.begin(); it != cache.end();) {
         if (it->second.lastFrame + static_cast<std::uint64_t>(framesUnused) < frame) {
             cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
@@ -715,27 +718,57 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
                      sigma);
         ++stats.blursComputed;
     }
-    if (l.mask) {
-        QImage mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter q(&mask);
-            q.setRenderHint(QPainter::Antialiasing);
-            q.setRenderHint(QPainter::SmoothPixmapTransform);
-            drawOnFreshSurface(q, *l.mask, local, inside);
-        }
-        multiplyByAlpha(result.image, mask);
+    if (l.mask) multiplyByAlpha(result.image, coverage(l, true, local, region.size()));
+    if (l.clip && !clipWhileDrawing) multiplyByAlpha(result.image, coverage(l, false, local, region.size()));
+    return result;
+}
+
+// A layer's mask or clip drawn over a region, kept while frames draw it the same: a light that
+// moves under a fixed mask redraws its layer on every frame, and its mask need not be.
+QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size) {
+    ContentHasher hasher;
+    hasher.word(ofMask ? 0x6D61736Bull : 0x636C6970ull);
+    if (ofMask) {
+        hasher.list(*l.mask, local);
+    } else {
+        hasher.word(static_cast<std::uint64_t>(l.clip->rule));
+        hasher.path(l.clip->path, local);
     }
-    if (l.clip && !clipWhileDrawing) {
-        QImage clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter q(&clip);
-            q.setRenderHint(QPainter::Antialiasing);
+    // Where it lies in the region, not only its shape.
+    hasher.number(hasher.hasOrigin ? hasher.origin.x : 0);
+    hasher.number(hasher.hasOrigin ? hasher.origin.y : 0);
+    hasher.word(static_cast<std::uint64_t>(size.width()));
+    hasher.word(static_cast<std::uint64_t>(size.height()));
+    const std::uint64_t key = hasher.h | 1;
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.lastFrame = frame;
+        ++stats.cacheHits;
+        return it->second.result.image;
+    }
+    // Kept from its second drawing on: a mask that changes on every frame (one being animated)
+    // is never kept, and leaves no trail of large images behind it.
+    auto seen = coverageSeen.find(key);
+    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
+    coverageSeen[key] = frame;
+    QImage image = keep ? QImage(size, QImage::Format_ARGB32_Premultiplied)
+                        : scratch.image(size, QImage::Format_ARGB32_Premultiplied, false);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        if (ofMask) {
+            q.setRenderHint(QPainter::SmoothPixmapTransform);
+            drawOnFreshSurface(q, *l.mask, local, QRect(QPoint(0, 0), size));
+        } else {
             q.setTransform(qt::toQt(local));
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
-        multiplyByAlpha(result.image, clip);
     }
-    return result;
+    if (!keep) return image;
+    coverageSeen.erase(key);
+    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
+    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    return image;
 }
 
 RasterRenderer::RasterRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -764,6 +797,7 @@ void RasterRenderer::setCacheLimits(std::size_t bytes, int framesUnused) {
 
 void RasterRenderer::clearCache() {
     impl_->cache.clear();
+    impl_->coverageSeen.clear();
     impl_->cacheBytes = 0;
 }
 
