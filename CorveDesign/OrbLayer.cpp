@@ -1,5 +1,6 @@
 #include "CorveDesign/OrbLayer.hpp"
 
+#include "CorveDesign/CorveLight.hpp"
 #include "CorveDesign/resource_bundle_accessor.hpp"
 
 #include "platform/Clocks.hpp"
@@ -9,10 +10,12 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <span>
 #include <sstream>
+#include <vector>
 
 namespace corve {
 
@@ -20,6 +23,88 @@ namespace corve {
 
 const char* OrbRenderer::fragmentName(OrbKind kind) {
     return kind == OrbKind::canopy ? "canopyLightFragment" : "emberSunFragment";
+}
+
+double OrbRenderer::resolution(OrbKind kind) {
+    // The canopy is three wide glows over a vertical fade: at a quarter per side, smoothly scaled
+    // up, it stays within a level or two of the full drawing, for a sixteenth of the work.
+    return kind == OrbKind::canopy ? 0.25 : 1;
+}
+
+namespace {
+
+// For each place along an axis of `to` samples over `from`: the first of the two samples it lies
+// between and the weight of the second (in 256ths; below 0 or above 256 beyond the outer centres).
+struct Tap {
+    int first;
+    int weight;
+};
+
+std::vector<Tap> taps(int from, int to) {
+    std::vector<Tap> out(static_cast<size_t>(to));
+    for (int j = 0; j < to; ++j) {
+        const double at = (j + 0.5) * from / to - 0.5;
+        const int first = from < 2 ? 0 : std::clamp(static_cast<int>(std::floor(at)), 0, from - 2);
+        const double weight = from < 2 ? 0 : at - first;
+        out[static_cast<size_t>(j)] = {first, static_cast<int>(std::lround(weight * 256))};
+    }
+    return out;
+}
+
+} // namespace
+
+ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height) {
+    const int sw = frame.width(), sh = frame.height();
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
+    const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
+    const size_t channels = static_cast<size_t>(width) * 4;
+    // Bytes of each pixel in memory order (the four channels alike), so that the loops below run
+    // over plain arrays.
+    const auto* source = reinterpret_cast<const std::uint8_t*>(frame.data());
+    // Each source row widened once, in 256ths.
+    // (Every element is written before it is read: no need to clear it first.)
+    const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[static_cast<size_t>(sh) * channels]);
+    std::int32_t* const wideData = widened.get();
+    for (int y = 0; y < sh; ++y) {
+        const std::uint8_t* row = source + static_cast<size_t>(y) * static_cast<size_t>(sw) * 4;
+        std::int32_t* out = wideData + static_cast<size_t>(y) * channels;
+        for (int x = 0; x < width; ++x) {
+            const Tap t = across[static_cast<size_t>(x)];
+            const std::uint8_t* a = row + static_cast<size_t>(t.first) * 4;
+            const std::uint8_t* b = row + static_cast<size_t>(std::min(t.first + 1, sw - 1)) * 4;
+            for (int c = 0; c < 4; ++c) out[x * 4 + c] = a[c] * (256 - t.weight) + b[c] * t.weight;
+        }
+    }
+    ui::Bitmap out(width, height);
+    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
+    for (int y = 0; y < height; ++y) {
+        const Tap t = down[static_cast<size_t>(y)];
+        const std::int32_t* a = wideData + static_cast<size_t>(t.first) * channels;
+        const std::int32_t* b = wideData + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * channels;
+        std::uint8_t* line = target + static_cast<size_t>(y) * channels;
+        const std::int32_t wa = 256 - t.weight, wb = t.weight;
+        for (size_t i = 0; i < channels; ++i) {
+            const std::int32_t v = (a[i] * wa + b[i] * wb + (1 << 15)) >> 16;
+            line[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+    // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
+    // end up above its alpha.
+    auto hold = [&](int x, int y) {
+        std::uint8_t* p = target + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    };
+    auto outer = [](const Tap& t) { return t.weight < 0 || t.weight > 256; };
+    std::vector<int> outerColumns;
+    for (int x = 0; x < width; ++x)
+        if (outer(across[static_cast<size_t>(x)])) outerColumns.push_back(x);
+    for (int y = 0; y < height; ++y) {
+        if (outer(down[static_cast<size_t>(y)]))
+            for (int x = 0; x < width; ++x) hold(x, y);
+        else
+            for (int x : outerColumns) hold(x, y);
+    }
+    return out;
 }
 
 std::optional<std::string> OrbRenderer::bundleSource(const std::string& name) {
@@ -115,7 +200,17 @@ void OrbLayerView::setBounds(ui::Size points, double scale) {
     drawFrame();
 }
 
-void OrbLayerView::step() { drawFrame(); }
+double OrbLayerView::step(double frameTime) {
+    // A frame asked for at the due time may come a hair before it: a little slack, less than a
+    // frame of the window's clock, keeps it from waiting one more frame. A clock that went back
+    // starts over.
+    constexpr double kSlack = 0.004;
+    if (!steppedAt_ || frameTime >= *steppedAt_ + kOrbFrameInterval - kSlack || frameTime < *steppedAt_) {
+        steppedAt_ = frameTime;
+        drawFrame();
+    }
+    return *steppedAt_ + kOrbFrameInterval;
+}
 
 void OrbLayerView::updateRunning() {
     running_ = inWindow_ && visible_ && appActive_ && !still_;
@@ -137,15 +232,18 @@ void OrbLayerView::drawFrame() {
     }
     pendingFrame_ = false;
     hasFrame_ = true;
+    const double share = OrbRenderer::resolution(kind_);
+    const int width = std::max(1, static_cast<int>(std::lround(drawnWidth_ * share)));
+    const int height = std::max(1, static_cast<int>(std::lround(drawnHeight_ * share)));
     OrbUniforms u;
     u.size[0] = static_cast<float>(bounds_.width);
     u.size[1] = static_cast<float>(bounds_.height);
-    u.scale = static_cast<float>(scale_);
+    u.scale = static_cast<float>(scale_ * share);
     u.time = still_ ? kOrbStillTime : static_cast<float>(clock_.elapsed(t));
     for (size_t i = 0; i < 4; ++i) u.params[i] = params_[i];
     bool sent = false;
     if (services_.renderer && services_.loop)
-        sent = services_.renderer->render(kind_, u, drawnWidth_, drawnHeight_, *services_.loop,
+        sent = services_.renderer->render(kind_, u, width, height, *services_.loop,
                                           [weak = weak_from_this()](ui::Image image) {
                                               if (auto self = weak.lock()) self->framePresented(std::move(image));
                                           });
@@ -153,6 +251,12 @@ void OrbLayerView::drawFrame() {
 }
 
 void OrbLayerView::framePresented(ui::Image image) {
+    // A frame drawn at a reduced size is brought to the light's pixels here, once, so that the
+    // window draws it one to one.
+    const ui::Bitmap* bitmap = image.bitmap();
+    if (bitmap && drawnWidth_ > 0 && drawnHeight_ > 0 &&
+        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_))
+        image = ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_));
     image_ = std::move(image);
     inFlightSince_.reset();
     if (onFrame) onFrame();
@@ -201,10 +305,14 @@ struct OrbLayer {
                        view->update(p, effectiveStill, active);
                        view->setBounds(c.size, c.environment.displayScale);
                        if (view->isRunning()) {
-                           view->step();
-                           ui::FrameRedraw::after(kOrbFrameInterval);
+                           const double time = ui::FrameRedraw::frameTime();
+                           ui::FrameRedraw::after(view->step(time) - time);
                        }
-                       if (!view->frame().isNull()) c.list.image(view->frame(), {0, 0, c.size.width, c.size.height});
+                       if (!view->frame().isNull())
+                           c.list.image(view->frame(), {0, 0, c.size.width, c.size.height});
+                       else if (view->kind() == OrbKind::canopy)
+                           // No frame yet, or no GL: the light's own gradient, never a clear card.
+                           drawLight(c.list, c.size, CorveLightSpec::canopy(), std::nullopt);
                    })
             .onDisappear([view] { view->setWindow(false, false); })
             .allowsHitTesting(false)

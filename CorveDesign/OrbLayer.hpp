@@ -5,8 +5,13 @@
 // Pacing: a light animates only while its window is visible, the window is active and the
 // light is not still (reduce motion makes it still); otherwise its clock pauses and it draws
 // only when its parameters, stillness or pixel size change. At most one frame is in flight;
-// one whose presentation never comes stops blocking after a second. At most 30 frames a
-// second, on the window's frame clock.
+// one whose presentation never comes stops blocking after a second. 15 frames a second, on the
+// times of the window's frames (never the wall clock, so that stepped frames step it): the
+// lights drift slowly enough that each frame moves them by less than a level of colour. Each
+// frame that arrives has its window drawn again at once. A light that is all soft glow is drawn
+// at a quarter of its pixels per side and scaled up, which looks the same; the sun, whose rim is
+// sharp, at all of them. Until its first frame, and without GL, the canopy light shows its own
+// still gradient.
 
 #include "CorveDesign/OrbTimeline.hpp"
 
@@ -44,7 +49,7 @@ static_assert(sizeof(OrbUniforms) == 32);
 static_assert(offsetof(OrbUniforms, scale) == 8 && offsetof(OrbUniforms, time) == 12 &&
               offsetof(OrbUniforms, params) == 16);
 
-inline constexpr double kOrbFrameInterval = 1.0 / 30; // the most frames a second: 30
+inline constexpr double kOrbFrameInterval = 1.0 / 15; // frames a second while running: 15
 inline constexpr double kOrbInFlightEscape = 1;       // a frame never presented stops blocking after this
 inline constexpr float kOrbStillTime = 12;            // the time a still light is drawn at
 
@@ -70,6 +75,12 @@ public:
     OrbRenderer(ui::ShaderService& service, SourceLoader load);
 
     static const char* fragmentName(OrbKind kind);
+    // The share of the light's pixels per side that its frames are drawn at.
+    static double resolution(OrbKind kind);
+    // A frame drawn at a reduced size brought to `width` × `height`: bilinear between pixel
+    // centres, and carried on in a straight line over the outer half pixel, where plain
+    // clamping would flatten a glow that runs into the edge.
+    static ui::Bitmap scaledUp(const ui::Bitmap& frame, int width, int height);
     // Sources from the design bundle's Shaders/ folder.
     static std::optional<std::string> bundleSource(const std::string& name);
 
@@ -105,9 +116,12 @@ public:
     void setWindow(bool inWindow, bool visible);
     // The view's size in points and its window's pixels per point.
     void setBounds(ui::Size points, double scale);
-    // A beat of the window's frame clock while running.
-    void step();
+    // A frame of the window drawn at `frameTime` (the window's frame clock) while running: a new
+    // light frame once `kOrbFrameInterval` has passed since the last one so drawn. Returns when
+    // the next one is due.
+    double step(double frameTime);
 
+    OrbKind kind() const { return kind_; }
     bool isRunning() const { return running_; }
     const ui::Image& frame() const { return image_; }
     const OrbClock& clock() const { return clock_; }
@@ -136,6 +150,7 @@ private:
     double scale_ = 2;
     bool hasFrame_ = false;
     std::optional<double> inFlightSince_;
+    std::optional<double> steppedAt_; // frame time of the last step that drew
     ui::Image image_;
 };
 

@@ -215,6 +215,14 @@ struct Shell::Impl {
         };
         applyAppearance(appearance.current());
         appearance.setOnChange(applyAppearance);
+
+        // Behind a locked screen nothing of ours is seen: the windows stop their lights and clocks.
+        subscriptions.push_back(platform.systemEvents.observe([this](platform::SystemEvent event) {
+            if (event != platform::SystemEvent::screenLocked && event != platform::SystemEvent::screenUnlocked) return;
+            const bool locked = event == platform::SystemEvent::screenLocked;
+            mainWindow->setScreenLocked(locked);
+            status->popover().setScreenLocked(locked);
+        }));
     }
 };
 

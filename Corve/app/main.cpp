@@ -3,6 +3,7 @@
 // item, and runs until a quit request is allowed.
 
 #include "Corve/app/Shell.hpp"
+#include "ui/draw/ShaderService.hpp"
 #include "ui/qt/host/Application.hpp"
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: the lights' small frames are drawn without waking a thread per core.
+    ui::ShaderService::preferDrawingOnTheCallingThread();
     // Qt aborts without a display, and the crash recorder would count that as a crash: check first,
     // before anything is written.
     if (ui::qt::displayProblem()) {

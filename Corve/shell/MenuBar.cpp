@@ -212,9 +212,8 @@ void MenuBarObservation::setTicking(bool ticking) {
         clock_ = platform::Subscription();
         return;
     }
-    clock_ = model_.observe(MacModel::Property::clock, [this] {
-        if (onChange_) onChange_();
-    });
+    // A new second is the `Ticking` views' alone: they evaluate again, the popover does not.
+    clock_ = model_.observe(MacModel::Property::clock, [this] { readers_->tick(); });
 }
 
 } // namespace corve

@@ -123,8 +123,9 @@ struct PopoverWindow {
 };
 
 // What the popover reads, as subscriptions that mark it for a rebuild: the model's state, history,
-// usage, `now` and whether it runs, and "corve.onboarded"; the clock only while a `Ticking` view is
-// shown in the visible popover. With the popover closed the seconds cost it nothing.
+// usage, `now` and whether it runs, and "corve.onboarded". The clock is followed only while a
+// `Ticking` view is shown in the visible popover, and a new second evaluates those views alone,
+// not the popover. With the popover closed the seconds cost it nothing.
 class MenuBarObservation {
 public:
     MenuBarObservation(MacModel& model, const platform::Platform& platform, std::function<void()> onChange);

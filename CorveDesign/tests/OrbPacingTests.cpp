@@ -1,4 +1,5 @@
 // Orb pacing, clock and visibility reader on the simulation: a fake renderer, virtual time.
+#include "CorveDesign/CorveLight.hpp"
 #include "CorveDesign/OrbLayer.hpp"
 #include "CorveDesign/OrbTimeline.hpp"
 
@@ -50,9 +51,11 @@ struct Pacing : ::testing::Test {
         world.runLoop.runPending();
     }
     // The window's frame clock for `seconds` at 30 frames a second, stepping while running.
+    double frameTime = 0;
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 30 + 0.5); ++i) {
-            if (view->isRunning()) view->step();
+            if (view->isRunning()) view->step(frameTime);
+            frameTime += 1.0 / 30;
             world.advance(1.0 / 30);
         }
     }
@@ -62,25 +65,41 @@ TEST_F(Pacing, StillLightDrawsAtTwelveAndStaysPaused) {
     show(/*still=*/true);
     ASSERT_EQ(renderer.frames.size(), 1u);
     EXPECT_EQ(renderer.frames[0].uniforms.time, kOrbStillTime);
-    EXPECT_EQ(renderer.frames[0].width, 200);
-    EXPECT_EQ(renderer.frames[0].height, 100);
+    // The canopy is all soft glow: a quarter of its 200 × 100 pixels per side, and the shaders
+    // told so through the scale, so that the frame still spans the whole light.
+    EXPECT_EQ(renderer.frames[0].width, 50);
+    EXPECT_EQ(renderer.frames[0].height, 25);
+    EXPECT_EQ(renderer.frames[0].uniforms.size[0], 100);
+    EXPECT_EQ(renderer.frames[0].uniforms.scale, 0.5f);
     EXPECT_FALSE(view->isRunning());
     run(2);
     EXPECT_EQ(renderer.frames.size(), 1u);
     EXPECT_FALSE(view->frame().isNull());
 }
 
-TEST_F(Pacing, RunningLightDrawsAtMostThirtyFramesASecondWithOneInFlight) {
+TEST_F(Pacing, RunningLightDrawsFifteenFramesASecondOfItsWindowsFramesWithOneInFlight) {
     show();
     EXPECT_TRUE(view->isRunning());
     const size_t before = renderer.frames.size();
     run(2);
-    const size_t drawn = renderer.frames.size() - before;
-    EXPECT_GT(drawn, 50u);
-    EXPECT_LE(drawn, 60u);
-    // A second step before the first frame was presented is refused.
-    view->step();
-    view->step();
+    EXPECT_EQ(renderer.frames.size() - before, 30u);
+
+    // The times of the window's frames pace it, whatever the clock does meanwhile: frames stepped
+    // without a moment passing draw on each fifteenth of a second of theirs, and say when next.
+    const size_t stepped = renderer.frames.size();
+    const double start = 100;
+    EXPECT_NEAR(view->step(start), start + kOrbFrameInterval, 1e-9);
+    world.runLoop.runPending();
+    EXPECT_NEAR(view->step(start + 0.04), start + kOrbFrameInterval, 1e-9);
+    world.runLoop.runPending();
+    EXPECT_EQ(renderer.frames.size(), stepped + 1);
+    view->step(start + 0.08);
+    world.runLoop.runPending();
+    EXPECT_EQ(renderer.frames.size(), stepped + 2);
+
+    // A step that falls due before the last frame was presented is refused, and kept.
+    view->step(start + 0.16);
+    view->step(start + 0.24);
     EXPECT_TRUE(view->pendingFrame());
 }
 
@@ -136,7 +155,18 @@ TEST_F(Pacing, PixelSizeDecidesWhetherAResizeDraws) {
         world.runLoop.runPending();
         EXPECT_EQ(renderer.frames.size() - before, c.draws ? 1u : 0u) << c.points.width << "x" << c.points.height;
     }
-    EXPECT_EQ(renderer.frames.back().width, 101);
+    EXPECT_EQ(renderer.frames.back().width, 25); // a quarter of 101, rounded
+}
+
+TEST_F(Pacing, TheSunWithItsSharpRimIsDrawnAtEveryPixel) {
+    make(OrbKind::ember);
+    view->update({0.8f, 1, 1, 1}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({100, 50}, 2);
+    ASSERT_EQ(renderer.frames.size(), 1u);
+    EXPECT_EQ(renderer.frames[0].width, 200);
+    EXPECT_EQ(renderer.frames[0].height, 100);
+    EXPECT_EQ(renderer.frames[0].uniforms.scale, 2.0f);
 }
 
 TEST_F(Pacing, FirstFrameAtEachSizeIsDrawnWhileHidden) {
@@ -164,7 +194,8 @@ TEST_F(Pacing, ZeroSizeNeverDraws) {
 TEST_F(Pacing, LostPresentationUnblocksAfterOneSecond) {
     show();
     renderer.losePresented = true;
-    view->step(); // never presented
+    view->step(frameTime); // never presented
+    frameTime += kOrbFrameInterval;
     const size_t sent = renderer.frames.size();
     run(0.9);
     EXPECT_EQ(renderer.frames.size(), sent);
@@ -177,9 +208,53 @@ TEST_F(Pacing, NoRendererLeavesTheLightClearAndNeverBlocks) {
     view->update({1, 1, 1, 1}, false, true);
     view->setWindow(true, true);
     view->setBounds({10, 10}, 1);
-    view->step();
+    view->step(0);
     EXPECT_FALSE(view->pendingFrame());
     EXPECT_TRUE(view->frame().isNull());
+}
+
+// What the light puts in its window's drawing: its frame, or, before the first one and without
+// GL, the canopy's own gradient, so that white text on it stays readable.
+const ui::DrawImage* frameIn(const ui::DisplayList& list) {
+    for (const auto& c : list.commands) {
+        if (const auto* image = std::get_if<ui::DrawImage>(&c.variant())) return image;
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            if (const auto* inner = frameIn(layer->content)) return inner;
+    }
+    return nullptr;
+}
+
+bool holds(const ui::DisplayList& list, const ui::Command& wanted) {
+    for (const auto& c : list.commands) {
+        if (c == wanted) return true;
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            if (holds(layer->content, wanted)) return true;
+    }
+    return false;
+}
+
+TEST(OrbFallbackTest, WithoutAFrameTheCanopyShowsItsOwnGradientAndTheSunNothing) {
+    platform::sim::SimWorld world;
+    auto services = world.platform(); // the simulation has no GL renderer
+    ui::WindowEnvironment env;
+    env.isVisible = true;
+    env.isActive = true;
+    for (OrbKind kind : {OrbKind::canopy, OrbKind::ember}) {
+        const ui::View light =
+            kind == OrbKind::canopy ? ui::View(CanopyLight{1, 1, false}) : ui::View(EmberSun{0.8, 1, 1, true});
+        ui::ViewWindowContent content(light.environment<ui::PlatformKey>(&services));
+        content.environmentChanged(env);
+        const ui::DisplayList list = content.draw({200, 120}, 0);
+        EXPECT_EQ(frameIn(list), nullptr);
+        if (kind == OrbKind::ember) {
+            EXPECT_TRUE(ui::drawnBounds(list).isEmpty());
+            continue;
+        }
+        ui::DisplayList expected;
+        drawLight(expected, {200, 120}, CorveLightSpec::canopy(), std::nullopt);
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_TRUE(holds(list, expected.commands.front()));
+    }
 }
 
 TEST(OrbClockTest, PausesKeepTheFirstMomentAndResumeWhereStopped) {
@@ -205,7 +280,7 @@ TEST(OrbClockTest, WallClockStepDoesNotMoveALight) {
     view->setBounds({10, 10}, 1);
     world.advance(1);
     world.setWallClock(corve::Date{-1e6});
-    view->step();
+    view->step(0);
     EXPECT_NEAR(renderer.frames.back().uniforms.time, 1, 0.01);
 }
 

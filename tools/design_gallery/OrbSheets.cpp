@@ -6,6 +6,7 @@
 #include "CorveDesign/tools/OrbReference.hpp"
 
 #include "ui/draw/ShaderService.hpp"
+#include "ui/view/ViewHarness.hpp"
 #include "ui/view/Views.hpp"
 
 #include <cstdio>
@@ -69,7 +70,30 @@ bool writeOrbFrames(const std::filesystem::path& dir) {
         }
         if (!save(orbReferenceFrame(kind, u, 640, 400), dir / (std::string("orb-") + name + "-cpu.png"))) return false;
     }
-    return true;
+    // The canopy as windows show it: drawn at its reduced size and smoothly scaled up.
+    if (renderer) {
+        const double share = OrbRenderer::resolution(OrbKind::canopy);
+        OrbUniforms u = sheetUniforms(OrbKind::canopy);
+        u.scale = static_cast<float>(share);
+        auto frame =
+            renderer->drawFrame(OrbKind::canopy, u, static_cast<int>(640 * share), static_cast<int>(400 * share));
+        if (frame && !save(OrbRenderer::scaledUp(*frame, 640, 400), dir / "orb-canopy-reduced.png")) return false;
+    }
+    // A session card on the live canopy before its first frame, or without GL: the light's own
+    // still gradient under the white text.
+    CorveFonts::registerFonts();
+    const ui::View card =
+        ui::ZStack(
+            {ui::View(CanopyGround{true, true, 1}),
+             ui::VStack(ui::HorizontalAlignment::leading, 8.0,
+                        {corveText(ui::Text(std::string("Deep work")),
+                                   CorveTextSpec(CorveTypeface::sans, 15, 20, 0, CorveWeight::bold)),
+                         corveText(ui::Text(std::string("42:17")), CorveTextSpec::mono(44, CorveWeight::medium))})
+                 .foregroundStyle(ui::Style(ui::Color::white()))
+                 .padding(24)
+                 .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::topLeading()})})
+            .frame(640, 200);
+    return save(ui::ViewHarness(card, {640, 200}).render(1, ui::Color::white()), dir / "orb-canopy-still.png");
 }
 
 } // namespace corve::gallery

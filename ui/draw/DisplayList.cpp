@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ui {
 
@@ -48,42 +49,44 @@ static double strokeReach(const StrokeStyle& s) {
     return half * factor;
 }
 
+Rect drawnBounds(const Command& command, const AffineTransform& t, bool erasing) {
+    return std::visit(
+        [&](const auto& c) -> Rect {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, FillPath>) {
+                return grown(t.apply(c.path.bounds()), 1);
+            } else if constexpr (std::is_same_v<T, StrokePath>) {
+                Rect b = c.path.bounds();
+                if (c.path.isEmpty()) return {};
+                double reach = strokeReach(c.style);
+                return grown(
+                    t.apply(Rect{b.minX() - reach, b.minY() - reach, b.width() + 2 * reach, b.height() + 2 * reach}),
+                    1);
+            } else if constexpr (std::is_same_v<T, TextRun>) {
+                return grown(t.apply(c.bounds()), 1);
+            } else if constexpr (std::is_same_v<T, DrawImage>) {
+                return grown(t.apply(c.rect.standardized()), 1);
+            } else {
+                if (c.opacity <= 0) return {};
+                AffineTransform m = c.transform.concatenating(t);
+                Rect backdrop;
+                if (c.backdropBlurRadius > 0)
+                    backdrop = c.clip ? grown(m.apply(c.clip->path.bounds()), 1) : drawnBounds(c.content, m);
+                if (c.blendMode == BlendMode::destinationOut && !erasing) return backdrop;
+                Rect b;
+                for (const auto& inner : c.content.commands) b = b.united(drawnBounds(inner, m, erasing));
+                b = grown(b, blurReach(c.blurRadius * m.maxScale()));
+                if (c.clip) b = b.intersection(grown(m.apply(c.clip->path.bounds()), 1));
+                if (c.mask) b = b.intersection(drawnBounds(*c.mask, m));
+                return b.united(backdrop);
+            }
+        },
+        command.variant());
+}
+
 Rect drawnBounds(const DisplayList& list, const AffineTransform& t) {
     Rect total;
-    for (const auto& command : list.commands) {
-        Rect r = std::visit(
-            [&](const auto& c) -> Rect {
-                using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, FillPath>) {
-                    return grown(t.apply(c.path.bounds()), 1);
-                } else if constexpr (std::is_same_v<T, StrokePath>) {
-                    Rect b = c.path.bounds();
-                    if (c.path.isEmpty()) return {};
-                    double reach = strokeReach(c.style);
-                    return grown(t.apply(Rect{b.minX() - reach, b.minY() - reach, b.width() + 2 * reach,
-                                              b.height() + 2 * reach}),
-                                 1);
-                } else if constexpr (std::is_same_v<T, TextRun>) {
-                    return grown(t.apply(c.bounds()), 1);
-                } else if constexpr (std::is_same_v<T, DrawImage>) {
-                    return grown(t.apply(c.rect.standardized()), 1);
-                } else {
-                    if (c.opacity <= 0) return {};
-                    AffineTransform m = c.transform.concatenating(t);
-                    Rect backdrop;
-                    if (c.backdropBlurRadius > 0)
-                        backdrop = c.clip ? grown(m.apply(c.clip->path.bounds()), 1) : drawnBounds(c.content, m);
-                    if (c.blendMode == BlendMode::destinationOut) return backdrop;
-                    Rect b = drawnBounds(c.content, m);
-                    b = grown(b, blurReach(c.blurRadius * m.maxScale()));
-                    if (c.clip) b = b.intersection(grown(m.apply(c.clip->path.bounds()), 1));
-                    if (c.mask) b = b.intersection(drawnBounds(*c.mask, m));
-                    return b.united(backdrop);
-                }
-            },
-            command.variant());
-        total = total.united(r);
-    }
+    for (const auto& command : list.commands) total = total.united(drawnBounds(command, t, false));
     return total;
 }
 

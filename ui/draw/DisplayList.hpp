@@ -128,6 +128,8 @@ inline bool operator==(const Layer& a, const Layer& b) {
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,
 // destination-out layers (which only remove) left out.
 Rect drawnBounds(const DisplayList& list, const AffineTransform& transform = {});
+// The same for one command; with `erasing`, destination-out layers count the pixels they remove.
+Rect drawnBounds(const Command& command, const AffineTransform& transform, bool erasing);
 // Past this deviation (in pixels) a blur is flat across any screen; larger ones are held here.
 inline constexpr double maxBlurRadius = 1024;
 // How far a Gaussian blur of standard deviation sigma visibly reaches.

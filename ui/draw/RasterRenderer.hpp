@@ -30,6 +30,10 @@ public:
     // The same onto premultiplied 0xAARRGGBB rows of `strideBytes`.
     void render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
                 double scale = 1);
+    // The same onto a part of a larger surface: `pixels` is the part whose top left is pixel
+    // (`originX`, `originY`) of the whole, and only what falls on it is painted.
+    void render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes, double scale,
+                int originX, int originY);
 
     const RenderStats& lastStats() const;
     // Cached layers unused for this many frames are dropped, and the oldest ones beyond the

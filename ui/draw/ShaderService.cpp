@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ui {
 
@@ -100,6 +101,11 @@ ShaderService* ShaderService::shared() {
         return impl ? new ShaderService(std::move(impl)) : nullptr;
     }();
     return service;
+}
+
+void ShaderService::preferDrawingOnTheCallingThread() {
+    // Mesa's llvmpipe: 0 rasteriser threads draws in the thread that asks.
+    ::setenv("LP_NUM_THREADS", "0", 0);
 }
 
 const std::string& ShaderService::rendererName() const { return impl_->renderer; }

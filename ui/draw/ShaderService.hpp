@@ -22,6 +22,11 @@ public:
     // The process's service, started on first use; none when EGL or GLES 3 cannot start (it is
     // not tried again).
     static ShaderService* shared();
+    // Asks a software rasteriser to draw on the calling thread instead of waking a thread per
+    // core for each of our small frames (GPU drivers ignore it; a choice already made in the
+    // environment stays). It sets an environment variable: call it first thing in main, while
+    // the process has one thread.
+    static void preferDrawingOnTheCallingThread();
     ~ShaderService();
     ShaderService(const ShaderService&) = delete;
     ShaderService& operator=(const ShaderService&) = delete;

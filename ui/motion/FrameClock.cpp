@@ -13,6 +13,7 @@ FrameClock::~FrameClock() {
     // Callbacks that outlive the clock stop here, before its members go.
     lifetime_.renew();
     timer_.cancel();
+    dueTimer_.cancel();
 }
 
 platform::Subscription FrameClock::onFrame(Observer observer) {
@@ -31,14 +32,34 @@ void FrameClock::requestFrame() {
     schedule();
 }
 
+void FrameClock::requestFrameAt(double time) {
+    if (dueAt_ && *dueAt_ <= time) return;
+    dueAt_ = time;
+    scheduleDue();
+}
+
 void FrameClock::setPaused(bool paused) {
     paused_ = paused;
     if (paused) {
         timer_.cancel();
+        dueTimer_.cancel();
         timerRunning_ = false;
     } else {
         schedule();
+        scheduleDue();
     }
+}
+
+void FrameClock::scheduleDue() {
+    dueTimer_.cancel();
+    if (!loop_ || paused_ || !dueAt_) return;
+    const double wait = *dueAt_ - (now_ ? now_() : lastTime_);
+    dueTimer_ = loop_->postAfter(std::max(0.0, wait), [this, clock = lifetime_.watch()] {
+        if (!clock.alive() || paused_ || !dueAt_) return;
+        // The loop may wake a hair early: the frame is due all the same.
+        const double time = std::max(now_ ? now_() : *dueAt_, *dueAt_);
+        tick(time);
+    });
 }
 
 void FrameClock::schedule() {
@@ -57,8 +78,13 @@ void FrameClock::schedule() {
 }
 
 bool FrameClock::tick(double time) {
-    if (!requested_ || paused_) return false;
+    const bool due = dueAt_ && time >= *dueAt_;
+    if ((!requested_ && !due) || paused_) return false;
     requested_ = false;
+    if (due) {
+        dueAt_.reset();
+        dueTimer_.cancel();
+    }
     lastTime_ = time;
     // Observers may subscribe, unsubscribe or ask for the next frame while being called.
     const auto current = observers_;

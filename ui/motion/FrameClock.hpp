@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -31,7 +32,10 @@ public:
 
     // Asks for one more frame. Observers that still move ask again on each frame.
     void requestFrame();
-    bool wantsFrame() const { return requested_; }
+    // Asks for one frame at `time` (on the clock's own time), not sooner: one wake-up then, not a
+    // tick on every interval until it is due. An earlier request wins.
+    void requestFrameAt(double time);
+    bool wantsFrame() const { return requested_ || dueAt_.has_value(); }
 
     // A paused clock (its window hidden or fully covered) keeps the request and delivers no
     // frames until resumed.
@@ -49,12 +53,15 @@ private:
         bool alive = true;
     };
     void schedule();
+    void scheduleDue();
 
     platform::RunLoop* loop_ = nullptr;
     std::function<double()> now_;
     double interval_ = 1.0 / 60;
     std::vector<std::shared_ptr<Entry>> observers_;
     platform::TimerHandle timer_;
+    platform::TimerHandle dueTimer_;
+    std::optional<double> dueAt_;
     bool timerRunning_ = false;
     bool requested_ = false;
     bool paused_ = false;

@@ -179,13 +179,14 @@ struct CacheEntry {
 struct RasterRenderer::Impl {
     ScratchPool scratch; // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
+    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen; // masks and clips drawn once: the frame
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
     int framesUnused = 8;
     std::uint64_t frame = 0;
     RenderStats stats;
 
-    void render(const DisplayList& list, QImage& target, double scale);
+    void render(const DisplayList& list, QImage& target, double scale, QPoint origin);
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
     void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
     void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
@@ -196,11 +197,12 @@ struct RasterRenderer::Impl {
     void blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible);
     std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
+    QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
 
-void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale) {
+void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -208,7 +210,10 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawList(p, list, AffineTransform::scale(scale, scale), target.rect());
+        drawList(
+            p, list,
+            AffineTransform::scale(scale, scale).concatenating(AffineTransform::translation(-origin.x(), -origin.y())),
+            target.rect());
     }
     evict();
     stats.cacheEntries = cache.size();
@@ -216,6 +221,7 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
 }
 
 void RasterRenderer::Impl::evict() {
+    std::erase_if(coverageSeen, [this](const auto& entry) { return entry.second < frame; });
     for (auto it = cache.begin(); it != cache.end();) {
         if (it->second.lastFrame + static_cast<std::uint64_t>(framesUnused) < frame) {
             cacheBytes -= static_cast<std::size_t>(it->second.result.image.sizeInBytes());
@@ -390,6 +396,33 @@ void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineT
 
 void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
     if (d.image.isNull() || !(d.opacity > 0)) return;
+    // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
+    // here row by row: Qt would hand a large one to its worker threads, waking each of them on
+    // every frame of a light.
+    const Bitmap& bitmap = *d.image.bitmap();
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver && m.b == 0 && m.c == 0) {
+        const Rect r = m.apply(d.rect.standardized());
+        const bool whole =
+            std::abs(r.minX() - std::round(r.minX())) < 1e-6 && std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
+            std::abs(r.width() - bitmap.width()) < 1e-6 && std::abs(r.height() - bitmap.height()) < 1e-6 &&
+            std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
+        if (whole) {
+            const QPoint at(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
+            const QRect area = QRect(at, QSize(bitmap.width(), bitmap.height())).intersected(surface->rect());
+            const auto alpha = static_cast<std::uint32_t>(
+                std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
+            for (int y = area.top(); y <= area.bottom() && alpha > 0; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+                const std::uint32_t* from = bitmap.data() +
+                                            static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
+                                            (area.left() - at.x());
+                sourceOverRow(row, from, area.width(), alpha);
+            }
+            return;
+        }
+    }
     p.save();
     p.setTransform(qt::toQt(m));
     p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
@@ -685,27 +718,57 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
                      sigma);
         ++stats.blursComputed;
     }
-    if (l.mask) {
-        QImage mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter q(&mask);
-            q.setRenderHint(QPainter::Antialiasing);
-            q.setRenderHint(QPainter::SmoothPixmapTransform);
-            drawOnFreshSurface(q, *l.mask, local, inside);
-        }
-        multiplyByAlpha(result.image, mask);
+    if (l.mask) multiplyByAlpha(result.image, coverage(l, true, local, region.size()));
+    if (l.clip && !clipWhileDrawing) multiplyByAlpha(result.image, coverage(l, false, local, region.size()));
+    return result;
+}
+
+// A layer's mask or clip drawn over a region, kept while frames draw it the same: a light that
+// moves under a fixed mask redraws its layer on every frame, and its mask need not be.
+QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size) {
+    ContentHasher hasher;
+    hasher.word(ofMask ? 0x6D61736Bull : 0x636C6970ull);
+    if (ofMask) {
+        hasher.list(*l.mask, local);
+    } else {
+        hasher.word(static_cast<std::uint64_t>(l.clip->rule));
+        hasher.path(l.clip->path, local);
     }
-    if (l.clip && !clipWhileDrawing) {
-        QImage clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter q(&clip);
-            q.setRenderHint(QPainter::Antialiasing);
+    // Where it lies in the region, not only its shape.
+    hasher.number(hasher.hasOrigin ? hasher.origin.x : 0);
+    hasher.number(hasher.hasOrigin ? hasher.origin.y : 0);
+    hasher.word(static_cast<std::uint64_t>(size.width()));
+    hasher.word(static_cast<std::uint64_t>(size.height()));
+    const std::uint64_t key = hasher.h | 1;
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.lastFrame = frame;
+        ++stats.cacheHits;
+        return it->second.result.image;
+    }
+    // Kept from its second drawing on: a mask that changes on every frame (one being animated)
+    // is never kept, and leaves no trail of large images behind it.
+    auto seen = coverageSeen.find(key);
+    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
+    coverageSeen[key] = frame;
+    QImage image = keep ? QImage(size, QImage::Format_ARGB32_Premultiplied)
+                        : scratch.image(size, QImage::Format_ARGB32_Premultiplied, false);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        if (ofMask) {
+            q.setRenderHint(QPainter::SmoothPixmapTransform);
+            drawOnFreshSurface(q, *l.mask, local, QRect(QPoint(0, 0), size));
+        } else {
             q.setTransform(qt::toQt(local));
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
-        multiplyByAlpha(result.image, clip);
     }
-    return result;
+    if (!keep) return image;
+    coverageSeen.erase(key);
+    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
+    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    return image;
 }
 
 RasterRenderer::RasterRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -715,7 +778,14 @@ void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int 
                             double scale) {
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
-    impl_->render(list, target, scale);
+    impl_->render(list, target, scale, QPoint(0, 0));
+}
+
+void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                            double scale, int originX, int originY) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
+    impl_->render(list, target, scale, QPoint(originX, originY));
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }
@@ -727,6 +797,7 @@ void RasterRenderer::setCacheLimits(std::size_t bytes, int framesUnused) {
 
 void RasterRenderer::clearCache() {
     impl_->cache.clear();
+    impl_->coverageSeen.clear();
     impl_->cacheBytes = 0;
 }
 

@@ -45,4 +45,35 @@ TEST(CachedLayer, theSecondFrameComesFromTheCacheAndLooksTheSame) {
     EXPECT_LE(worst, 1);
 }
 
+// A layer whose content changes on every frame under a fixed mask (a light under its shape):
+// the mask is kept once it has been drawn the same twice, and each frame still shows the new
+// content through it.
+TEST(CachedLayer, aFixedMaskIsKeptWhileTheContentUnderItChanges) {
+    auto masked = [](double shade, double maskWidth = 60) {
+        Layer layer;
+        layer.content.fill(Path::rect({0, 0, 80, 60}), Color::rgb(shade, 0.2, 0.4));
+        DisplayList mask;
+        mask.fill(Path::ellipse({5.5, 4.25, maskWidth, 40}), Color::black());
+        layer.mask = mask;
+        DisplayList list;
+        list.add(std::move(layer));
+        return list;
+    };
+    RasterRenderer renderer;
+    for (double shade : {0.1, 0.4, 0.7, 0.9}) {
+        Bitmap kept(80, 60, 0), fresh(80, 60, 0);
+        renderer.render(masked(shade), kept);
+        EXPECT_EQ(renderer.lastStats().cacheHits, shade > 0.5 ? 1 : 0) << shade;
+        RasterRenderer().render(masked(shade), fresh);
+        EXPECT_EQ(kept, fresh) << shade;
+    }
+    // A mask that changes on every frame (one growing) is never kept.
+    RasterRenderer moving;
+    Bitmap frame(80, 60, 0);
+    for (int i = 0; i < 4; ++i) {
+        moving.render(masked(0.5, 40.0 + 5 * i), frame);
+        EXPECT_EQ(moving.lastStats().cacheEntries, 0u) << i;
+    }
+}
+
 } // namespace

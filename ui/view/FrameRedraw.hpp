@@ -16,7 +16,9 @@ public:
     // Draw the window again, at least `minimumInterval` seconds after this frame.
     static void after(double minimumInterval);
     // A callback that asks the window being drawn for one more frame later (from a run-loop
-    // task, say); it does nothing once that window's content has gone. Empty outside a drawing.
+    // task, say), drawn in full even before a time another view asked for: what the caller
+    // shows has changed. It does nothing once that window's content has gone. Empty outside a
+    // drawing.
     static std::function<void()> requester();
 
     // Used by window contents around their drawing.

@@ -14,7 +14,11 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
       environment_(std::move(environment)),
       self_(std::make_shared<ViewWindowContent*>(this)) {
     requestFrame_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)] {
-        if (auto self = weak.lock()) (*self)->setNeedsDisplay();
+        if (auto self = weak.lock()) {
+            // What the view will draw has changed: the next frame draws it, due or not.
+            (*self)->redrawAsked_ = true;
+            (*self)->setNeedsDisplay();
+        }
     };
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
@@ -78,7 +82,9 @@ void ViewWindowContent::forgetSpentTransaction() {
 
 DisplayList ViewWindowContent::draw(Size size, double time) {
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
-    if (redrawWanted_ && time < redrawDue_ && !lastMoved_ && size == lastSize_ && !host_.needsUpdate()) return last_;
+    if (redrawWanted_ && time < redrawDue_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate())
+        return last_;
+    redrawAsked_ = false;
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
@@ -160,6 +166,7 @@ void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
     environment_.reduceMotion = w.reduceMotion;
     environment_.isActive = w.isActive;
     environment_.isVisible = w.isVisible;
+    if (w.scale > 0) environment_.displayScale = w.scale;
     host_.setEnvironment(environment_);
 }
 

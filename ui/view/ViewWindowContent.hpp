@@ -27,6 +27,10 @@ public:
     DisplayList draw(Size size, double time) override;
     // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).
     bool isAnimating(double time) const override { return presentation_.isAnimating(time) || redrawWanted_; }
+    std::optional<double> nextFrameTime(double time) const override {
+        if (presentation_.isAnimating(time) || !redrawWanted_) return std::nullopt;
+        return redrawDue_;
+    }
     bool pointer(const PointerEvent& event) override;
     KeyResult key(const KeyEvent& event) override;
     void environmentChanged(const WindowEnvironment& environment) override;
@@ -56,6 +60,7 @@ private:
     std::shared_ptr<ViewWindowContent*> self_;
     std::function<void()> requestFrame_;
     bool redrawWanted_ = false;
+    bool redrawAsked_ = false;
     double redrawDue_ = 0;
     bool lastMoved_ = true;
     Size lastSize_;

@@ -21,6 +21,7 @@ struct WindowEnvironment {
     bool reduceMotion = false;
     bool isActive = false;  // the window has the keyboard
     bool isVisible = false; // on screen and not entirely covered
+    double scale = 0;       // pixels per point of the window's screen; 0: not known
     friend bool operator==(const WindowEnvironment&, const WindowEnvironment&) = default;
 };
 
@@ -32,6 +33,9 @@ public:
     virtual DisplayList draw(Size size, double time) = 0;
     // Whether anything still moves after `time`; the host then asks for the next frame.
     virtual bool isAnimating(double /*time*/) const { return false; }
+    // While it animates: when the next frame is due, when only views that redraw on a timer of
+    // their own move; none: as soon as the window's frame clock allows.
+    virtual std::optional<double> nextFrameTime(double /*time*/) const { return std::nullopt; }
 
     // Pointer input in window points. Returns whether the content used it (a press the content
     // does not use in a window's title area moves the window).

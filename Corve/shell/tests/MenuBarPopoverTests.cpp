@@ -7,6 +7,7 @@
 #include "Corve/shell/tests/MenuBarFixture.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/engine/History.hpp"
+#include "kit/engine/StatusTexts.hpp"
 #include "kit/foundation/Json.hpp"
 #include "ui/tests/Golden.hpp"
 #include "ui/view/ViewHarness.hpp"
@@ -171,9 +172,17 @@ TEST_F(MenuBarPopoverTest, TheClockIsReadOnlyWhileTheOpenPopoverShowsACountdown)
 
     show(true);
     EXPECT_TRUE(observation.isTicking());
+    // Open: each second evaluates the countdown again, never the whole popover.
+    const Date end = *m.status(*m.currentSession()).changesAt();
     before = rebuilds;
-    world.world.advance(3);
-    EXPECT_GE(rebuilds, before + 3);
+    for (int i = 0; i < 3; ++i) {
+        world.world.advance(1);
+        content->draw({MenuBarPopover::kWidth, 640}, frame += 0.01);
+        const std::string shown = Countdown::textUntil(end, m.clock());
+        EXPECT_NE(content->host().root()->find([&](const ui::Element& e) { return e.text() == shown; }), nullptr)
+            << shown;
+    }
+    EXPECT_EQ(rebuilds, before);
 
     show(false);
     EXPECT_FALSE(observation.isTicking());

@@ -99,6 +99,43 @@ TEST(OrbGl, UniformBlockOffsetsAsTheDriverReportsThem) {
     }
 }
 
+// Per channel: the largest difference and the mean one.
+std::pair<int, double> difference(const ui::Bitmap& a, const ui::Bitmap& b) {
+    int worst = 0;
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d = std::abs(static_cast<int>((a.pixel(x, y) >> shift) & 0xff) -
+                                       static_cast<int>((b.pixel(x, y) >> shift) & 0xff));
+                worst = std::max(worst, d);
+                total += d;
+            }
+    return {worst, static_cast<double>(total) / (a.width() * a.height() * 4.0)};
+}
+
+TEST(OrbGl, TheCanopyDrawnAtItsReducedSizeAndScaledUpMatchesTheFullReference) {
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    const double share = OrbRenderer::resolution(OrbKind::canopy);
+    ASSERT_LT(share, 1);
+    for (float time : {0.0f, 12.0f, 40.0f}) {
+        OrbUniforms u = uniforms(OrbKind::canopy, 160, 100);
+        u.time = time;
+        const ui::Bitmap full = orbReferenceFrame(OrbKind::canopy, u, 160, 100);
+        OrbUniforms reduced = u;
+        reduced.scale = static_cast<float>(share);
+        const int w = static_cast<int>(160 * share), h = static_cast<int>(100 * share);
+        auto small = renderer.drawFrame(OrbKind::canopy, reduced, w, h);
+        ASSERT_TRUE(small);
+        // Scaled up as the light hands it to its window.
+        const ui::Bitmap shown = OrbRenderer::scaledUp(*small, 160, 100);
+        const auto [worst, mean] = difference(shown, full);
+        EXPECT_LE(worst, 4) << time;
+        EXPECT_LT(mean, 0.5) << time;
+    }
+}
+
 TEST(OrbGl, FramesMatchTheCpuReference) {
     CountingSource source;
     OrbRenderer renderer(service(), std::ref(source));

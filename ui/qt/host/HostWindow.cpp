@@ -1,5 +1,6 @@
 #include "ui/qt/host/HostWindow.hpp"
 
+#include "ui/draw/Damage.hpp"
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
 
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace ui::qt {
 namespace {
@@ -160,7 +162,8 @@ struct HostWindow::Impl {
     Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
         : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
 
-    void render(double time);
+    // Paints what changed since the last frame (all of it when `whole`) and shows it.
+    void render(double time, bool whole = false);
     void frame(double time);
     void updateEnvironment();
     bool handle(QEvent* event);
@@ -174,6 +177,11 @@ struct HostWindow::Impl {
     std::unique_ptr<QBackingStore> store;
     RasterRenderer renderer;
     QImage frameImage;
+    // The drawing that frameImage shows, so that the next frame repaints only what differs.
+    DisplayList painted;
+    bool hasPainted = false;
+    double paintedScale = 0;
+    bool screenLocked = false;
     mutable Bitmap lastFrame;
     mutable bool lastFrameStale = true;
     std::function<bool(const KeyEvent&)> keyMonitor;
@@ -250,18 +258,29 @@ void HostWindow::Impl::frame(double time) {
     }
     if (!window) return;
     render(time);
-    if (more || content->isAnimating(time)) clock.requestFrame();
+    if (more) {
+        clock.requestFrame();
+    } else if (content->isAnimating(time)) {
+        // A light that asks for its next frame later wakes the window then, and not before.
+        if (const auto due = content->nextFrameTime(time))
+            clock.requestFrameAt(*due);
+        else
+            clock.requestFrame();
+    }
 }
 
-void HostWindow::Impl::render(double time) {
+void HostWindow::Impl::render(double time, bool whole) {
     if (!window->isExposed()) return;
     const QSize size = window->size();
     if (size.isEmpty()) return;
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
-    if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    frameImage.fill(Qt::transparent);
+    if (frameImage.size() != pixels) {
+        frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        whole = true;
+    }
+    if (!hasPainted || dpr != paintedScale) whole = true;
     DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
     if (options.kind == WindowKind::main && options.windowControls) {
         // The three buttons of the hidden title bar; grey while the window is in the background.
@@ -275,30 +294,70 @@ void HostWindow::Impl::render(double time) {
             list.stroke(Path::ellipse(places[i].insetBy(0.25)), Color::rgb(0, 0, 0, 0.12), rim);
         }
     }
-    paint(renderer, list, frameImage, dpr);
+    // Only what differs from the frame on screen is painted again, in whole points.
+    QRect area(QPoint(0, 0), size);
+    if (!whole) {
+        const auto changed = changedBounds(painted, list);
+        if (!changed) return;
+        const Rect points =
+            changed->intersection(Rect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())})
+                .integral();
+        area = points.isEmpty() ? QRect()
+                                : QRect(static_cast<int>(points.minX()), static_cast<int>(points.minY()),
+                                        static_cast<int>(points.width()), static_cast<int>(points.height()));
+    }
+    painted = std::move(list);
+    hasPainted = true;
+    paintedScale = dpr;
+    if (area.isEmpty()) return;
+    const QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
+                             .toAlignedRect()
+                             .intersected(frameImage.rect());
+    if (target.isEmpty()) return;
+    if (target == frameImage.rect()) {
+        frameImage.fill(Qt::transparent);
+        paint(renderer, painted, frameImage, dpr);
+    } else {
+        const qsizetype stride = frameImage.bytesPerLine();
+        uchar* origin = frameImage.bits() + target.y() * stride + target.x() * 4;
+        for (int y = 0; y < target.height(); ++y)
+            std::memset(origin + y * stride, 0, static_cast<size_t>(target.width()) * 4);
+        renderer.render(painted, reinterpret_cast<std::uint32_t*>(origin), target.width(), target.height(),
+                        static_cast<int>(stride), dpr, target.x(), target.y());
+    }
     lastFrameStale = true;
 
     store->resize(size);
     const QRect rect(QPoint(0, 0), size);
-    store->beginPaint(QRegion(rect));
+    const QRect shown = whole ? rect : area;
+    store->beginPaint(QRegion(shown));
     if (auto* device = store->paintDevice()) {
         QPainter painter(device);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         QImage scaled = frameImage;
         scaled.setDevicePixelRatio(dpr);
-        painter.drawImage(QPointF(0, 0), scaled);
+        if (whole)
+            painter.drawImage(QPointF(0, 0), scaled);
+        else
+            painter.drawImage(QRectF(shown), scaled, QRectF(target));
     }
     store->endPaint();
-    store->flush(QRegion(rect));
+    store->flush(QRegion(shown));
 }
 
 void HostWindow::Impl::updateEnvironment() {
     WindowEnvironment next = environment;
     next.isActive = window->isActive();
-    next.isVisible = window->isVisible() && window->isExposed();
+    // A locked screen shows none of our windows: nothing moves behind it.
+    next.isVisible = window->isVisible() && window->isExposed() && !screenLocked;
+    // Lights drawn at the window's own pixels, not at a guess.
+    next.scale = window->devicePixelRatio();
     if (next == environment) return;
+    const bool shown = next.isVisible && !environment.isVisible;
     environment = next;
     clock.setPaused(!next.isVisible);
+    // What moved on a timer of its own goes on from here.
+    if (shown) clock.requestFrame();
     content->environmentChanged(environment);
     if (onEnvironment) onEnvironment(environment);
 }
@@ -311,7 +370,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
             putOnAllDesktops(*window, true);
         }
         updateEnvironment();
-        if (window->isExposed()) render(steadySeconds());
+        if (window->isExposed()) render(steadySeconds(), true);
         return false;
     case QEvent::Resize:
         applyShape();
@@ -550,7 +609,13 @@ void HostWindow::setOnCloseRequest(std::function<bool()> cb) { impl_->onCloseReq
 void HostWindow::setOnHide(std::function<void()> cb) { impl_->onHide = std::move(cb); }
 FrameClock& HostWindow::frameClock() { return impl_->clock; }
 void HostWindow::setNeedsDisplay() { impl_->clock.requestFrame(); }
-void HostWindow::renderNow() { impl_->render(steadySeconds()); }
+void HostWindow::renderNow() { impl_->render(steadySeconds(), true); }
+
+void HostWindow::setScreenLocked(bool locked) {
+    if (impl_->screenLocked == locked) return;
+    impl_->screenLocked = locked;
+    impl_->updateEnvironment();
+}
 
 const Bitmap& HostWindow::lastFrame() const {
     auto& d = *impl_;

@@ -63,8 +63,10 @@ public:
     // The window's title, which assistive technology reads as its name.
     void setTitle(const std::string& title);
     bool isShown() const;
-    // Mapped, exposed and not fully covered.
+    // Mapped, exposed and not fully covered, on an unlocked screen.
     bool isVisible() const;
+    // While the screen is locked the window counts as hidden: its clock stops.
+    void setScreenLocked(bool locked);
     // Frame in screen points, top-left origin.
     void setFrame(const Rect& frame);
     Rect frame() const;

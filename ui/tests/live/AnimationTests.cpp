@@ -288,6 +288,44 @@ TEST(FrameClocks, TickOnTheRunLoopOnlyWhileFramesAreWanted) {
     EXPECT_EQ(frames.size(), 4u);
 }
 
+TEST(FrameClocks, AFrameAskedForLaterWakesTheLoopOnceWhenDue) {
+    platform::sim::SimTimeline timeline;
+    platform::sim::SimRunLoop loop(timeline);
+    FrameClock clock(
+        loop, [&] { return timeline.loopTime(); }, 0.01);
+    std::vector<double> frames;
+    auto sub = clock.onFrame([&](double t) { frames.push_back(t); });
+    clock.requestFrameAt(0.25);
+    clock.requestFrameAt(0.5); // a later request leaves the earlier one standing
+    EXPECT_TRUE(clock.wantsFrame());
+    // One timer, not a tick every 10 ms on the way.
+    EXPECT_EQ(loop.pendingCount(), 1u);
+    loop.advance(0.2);
+    EXPECT_TRUE(frames.empty());
+    loop.advance(0.1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames[0], 0.25, 1e-9);
+    EXPECT_FALSE(clock.wantsFrame());
+    EXPECT_EQ(loop.pendingCount(), 0u);
+
+    // Hidden when it falls due: the frame waits and comes once the window shows again.
+    clock.requestFrameAt(0.4);
+    clock.setPaused(true);
+    loop.advance(1);
+    EXPECT_EQ(frames.size(), 1u);
+    clock.setPaused(false);
+    loop.advance(0.001);
+    EXPECT_EQ(frames.size(), 2u);
+
+    // A frame wanted at once goes first; the later one still comes when due.
+    clock.requestFrameAt(timeline.loopTime() + 0.5);
+    clock.requestFrame();
+    loop.advance(0.02);
+    EXPECT_EQ(frames.size(), 3u);
+    loop.advance(0.5);
+    EXPECT_EQ(frames.size(), 4u);
+}
+
 TEST(FrameClocks, DriveAnAnimatedValueStepByStep) {
     FrameClock clock;
     AnimatedValue<double> opacity(0);

@@ -176,6 +176,41 @@ TEST(QtStatusPopover, OpensUnderTheItemSizedByItsContentAndToggles) {
     EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); }));
 }
 
+TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    struct Card : WindowContent {
+        Color square = Color::rgb(0, 0.5, 0);
+        double x = 30;
+        DisplayList draw(Size size, double) override {
+            DisplayList list;
+            list.fill(Path::rect({0, 0, size.width, size.height}), Color::rgb(0.9, 0.9, 0.8));
+            Layer shadow;
+            shadow.blurRadius = 3;
+            shadow.content.fill(Path::roundedRect({20, 20, 60, 30}, 6), Color::rgb(0, 0, 0, 0.5));
+            list.add(shadow);
+            list.fill(Path::ellipse({x, 25, 17.5, 17.5}), square);
+            return list;
+        }
+    };
+    auto content = std::make_shared<Card>();
+    qt::HostWindow window(loop, {qt::WindowKind::panel, "Test", {}, 28}, content);
+    window.setFrame({10, 20, 120, 80});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    // A change in a small part of the window, then a move.
+    content->square = Color::rgb(0.8, 0.1, 0.1);
+    content->setNeedsDisplay();
+    ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(38, 33).red > 0.7; }));
+    content->x = 52;
+    content->setNeedsDisplay();
+    ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(60, 33).red > 0.7; }));
+    const Bitmap partly = window.lastFrame();
+    window.renderNow();
+    EXPECT_TRUE(partly == window.lastFrame());
+}
+
 TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
     app();
     platform::linux_backend::QtRunLoop loop;

@@ -1,0 +1,90 @@
+#include "ui/draw/Damage.hpp"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+Rect grownBy(const Rect& r, double d) {
+    if (r.isEmpty() || !(d > 0)) return r;
+    return {r.minX() - d, r.minY() - d, r.width() + 2 * d, r.height() + 2 * d};
+}
+
+// Everything of a layer except what it holds.
+bool sameEffects(const Layer& a, const Layer& b) {
+    return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
+           a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
+           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent;
+}
+
+struct Differ {
+    Rect damage;
+    bool any = false;
+
+    void add(const Command& c, const AffineTransform& t, double spread) {
+        any = true;
+        damage = damage.united(grownBy(drawnBounds(c, t, true), spread));
+    }
+
+    // `spread`: how far the blurs of the enclosing layers carry a change, in the root's space.
+    void compare(const DisplayList& a, const DisplayList& b, const AffineTransform& t, double spread) {
+        const size_t common = std::min(a.commands.size(), b.commands.size());
+        for (size_t i = 0; i < common; ++i) {
+            const Command& x = a.commands[i];
+            const Command& y = b.commands[i];
+            const auto* lx = std::get_if<Layer>(&x.variant());
+            const auto* ly = std::get_if<Layer>(&y.variant());
+            if (lx && ly && sameEffects(*lx, *ly)) {
+                // Whatever changes inside a layer changes the surface only where it draws
+                // (widened by the layer's blur), whatever the layer's opacity, blend or group.
+                const AffineTransform m = lx->transform.concatenating(t);
+                compare(lx->content, ly->content, m, spread + blurReach(lx->blurRadius * m.maxScale()));
+                continue;
+            }
+            if (x == y) continue;
+            add(x, t, spread);
+            add(y, t, spread);
+        }
+        for (size_t i = common; i < a.commands.size(); ++i) add(a.commands[i], t, spread);
+        for (size_t i = common; i < b.commands.size(); ++i) add(b.commands[i], t, spread);
+    }
+};
+
+// Frosted layers blur what lies beneath them: where that changed, the layer changes whole.
+void backdrops(const DisplayList& list, const AffineTransform& t, std::vector<Rect>& out) {
+    for (const auto& command : list.commands) {
+        const auto* l = std::get_if<Layer>(&command.variant());
+        if (!l) continue;
+        const AffineTransform m = l->transform.concatenating(t);
+        if (l->backdropBlurRadius > 0 && l->opacity > 0) {
+            const Rect area = l->clip ? m.apply(l->clip->path.bounds()) : drawnBounds(l->content, m);
+            out.push_back(grownBy(area, blurReach(l->backdropBlurRadius * m.maxScale()) + 1));
+        }
+        backdrops(l->content, m, out);
+    }
+}
+
+} // namespace
+
+std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after) {
+    Differ differ;
+    differ.compare(before, after, AffineTransform{}, 0);
+    if (!differ.any) return std::nullopt;
+    Rect damage = differ.damage;
+    std::vector<Rect> frosted;
+    backdrops(after, AffineTransform{}, frosted);
+    // A frosted layer taken in may reach another one: repeat until nothing more is taken in.
+    for (bool grew = true; grew && !damage.isEmpty();) {
+        grew = false;
+        for (auto& area : frosted) {
+            if (area.isEmpty() || !area.intersects(damage)) continue;
+            damage = damage.united(area);
+            area = Rect{};
+            grew = true;
+        }
+    }
+    return damage;
+}
+
+} // namespace ui

@@ -1,0 +1,17 @@
+#pragma once
+// Where two drawings of the same surface differ, so that a window repaints only what changed:
+// a countdown's digits, or the light behind a card, and not the whole window.
+
+#include "ui/draw/DisplayList.hpp"
+
+#include <optional>
+
+namespace ui {
+
+// The part of the surface (in the lists' own space) that painting `after` instead of `before`
+// can change, or none when both paint the same. It may be larger than the pixels that really
+// change, never smaller: a blur widens what changes beneath it, and a frosted layer whose
+// backdrop changed is repainted whole.
+std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after);
+
+} // namespace ui

@@ -1,0 +1,170 @@
+// Repainting only what changed: a frame painted over the last one, inside the changed bounds
+// alone, must equal the frame painted whole.
+#include "ui/draw/Damage.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace ui;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+Bitmap whole(const DisplayList& list, double scale) {
+    Bitmap b(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+    RasterRenderer r;
+    r.render(list, b, scale);
+    return b;
+}
+
+// `before` painted whole, then `after` over it inside its changed bounds only, as a window does.
+Bitmap repainted(const DisplayList& before, const DisplayList& after, double scale, Rect* changed) {
+    Bitmap b = whole(before, scale);
+    const auto bounds = changedBounds(before, after);
+    if (!bounds) return b;
+    *changed = *bounds;
+    const Rect px =
+        Rect{bounds->minX() * scale, bounds->minY() * scale, bounds->width() * scale, bounds->height() * scale}
+            .integral()
+            .intersection(Rect{0, 0, double(b.width()), double(b.height())});
+    if (px.isEmpty()) return b;
+    const int x0 = static_cast<int>(px.minX()), y0 = static_cast<int>(px.minY());
+    const int w = static_cast<int>(px.width()), h = static_cast<int>(px.height());
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) b.setPixel(x, y, 0);
+    RasterRenderer r;
+    r.render(after, b.data() + static_cast<size_t>(y0) * static_cast<size_t>(b.width()) + static_cast<size_t>(x0), w, h,
+             b.width() * 4, scale, x0, y0);
+    return b;
+}
+
+int worstDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((a.pixel(x, y) >> shift) & 0xff) -
+                                                 static_cast<int>((b.pixel(x, y) >> shift) & 0xff)));
+    return worst;
+}
+
+Image solid(Color c) {
+    Bitmap b(8, 8, c.premultipliedArgb());
+    return Image(std::move(b));
+}
+
+// A card as the session card is drawn: a blurred shadow, then a clipped group holding the light
+// (an image) with a grain blended over it, and text on top; the window's ground beneath.
+DisplayList card(const Image& light, Color text, double textX = 40) {
+    DisplayList list;
+    list.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.95, 0.9));
+    Layer shadow;
+    shadow.blurRadius = 6;
+    shadow.content.fill(Path::roundedRect({30, 30, 100, 50}, 10), Color::rgb(0, 0, 0, 0.4));
+    list.add(shadow);
+    Layer group;
+    group.compositingGroup = true;
+    group.clip = ClipPath{Path::roundedRect({30, 30, 100, 50}, 10), FillRule::nonZero};
+    group.content.image(light, {30, 30, 100, 50});
+    Layer grain;
+    grain.blendMode = BlendMode::overlay;
+    grain.opacity = 0.35;
+    grain.content.fill(Path::rect({30, 30, 50, 50}), Color::rgb(1, 1, 1));
+    group.content.add(grain);
+    list.add(group);
+    list.fill(Path::rect({textX, 50, 30, 8}), text);
+    return list;
+}
+
+} // namespace
+
+TEST(DamageTest, RepaintingTheChangedBoundsEqualsPaintingWhole) {
+    struct Case {
+        std::string name;
+        DisplayList before, after;
+        std::function<void(const Rect&)> check; // on the changed bounds
+    };
+    const Image green = solid(Color::rgb(0.1, 0.4, 0.3)), darker = solid(Color::rgb(0.05, 0.3, 0.2));
+    std::vector<Case> cases;
+    // The light's new frame inside the clipped card: the card alone, not the window.
+    cases.push_back({"light", card(green, Color::white()), card(darker, Color::white()), [](const Rect& r) {
+                         EXPECT_LE(r.width(), 104);
+                         EXPECT_LE(r.height(), 54);
+                     }});
+    // Text moving on the card.
+    cases.push_back({"text", card(green, Color::white()), card(green, Color::white(), 60),
+                     [](const Rect& r) { EXPECT_LE(r.width(), 54); }});
+    {
+        // A change beneath a blur reaches as far as the blur does.
+        DisplayList a, b;
+        for (auto* l : {&a, &b}) l->fill(Path::rect({0, 0, kWidth, kHeight}), Color::white());
+        Layer blurred;
+        blurred.blurRadius = 4;
+        blurred.content.fill(Path::rect({60, 40, 20, 20}), Color::black());
+        a.add(blurred);
+        blurred.content.commands.front() = FillPath{Path::rect({64, 40, 20, 20}), Color::black()};
+        b.add(blurred);
+        cases.push_back({"blur", a, b, [](const Rect& r) { EXPECT_LE(r.minX(), 60 - 12); }});
+    }
+    {
+        // What changes beneath a frosted panel changes the panel whole.
+        DisplayList a, b;
+        for (auto* l : {&a, &b}) l->fill(Path::rect({0, 0, kWidth, kHeight}), Color::white());
+        a.fill(Path::rect({50, 50, 6, 6}), Color::black());
+        b.fill(Path::rect({52, 50, 6, 6}), Color::black());
+        Layer frost;
+        frost.backdropBlurRadius = 5;
+        frost.clip = ClipPath{Path::roundedRect({20, 20, 120, 80}, 8), FillRule::nonZero};
+        frost.content.fill(Path::rect({20, 20, 120, 80}), Color::white().withAlpha(0.3));
+        a.add(frost);
+        b.add(frost);
+        cases.push_back({"frost", a, b, [](const Rect& r) { EXPECT_LE(r.minX(), 20); }});
+    }
+    {
+        // An eraser that moves: both where it erased and where it erases now.
+        DisplayList a, b;
+        for (auto* l : {&a, &b}) {
+            Layer group;
+            group.compositingGroup = true;
+            group.content.fill(Path::rect({10, 10, 140, 100}), Color::rgb(0.2, 0.5, 0.9));
+            Layer eraser;
+            eraser.blendMode = BlendMode::destinationOut;
+            eraser.content.fill(Path::ellipse({l == &a ? 30.0 : 90.0, 30, 30, 30}), Color::black());
+            group.content.add(eraser);
+            l->add(group);
+        }
+        cases.push_back({"eraser", a, b, [](const Rect& r) {
+                             EXPECT_LE(r.minX(), 30);
+                             EXPECT_GE(r.maxX(), 120);
+                         }});
+    }
+    {
+        // A command added and one taken away.
+        DisplayList a = card(green, Color::white()), b = a;
+        b.fill(Path::ellipse({5, 5, 10, 10}), Color::rgb(1, 0, 0));
+        cases.push_back({"added", a, b, nullptr});
+        cases.push_back({"removed", b, a, nullptr});
+    }
+    for (const auto& c : cases) {
+        for (double scale : {1.0, 2.0}) {
+            Rect changed;
+            const Bitmap partly = repainted(c.before, c.after, scale, &changed);
+            EXPECT_LE(worstDifference(partly, whole(c.after, scale)), 1) << c.name << " at " << scale;
+            EXPECT_FALSE(changed.isEmpty()) << c.name;
+            if (c.check && scale == 1) c.check(changed);
+        }
+    }
+}
+
+TEST(DamageTest, TheSameDrawingChangesNothing) {
+    const DisplayList a = card(solid(Color::rgb(0.1, 0.4, 0.3)), Color::white());
+    EXPECT_FALSE(changedBounds(a, a));
+    EXPECT_FALSE(changedBounds(DisplayList{}, DisplayList{}));
+    // A new image, even of the same pixels, is a change.
+    EXPECT_TRUE(changedBounds(a, card(solid(Color::rgb(0.1, 0.4, 0.3)), Color::white())));
+}
