@@ -6,6 +6,7 @@
 #include "Corve/dashboard/InsightsView.hpp"
 #include "Corve/dashboard/MilestonesView.hpp"
 #include "Corve/dashboard/TodayView.hpp"
+#include "Corve/interface/Dialogs.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/settings/SettingsView.hpp"
@@ -207,7 +208,7 @@ ui::View MainWindow::body(ui::Context& ctx) const {
                        "Stillwend", model.errorMessage().value_or(""),
                        {ui::AlertButton{"OK", ui::AlertButton::Role::cancel, {}}});
 
-    return window.environment<NavigatorKey>(navp);
+    return withKitDialogs(window.environment<NavigatorKey>(navp));
 }
 
 // MARK: - Sidebar
