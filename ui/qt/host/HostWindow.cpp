@@ -340,6 +340,11 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(e);
         const Point at{m->position().x(), m->position().y()};
+        // A popover holds the pointer while open, so a click elsewhere arrives here, outside it.
+        if (options.kind == WindowKind::popover && !Rect(0, 0, window->width(), window->height()).contains(at)) {
+            window->hide();
+            return true;
+        }
         if (options.kind == WindowKind::main && resizable && m->button() == Qt::LeftButton) {
             Qt::Edges edges;
             const QSize s = window->size();
@@ -390,7 +395,11 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::KeyRelease: {
         const KeyEvent k = keyEventFrom(*static_cast<QKeyEvent*>(e));
         if (keyMonitor && keyMonitor(k)) return true;
-        content->key(k);
+        const KeyResult used = content->key(k);
+        // Escape closes a popover whose content has no use for it.
+        if (used == KeyResult::ignored && options.kind == WindowKind::popover && k.key == Key::escape &&
+            k.phase == KeyEvent::Phase::down)
+            window->hide();
         return true;
     }
     case QEvent::InputMethod: {

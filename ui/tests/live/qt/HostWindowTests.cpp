@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,47 @@ TEST(QtStatusPopover, OpensUnderTheItemSizedByItsContentAndToggles) {
     EXPECT_EQ(status.popover().frame(), popoverFrame(anchor, {320, 180}, usable));
     status.toggle(anchor);
     EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); }));
+}
+
+// A content that uses no key, as a popover's usually does not use Escape.
+struct IgnoresKeys : Sized {
+    KeyResult key(const KeyEvent& k) override {
+        keys.push_back(k);
+        return KeyResult::ignored;
+    }
+};
+
+TEST(QtStatusPopover, StaysOnTheScreenAtItsRightEdgeAndClosesOnEscapeAndAClickOutside) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<IgnoresKeys>();
+    qt::StatusPopover status(loop, content, 320);
+    const Rect usable = qt::screens().front().available;
+    const Rect anchor(usable.maxX() - 20, usable.minY(), 20, 20);
+    auto open = [&] {
+        status.toggle(anchor);
+        return spinUntil([&] { return status.isOpen(); });
+    };
+    ASSERT_TRUE(open());
+    const Rect frame = status.popover().frame();
+    EXPECT_LE(frame.maxX(), usable.maxX()) << "cut off at the right edge";
+    EXPECT_GE(frame.minX(), usable.minX());
+    EXPECT_GE(frame.minY(), anchor.maxY());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(status.popover().window(), &escape);
+    EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "Escape";
+
+    // Past the guard against the closing click reopening it.
+    QThread::msleep(400);
+    ASSERT_TRUE(open());
+    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(-30, 10), QPointF(frame.minX() - 30, frame.minY() + 10),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(status.popover().window(), &outside);
+    EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "a click outside";
+    // The click that closed it was on the item: its activation right after leaves it closed.
+    status.toggle(anchor);
+    EXPECT_FALSE(status.isOpen());
 }
 
 TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
