@@ -2,6 +2,7 @@
 
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
+#include "ui/view/DesktopSettings.hpp"
 
 #include <QClipboard>
 
@@ -207,6 +208,11 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
     auto& d = *impl_;
     d.window = std::make_unique<Surface>([&d](QEvent* e) { return d.handle(e); });
     d.window->setSurfaceType(QSurface::RasterSurface);
+    // Moved to a screen of another scale: drawn again at that scale.
+    QObject::connect(d.window.get(), &QWindow::screenChanged, d.window.get(), [&d](QScreen*) {
+        d.updateEnvironment();
+        d.clock.requestFrame();
+    });
     Qt::WindowFlags flags;
     switch (d.options.kind) {
     case WindowKind::main: flags = Qt::Window | Qt::FramelessWindowHint; break;
@@ -296,6 +302,10 @@ void HostWindow::Impl::updateEnvironment() {
     WindowEnvironment next = environment;
     next.isActive = window->isActive();
     next.isVisible = window->isVisible() && window->isExposed();
+    // The screen's scale (Xft.dpi or the screen's own under X11, the output's under Wayland, as
+    // Qt reads them) and the desktop's text size.
+    next.displayScale = window->devicePixelRatio();
+    next.textScale = DesktopSettings::current().textScale;
     if (next == environment) return;
     environment = next;
     clock.setPaused(!next.isVisible);
@@ -543,9 +553,13 @@ void HostWindow::setKeyMonitor(std::function<bool(const KeyEvent&)> monitor) { i
 
 void HostWindow::setEnvironment(Appearance appearance, bool reduceMotion) {
     auto& d = *impl_;
-    if (d.environment.appearance == appearance && d.environment.reduceMotion == reduceMotion) return;
+    if (d.environment.appearance == appearance && d.environment.reduceMotion == reduceMotion &&
+        d.environment.textScale == DesktopSettings::current().textScale)
+        return;
     d.environment.appearance = appearance;
     d.environment.reduceMotion = reduceMotion;
+    // The appearance changes with the desktop's settings, the text size among them.
+    d.environment.textScale = DesktopSettings::current().textScale;
     d.content->environmentChanged(d.environment);
     if (d.onEnvironment) d.onEnvironment(d.environment);
     d.clock.requestFrame();

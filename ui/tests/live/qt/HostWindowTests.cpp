@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace ui;
@@ -216,6 +217,31 @@ TEST(QtStatusPopover, StaysOnTheScreenAtItsRightEdgeAndClosesOnEscapeAndAClickOu
     // The click that closed it was on the item: its activation right after leaves it closed.
     status.toggle(anchor);
     EXPECT_FALSE(status.isOpen());
+}
+
+// The content learns the screen's scale and the desktop's text size, and follows a change of the
+// latter with the next appearance.
+TEST(QtHostWindow, TellsTheContentTheScreensScaleAndTheDesktopsTextSize) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<Recorder>();
+    qt::HostWindow window(loop, {qt::WindowKind::panel, "Scale", {}, 28}, content);
+    window.setFrame({10, 20, 120, 80});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    ASSERT_FALSE(content->environments.empty());
+    const double dpr = window.window()->devicePixelRatio();
+    EXPECT_EQ(content->environments.back().displayScale, dpr);
+    EXPECT_EQ(window.lastFrame().width(), static_cast<int>(std::ceil(120 * dpr))) << "drawn at the screen's scale";
+
+    const DesktopSettings before = DesktopSettings::current();
+    DesktopSettings larger = before;
+    larger.textScale = 1.5;
+    DesktopSettings::setCurrent(larger);
+    window.setEnvironment(Appearance::dark, false);
+    EXPECT_EQ(content->environments.back().textScale, 1.5);
+    DesktopSettings::setCurrent(before);
 }
 
 TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
