@@ -170,7 +170,16 @@ std::vector<std::filesystem::path> fontURLs() {
 bool registerFonts() {
     static detail::FontRegistration registration(
         fontURLs, [](const std::string& path) { return ui::FontRegistry::shared().registerFile(path); });
-    return registration.run();
+    const bool all = registration.run();
+    // Text without a face of its own is set in the body face, whichever file registered first.
+    static const bool bodyIsDefault = [] {
+        auto& registry = ui::FontRegistry::shared();
+        const std::string sans(CorveTypefaceName::sans);
+        if (registry.face(sans, ui::FontWeight::regular)) registry.setSystemFamily(sans);
+        return true;
+    }();
+    (void)bodyIsDefault;
+    return all;
 }
 
 std::vector<std::string> postScriptNames() {

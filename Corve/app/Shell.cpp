@@ -302,7 +302,10 @@ void Shell::launch(const std::vector<std::string>& arguments) {
         if (s.status) s.status->close();
         s.openMain(std::nullopt);
     };
-    s.actions.quit = [&s] { s.requestQuit(); };
+    s.actions.quit = [&s] {
+        if (s.status) s.status->close();
+        s.requestQuit();
+    };
     // The quit flow's confirmation raises the main window; its later "quit" asks again.
     s.quitDesktop = std::make_unique<QuitHostDesktop>(
         s.platform.runLoop,

@@ -119,16 +119,14 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
     // Header: name and status, then Delete and Edit.
     ui::View statusRow;
     if (status.isBlocking()) {
-        statusRow =
-            ui::HStack(
-                ui::VerticalAlignment::center, 10.0,
-                {ui::View(RuleStatusPillLabel{{ui::Span::verbatim("Stillwend now")}}),
-                 styled(ui::Text(
-                            {ui::Span::verbatim("Everything below opens again at "),
-                             ui::Span::verbatim(hhmm(status.until)).withFont(monoMedium15()).withColor(colors.text())}),
-                        sans(15, 20), colors.textMuted())
-                     .lineLimit(1)})
-                .fixedSize();
+        statusRow = ui::HStack(
+            ui::VerticalAlignment::center, 10.0,
+            {ui::View(RuleStatusPillLabel{{ui::Span::verbatim("Stillwend now")}}).fixedSize(),
+             // Wraps only in a window too narrow for it, where Delete and Edit keep their place.
+             wrapping(styled(
+                 ui::Text({ui::Span::verbatim("Everything below opens again at "),
+                           ui::Span::verbatim(hhmm(status.until)).withFont(monoMedium15()).withColor(colors.text())}),
+                 sans(15, 20), colors.textMuted()))});
     } else {
         statusRow = ui::View(RuleStatusPill{rule});
     }
@@ -171,7 +169,9 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
             marks.push_back(
                 styled(ui::Text(name), sans(13, 18, on ? CorveWeight::bold : CorveWeight::regular),
                        on ? colors.text() : colors.textMuted())
-                    .frame(40, 28)
+                    .fixedSize()
+                    // Narrower keys in a narrow window rather than keys past its edge.
+                    .frame(ui::FrameLimits{{}, {}, 40, 28, {}, 28, ui::Alignment::center()})
                     .background(ui::RoundedRectangle(6).fill(on ? colors.surface() : ui::Style(ui::Color::clear())))
                     .id(weekday));
         }

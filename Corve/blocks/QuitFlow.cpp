@@ -1,6 +1,7 @@
 #include "Corve/blocks/QuitFlow.hpp"
 
 #include "Corve/enforcement/CrashRecorder.hpp"
+#include "Corve/interface/Dialogs.hpp"
 #include "Corve/settings/Updater.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "kit/enforcement/QuitPolicy.hpp"
@@ -198,7 +199,7 @@ ui::View QuitConfirmationHost::body(ui::Context&) const {
     if (!flow) return content;
     QuitFlow* f = flow;
     // Listed left to right: the last is the default (Return), the cancel one answers Escape.
-    return ui::alert(
+    return withKitDialogs(ui::alert(
         content,
         ui::Binding<bool>([f] { return f->isConfirming(); },
                           [f](bool shown) {
@@ -206,7 +207,7 @@ ui::View QuitConfirmationHost::body(ui::Context&) const {
                           }),
         kQuitConfirmTitle, kQuitConfirmMessage,
         {ui::AlertButton{kQuitEndButton, ui::AlertButton::Role::normal, [f] { f->answerConfirmation(true); }},
-         ui::AlertButton{kQuitKeepButton, ui::AlertButton::Role::cancel, [f] { f->answerConfirmation(false); }}});
+         ui::AlertButton{kQuitKeepButton, ui::AlertButton::Role::cancel, [f] { f->answerConfirmation(false); }}}));
 }
 
 } // namespace corve

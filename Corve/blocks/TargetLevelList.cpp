@@ -40,7 +40,9 @@ ui::View line(ui::View icon, std::string name, std::string_view level) {
          corveText(ui::Text(std::string(level)), CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::regular))
              .foregroundStyle(CorveColors{}.textMuted())
              .lineLimit(1)
-             .frame(kLevelWidth, std::nullopt, ui::Alignment::leading())});
+             .fixedSize()
+             // Narrower than its column where the name would otherwise be cut, never narrower than its text.
+             .frame(ui::FrameLimits{{}, {}, kLevelWidth, {}, {}, {}, ui::Alignment::leading()})});
 }
 
 } // namespace

@@ -270,7 +270,8 @@ ui::View SettingsSections::crashNotice() const {
     ui::View resume = ui::Button(
         ui::Text("Resume"), [m] { m->leaveSafeMode(); }, KeyButtonStyle{KeyButtonStyle::Kind::primary, 40, 22, 15});
     ui::View notice =
-        ui::HStack(ui::VerticalAlignment::center, 16.0, {mark, words.layoutPriority(1), ui::Spacer(16), report, resume})
+        ui::HStack(ui::VerticalAlignment::center, 16.0,
+                   {mark, words.layoutPriority(1), ui::Spacer(16), report.fixedSize(), resume.fixedSize()})
             .padding(20);
     return DepthModifier{Lit::card(), 16}.apply(notice).padding(ui::Edges(ui::Edge::bottom), 20);
 }

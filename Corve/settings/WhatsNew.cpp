@@ -1,6 +1,10 @@
 #include "Corve/settings/WhatsNew.hpp"
 
+#include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/shell/BundleInfo.hpp"
+#include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveTypography.hpp"
+#include "CorveDesign/Elevation.hpp"
 #include "kit/foundation/Errors.hpp"
 #include "kit/model/WhatsNew.hpp"
 #include "ui/view/Interaction.hpp"
@@ -78,21 +82,29 @@ ui::View WhatsNewSheet::body(ui::Context&) const {
     std::vector<std::pair<ui::Identity, ui::View>> lines;
     for (const auto& highlight : item.highlights)
         // Shown as written: a highlight is plain text, never looked up or read as markup.
-        lines.emplace_back(ui::Identity(highlight), ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8,
-                                                               {starBullet(), ui::Text(std::string(highlight))}));
+        lines.emplace_back(ui::Identity(highlight),
+                           ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8,
+                                      {starBullet(), corveText(ui::Text(std::string(highlight)), CorveTextRole::body)
+                                                         .foregroundStyle(CorveColors{}.text())
+                                                         .fixedSize(false, true)}));
     auto close = dismiss;
-    return ui::VStack(ui::HorizontalAlignment::leading, 16,
-                      {ui::Text(std::string("What's new in Stillwend ") + item.version)
-                           .font(ui::Font::system(17, ui::FontWeight::bold)),
-                       ui::VStack(ui::HorizontalAlignment::leading, 8, {ui::ForEachIdentified(std::move(lines))}),
-                       ui::HStack({ui::Spacer(), ui::Button(ui::Text("Continue").padding(8),
-                                                            [close] {
-                                                                if (close) close();
-                                                            })})})
-        .padding(24)
-        .frame(kWidth, std::nullopt)
-        .background(
-            ui::RoundedRectangle(12).fill(ui::Style::schemed(ui::Color::white(), ui::Color::rgb(0.09, 0.13, 0.11))))
+    ui::View title = corveText(ui::Text(std::string("What's new in Stillwend ") + item.version), CorveTextRole::title)
+                         .foregroundStyle(CorveColors{}.text())
+                         .fixedSize(false, true);
+    ui::View proceed = ui::Button(
+        ui::Text("Continue").lineLimit(1).fixedSize(),
+        [close] {
+            if (close) close();
+        },
+        KeyButtonStyle{KeyButtonStyle::Kind::primary, 36, 18, 15});
+    return elevation(
+               ui::VStack(
+                   ui::HorizontalAlignment::leading, 16,
+                   {title, ui::VStack(ui::HorizontalAlignment::leading, 8, {ui::ForEachIdentified(std::move(lines))}),
+                    ui::HStack({ui::Spacer(), proceed})})
+                   .padding(24)
+                   .frame(kWidth, std::nullopt),
+               CorveElevation::sheet)
         // "Continue" is the default action.
         .onKeyPress([close](const ui::KeyEvent& k) {
             if ((k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) || !k.modifiers.none())

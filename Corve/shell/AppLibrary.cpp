@@ -155,13 +155,13 @@ std::unordered_map<std::string, Date> AppLibrary::lastOpened(const std::optional
     return merged;
 }
 
-std::optional<ui::Image> appIconImage(const std::filesystem::path& file) {
-    static std::map<std::filesystem::path, std::optional<ui::Image>> images;
-    if (const auto found = images.find(file); found != images.end()) return found->second;
+std::optional<ui::Image> appIconImage(const std::filesystem::path& file, int pixels) {
+    static std::map<std::pair<std::filesystem::path, int>, std::optional<ui::Image>> images;
+    const auto key = std::make_pair(file, pixels);
+    if (const auto found = images.find(key); found != images.end()) return found->second;
     std::optional<ui::Image> image;
-    if (file.extension() == ".png")
-        if (auto bitmap = ui::Bitmap::loadPng(file.string())) image = ui::Image(std::move(*bitmap));
-    images.emplace(file, image);
+    if (auto bitmap = ui::Bitmap::loadImage(file.string(), pixels)) image = ui::Image(std::move(*bitmap));
+    images.emplace(key, image);
     return image;
 }
 

@@ -86,7 +86,11 @@ struct AppLibraryKey {
     static Value defaultValue() { return nullptr; }
 };
 
-// An icon file decoded once per process (main loop only); none when it is not a PNG or cannot be read.
-std::optional<ui::Image> appIconImage(const std::filesystem::path& file);
+// Pixels an app icon is drawn from: its largest use (28 points) at twice the density, so it is
+// only ever scaled down.
+inline constexpr int kAppIconPixels = 64;
+// An icon file (PNG, SVG or XPM) decoded once per process and size (main loop only); an SVG is
+// drawn at `pixels`; none when it cannot be read.
+std::optional<ui::Image> appIconImage(const std::filesystem::path& file, int pixels = kAppIconPixels);
 
 } // namespace corve

@@ -2,6 +2,7 @@
 
 #include "Corve/account/AccountStore.hpp"
 #include "Corve/blocks/QuitFlow.hpp"
+#include "Corve/interface/Dialogs.hpp"
 #include "Corve/onboarding/OnboardingFlow.hpp"
 #include "Corve/settings/UpdaterAlert.hpp"
 #include "Corve/settings/WhatsNew.hpp"
@@ -71,7 +72,7 @@ ui::View AppRoot::body(ui::Context& ctx) const {
     // Both always wrap the content, shown or not, so that nothing inside changes its place.
     content = whatsNewSheet(content, whatsNew.binding());
     if (Updater* updater = ctx.env<UpdaterKey>()) content = updatePromptAlert(content, *updater);
-    return content;
+    return withKitDialogs(content);
 }
 
 } // namespace corve

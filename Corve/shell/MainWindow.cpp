@@ -6,6 +6,7 @@
 #include "Corve/dashboard/InsightsView.hpp"
 #include "Corve/dashboard/MilestonesView.hpp"
 #include "Corve/dashboard/TodayView.hpp"
+#include "Corve/interface/Dialogs.hpp"
 #include "Corve/interface/Icons.hpp"
 #include "Corve/interface/Kit.hpp"
 #include "Corve/settings/SettingsView.hpp"
@@ -25,6 +26,7 @@
 #include "ui/view/Sheets.hpp"
 #include "ui/view/Views.hpp"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -207,7 +209,7 @@ ui::View MainWindow::body(ui::Context& ctx) const {
                        "Stillwend", model.errorMessage().value_or(""),
                        {ui::AlertButton{"OK", ui::AlertButton::Role::cancel, {}}});
 
-    return window.environment<NavigatorKey>(navp);
+    return withKitDialogs(window.environment<NavigatorKey>(navp));
 }
 
 // MARK: - Sidebar
@@ -215,6 +217,22 @@ ui::View MainWindow::body(ui::Context& ctx) const {
 std::string Sidebar::streakCaption(std::int64_t current, std::int64_t best) {
     if (current < best) return "Your streak. Best is " + std::to_string(best) + ".";
     return "Your streak, and your best.";
+}
+
+std::string Sidebar::nameInitial(const std::string& name) {
+    if (name.empty()) return {};
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::int32_t end = text.length();
+    if (breaks && U_SUCCESS(status)) {
+        breaks->setText(text);
+        if (const std::int32_t next = breaks->next(); next != icu::BreakIterator::DONE) end = next;
+    }
+    std::string out;
+    icu::UnicodeString(text, 0, end).toUTF8String(out);
+    return out;
 }
 
 ui::View Sidebar::item(Screen screen, Navigator& nav) {
@@ -260,7 +278,7 @@ ui::View Sidebar::body(ui::Context& ctx) const {
                        {ui::Circle()
                             .fill(colors.line())
                             .frame(28, 28)
-                            .overlay(corveText(ui::Text(name->substr(0, 1)), sans(CorveWeight::bold, 13, 16))
+                            .overlay(corveText(ui::Text(Sidebar::nameInitial(*name)), sans(CorveWeight::bold, 13, 16))
                                          .foregroundStyle(colors.text())),
                         corveText(ui::Text(*name), sans(CorveWeight::medium, 13, 18)).foregroundStyle(colors.text())}));
     }

@@ -42,6 +42,9 @@ struct Sidebar {
     // "Your streak. Best is N." while the current streak is below the best, else "Your streak, and your best.".
     static std::string streakCaption(std::int64_t current, std::int64_t best);
     static std::string dayWord(std::int64_t current) { return current == 1 ? "day" : "days"; }
+    // What the name circle shows: the name's first character as a reader sees it (one grapheme:
+    // "É" of "Élodie" however it is encoded, a whole emoji), as written.
+    static std::string nameInitial(const std::string& name);
 };
 
 struct SidebarItem {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <unordered_set>
@@ -27,14 +28,25 @@ bool isRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// "48x48" gives 48; anything else (scaled folders such as "48x48@2" included) none.
-std::optional<int> squareSize(std::string_view folder) {
-    const auto x = folder.find('x');
-    if (x == std::string_view::npos || folder.substr(0, x) != folder.substr(x + 1)) return std::nullopt;
-    int size = 0;
-    const auto [end, error] = std::from_chars(folder.data(), folder.data() + x, size);
-    if (error != std::errc() || end != folder.data() + x || size <= 0) return std::nullopt;
-    return size;
+// Where icon themes live: ~/.icons, then each data folder's "icons".
+std::vector<std::filesystem::path> iconFolders(const DesktopEntryIndex& index) {
+    std::vector<std::filesystem::path> folders;
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        folders.push_back(std::filesystem::path(home) / ".icons");
+    for (const auto& data : index.options().dataFolders) folders.push_back(data / "icons");
+    return folders;
+}
+
+// The icon theme the desktop's settings name, read from $XDG_CONFIG_HOME (else ~/.config).
+std::string desktopIconTheme() {
+    std::filesystem::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        config = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    return IconThemeLookup::userThemeName(config);
 }
 
 // Starts the program without a shell, in a session of its own, with the standard streams on
@@ -78,8 +90,12 @@ bool spawnDetached(const std::vector<std::string>& args, std::string& failure) {
 } // namespace
 
 DesktopAppCatalogue::DesktopAppCatalogue(std::shared_ptr<DesktopEntryIndex> index, Logger& logger,
-                                         std::vector<std::filesystem::path> pixmapFolders)
-    : index_(std::move(index)), logger_(logger), pixmapFolders_(std::move(pixmapFolders)) {}
+                                         std::vector<std::filesystem::path> pixmapFolders,
+                                         std::optional<std::string> iconTheme)
+    : index_(std::move(index)),
+      logger_(logger),
+      iconLookup_(iconFolders(*index_), std::move(pixmapFolders),
+                  iconTheme ? std::move(*iconTheme) : desktopIconTheme()) {}
 
 std::optional<std::string> DesktopAppCatalogue::categoryType(const std::vector<std::string>& categories) {
     for (const auto& category : categories) {
@@ -185,29 +201,7 @@ std::optional<std::filesystem::path> DesktopAppCatalogue::findIcon(const std::st
     // A theme name is a file name, never a path to somewhere else.
     if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
 
-    std::map<int, std::filesystem::path> pngs; // by size, the first data folder's winning
-    std::optional<std::filesystem::path> scalable;
-    for (const auto& data : index_->options().dataFolders) {
-        const auto theme = data / "icons" / "hicolor";
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(theme, ec), end; !ec && it != end; it.increment(ec)) {
-            const auto folder = it->path().filename().string();
-            if (folder == "scalable") {
-                auto svg = it->path() / "apps" / (name + ".svg");
-                if (!scalable && isRegularFile(svg)) scalable = std::move(svg);
-            } else if (const auto size = squareSize(folder)) {
-                auto png = it->path() / "apps" / (name + ".png");
-                if (!pngs.contains(*size) && isRegularFile(png)) pngs.emplace(*size, std::move(png));
-            }
-        }
-    }
-    if (const auto large = pngs.lower_bound(kPreferredIconSize); large != pngs.end()) return large->second;
-    if (scalable) return scalable;
-    if (!pngs.empty()) return pngs.rbegin()->second;
-    for (const auto& folder : pixmapFolders_)
-        for (const char* extension : {".png", ".svg", ".xpm"})
-            if (auto file = folder / (name + extension); isRegularFile(file)) return file;
-    return std::nullopt;
+    return iconLookup_.find(name, kPreferredIconSize);
 }
 
 bool DesktopAppCatalogue::openURL(const std::string& url, const std::string& bundleID) {

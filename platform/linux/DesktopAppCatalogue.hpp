@@ -7,6 +7,7 @@
 #include "platform/AppCatalogue.hpp"
 #include "platform/Logger.hpp"
 #include "platform/linux/DesktopEntries.hpp"
+#include "platform/linux/IconTheme.hpp"
 
 namespace platform::linux_backend {
 
@@ -14,9 +15,11 @@ namespace platform::linux_backend {
 // under X11 and Wayland. Linux keeps no common record of when an application was last used.
 class DesktopAppCatalogue : public AppCatalogue {
 public:
-    // pixmapFolders: the last place icons are looked for (/usr/share/pixmaps).
+    // pixmapFolders: the last place icons are looked for (/usr/share/pixmaps). iconTheme: the
+    // user's icon theme; none: the one the desktop's settings name.
     DesktopAppCatalogue(std::shared_ptr<DesktopEntryIndex> index, Logger& logger,
-                        std::vector<std::filesystem::path> pixmapFolders = {"/usr/share/pixmaps"});
+                        std::vector<std::filesystem::path> pixmapFolders = {"/usr/share/pixmaps"},
+                        std::optional<std::string> iconTheme = std::nullopt);
 
     // The listed applications (shown here, not NoDisplay), the first entry of a bundle identifier winning.
     std::vector<CatalogueApp> installedApplications() const override;
@@ -29,9 +32,10 @@ public:
     // Schemes from x-scheme-handler/… types, the other MIME types as document types, the category
     // as installedApplications gives it.
     std::optional<CatalogueTraits> traits(const std::string& bundleID) const override;
-    // An absolute Icon= that exists; else the hicolor theme's image of that name (the smallest PNG
-    // of 64 pixels or more, else the scalable one, else the largest); else one in the pixmap
-    // folders. A found file is remembered, a miss is looked for again next time.
+    // An absolute Icon= that exists; else the image of that name in the user's icon theme, the
+    // themes it inherits, hicolor (for 64 pixels: one made for that size, else the smallest
+    // larger one, else the scalable one, else the largest), else in the pixmap folders (PNG, SVG
+    // or XPM). A found file is remembered, a miss is looked for again next time.
     std::optional<std::filesystem::path> iconFile(const std::string& bundleID) const override;
     // Starts the entry's program with the address as exactly one argument, in its own session,
     // its streams on /dev/null; the child is reaped on a thread of its own. Refused: an address
@@ -49,7 +53,7 @@ private:
 
     std::shared_ptr<DesktopEntryIndex> index_;
     Logger& logger_;
-    std::vector<std::filesystem::path> pixmapFolders_;
+    IconThemeLookup iconLookup_;
     mutable std::mutex iconsMutex_;
     mutable std::map<std::string, std::filesystem::path> icons_;
 };

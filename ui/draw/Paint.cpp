@@ -40,6 +40,9 @@ Color Bitmap::colorAt(int x, int y) const {
 void Bitmap::fill(std::uint32_t v) { std::fill(pixels_.begin(), pixels_.end(), v); }
 
 std::optional<Bitmap> Bitmap::loadPng(const std::string& path) { return backend::readPng(path); }
+std::optional<Bitmap> Bitmap::loadImage(const std::string& path, int pixels) {
+    return backend::readImage(path, pixels);
+}
 
 bool Bitmap::savePng(const std::string& path) const {
     if (isEmpty()) return false;

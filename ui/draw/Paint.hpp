@@ -72,6 +72,8 @@ public:
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
     static std::optional<Bitmap> loadPng(const std::string& path);
+    // A PNG, XPM or SVG file; an SVG is drawn into a square of `pixels` (the size it is shown at).
+    static std::optional<Bitmap> loadImage(const std::string& path, int pixels);
     bool savePng(const std::string& path) const;
 
 private:

@@ -29,6 +29,7 @@ struct Environment {
     bool isVisible = true;           // the window is on screen and not entirely covered
     double displayScale = 0;         // pixels per point of the window's screen; 0: not known
     std::optional<Style> foreground; // unset: the primary label colour of the scheme
+    std::optional<Style> tint;       // the accent of controls (a field's caret); unset: the desktop's accent
     Font font = Font::system(13);
     double textScale = 1; // the user's text size, applied to every font size, tracking and line height
 

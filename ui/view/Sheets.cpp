@@ -1,6 +1,7 @@
 #include "ui/view/Sheets.hpp"
 
 #include "ui/view/Interaction.hpp"
+#include "ui/view/ViewThatFits.hpp"
 #include "ui/view/Views.hpp"
 
 namespace ui {
@@ -20,38 +21,71 @@ View sheet(View base, Binding<bool> isPresented, std::function<View()> content, 
     return ZStack({std::move(base), ZStack({scrim, std::move(card)}).transition(Transition::opacity())});
 }
 
+View plainAlertCard(const AlertContent& content) {
+    const Color accent = Color::rgb(0.16, 0.42, 0.33);
+    auto buttonAt = [&content, accent](std::size_t i) {
+        const AlertButton& b = content.buttons[i];
+        const bool isDefault = i == content.defaultIndex;
+        // A button's title stays on one line: the row gives way to a column before it wraps.
+        View label = Text(b.title)
+                         .fontWeight(isDefault ? FontWeight::bold : FontWeight::regular)
+                         .lineLimit(1)
+                         .fixedSize()
+                         .padding(EdgeInsets{6, 14, 6, 14});
+        if (isDefault)
+            label = label.foregroundStyle(Color::white()).background(Capsule().fill(accent));
+        else if (b.role == AlertButton::Role::destructive)
+            label = label.foregroundStyle(Color::rgb(0.8, 0.15, 0.1));
+        return Button(label, b.action);
+    };
+    std::vector<View> row{Spacer()}, column;
+    for (std::size_t i = 0; i < content.buttons.size(); ++i) {
+        row.push_back(buttonAt(i));
+        column.push_back(buttonAt(i));
+    }
+    std::vector<View> parts{Text(content.title).fontWeight(FontWeight::bold).fixedSize(false, true)};
+    if (!content.message.empty()) parts.push_back(Text(content.message).fixedSize(false, true));
+    parts.push_back(ViewThatFits({HStack(VerticalAlignment::center, 8, std::move(row)),
+                                  VStack(HorizontalAlignment::trailing, 8, std::move(column))}));
+    return VStack(HorizontalAlignment::leading, 10, std::move(parts))
+        .padding(20)
+        .frame(360, std::nullopt)
+        .background(RoundedRectangle(12).fill(Style::schemed(Color::white(), Color::rgb(0.09, 0.13, 0.11))));
+}
+
+namespace {
+
+// Reads the look from the environment where the alert is drawn.
+struct AlertCard {
+    AlertContent content;
+    View body(Context& ctx) const {
+        const auto& look = ctx.env<AlertLookKey>();
+        return look ? look(content) : plainAlertCard(content);
+    }
+};
+
+} // namespace
+
 View alert(View base, Binding<bool> isPresented, std::string title, std::string message,
            std::vector<AlertButton> buttons) {
-    auto content = [isPresented, title, message, buttons] {
-        std::vector<View> row;
-        for (const auto& b : buttons) {
-            auto dismissThen = [isPresented, action = b.action] {
-                isPresented.set(false);
-                if (action) action();
-            };
-            View label =
-                Text(b.title).fontWeight(b.role == AlertButton::Role::cancel ? FontWeight::regular : FontWeight::bold);
-            if (b.role == AlertButton::Role::destructive) label = label.foregroundStyle(Color::rgb(0.8, 0.15, 0.1));
-            row.push_back(Button(label.padding(8), dismissThen));
-        }
-        View card =
-            VStack({Text(title).fontWeight(FontWeight::bold), Text(message), HStack(std::move(row))})
-                .padding(20)
-                .background(RoundedRectangle(12).fill(Style::schemed(Color::white(), Color::rgb(0.09, 0.13, 0.11))))
-                .frame(FrameLimits{{}, {}, 320, {}, {}, {}, Alignment::center()});
-        // Return runs the last button, as the default one.
-        if (!buttons.empty()) {
-            auto last = buttons.back();
-            card = card.onKeyPress([isPresented, last](const KeyEvent& k) {
-                           if ((k.key != Key::returnKey && k.key != Key::keypadEnter) || !k.modifiers.none())
-                               return KeyResult::ignored;
-                           isPresented.set(false);
-                           if (last.action) last.action();
-                           return KeyResult::handled;
-                       })
-                       .onSubmit([] {});
-        }
-        return card;
+    AlertContent shown{std::move(title), std::move(message), {}, buttons.empty() ? 0 : buttons.size() - 1};
+    for (const auto& b : buttons)
+        shown.buttons.push_back({b.title, b.role, [isPresented, action = b.action] {
+                                     isPresented.set(false);
+                                     if (action) action();
+                                 }});
+    auto content = [shown] {
+        View card(AlertCard{shown});
+        if (shown.buttons.empty()) return card;
+        auto runDefault = shown.buttons[shown.defaultIndex].action;
+        return card
+            .onKeyPress([runDefault](const KeyEvent& k) {
+                if ((k.key != Key::returnKey && k.key != Key::keypadEnter) || !k.modifiers.none())
+                    return KeyResult::ignored;
+                runDefault();
+                return KeyResult::handled;
+            })
+            .onSubmit([] {});
     };
     // Escape is the cancel button's way out.
     std::function<void()> onCancel;

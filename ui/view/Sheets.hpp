@@ -5,6 +5,7 @@
 
 #include "ui/view/View.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,8 +22,25 @@ struct AlertButton {
     std::function<void()> action;
 };
 
+// What an alert shows, as its look receives it: each button's action already closes the alert.
+struct AlertContent {
+    std::string title;
+    std::string message;
+    std::vector<AlertButton> buttons; // left to right
+    std::size_t defaultIndex = 0;     // the button Return runs, drawn as the default
+};
+
+// The look of the alerts in a subtree: the card with the title, the message and the buttons.
+// An app sets it once near its root to draw alerts with its own surfaces and buttons; without
+// one, `plainAlertCard` draws them.
+struct AlertLookKey {
+    using Value = std::function<View(const AlertContent&)>;
+    static Value defaultValue() { return {}; }
+};
+View plainAlertCard(const AlertContent& content);
+
 // A small card with a title, a message and buttons. Any button closes it before its action
-// runs; Escape closes it as its cancel button would; Return runs the last button.
+// runs; Escape closes it as its cancel button would; Return runs the last button, the default.
 View alert(View base, Binding<bool> isPresented, std::string title, std::string message,
            std::vector<AlertButton> buttons);
 

@@ -3,6 +3,7 @@
 #include "ui/input/Clipboard.hpp"
 #include "ui/input/TextEditing.hpp"
 #include "ui/text/TextLayout.hpp"
+#include "ui/view/DesktopSettings.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/Views.hpp"
 
@@ -47,14 +48,16 @@ struct FieldFace {
         const double caretX = editor->composing().empty() ? widthOf(editor->text().substr(0, editor->caret()), env)
                                                           : x0 + widthOf(editor->composing(), env);
         const double lineHeight = env.font.size * env.textScale * 1.25;
+        // Caret and selection in the field's tint, else the desktop's accent.
+        const Color accent = env.tint ? env.tint->color(env.colorScheme) : DesktopSettings::current().focusColor;
         std::vector<View> layers;
         if (editor->hasSelection() && editor->composing().empty()) {
             const double x1 = widthOf(editor->text().substr(0, to), env);
             layers.push_back(
-                Rectangle().fill(Color::rgb(0.2, 0.45, 0.9, 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
+                Rectangle().fill(accent.withAlpha(accent.alpha * 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
         }
         layers.push_back(text);
-        layers.push_back(Rectangle().frame(1, lineHeight).offset(caretX, 0));
+        layers.push_back(Rectangle().fill(accent).frame(1, lineHeight).offset(caretX, 0));
         return ZStack(Alignment::leading(), std::move(layers));
     }
 };

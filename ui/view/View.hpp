@@ -219,6 +219,8 @@ public:
         return environment([value](Environment& e) { e.set<Key>(value); });
     }
     View foregroundStyle(Style style) const;
+    // The accent of the controls inside: a text field draws its caret in it.
+    View tint(Style style) const;
     View font(Font font) const;
     View fontWeight(FontWeight weight) const;
     View tracking(double points) const;

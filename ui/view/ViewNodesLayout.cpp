@@ -170,9 +170,11 @@ public:
             }
             std::vector<size_t> order(n);
             std::iota(order.begin(), order.end(), 0);
+            // Spacers come last in their priority: they take only what the others leave.
             std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
                 if (e.children[x]->priority != e.children[y]->priority)
                     return e.children[x]->priority > e.children[y]->priority;
+                if (e.children[x]->isSpacer != e.children[y]->isSpacer) return !e.children[x]->isSpacer;
                 return flexibility[x] < flexibility[y];
             });
             double remaining = *main - totalSpacing;
@@ -184,9 +186,19 @@ public:
                 double reserved = 0; // lower priorities keep at least their minimum
                 for (size_t j = end; j < n; ++j) reserved += minimum[order[j]];
                 double room = remaining - reserved;
+                size_t spacers = 0; // the group's spacers keep their minimum until the others are sized
+                double spacerMinimum = 0;
+                for (size_t j = k; j < end; ++j)
+                    if (e.children[order[j]]->isSpacer) {
+                        ++spacers;
+                        spacerMinimum += minimum[order[j]];
+                    }
                 for (size_t j = k; j < end; ++j) {
                     size_t i = order[j];
-                    double share = std::max(0.0, room / static_cast<double>(end - j));
+                    const bool spacer = e.children[i]->isSpacer;
+                    const size_t sharing = spacer ? end - j : end - j - spacers;
+                    const double available = spacer ? room : room - spacerMinimum;
+                    double share = std::max(0.0, available / static_cast<double>(sharing));
                     plan.proposals[i] = make(a, share, cross);
                     plan.sizes[i] = e.children[i]->measure(plan.proposals[i]);
                     room -= mainOf(plan.sizes[i], a);

@@ -91,6 +91,9 @@ View Text(std::vector<Span> runs) { return wrap<TextNode>(std::move(runs)); }
 View View::foregroundStyle(Style style) const {
     return environment([style](Environment& e) { e.foreground = style; });
 }
+View View::tint(Style style) const {
+    return environment([style](Environment& e) { e.tint = style; });
+}
 View View::font(Font f) const {
     return environment([f](Environment& e) { e.font = f; });
 }

@@ -166,7 +166,8 @@ void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
     environment_.reduceMotion = w.reduceMotion;
     environment_.isActive = w.isActive;
     environment_.isVisible = w.isVisible;
-    if (w.scale > 0) environment_.displayScale = w.scale;
+    if (w.displayScale > 0) environment_.displayScale = w.displayScale;
+    environment_.textScale = w.textScale > 0 ? w.textScale : 1;
     host_.setEnvironment(environment_);
 }
 

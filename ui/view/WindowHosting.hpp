@@ -19,9 +19,10 @@ enum class Appearance : std::uint8_t { light, dark };
 struct WindowEnvironment {
     Appearance appearance = Appearance::light;
     bool reduceMotion = false;
-    bool isActive = false;  // the window has the keyboard
-    bool isVisible = false; // on screen and not entirely covered
-    double scale = 0;       // pixels per point of the window's screen; 0: not known
+    bool isActive = false;   // the window has the keyboard
+    bool isVisible = false;  // on screen and not entirely covered
+    double displayScale = 1; // pixels per point of the window's screen
+    double textScale = 1;    // the desktop's text size factor
     friend bool operator==(const WindowEnvironment&, const WindowEnvironment&) = default;
 };
 

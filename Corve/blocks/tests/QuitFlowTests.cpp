@@ -474,7 +474,9 @@ TEST(QuitFlow, TheConfirmationIsDrawnInTheWindowWithItsTextsAndKeepIsTheDefault)
         const auto* keep = window.find("Keep Stillwend running");
         const auto* end = window.find("Quit and end blocks");
         ASSERT_TRUE(keep && end);
-        EXPECT_LT(end->frame.midX(), keep->frame.midX()) << "the default sits last, at the trailing end";
+        // The default sits last in a row of buttons, or on top when they are stacked.
+        const bool stacked = std::abs(end->frame.midY() - keep->frame.midY()) > 1;
+        EXPECT_TRUE(stacked ? keep->frame.midY() < end->frame.midY() : end->frame.midX() < keep->frame.midX());
         c.answer(window);
         EXPECT_FALSE(w.flow().isConfirming());
         EXPECT_FALSE(window.shows(kQuitConfirmTitle));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -98,6 +100,22 @@ TEST(RuleEditorLook, MidSearchInBothSchemes) {
         w.content->key(ui::KeyEvent::typed("news"));
         EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-search-") + suffix)) << suffix;
     }
+}
+
+// An app whose icon is an SVG file (as most themes' icons are) shows it in the picker's row.
+TEST(RuleEditorLook, AnSvgIconInThePicker) {
+    char pattern[] = "/tmp/corve-svg-icon-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::filesystem::path svg = std::filesystem::path(pattern) / "netflix.svg";
+    std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 48 48'>"
+                          "<rect x='2' y='2' width='44' height='44' rx='10' fill='#b1060f'/>"
+                          "<path d='M16 10h6l5 16V10h5v28h-6l-5-16v16h-5z' fill='#ffffff'/></svg>";
+    SheetWindow w(ruleOf(RuleKind::session), ui::ColorScheme::light);
+    w.f.world.catalogue.icons["com.netflix.Netflix"] = svg;
+    w.f.scan();
+    w.content->host().invalidate();
+    EXPECT_TRUE(ui::testing::matchesGolden(w.render(), "rule-editor-svg-icon"));
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,7 +206,7 @@ namespace {
 
 class TodayGolden : public TodayScreen {
 protected:
-    ui::Bitmap picture(ui::ColorScheme scheme) {
+    ui::Bitmap picture(ui::ColorScheme scheme, double scale = 1) {
         platform::Platform platform = world.world.platform();
         Navigator nav;
         AppLibrary* names = &library();
@@ -217,15 +218,17 @@ protected:
                 e.set<NavigatorKey>(&nav);
                 e.set<AppLibraryKey>(names);
                 e.colorScheme = scheme;
+                e.displayScale = scale;
             }));
         ui::DisplayList list;
         for (int i = 0; i < 3; ++i) {
             content->host().invalidate();
             list = content->draw(kDetail, 0.01 * (i + 1));
         }
-        ui::Bitmap bitmap(static_cast<int>(kDetail.width), static_cast<int>(kDetail.height));
+        ui::Bitmap bitmap(static_cast<int>(std::ceil(kDetail.width * scale)),
+                          static_cast<int>(std::ceil(kDetail.height * scale)));
         bitmap.fill(CorvePalette::bg.resolve(scheme).color());
-        ui::RasterRenderer().render(list, bitmap, 1);
+        ui::RasterRenderer().render(list, bitmap, scale);
         return bitmap;
     }
 };
@@ -237,6 +240,12 @@ TEST_F(TodayGolden, BothLayoutsInBothSchemes) {
     openDay(true);
     EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light), "today-session-light"));
     EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::dark), "today-session-dark"));
+}
+
+// On a screen of scale 1.5 the same screen, sharp: nothing blurred, nothing cut.
+TEST_F(TodayGolden, AtScaleOneAndAHalf) {
+    openDay(false);
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light, 1.5), "today-scale-1.5-light"));
 }
 
 } // namespace

@@ -184,6 +184,22 @@ TEST(MainWindowTexts, StreakCaptionAndDayWord) {
     EXPECT_EQ(Sidebar::streakCaption(2, 9), "Your streak. Best is 9.");
 }
 
+TEST(MainWindowTexts, TheNameCircleShowsTheFirstCharacterWhole) {
+    const struct {
+        const char* name;
+        const char* initial;
+    } cases[] = {
+        {"Ada", "A"},
+        {"\xC3\x89lodie", "\xC3\x89"},   // É, one code point
+        {"E\xCC\x81lodie", "E\xCC\x81"}, // E and a combining acute: one character
+        {"\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD Sam",
+         "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD"},     // a waving hand with its skin tone
+        {"\xD0\x90\xD0\xBD\xD1\x8F", "\xD0\x90"}, // Аня
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Sidebar::nameInitial(c.name), c.initial) << c.name;
+}
+
 TEST(MainWindowTexts, DateLineInEnglishAndGerman) {
     // 2026-03-05 14:07 UTC, a Thursday.
     const auto date = corve::Date::fromUnix(1772719620);

@@ -40,7 +40,7 @@ protected:
         options.dataFolders = {root / "home", root / "system"};
         options.recheckInterval = 0;
         index = std::make_shared<DesktopEntryIndex>(options);
-        catalogue = std::make_unique<DesktopAppCatalogue>(index, logger, std::vector{root / "pixmaps"});
+        catalogue = std::make_unique<DesktopAppCatalogue>(index, logger, std::vector{root / "pixmaps"}, std::string());
     }
     void TearDown() override {
         std::error_code ec;
@@ -150,6 +150,57 @@ TEST_F(DesktopCatalogue, IconsFromThePathTheThemeOrThePixmaps) {
     const auto themed = icon("system/icons/hicolor/256x256/apps/late.png");
     EXPECT_EQ(catalogue->iconFile("late"), pixmap) << "a find is";
     (void)themed;
+}
+
+// The user's theme first, then the themes it inherits (a loop among them ends), then hicolor; the
+// folders' sizes and kinds come from each theme's index.theme.
+TEST_F(DesktopCatalogue, IconsFromTheUsersThemeWhatItInheritsThenHicolor) {
+    write("system/icons/Papyrus/index.theme",
+          "[Icon Theme]\nName=Papyrus\nInherits=Base\n"
+          "Directories=32x32/apps,64x64/apps,scalable/apps,64x64@2/apps\n"
+          "[32x32/apps]\nSize=32\nType=Fixed\n"
+          "[64x64/apps]\nSize=64\nType=Fixed\n"
+          "[64x64@2/apps]\nSize=64\nScale=2\nType=Fixed\n"
+          "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    write("home/icons/Base/index.theme",
+          "[Icon Theme]\nInherits=Papyrus\nDirectories=apps/48\n"
+          "[apps/48]\nSize=48\nType=Threshold\nThreshold=20\n");
+    auto icon = [&](const std::string& relative) {
+        write(relative, "image");
+        return root / relative;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> files; // the first is the one expected
+    } cases[] = {
+        {"mail", {"system/icons/Papyrus/64x64/apps/mail.svg", "system/icons/hicolor/64x64/apps/mail.png"}},
+        {"photos", {"system/icons/Papyrus/scalable/apps/photos.svg", "system/icons/Papyrus/32x32/apps/photos.png"}},
+        {"editor", {"home/icons/Base/apps/48/editor.png", "system/icons/hicolor/64x64/apps/editor.png"}},
+        {"chat", {"system/icons/hicolor/48x48/apps/chat.png"}},
+        {"legacy", {"pixmaps/legacy.xpm"}},
+    };
+    DesktopAppCatalogue themed(index, logger, {root / "pixmaps"}, std::string("Papyrus"));
+    for (const auto& c : cases) {
+        for (const auto& file : c.files) icon(file);
+        write(std::string("home/applications/") + c.name + ".desktop",
+              std::string("[Desktop Entry]\nType=Application\nName=") + c.name + "\nExec=x\nIcon=" + c.name + "\n");
+    }
+    for (const auto& c : cases) EXPECT_EQ(themed.iconFile(c.name), root / c.files.front()) << c.name;
+    EXPECT_EQ(catalogue->iconFile("mail"), root / "system/icons/hicolor/64x64/apps/mail.png") << "no user theme";
+}
+
+TEST(IconThemeName, FromGtkSettingsElseKdeGlobals) {
+    char pattern[] = "/tmp/corve-icon-theme-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::filesystem::path config = pattern;
+    EXPECT_EQ(IconThemeLookup::userThemeName(config), "");
+    std::filesystem::create_directories(config / "gtk-3.0");
+    std::ofstream(config / "kdeglobals") << "[General]\nName=x\n[Icons]\nTheme=breeze-dark\n";
+    EXPECT_EQ(IconThemeLookup::userThemeName(config), "breeze-dark");
+    std::ofstream(config / "gtk-3.0/settings.ini")
+        << "[Settings]\ngtk-theme-name=Adwaita\ngtk-icon-theme-name = Papirus\n";
+    EXPECT_EQ(IconThemeLookup::userThemeName(config), "Papirus");
+    std::filesystem::remove_all(config);
 }
 
 // MARK: - Opening an address

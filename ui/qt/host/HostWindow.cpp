@@ -3,6 +3,7 @@
 #include "ui/draw/Damage.hpp"
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
+#include "ui/view/DesktopSettings.hpp"
 
 #include <QClipboard>
 
@@ -215,6 +216,11 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
     auto& d = *impl_;
     d.window = std::make_unique<Surface>([&d](QEvent* e) { return d.handle(e); });
     d.window->setSurfaceType(QSurface::RasterSurface);
+    // Moved to a screen of another scale: drawn again at that scale.
+    QObject::connect(d.window.get(), &QWindow::screenChanged, d.window.get(), [&d](QScreen*) {
+        d.updateEnvironment();
+        d.clock.requestFrame();
+    });
     Qt::WindowFlags flags;
     switch (d.options.kind) {
     case WindowKind::main: flags = Qt::Window | Qt::FramelessWindowHint; break;
@@ -350,8 +356,10 @@ void HostWindow::Impl::updateEnvironment() {
     next.isActive = window->isActive();
     // A locked screen shows none of our windows: nothing moves behind it.
     next.isVisible = window->isVisible() && window->isExposed() && !screenLocked;
-    // Lights drawn at the window's own pixels, not at a guess.
-    next.scale = window->devicePixelRatio();
+    // The screen's scale (Xft.dpi or the screen's own under X11, the output's under Wayland, as
+    // Qt reads them) and the desktop's text size.
+    next.displayScale = window->devicePixelRatio();
+    next.textScale = DesktopSettings::current().textScale;
     if (next == environment) return;
     const bool shown = next.isVisible && !environment.isVisible;
     environment = next;
@@ -399,6 +407,11 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(e);
         const Point at{m->position().x(), m->position().y()};
+        // A popover holds the pointer while open, so a click elsewhere arrives here, outside it.
+        if (options.kind == WindowKind::popover && !Rect(0, 0, window->width(), window->height()).contains(at)) {
+            window->hide();
+            return true;
+        }
         if (options.kind == WindowKind::main && resizable && m->button() == Qt::LeftButton) {
             Qt::Edges edges;
             const QSize s = window->size();
@@ -449,7 +462,11 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::KeyRelease: {
         const KeyEvent k = keyEventFrom(*static_cast<QKeyEvent*>(e));
         if (keyMonitor && keyMonitor(k)) return true;
-        content->key(k);
+        const KeyResult used = content->key(k);
+        // Escape closes a popover whose content has no use for it.
+        if (used == KeyResult::ignored && options.kind == WindowKind::popover && k.key == Key::escape &&
+            k.phase == KeyEvent::Phase::down)
+            window->hide();
         return true;
     }
     case QEvent::InputMethod: {
@@ -593,9 +610,13 @@ void HostWindow::setKeyMonitor(std::function<bool(const KeyEvent&)> monitor) { i
 
 void HostWindow::setEnvironment(Appearance appearance, bool reduceMotion) {
     auto& d = *impl_;
-    if (d.environment.appearance == appearance && d.environment.reduceMotion == reduceMotion) return;
+    if (d.environment.appearance == appearance && d.environment.reduceMotion == reduceMotion &&
+        d.environment.textScale == DesktopSettings::current().textScale)
+        return;
     d.environment.appearance = appearance;
     d.environment.reduceMotion = reduceMotion;
+    // The appearance changes with the desktop's settings, the text size among them.
+    d.environment.textScale = DesktopSettings::current().textScale;
     d.content->environmentChanged(d.environment);
     if (d.onEnvironment) d.onEnvironment(d.environment);
     d.clock.requestFrame();

@@ -2,7 +2,20 @@
 
 #include "ui/qt/host/Desktop.hpp"
 
+#include <chrono>
+
 namespace ui::qt {
+
+namespace {
+
+// Longer than a click on the item takes to reach it after the press that closed the popover.
+constexpr double kReopenGuardSeconds = 0.3;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 StatusPopover::StatusPopover(platform::RunLoop& loop, std::shared_ptr<WindowContent> content, double width,
                              double fallbackHeight)
@@ -11,6 +24,7 @@ StatusPopover::StatusPopover(platform::RunLoop& loop, std::shared_ptr<WindowCont
       width_(width),
       fallbackHeight_(fallbackHeight) {
     item_.setOnActivate([this](const Rect& anchor) { toggle(anchor); });
+    window_->setOnHide([this] { closedAt_ = steadySeconds(); });
 }
 
 void StatusPopover::toggle(const Rect& anchor) {
@@ -18,6 +32,7 @@ void StatusPopover::toggle(const Rect& anchor) {
         close();
         return;
     }
+    if (closedAt_ >= 0 && steadySeconds() - closedAt_ < kReopenGuardSeconds) return;
     const Size size{width_, content_->preferredSize(width_).value_or(Size{width_, fallbackHeight_}).height};
     // The usable area of the screen the item is on.
     Rect available = anchor;

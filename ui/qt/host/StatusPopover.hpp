@@ -1,6 +1,7 @@
 #pragma once
 // The status item with its popover: a click on the item opens the popover under it (or
-// closes it when it is open); a click elsewhere closes it.
+// closes it when it is open); a click elsewhere and Escape close it. The popover stays wholly
+// on the usable area of the screen that holds the item.
 
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/qt/host/StatusItem.hpp"
@@ -30,6 +31,9 @@ private:
     std::unique_ptr<HostWindow> window_;
     double width_;
     double fallbackHeight_;
+    // When the popover last closed: the click on the item that closed it (it arrives at the
+    // popover first, as a click outside) must not open it again.
+    double closedAt_ = -1;
 };
 
 } // namespace ui::qt

@@ -303,3 +303,86 @@ TEST(Layout, firstBaselineOfAStackIsItsFirstText) {
 }
 
 } // namespace
+
+// Text in a row with a spacer takes the width it needs, up to all that is free, before it wraps
+// or truncates. Each case lays its row out at a width that leaves `slack` points beyond what the
+// row needs on one line; the text under test must then be on one line at its own width. A
+// negative slack leaves too little: the text wraps (or truncates) within the width it is given.
+namespace {
+
+struct SpacerTextCase {
+    const char* name;
+    std::function<View(View text)> row; // the row around the text under test
+    std::string text;
+    double fixed; // what the rest of the row needs at its ideal width
+    double slack;
+};
+
+double idealWidth(const View& text) {
+    ViewHarness h(topLeading(text.fixedSize().id("t")), {4000, 400});
+    return h.frameOfId("t").width();
+}
+
+} // namespace
+
+TEST(Layout, textBesideASpacerTakesTheWidthItNeedsBeforeItWraps) {
+    ui::testing::registerTestFonts();
+    const double lineHeight = [] {
+        ViewHarness h(topLeading(Text("Ag").fixedSize().id("t")), {400, 400});
+        return h.frameOfId("t").height();
+    }();
+    const double insights = idealWidth(Text("Insights"));
+    const double goal = idealWidth(Text("Your goal"));
+    const std::vector<SpacerTextCase> cases{
+        {"section title before a trailing link",
+         [](View t) {
+             return HStack(VerticalAlignment::firstTextBaseline, 0, {t, Spacer(), Text("Insights")});
+         },
+         "Most used today", insights + 8, 2},
+        {"trailing figure after a leading label",
+         [](View t) {
+             return HStack(VerticalAlignment::firstTextBaseline, 0, {Text("Your goal"), Spacer(), t});
+         },
+         "25 min of 10 hr this week", goal + 8, 1},
+        {"sidebar item: icon, name, spacer",
+         [](View t) {
+             return HStack(VerticalAlignment::center, 12, {box(20, 20, "icon"), t, Spacer(0)});
+         },
+         "Milestones", 44, 0.5},
+        {"card heading truncated only when it must",
+         [](View t) {
+             return HStack({t.lineLimit(1), Spacer()});
+         },
+         "Given back, compared with your usual", 8, 1},
+        {"summary in a column, beside a spacer",
+         [](View t) {
+             return VStack(HorizontalAlignment::leading, 4, {HStack({t, Spacer()}), box(40, 10, "under")});
+         },
+         "Blocking 2 apps, 1 feed and 3 sites.", 8, 1},
+        {"two texts and a spacer: the short one whole, the long one the rest",
+         [](View t) {
+             return HStack(VerticalAlignment::top, 0, {t, Spacer(), Text("Tonight")});
+         },
+         "Deep work · Session, Harder", idealWidth(Text("Tonight")) + 8, 1},
+        {"too long for the row: wraps within what is free",
+         [](View t) {
+             return HStack(VerticalAlignment::top, 0, {t, Spacer(), Text("Insights")});
+         },
+         "Given back, compared with your usual this week", insights + 8, -60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const View text = Text(c.text).id("t");
+        const double need = idealWidth(Text(c.text));
+        const double width = need + c.fixed + c.slack;
+        ViewHarness h(topLeading(c.row(text).frame(width, std::nullopt, Alignment::topLeading())), {width + 100, 400});
+        const Rect r = h.frameOfId("t");
+        if (c.slack >= 0) {
+            EXPECT_NEAR(r.width(), need, 0.5);
+            EXPECT_NEAR(r.height(), lineHeight, 0.5) << "wrapped with room to spare";
+        } else {
+            EXPECT_LE(r.width(), width - c.fixed + 0.5);
+            EXPECT_GT(r.height(), lineHeight + 0.5) << "a text that cannot fit wraps";
+        }
+    }
+}

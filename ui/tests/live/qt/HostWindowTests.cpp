@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace ui;
@@ -209,6 +211,72 @@ TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
     const Bitmap partly = window.lastFrame();
     window.renderNow();
     EXPECT_TRUE(partly == window.lastFrame());
+}
+
+// A content that uses no key, as a popover's usually does not use Escape.
+struct IgnoresKeys : Sized {
+    KeyResult key(const KeyEvent& k) override {
+        keys.push_back(k);
+        return KeyResult::ignored;
+    }
+};
+
+TEST(QtStatusPopover, StaysOnTheScreenAtItsRightEdgeAndClosesOnEscapeAndAClickOutside) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<IgnoresKeys>();
+    qt::StatusPopover status(loop, content, 320);
+    const Rect usable = qt::screens().front().available;
+    const Rect anchor(usable.maxX() - 20, usable.minY(), 20, 20);
+    auto open = [&] {
+        status.toggle(anchor);
+        return spinUntil([&] { return status.isOpen(); });
+    };
+    ASSERT_TRUE(open());
+    const Rect frame = status.popover().frame();
+    EXPECT_LE(frame.maxX(), usable.maxX()) << "cut off at the right edge";
+    EXPECT_GE(frame.minX(), usable.minX());
+    EXPECT_GE(frame.minY(), anchor.maxY());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(status.popover().window(), &escape);
+    EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "Escape";
+
+    // Past the guard against the closing click reopening it.
+    QThread::msleep(400);
+    ASSERT_TRUE(open());
+    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(-30, 10), QPointF(frame.minX() - 30, frame.minY() + 10),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(status.popover().window(), &outside);
+    EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "a click outside";
+    // The click that closed it was on the item: its activation right after leaves it closed.
+    status.toggle(anchor);
+    EXPECT_FALSE(status.isOpen());
+}
+
+// The content learns the screen's scale and the desktop's text size, and follows a change of the
+// latter with the next appearance.
+TEST(QtHostWindow, TellsTheContentTheScreensScaleAndTheDesktopsTextSize) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<Recorder>();
+    qt::HostWindow window(loop, {qt::WindowKind::panel, "Scale", {}, 28}, content);
+    window.setFrame({10, 20, 120, 80});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    ASSERT_FALSE(content->environments.empty());
+    const double dpr = window.window()->devicePixelRatio();
+    EXPECT_EQ(content->environments.back().displayScale, dpr);
+    EXPECT_EQ(window.lastFrame().width(), static_cast<int>(std::ceil(120 * dpr))) << "drawn at the screen's scale";
+
+    const DesktopSettings before = DesktopSettings::current();
+    DesktopSettings larger = before;
+    larger.textScale = 1.5;
+    DesktopSettings::setCurrent(larger);
+    window.setEnvironment(Appearance::dark, false);
+    EXPECT_EQ(content->environments.back().textScale, 1.5);
+    DesktopSettings::setCurrent(before);
 }
 
 TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
