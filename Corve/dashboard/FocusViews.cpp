@@ -340,6 +340,7 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
                                                          .id("done")})})
             .padding(32)
             .frame(520, std::nullopt)
+            .background(lightDarkColor(0xFFFFFF, 0x16211C))
             .onKeyPress([done](const ui::KeyEvent& k) {
                 if (k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none()) return ui::KeyResult::ignored;
                 if (k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) return ui::KeyResult::ignored;

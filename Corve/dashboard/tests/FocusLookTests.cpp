@@ -15,9 +15,10 @@ namespace {
 
 class FocusLook : public ::testing::Test, public FocusWorld {
 protected:
-    ui::Bitmap render(ui::View view, ui::ColorScheme scheme) {
+    ui::Bitmap render(ui::View view, ui::ColorScheme scheme, const std::function<void(WindowHarness&)>& act = {}) {
         WindowHarness h(world.platform(), *model,
                         screen(std::move(view)).environment([scheme](ui::Environment& e) { e.colorScheme = scheme; }));
+        if (act) act(h);
         h.advance(3);
         h.advance(0.01);
         ui::Bitmap bitmap(1280, 800);
@@ -44,6 +45,10 @@ TEST_F(FocusLook, KeyStatesInBothSchemes) {
          {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
         EXPECT_TRUE(ui::testing::matchesGolden(render(ui::View(FocusStartView{}), scheme),
                                                std::string("focus-form-") + suffix));
+        // The targets sheet on its own surface over the form.
+        EXPECT_TRUE(ui::testing::matchesGolden(
+            render(ui::View(FocusStartView{}), scheme, [](WindowHarness& h) { h.click("Change"); }),
+            std::string("focus-sheet-") + suffix));
         EXPECT_TRUE(ui::testing::matchesGolden(render(ui::View(FocusRunningView{harder}), scheme),
                                                std::string("focus-running-") + suffix));
         EXPECT_TRUE(ui::testing::matchesGolden(render(ui::View(FocusRunningView{hard}), scheme),
