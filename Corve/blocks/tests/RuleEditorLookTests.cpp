@@ -119,7 +119,8 @@ TEST(RuleEditorLook, OpenLimitFitsTheLeastAndTheUsualWindow) {
             ASSERT_EQ(figures.size(), 2u) << name;
             for (const ui::Element* unit : figures)
                 // The unit ends the 96 pt figure; the plus key (36 pt and the 3 pt inset) follows it.
-                EXPECT_LE(unit->frame.maxX() + 4 + 36 + 3, sheet->frame.maxX() - 32) << name << " " << unit->textAsSet();
+                EXPECT_LE(unit->frame.maxX() + 4 + 36 + 3, sheet->frame.maxX() - 32)
+                    << name << " " << unit->textAsSet();
             EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-opens-") + name + "-" + suffix))
                 << name << " " << suffix;
         }
