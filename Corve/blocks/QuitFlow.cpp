@@ -4,10 +4,12 @@
 #include "Corve/interface/Dialogs.hpp"
 #include "Corve/settings/Updater.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "CorveDesign/CorveColors.hpp"
 #include "kit/enforcement/QuitPolicy.hpp"
 #include "kit/model/DayKey.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Sheets.hpp"
+#include "ui/view/Views.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -121,8 +123,12 @@ void QuitFlow::endBlocksAndTerminate(const std::vector<UUID>& ruleIds) {
 
 ui::View QuitFlow::waitingRoomContent(const WaitingRoomCard& card) const {
     platform::Platform* platform = const_cast<platform::Platform*>(&platform_);
+    // On the window's own ground: the panel is an opaque window, and what the card leaves clear
+    // around it would show black.
     return ui::View(card)
         .padding(kPanelInset)
+        .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::center()})
+        .background(ui::Rectangle().fill(CorvePalette::bg.color()))
         .colorScheme(ui::ColorScheme::light)
         .environment([platform](ui::Environment& e) { e.set<ui::PlatformKey>(platform); });
 }

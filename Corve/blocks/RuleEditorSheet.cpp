@@ -17,6 +17,7 @@
 #include "ui/view/HoverHelp.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PopupMenu.hpp"
+#include "ui/view/ViewThatFits.hpp"
 #include "ui/view/Views.hpp"
 
 #include <cstdio>
@@ -142,6 +143,7 @@ Rule RuleEditorForm::finalRule() const {
 namespace {
 
 constexpr double kSheetWidth = 720;
+constexpr double kListHeight = 236;
 
 ui::View sans(std::string text, double size, double lineHeight, CorveWeight weight, const CorveColorPair& color) {
     return corveText(ui::Text(std::move(text)), CorveTextSpec(CorveTypeface::sans, size, lineHeight, 0, weight))
@@ -237,13 +239,15 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
 
     // Body: the targets on the left, the settings on the right.
     const auto count = form.rule.targets.apps.size() + form.rule.targets.sites.size();
-    ui::View targetsColumn = ui::VStack(
-        ui::HorizontalAlignment::leading, 8,
-        {ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8,
-                    {sectionLabel("Apps and sites"), ui::Spacer(),
-                     sans(std::to_string(count) + " chosen", 13, 18, CorveWeight::regular, CorvePalette::textMuted)}),
-         ui::View(BlockTargetsPicker{ruleField(&Rule::targets), ruleField(&Rule::allowOnly),
-                                     ruleField(&Rule::blockAdult), false, 236})});
+    auto targetsColumn = [&](double listHeight) {
+        return ui::VStack(ui::HorizontalAlignment::leading, 8,
+                          {ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8,
+                                      {sectionLabel("Apps and sites"), ui::Spacer(),
+                                       sans(std::to_string(count) + " chosen", 13, 18, CorveWeight::regular,
+                                            CorvePalette::textMuted)}),
+                           ui::View(BlockTargetsPicker{ruleField(&Rule::targets), ruleField(&Rule::allowOnly),
+                                                       ruleField(&Rule::blockAdult), false, listHeight})});
+    };
 
     std::vector<ui::View> settings;
     settings.push_back(section("Which days", ui::View(DayKeys{ui::Binding<std::set<std::int64_t>>(
@@ -275,9 +279,11 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
             section("Time a day", ui::View(FigureStepper{ruleField(&Rule::dailyMinutes), "min", 5, 480, 5})));
         break;
     case RuleKind::openLimit:
+        // One above the other: side by side the two need 376 pt, and the sheet's column is about
+        // 300 pt wide.
         settings.push_back(
             section("Opens a day, and how long each",
-                    ui::HStack(ui::VerticalAlignment::center, 12,
+                    ui::VStack(ui::HorizontalAlignment::leading, 8,
                                {ui::View(FigureStepper{ruleField(&Rule::opensPerDay), "opens", 1, 20, 1}),
                                 ui::View(FigureStepper{ruleField(&Rule::minutesPerOpen), "min", 1, 60, 1})})));
         break;
@@ -293,9 +299,11 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
         ui::VStack(ui::HorizontalAlignment::leading, 22, std::move(settings))
             .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::topLeading()});
 
-    ui::View body =
-        ui::CustomLayout(FlexRow({1.1, 1.0}, 28, ui::VerticalAlignment::top), {targetsColumn, settingsColumn})
+    auto bodyWith = [&](double listHeight) {
+        return ui::CustomLayout(FlexRow({1.1, 1.0}, 28, ui::VerticalAlignment::top),
+                                {targetsColumn(listHeight), settingsColumn})
             .padding(ui::EdgeInsets{4, 32, 24, 32});
+    };
 
     // Footer.
     std::vector<ui::Span> summary{ui::Span::verbatim(form.summaryPrefix())};
@@ -338,9 +346,18 @@ ui::View RuleEditorSheet::body(ui::Context& ctx) const {
         }
         return ui::KeyResult::ignored;
     };
-    ui::View sheet = ui::VStack(ui::HorizontalAlignment::leading, 0, {header, body, footer})
-                         .frame(kSheetWidth, std::nullopt)
-                         .background(lightDarkColor(0xFFFFFF, 0x16211C));
+    // In a window too short for the whole sheet (the least window is 720 pt high) the picker's list
+    // gives up some of its height, and where even that does not fit the body scrolls between the
+    // header and the footer: the footer never lies over the picker.
+    auto sheetWith = [&](ui::View body) {
+        return ui::VStack(ui::HorizontalAlignment::leading, 0, {header, std::move(body), footer})
+            .frame(kSheetWidth, std::nullopt)
+            .background(lightDarkColor(0xFFFFFF, 0x16211C));
+    };
+    const ui::View sheet =
+        ui::ViewThatFits({sheetWith(bodyWith(kListHeight)), sheetWith(bodyWith(kListHeight - 40)),
+                          sheetWith(bodyWith(kListHeight - 80)), sheetWith(ui::ScrollView(bodyWith(kListHeight)))},
+                         ui::Axis::vertical);
     return ui::popupMenuLayer(fullWidth(sheet).frame(kSheetWidth, std::nullopt)).modal(keys).id("ruleEditor");
 }
 

@@ -223,11 +223,12 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
     const Date now = model ? model->now() : Date{};
     const CorveColors colors;
 
-    // Intent.
+    // Intent. The field takes Return for its own submit, so its submit is the form's start: Return
+    // typed there starts the session as it does anywhere else on the form.
     ui::View intent = ui::VStack(
         ui::HorizontalAlignment::leading, 14,
         {sans("What are you here to do?", 40, 42, CorveWeight::bold, colors.text(), -0.02),
-         ui::View(WellField{"What will you work on?", field(&Form::intent), 56, 20, false, [] {}}).id("intent")});
+         ui::View(WellField{"What will you work on?", field(&Form::intent), 56, 20, false, startNow}).id("intent")});
 
     // How long, how hard.
     std::vector<ui::View> lengthRows;
@@ -339,6 +340,7 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
                                                          .id("done")})})
             .padding(32)
             .frame(520, std::nullopt)
+            .background(lightDarkColor(0xFFFFFF, 0x16211C))
             .onKeyPress([done](const ui::KeyEvent& k) {
                 if (k.phase != ui::KeyEvent::Phase::down || !k.modifiers.none()) return ui::KeyResult::ignored;
                 if (k.key != ui::Key::returnKey && k.key != ui::Key::keypadEnter) return ui::KeyResult::ignored;

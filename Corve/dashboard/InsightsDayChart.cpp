@@ -142,7 +142,7 @@ ui::View DayChart::body(ui::Context&) const {
             }
             return ui::ZStack(ui::Alignment::topLeading(), std::move(layers))
                 .frame(proxy.size.width, h, ui::Alignment::topLeading());
-        }).frame(std::nullopt, kBarsHeight);
+        }).frame(ui::FrameLimits{{}, {}, {}, kLeastBarsHeight, kBarsHeight, kBarsHeight});
 
     // 3. Day labels, in slots that line up with the bars.
     std::vector<std::pair<ui::Identity, ui::View>> labels;

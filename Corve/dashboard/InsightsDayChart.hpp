@@ -19,6 +19,9 @@ struct DashedLine {
 
 struct DayChart {
     static constexpr double kBarsHeight = 160;
+    // In the least window (720 pt high, the headline on two lines) the bars give up height, down to
+    // this, so that the focus bars below them stay inside the window.
+    static constexpr double kLeastBarsHeight = 80;
     static constexpr double kFocusHeight = 48;
     static constexpr double kPeakShare = 0.92; // the tallest bar or the usual line reaches this share
 

@@ -119,7 +119,6 @@ ui::View QuickStart::body(ui::Context& ctx) const {
 
 std::vector<TodayRow> todayRows(const MacModel& model) {
     const Date now = model.now();
-    const Date minute{std::floor(now.secondsSinceReferenceDate / 60) * 60};
     const Calendar calendar = Calendar::current();
     const Engine& engine = model.engine();
     const std::optional<Rule> current = model.currentSession();
@@ -142,9 +141,8 @@ std::vector<TodayRow> todayRows(const MacModel& model) {
             } else {
                 // A window that has begun while the block is paused or stopped neither runs nor comes up.
                 if (!(window->start > now)) continue;
-                // Counted from the start of the current minute, so the chip changes with the minute the
-                // model publishes rather than with every second.
-                const double minutes = std::trunc(window->start.timeIntervalSince(minute) / 60);
+                // Whole minutes left from now: half a minute into 14:00, a 15:00 start is 59 minutes away.
+                const double minutes = std::trunc(window->start.timeIntervalSince(now) / 60);
                 if (hourOf(window->start, calendar) >= 18 && hourOf(now, calendar) <= 17 && minutes >= 181) {
                     row.chip = TodayRow::Chip::tonight;
                 } else {

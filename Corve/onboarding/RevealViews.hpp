@@ -19,9 +19,10 @@ namespace RevealMetrics {
 inline constexpr double kLineWidth = 740;
 inline constexpr double kHardTop = 52;
 // The good reveal's rows are taller than the hard one's (the opening line sits above the figure):
-// from 140 its button ran 14 pt past the 680-pt window's bottom edge. 80 keeps it inside with
-// room for a closing line that wraps onto a second line.
-inline constexpr double kGoodTop = 80;
+// from 140 its button ran 14 pt past the 680-pt window's bottom edge. From 96 the opening line
+// starts below the companion sun (its centre 70 pt down, its disc 17 pt round it), and the button
+// ends 31 pt above the bottom edge, room for a closing line that wraps onto a second line.
+inline constexpr double kGoodTop = 96;
 inline constexpr double kSide = 120;
 inline constexpr double kRowSpacing = 8;
 inline constexpr double kDimmed = 0.4;        // line A once the figure has landed

@@ -48,15 +48,16 @@ void ember(const OrbUniforms& u, float fx, float fy, float out[4]) {
     const float px = u.size[0] * u.scale, py = u.size[1] * u.scale;
     const float ux = fx / px, uy = 1.0f - fy / py;
     const float aspect = u.size[0] / std::max(u.size[1], 1.0f);
-    const float cx = 0.5f, cy = 1.1f - 0.55f * u.params[0];
     const float r = 0.16f * u.params[2] * (1.0f + 0.02f * std::sin(u.time * 1.3f));
+    const float up = std::clamp((u.params[0] - 0.1f) / 0.6f, 0.0f, 1.0f);
+    const float cx = 0.5f, cy = 0.5f + (1.0f - up) * (0.5f + 4.0f * 0.16f * u.params[2]);
     const float dx = (ux - cx) * aspect, dy = uy - cy;
     const float dist = std::sqrt(dx * dx + dy * dy);
     const float core = 1.0f - smoothstep(r * 0.85f, r, dist);
     const float glow = std::exp(-dist * dist / std::max(r * r * 4.0f, 1e-6f)) * u.params[1];
     const V3 tint = mix({0.90f, 0.39f, 0.18f}, {1.0f, 0.85f, 0.55f}, core);
     float alpha = clamp01(core + glow * 0.8f);
-    if (u.params[3] > 0.5f) alpha *= 1.0f - smoothstep(0.715f, 0.725f, uy);
+    if (u.params[3] > 0.5f) alpha *= 1.0f - smoothstep(0.99f, 1.0f, uy);
     out[0] = tint.r * alpha;
     out[1] = tint.g * alpha;
     out[2] = tint.b * alpha;

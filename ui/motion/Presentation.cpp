@@ -19,6 +19,8 @@ void Presentation::beginUpdate(double time, Transaction transaction, bool reduce
     transaction_ = std::move(transaction);
     reduceMotion_ = reduceMotion;
     implicit_.clear();
+    scopes_.clear();
+    changedScopes_.clear();
     for (auto& [key, entry] : entries_) entry->touched = false;
     for (auto& [id, t] : transitions_) t.touched = false;
     // Views that finished leaving are gone for good.
@@ -46,18 +48,31 @@ void Presentation::endUpdate() {
             ++it;
             continue;
         }
-        if (!animation) {
+        // The animation of the innermost scope around it that changed now, else the change's own.
+        std::optional<Animation> leaveWith = animation;
+        for (auto scope = t.scopes.rbegin(); scope != t.scopes.rend(); ++scope)
+            if (const auto found = changedScopes_.find(*scope); found != changedScopes_.end()) {
+                leaveWith = transaction_.animationFor(found->second, reduceMotion_);
+                break;
+            }
+        if (!leaveWith) {
             it = transitions_.erase(it);
             continue;
         }
         t.leaving = true;
         const Transition shown = t.transition.forReduceMotion(reduceMotion_);
-        t.effect.set(shown.effect(Transition::Phase::removal, t.frame, t.container), animation, now_);
+        t.effect.set(shown.effect(Transition::Phase::removal, t.frame, t.container), leaveWith, now_);
         ++it;
     }
     updating_ = false;
     hadUpdate_ = true;
     implicit_.clear();
+    scopes_.clear();
+}
+
+void Presentation::enterAnimationScope(std::uint64_t identity, bool changed, std::optional<Animation> animation) {
+    scopes_.push_back(identity);
+    if (updating_ && changed) changedScopes_[identity] = std::move(animation);
 }
 
 TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition,
@@ -84,6 +99,7 @@ TransitionEffect Presentation::presentTransition(std::uint64_t identity, const T
     t.drawing = drawing;
     t.frame = placed;
     t.container = container;
+    t.scopes = scopes_;
     if (updating_) t.touched = true;
     return t.effect.value(now_);
 }

@@ -59,6 +59,13 @@ public:
     void popImplicitAnimation() {
         if (!implicit_.empty()) implicit_.pop_back();
     }
+    // Drawing enters and leaves the subtree of a view with its own animation, `changed` when its
+    // watched value changed in this update. A view inside that leaves the tree goes out under
+    // that animation, as it would have come in.
+    void enterAnimationScope(std::uint64_t identity, bool changed, std::optional<Animation> animation);
+    void leaveAnimationScope() {
+        if (!scopes_.empty()) scopes_.pop_back();
+    }
 
     // The value to show for `property` of the view with `identity` whose new value is `target`.
     template <class T>
@@ -107,6 +114,7 @@ private:
         Rect frame, container;
         bool touched = false;
         bool leaving = false;
+        std::vector<std::uint64_t> scopes; // the animation scopes around it, innermost last
     };
     struct Matched {
         AnimatedValue<Rect> frame;
@@ -122,6 +130,9 @@ private:
     Transaction transaction_;
     bool reduceMotion_ = false;
     std::vector<std::optional<Animation>> implicit_;
+    std::vector<std::uint64_t> scopes_;
+    // The scopes whose watched value changed in this update, with their animation.
+    std::map<std::uint64_t, std::optional<Animation>> changedScopes_;
     std::map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<Entry>> entries_;
     std::map<std::uint64_t, Transitioning> transitions_;
     std::map<std::pair<std::uint64_t, std::string>, Matched> matched_;

@@ -70,9 +70,11 @@ void ImplicitAnimationNode::resolveWith(Resolver& r, const Scope& scope, Element
 void ImplicitAnimationNode::draw(const Element& e, DisplayList& list) const {
     Presentation* p = currentPresentation();
     const bool changed = changedIn(e);
+    if (p) p->enterAnimationScope(e.identity, changed, animation_);
     if (p && changed) p->pushImplicitAnimation(animation_);
     e.children[0]->draw(list);
     if (p && changed) p->popImplicitAnimation();
+    if (p) p->leaveAnimationScope();
 }
 
 } // namespace detail

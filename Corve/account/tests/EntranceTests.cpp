@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
+#include <vector>
 
 using namespace corve;
 using namespace corve::testing;
@@ -93,11 +96,19 @@ TEST(AccountEntrances, TheSunRisesFromTheFirstFrame) {
         const std::optional<double> first = sunAt(0);
         if (!first) GTEST_SKIP() << "no GPU service: the sun is not drawn";
         const double start = *first;
-        const double between = *sunAt(reduce ? 0.03 : 0.5);
+        // Frame by frame through the rise: it never sinks, and with full motion some frames show
+        // the sun on its way (reduced, the rise is over within a few light frames).
+        std::vector<double> seen;
+        for (int i = 0; i < 10; ++i) seen.push_back(*sunAt(reduce ? 0 : 0.06));
         const double end = *sunAt(2);
         EXPECT_LT(start, 0.2 * end) << "the first frame shows the sun below the horizon";
-        EXPECT_GT(between, start + 0.1 * (end - start)) << "on its way";
-        EXPECT_LT(between, end - 0.1 * (end - start));
+        if (!reduce) {
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](double v) {
+                return v > start + 0.1 * (end - start) && v < end - 0.1 * (end - start);
+            })) << "never on its way";
+        }
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](double a, double b) { return a < b * 0.9; }))
+            << "it sank on the way";
         EXPECT_NEAR(*sunAt(2), end, 0.02 * end) << "risen";
     }
 }

@@ -4,6 +4,9 @@
 #include "Corve/shell/AppDelegate.hpp"
 #include "Corve/shell/tests/ModelWorld.hpp"
 #include "Corve/shell/tests/WindowHarness.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+#include "ui/tests/Golden.hpp"
+#include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
 
 #include <gtest/gtest.h>
@@ -447,6 +450,25 @@ TEST(QuitFlow, TheWaitingRoomCountsOnlyTodaysBreaksAndTakesTheFirstHarderRule) {
     // The uninstaller's flag lets every request through.
     w.flow().setUninstalling();
     EXPECT_EQ(w.delegate->shouldTerminate(), TerminateReply::now);
+}
+
+// The panel's window is opaque: the card stands on the window's light ground, with no black band
+// left around it.
+TEST(QuitFlow, TheWaitingRoomPanelIsDrawnOnItsOwnGround) {
+    QuitWorld w;
+    const auto rules = w.start({Difficulty::harder});
+    w.flow().openQuitWaitingRoom({rules[0].id}, 20, WaitingRoomCard::Purpose::endSession, [] {});
+    ASSERT_EQ(w.desktop.panels.size(), 1u);
+    const RecordingDesktop::Record& panel = *w.desktop.panels.back();
+    ui::ViewWindowContent content(panel.content, ui::Environment{});
+    ui::DisplayList list;
+    for (double t = 0; t < 1; t += 0.25) list = content.draw(panel.size, t);
+    ui::Bitmap bitmap(static_cast<int>(panel.size.width), static_cast<int>(panel.size.height));
+    bitmap.fill(ui::Color::rgb(0, 0, 0));
+    ui::RasterRenderer().render(list, bitmap, 1);
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{517, 2}, std::pair{2, 557}, std::pair{517, 557}})
+        EXPECT_GT(bitmap.colorAt(x, y).red, 0.9) << x << "," << y;
+    EXPECT_TRUE(ui::testing::matchesGolden(bitmap, "waiting-room-panel"));
 }
 
 TEST(QuitFlow, TheConfirmationIsDrawnInTheWindowWithItsTextsAndKeepIsTheDefault) {

@@ -1,4 +1,5 @@
-// The rule editor sheet as drawn: one reference picture per kind and one mid-search, light and dark.
+// The rule editor sheet as drawn: one reference picture per kind and one mid-search, light and dark;
+// the open limit also in the least window (1080 x 720) and the usual one (1280 x 800).
 #include "Corve/blocks/RuleEditorSheet.hpp"
 #include "Corve/blocks/tests/PickerFixture.hpp"
 #include "kit/foundation/Calendar.hpp"
@@ -17,14 +18,16 @@
 namespace corve::testing {
 namespace {
 
-constexpr ui::Size kSheetSize{720, 780};
+// The sheet at its full height, the picker's list at its own.
+constexpr ui::Size kSheetSize{720, 800};
 
 struct SheetWindow {
     PickerFixture f{0};
     std::unique_ptr<ui::ViewWindowContent> content;
     double time = 0;
+    ui::Size size = kSheetSize;
 
-    SheetWindow(const Rule& rule, ui::ColorScheme scheme) {
+    SheetWindow(const Rule& rule, ui::ColorScheme scheme, ui::Size window = kSheetSize) : size(window) {
         Calendar::pinCurrent("Europe/Berlin", "en_US");
         f.installKnownApps();
         f.scan();
@@ -44,7 +47,7 @@ struct SheetWindow {
 
     ui::DisplayList settle() {
         ui::DisplayList list;
-        for (int i = 0; i < 4; ++i) list = content->draw(kSheetSize, time += 1);
+        for (int i = 0; i < 4; ++i) list = content->draw(size, time += 1);
         return list;
     }
     void click(ui::Point at) {
@@ -54,7 +57,7 @@ struct SheetWindow {
     }
     ui::Bitmap render() {
         const ui::DisplayList list = settle();
-        ui::Bitmap bitmap(static_cast<int>(kSheetSize.width), static_cast<int>(kSheetSize.height));
+        ui::Bitmap bitmap(static_cast<int>(size.width), static_cast<int>(size.height));
         bitmap.fill(ui::Color::white());
         ui::RasterRenderer().render(list, bitmap, 1);
         return bitmap;
@@ -84,6 +87,43 @@ TEST(RuleEditorLook, EachKindInBothSchemes) {
               std::pair{RuleKind::openLimit, "opens"}}) {
             SheetWindow w(ruleOf(kind), scheme);
             EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-") + name + "-" + suffix))
+                << name << " " << suffix;
+        }
+    }
+}
+
+// In the least window the picker's summary stays clear of the footer, and both open-limit steppers
+// lie inside the sheet with their plus keys.
+TEST(RuleEditorLook, OpenLimitFitsTheLeastAndTheUsualWindow) {
+    for (const auto& [scheme, suffix] :
+         {std::pair{ui::ColorScheme::light, "light"}, std::pair{ui::ColorScheme::dark, "dark"}}) {
+        for (const auto& [window, name] :
+             {std::pair{ui::Size{1080, 720}, "1080x720"}, std::pair{ui::Size{1280, 800}, "1280x800"}}) {
+            SheetWindow w(ruleOf(RuleKind::openLimit), scheme, window);
+            const ui::Element* root = w.content->host().root();
+            const ui::Element* summary = root->find([](const ui::Element& e) {
+                return e.kind == ui::ViewKind::text && e.textAsSet().starts_with("Blocking ");
+            });
+            const ui::Element* footer =
+                root->find([](const ui::Element& e) { return e.explicitId == ui::Identity("summary"); });
+            ASSERT_NE(summary, nullptr);
+            ASSERT_NE(footer, nullptr);
+            EXPECT_LE(summary->frame.maxY(), footer->frame.minY() - 8) << name << ": the footer covers the summary";
+            const ui::Element* sheet =
+                root->find([](const ui::Element& e) { return e.explicitId == ui::Identity("ruleEditor"); });
+            ASSERT_NE(sheet, nullptr);
+            std::vector<const ui::Element*> figures;
+            root->find([&figures](const ui::Element& e) {
+                if (e.kind == ui::ViewKind::text && (e.textAsSet() == "opens" || e.textAsSet() == "min"))
+                    figures.push_back(&e);
+                return false;
+            });
+            ASSERT_EQ(figures.size(), 2u) << name;
+            for (const ui::Element* unit : figures)
+                // The unit ends the 96 pt figure; the plus key (36 pt and the 3 pt inset) follows it.
+                EXPECT_LE(unit->frame.maxX() + 4 + 36 + 3, sheet->frame.maxX() - 32)
+                    << name << " " << unit->textAsSet();
+            EXPECT_TRUE(ui::testing::matchesGolden(w.render(), std::string("rule-editor-opens-") + name + "-" + suffix))
                 << name << " " << suffix;
         }
     }

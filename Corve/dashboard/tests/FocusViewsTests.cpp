@@ -184,6 +184,22 @@ TEST_F(FocusScreens, TheFormDrawsAndStartsWithReturn) {
     EXPECT_TRUE(empty->state().rules.empty()) << "nothing to close: Return starts nothing";
 }
 
+TEST_F(FocusScreens, ReturnInTheIntentFieldStarts) {
+    AppState state;
+    state.settings.lastTargets.apps.push_back(AppRule{"com.example.video", AppRule::Level::block});
+    auto model = running(state);
+    WindowHarness h(world.platform(), *model, screen(ui::View(FocusStartView{})));
+    h.nav.setShowsSession(false);
+    h.click("What will you work on?");
+    h.content->key(ui::KeyEvent::typed("Draft chapter two"));
+    h.draw();
+    EXPECT_FALSE(h.shows("What will you work on?")) << "the typing reached the field: " << h.texts();
+    h.key(ui::Key::returnKey);
+    ASSERT_EQ(model->state().rules.size(), 1u) << "Return in the field started nothing";
+    EXPECT_EQ(model->state().rules.front().name, "Draft chapter two");
+    EXPECT_TRUE(h.nav.showsSession());
+}
+
 TEST(FocusRunning, CountdownAndUntilLines) {
     const Date t{1000};
     struct Count {

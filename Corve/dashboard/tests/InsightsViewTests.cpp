@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -345,8 +347,8 @@ TEST(InsightsMostUsed, ListTakesTheTopSevenBySecondsThenNameWithBrowserTimeHande
 // Reference pictures, drawn as the main window draws the screen beside its sidebar.
 class DashboardGolden : public InsightsScreen {
 protected:
-    ui::Bitmap picture(ui::View view, ui::ColorScheme scheme, const char* press = nullptr) {
-        const ui::Size size{1048, 800};
+    ui::Bitmap picture(ui::View view, ui::ColorScheme scheme, const char* press = nullptr,
+                       ui::Size size = {1048, 800}) {
         WindowHarness w(world.world.platform(), *model,
                         view.environment<AppLibraryKey>(library.get()).environment([scheme](ui::Environment& e) {
                             e.colorScheme = scheme;
@@ -360,12 +362,20 @@ protected:
         ui::Bitmap bitmap(static_cast<int>(size.width), static_cast<int>(size.height));
         bitmap.fill(CorvePalette::bg.resolve(scheme).color());
         ui::RasterRenderer().render(w.list, bitmap, 1);
+        lowestEdge = 0;
+        if (const ui::Element* root = w.content->host().root())
+            root->find([this](const ui::Element& e) {
+                lowestEdge = std::max(lowestEdge, e.frame.maxY());
+                return false;
+            });
         return bitmap;
     }
-    void expectPictures(ui::View view, const std::string& name, const char* press = nullptr) {
-        EXPECT_TRUE(ui::testing::matchesGolden(picture(view, ui::ColorScheme::light, press), name + "-light"));
-        EXPECT_TRUE(ui::testing::matchesGolden(picture(view, ui::ColorScheme::dark, press), name + "-dark"));
+    void expectPictures(ui::View view, const std::string& name, const char* press = nullptr,
+                        ui::Size size = {1048, 800}) {
+        EXPECT_TRUE(ui::testing::matchesGolden(picture(view, ui::ColorScheme::light, press, size), name + "-light"));
+        EXPECT_TRUE(ui::testing::matchesGolden(picture(view, ui::ColorScheme::dark, press, size), name + "-dark"));
     }
+    double lowestEdge = 0; // of every view drawn, in the last picture
     static std::vector<Usage> pictured() {
         std::vector<Usage> past = weeksOfUse();
         past.push_back(dayOf({2026, 12, 14}, 1800, 3000));
@@ -380,6 +390,15 @@ TEST_F(DashboardGolden, InsightsWeekAndMonthAndMilestones) {
     expectPictures(InsightsView{}, "insights-week");
     expectPictures(InsightsView{}, "insights-month", "Month");
     expectPictures(MilestonesView{}, "milestones");
+}
+
+// In the least window (1080 x 720, 848 pt beside the sidebar, the headline on two lines) the
+// screen-time bars give up height and nothing, the focus bars included, reaches past the window.
+TEST_F(DashboardGolden, InsightsInTheLeastWindow) {
+    open(pictured(), dayOf({2026, 12, 16}, 3600, 1500));
+    setGoal("Finish my thesis");
+    expectPictures(InsightsView{}, "insights-week-1080x720", nullptr, {848, 720});
+    EXPECT_LE(lowestEdge, 720.5);
 }
 
 TEST_F(DashboardGolden, InsightsEmpty) {

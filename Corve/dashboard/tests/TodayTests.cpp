@@ -100,10 +100,16 @@ TEST_F(Today, ASessionLaterTodayReadsTonightOrInSoManyMinutes) {
         const char* chip;
     };
     const std::vector<Case> cases{
-        {at(15, 0), "Tonight"},    {at(17, 30), "in 1 hr 30 min"},
-        {at(18, 10), "in 50 min"}, {at(18, 59, 0, 30), "in 1 min"}, // 30 s before the start
-        {at(15, 59), "Tonight"},                                    // 181 minutes ahead
-        {at(16, 0), "in 3 hr"},                                     // 180: not yet "Tonight"
+        {at(15, 0), "Tonight"},
+        {at(17, 30), "in 1 hr 30 min"},
+        {at(18, 10), "in 50 min"},
+        {at(18, 59, 0, 30), "in 1 min"}, // 30 s before the start
+        {at(15, 59), "Tonight"},         // 181 minutes ahead
+        {at(16, 0), "in 3 hr"},          // 180: not yet "Tonight"
+        // Whole minutes left from now, not from the start of now's minute.
+        {at(18, 0), "in 1 hr"},
+        {at(18, 0, 0, 30), "in 59 min"},
+        {at(18, 0, 0, 59), "in 59 min"},
     };
     open(at(15, 0), {session("Evening", {19, 0}, {21, 0})});
     for (const Case& c : cases) {

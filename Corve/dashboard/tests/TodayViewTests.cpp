@@ -176,6 +176,9 @@ TEST_F(TodayScreen, NamesAndGoalsAreShownAsTypedAndALongGreetingStaysOnOneLine) 
 
 TEST_F(TodayScreen, ASecondOfTheClockChangesOnlyTheCountdownAndTheBar) {
     openDay(true);
+    // Within a minute: on the minute itself the coming-up chip rightly counts one minute less.
+    world.world.advance(30);
+    harness->draw();
     auto texts = [this] {
         std::vector<std::string> all;
         harness->content->host().root()->find([&all](const ui::Element& e) {
@@ -194,7 +197,7 @@ TEST_F(TodayScreen, ASecondOfTheClockChangesOnlyTheCountdownAndTheBar) {
     std::vector<std::pair<std::string, std::string>> changed;
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i] != after[i]) changed.emplace_back(before[i], after[i]);
-    EXPECT_EQ(changed, (std::vector<std::pair<std::string, std::string>>{{"30:00", "29:59"}}));
+    EXPECT_EQ(changed, (std::vector<std::pair<std::string, std::string>>{{"29:30", "29:29"}}));
     EXPECT_GT(SessionCard::progress(*model, running, model->clock()), barBefore);
 }
 

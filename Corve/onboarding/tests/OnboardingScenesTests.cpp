@@ -190,15 +190,20 @@ struct GoldenCase {
     Step step;
     std::function<void(OnboardingModel&)> before;
     std::function<void(OnboardingModel&, platform::sim::SimRunLoop&)> after;
+    // Seconds more on the model's held loop after the views have run: its timed steps wait for the
+    // clock as well, which moves only while the views run.
+    double heldAfterRun = 0;
 };
 
 TEST_F(SceneTest, referencePictures) {
     CorveFonts::registerFonts();
     const GoldenCase cases[] = {
+        // Stage 2: the sun stands on the horizon, its upper half showing.
         {"onboarding-cold-stage2",
          Step::coldOpen(),
          {},
-         [](OnboardingModel&, platform::sim::SimRunLoop& loop) { loop.advance(1.6); }},
+         [](OnboardingModel&, platform::sim::SimRunLoop& loop) { loop.advance(1.6); },
+         1.2},
         {"onboarding-story2", Step::story(2), {}, {}},
         {"onboarding-ask-hours", Step::ask("hours"),
          [](OnboardingModel& m) {
@@ -225,6 +230,13 @@ TEST_F(SceneTest, referencePictures) {
         show(c.step);
         if (c.after) c.after(*model, held);
         run(3);
+        if (c.heldAfterRun > 0) {
+            held.advance(c.heldAfterRun);
+            run(3);
+        }
+        if (c.step == Step::coldOpen()) {
+            EXPECT_EQ(model->coldStage(), 2);
+        }
         EXPECT_TRUE(ui::testing::matchesGolden(picture(), c.name, 8, 0.01)) << c.name;
     }
 }

@@ -290,3 +290,40 @@ TEST_F(CountUpTest, aRemovedCounterStopsStepping) {
 }
 
 } // namespace
+namespace {
+
+// The opacity each drawn run of `text` is shown with (through the layers around it).
+void drawnOpacities(const ui::DisplayList& l, const std::string& text, double opacity, std::vector<double>& out) {
+    for (const auto& c : l.commands) {
+        if (const auto* run = std::get_if<ui::TextRun>(&c.variant()); run && run->text == text)
+            out.push_back(opacity * run->color.alpha);
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant()))
+            drawnOpacities(layer->content, text, opacity * layer->opacity, out);
+    }
+}
+
+// Pressing the ring cross-fades the label in the label's own 0.16 s: half way both show, faded, and
+// then only the new one (the hold's own long animation does not keep the old one on screen).
+TEST_F(PlanSceneTest, theHoldLabelsCrossFadeAndTheOldOneGoes) {
+    CorveFonts::registerFonts();
+    show(answers("4-6", {"dinner"}, "Ship my app"));
+    const std::string before = "Press and hold to close the door", after = "Keep holding\u2026";
+    auto shown = [this](const std::string& text) {
+        std::vector<double> out;
+        drawnOpacities(list, text, 1, out);
+        return out;
+    };
+    hold(true);
+    advance(0.1); // the press shows in the first frame; the fade runs from there
+    ASSERT_EQ(shown(before).size(), 1u);
+    ASSERT_EQ(shown(after).size(), 1u);
+    EXPECT_LT(shown(before)[0], 0.8);
+    EXPECT_LT(shown(after)[0], 0.8);
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-plan-crossfade", 8, 0.01));
+    advance(0.25);
+    EXPECT_TRUE(shown(before).empty()) << "the old label still drawn at " << shown(before)[0];
+    ASSERT_EQ(shown(after).size(), 1u);
+    EXPECT_DOUBLE_EQ(shown(after)[0], 1);
+}
+
+} // namespace

@@ -210,6 +210,14 @@ TEST_F(Reveals, referencePictures) {
     show(Step::goodNews());
     advance(6);
     EXPECT_TRUE(reads("10 years"));
+    // The opening line starts below the companion sun's disc (centre 70, radius 0.16 of its
+    // 640-pt frame at its size 680 × 0.066 × 0.7071 / 192), and the button ends inside the window.
+    const auto tree = content->accessibility();
+    const auto* opening = tree.find("The good news: Stillwend can help you take back");
+    const auto* button = tree.find("Get my years back");
+    ASSERT_TRUE(opening && button);
+    EXPECT_GE(opening->frame.minY(), 70 + 0.16 * 640 * 680 * 0.066 * 0.7071 / 192);
+    EXPECT_LE(button->frame.maxY(), 680 - 8);
     EXPECT_TRUE(ui::testing::matchesGolden(picture(), "onboarding-good-reveal", 8, 0.01));
 }
 

@@ -524,10 +524,17 @@ int run(int argc, char** argv) {
     ui::ViewWindowContent& shown = front();
     const ui::Size shownSize = quitDesktop.panelShown() ? quitDesktop.panelSize : size;
     const ui::ColorScheme shownScheme = quitDesktop.panelShown() ? ui::ColorScheme::light : environment.colorScheme;
+    // The lights' frames are drawn off the view and handed back on the run loop's next turn: that
+    // turn is taken after every frame (the clock does not move for it), so a light that changes as
+    // the views run, such as a rising sun, is shown as it is now and not as it first appeared.
     for (double ran = 0; ran < fixture.time; ran += kFrameStep) {
-        if (onboarding) world.advance(kFrameStep); // the views' own timers (typing, fields) run
+        if (onboarding)
+            world.advance(kFrameStep); // the views' own timers (typing, fields) run
+        else
+            world.runLoop.runPending();
         list = shown.draw(shownSize, time += kFrameStep);
     }
+    world.runLoop.runPending();
     shown.host().invalidate();
     list = shown.draw(shownSize, time);
 

@@ -162,4 +162,30 @@ TEST(OrbGl, FramesMatchTheCpuReference) {
     EXPECT_EQ(ember->pixel(0, 0) >> 24, 0u);
 }
 
+// The screens place the sun by its frame: risen (0.7 and above) its disc is centred on the frame;
+// at rise 0 it lies under the frame's bottom edge; the horizon is that edge, nothing above it is cut.
+TEST(OrbGl, TheRisenSunIsCentredOnItsFrame) {
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    const auto alphaAt = [](const ui::Bitmap& b, int x, int y) { return static_cast<int>(b.pixel(x, y) >> 24); };
+    for (const float rise : {0.7f, 0.85f, 1.0f}) {
+        auto u = uniforms(OrbKind::ember, 200, 200);
+        u.params[0] = rise;
+        auto frame = renderer.drawFrame(OrbKind::ember, u, 200, 200);
+        ASSERT_TRUE(frame);
+        // The disc's edge, up and down the middle column, lies as far above the centre as below it.
+        int top = 0, bottom = 199;
+        while (top < 199 && alphaAt(*frame, 100, top) < 250) ++top;
+        while (bottom > 0 && alphaAt(*frame, 100, bottom) < 250) --bottom;
+        EXPECT_NEAR((top + bottom) / 2.0, 99.5, 1.5) << "rise " << rise;
+        // Above the bottom edge the horizon takes nothing away: the glow runs down to it.
+        EXPECT_GT(alphaAt(*frame, 100, 196), 0) << "rise " << rise;
+    }
+    auto u = uniforms(OrbKind::ember, 200, 200);
+    u.params[0] = 0;
+    auto down = renderer.drawFrame(OrbKind::ember, u, 200, 200);
+    ASSERT_TRUE(down);
+    for (int y = 0; y < 200; ++y) EXPECT_LT(alphaAt(*down, 100, y), 250) << "a disc shows at row " << y;
+}
+
 } // namespace

@@ -127,6 +127,48 @@ TEST(PresentationTransitions, InsertionAndRemovalWithGhostsAndReduceMotion) {
     EXPECT_TRUE(p.ghosts().empty());
 }
 
+// A cross-fade inside a view with its own animation, made by a change that carries a long one: the
+// view that leaves fades out under the scope's animation, as the one that comes in fades in, and is
+// gone when that ends. A scope that did not change leaves the change's animation in force.
+TEST(PresentationTransitions, ARemovedViewLeavesUnderItsScopesAnimation) {
+    const Rect container(0, 0, 400, 300), frame(100, 100, 100, 50);
+    DisplayList drawing;
+    drawing.fill(Path::rect(frame), Color::black());
+    constexpr std::uint64_t scope = 5;
+    Presentation p;
+    auto draw = [&](std::uint64_t view, bool changed) {
+        p.enterAnimationScope(scope, changed, Animation::easeOut(0.16));
+        if (changed) p.pushImplicitAnimation(Animation::easeOut(0.16));
+        const auto effect = p.presentTransition(view, Transition::opacity(), frame, container, drawing);
+        if (changed) p.popImplicitAnimation();
+        p.leaveAnimationScope();
+        return effect;
+    };
+    p.beginUpdate(0, {});
+    draw(knobA, false);
+    p.endUpdate();
+
+    p.beginUpdate(1, animated(Animation::linear(1.2)));
+    EXPECT_EQ(draw(knobB, true).opacity, 0);
+    p.endUpdate(); // knobA left
+    p.setFrameTime(1.1);
+    ASSERT_EQ(p.ghosts().size(), 1u);
+    EXPECT_LT(p.ghosts()[0].effect.opacity, 0.2);
+    EXPECT_GT(draw(knobB, true).opacity, 0.8);
+    p.setFrameTime(1.17);
+    EXPECT_TRUE(p.ghosts().empty()) << "still fading with the change's 1.2 s";
+
+    // The scope's value unchanged: the view goes under the change's animation.
+    p.beginUpdate(2, {});
+    draw(knobA, false);
+    p.endUpdate();
+    p.beginUpdate(3, animated(Animation::linear(1.2)));
+    p.endUpdate();
+    p.setFrameTime(3.6);
+    ASSERT_EQ(p.ghosts().size(), 1u);
+    EXPECT_DOUBLE_EQ(p.ghosts()[0].effect.opacity, 0.5);
+}
+
 TEST(PresentationMatchedGeometry, TheKnobGlidesAndResizesToTheNewCell) {
     Presentation p;
     const Rect day(3, 3, 60, 26), month(130, 3, 80, 26);

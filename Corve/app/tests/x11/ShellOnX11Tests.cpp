@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -157,4 +158,66 @@ TEST(ShellOnX11, HeadlessExitsWithOneLineAndRecordsNoCrash) {
     EXPECT_EQ(readFile(session.dir / "app.txt"), "Corve: no display: Stillwend needs a graphical desktop session\n");
     EXPECT_FALSE(fs::exists(session.dir / "data/Corve/crashes.log"));
     EXPECT_FALSE(fs::exists(session.dir / "data/Corve"));
+}
+
+// A close request on the main window while a focus session runs hides it the first time, by the
+// window manager's close and by the window's own close button, and it stays hidden. The session is
+// started in the window, as a new user does: the focus screen, Return.
+TEST(ShellOnX11, ClosingTheWindowDuringASessionHidesItTheFirstTime) {
+    if (!desktopTools())
+        GTEST_SKIP() << "Xvfb, openbox, trayer or dbus-daemon is missing (scripts/bootstrap installs them)";
+    AppSession session("shell");
+    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << readFile(session.log);
+    fs::create_directories(session.dir / "config/Corve");
+    fs::create_directories(session.dir / "data/Corve");
+    std::ofstream(session.dir / "config/Corve/defaults.json")
+        << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true}";
+    std::ofstream(session.dir / "data/Corve/state.json")
+        << "{\"rules\":[],\"states\":[],\"settings\":{\"breakMinutes\":5,\"uninstallProtection\":false,"
+           "\"messageStyles\":[\"plain\"],\"lastTargets\":{\"bundleIDs\":[\"com.example.video\"]}}}";
+    const pid_t app = session.startApp();
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(waitFor([&] { return (window = session.shownMainWindow()).has_value(); }, 30))
+        << readFile(session.dir / "app.txt");
+    ASSERT_TRUE(
+        waitFor([&] { return session.pixel(*window, 100, rowY(0)) != session.pixel(*window, 100, rowY(2)); }, 15));
+    const std::uint32_t selected = session.pixel(*window, 100, rowY(0));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            session.click(*window, 100, rowY(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return session.pixel(*window, 100, rowY(1)) == selected;
+        },
+        15))
+        << "the focus row was not chosen";
+    // Return starts the session: the running view takes the whole window, the sidebar goes.
+    const fs::path state = session.dir / "data/Corve/state.json";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            session.tap(0xff0d); // Return
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return readFile(state).find("\"endsAt\"") != std::string::npos;
+        },
+        15))
+        << "no session started";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    const auto hiddenAfterOneRequest = [&](const char* how, const std::function<void()>& request) {
+        const auto asked = std::chrono::steady_clock::now();
+        request();
+        const bool hidden = waitFor([&] { return !session.shownMainWindow(); }, 10);
+        std::printf("%s: %s after %.2f s\n", how, hidden ? "hidden" : "still shown", since(asked));
+        if (!hidden) return false;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return !session.shownMainWindow().has_value();
+    };
+    EXPECT_TRUE(hiddenAfterOneRequest("window manager's close", [&] { session.closeWindow(*window); }));
+
+    // Back, then the window's own close button.
+    const pid_t again = session.startApp();
+    EXPECT_EQ(exitStatus(again, 30), 0);
+    ASSERT_TRUE(waitFor([&] { return (window = session.shownMainWindow()).has_value(); }, 15));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(hiddenAfterOneRequest("close button", [&] { session.click(*window, 26, 14); }));
+    EXPECT_EQ(::waitpid(app, nullptr, WNOHANG), 0) << "the app left with its window";
 }
