@@ -28,6 +28,7 @@ struct AccessibilityInfo {
     std::optional<std::string> label, value, hint;
     AccessibilityTraits addTraits;
     std::optional<AccessibilityChildren> children;
+    std::optional<bool> checked, expanded;
     bool hidden = false;
     std::vector<AccessibilityAction> actions;
 };
