@@ -127,6 +127,27 @@ void endWithDescendants(pid_t pid) {
     }
 }
 
+// What the test started, ended by pid however the test leaves: the window (which goes when its
+// pipe closes), the accessibility bus with what it launched, then the session bus.
+struct Started {
+    pid_t bus = -1, launcher = -1, window = -1;
+    pid_t registry = -1; // started by the accessibility bus, outside the launcher's descendants
+    int hold = -1;
+    ~Started() {
+        if (hold >= 0) ::close(hold);
+        if (window > 0) endProcess(window, 5);
+        if (launcher > 0) endWithDescendants(launcher);
+        if (registry > 0 && ::kill(registry, 0) == 0) {
+            ::kill(registry, SIGTERM);
+            const auto start = std::chrono::steady_clock::now();
+            while (::kill(registry, 0) == 0 && secondsSince(start) < 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (::kill(registry, 0) == 0) ::kill(registry, SIGKILL);
+        }
+        if (bus > 0) endProcess(bus);
+    }
+};
+
 struct Node {
     QString service, path;
 };
@@ -216,25 +237,31 @@ TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
     std::ofstream(x.dir / "bus.conf") << "<busconfig><type>session</type><listen>" << busAddress
                                       << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
                                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
-    const pid_t bus = spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (x.dir / "bus.conf").string()}, env);
-    const auto started = std::chrono::steady_clock::now();
-    while (!std::filesystem::exists(socket) && secondsSince(started) < 10)
+    Started started;
+    started.bus = spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (x.dir / "bus.conf").string()}, env);
+    const auto begun = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(socket) && secondsSince(begun) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const pid_t launcher = spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env);
+    started.launcher = spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env);
 
     // The window's process: Qt's accessibility on at once, as when the desktop's switch is on.
-    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    for (const auto& e : env) {
+        const auto eq = e.find('=');
+        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     int hold[2];
     ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
     const pid_t window = ::fork();
-    ASSERT_GE(window, 0);
     if (window == 0) {
         ::close(hold[1]);
         runWindow(hold[0]);
     }
     ::close(hold[0]);
+    started.hold = hold[1];
+    ASSERT_GT(window, 0);
+    started.window = window;
 
     std::map<QString, Read> found;
     {
@@ -253,7 +280,8 @@ TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
             if (address.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(address.isEmpty()) << "the accessibility bus did not start";
-        Reader reader(QDBusConnection::connectToBus(address, "a11y"));
+        auto a11y = QDBusConnection::connectToBus(address, "a11y");
+        Reader reader(a11y);
         const Node root{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
         t.restart();
         while (!found.count("Save block") && t.elapsed() < 20000) {
@@ -262,13 +290,14 @@ TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
             if (!found.count("Save block")) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         std::printf("found the window's elements after %.1f s\n", static_cast<double>(t.elapsed()) / 1000);
+        const auto pid = a11y.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID")
+                                   << QString("org.a11y.atspi.Registry"));
+        if (pid.type() == QDBusMessage::ReplyMessage)
+            started.registry = static_cast<pid_t>(pid.arguments().value(0).toUInt());
         QDBusConnection::disconnectFromBus("a11y");
         QDBusConnection::disconnectFromBus("session");
     }
-    ::close(hold[1]);
-    endProcess(window, 5);
-    endWithDescendants(launcher);
-    endProcess(bus);
 
     ASSERT_TRUE(found.count("Save block")) << "the window's tree never reached the accessibility bus";
     const auto& save = found["Save block"];
