@@ -43,6 +43,13 @@ void absorb(const AccessibilityNode& n, AccessibilityElement& into, std::string&
     }
 }
 
+bool focusedWithin(const AccessibilityNode& n) {
+    if (n.focused) return true;
+    for (const auto& c : n.nodes)
+        if (!c.hidden && focusedWithin(c)) return true;
+    return false;
+}
+
 AccessibilityElement single(const AccessibilityNode& n, bool readChildren) {
     AccessibilityElement e;
     e.label = n.label;
@@ -54,6 +61,7 @@ AccessibilityElement single(const AccessibilityNode& n, bool readChildren) {
     e.enabled = n.enabled;
     e.checked = n.checked;
     e.expanded = n.expanded;
+    e.focused = focusedWithin(n); // one element: the keyboard on any part of it is on it
     if (readChildren) {
         std::string labels, values;
         bool disabledControl = false;
@@ -82,6 +90,7 @@ void build(const AccessibilityNode& n, std::vector<AccessibilityElement>& out) {
     for (const auto& child : n.nodes) build(child, children);
     if (mode == AccessibilityChildren::contain || saysAnything(n)) {
         AccessibilityElement group = single(n, false);
+        group.focused = n.focused; // its elements say for themselves
         group.isContainer = true;
         group.children = std::move(children);
         out.push_back(std::move(group));

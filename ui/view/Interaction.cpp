@@ -244,6 +244,7 @@ void describeElementBelow(AccessibilityNode& n) {
     below->traits = below->traits | n.traits;
     if (n.checked) below->checked = n.checked;
     if (n.expanded) below->expanded = n.expanded;
+    below->focused = below->focused || n.focused;
     // The modifier's own actions replace the control's of the same name.
     for (auto& a : n.actions) {
         std::erase_if(below->actions, [&](const AccessibilityAction& mine) { return mine.name == a.name; });
@@ -253,7 +254,8 @@ void describeElementBelow(AccessibilityNode& n) {
     n = std::move(kept);
 }
 
-AccessibilityNode buildNode(const Element& e) {
+// `focusFromAbove`: the focused place lies above this node, and no element between took it.
+AccessibilityNode buildNode(const Element& e, std::optional<std::uint64_t> focused, bool focusFromAbove) {
     AccessibilityNode n;
     n.frame = e.frame;
     const bool enabled = !e.environment || e.environment->isEnabled;
@@ -280,7 +282,11 @@ AccessibilityNode buildNode(const Element& e) {
         n.hidden = info.hidden;
         if (enabled) n.actions.insert(n.actions.end(), info.actions.begin(), info.actions.end());
     }
-    for (const auto& c : e.children) n.nodes.push_back(buildNode(*c));
+    // The focused place marks the first element at or below it, through single-child wrappers.
+    const bool focusHere = focusFromAbove || (focused && e.identity == *focused);
+    if (focusHere && (n.isElement || e.children.size() != 1)) n.focused = true;
+    const bool passFocus = focusHere && !n.focused;
+    for (const auto& c : e.children) n.nodes.push_back(buildNode(*c, focused, passFocus));
     if (dynamic_cast<const AccessibilityModifierNode*>(e.node)) describeElementBelow(n);
     return n;
 }
@@ -396,6 +402,8 @@ std::vector<InteractionRegion> interactionRegions(const Element& root) {
     return out;
 }
 
-AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
+AccessibilityNode accessibilityNodes(const Element& root, std::optional<std::uint64_t> focused) {
+    return buildNode(root, focused, false);
+}
 
 } // namespace ui

@@ -35,7 +35,8 @@ struct AccessibilityInfo {
 
 // What a host reads from a laid-out tree.
 std::vector<InteractionRegion> interactionRegions(const Element& root);
-AccessibilityNode accessibilityNodes(const Element& root);
+// `focused`: the place that has keyboard focus (the input router's), marked on the element it makes.
+AccessibilityNode accessibilityNodes(const Element& root, std::optional<std::uint64_t> focused = std::nullopt);
 
 namespace detail {
 // The place that has keyboard focus, while a tree is resolved (its views read isFocused).

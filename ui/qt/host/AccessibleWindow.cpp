@@ -24,6 +24,9 @@ struct AccessibleWindow::State : std::enable_shared_from_this<AccessibleWindow::
     AccessibilityElement tree;
     bool fresh = false;
     std::map<Path, QAccessible::Id> elements; // registered with Qt, which owns them
+    // The element with the keyboard as last told, and how it was.
+    std::optional<Path> focusedPath;
+    AccessibilityElement focusedWas;
 
     // The tree as it is in this turn of the event loop.
     const AccessibilityElement& current() {
@@ -169,6 +172,7 @@ public:
         const bool control = e->traits.has(T::button) || e->traits.has(T::toggle) || e->traits.has(T::link) ||
                              e->traits.has(T::textField);
         s.focusable = control && e->enabled;
+        s.focused = e->focused;
         if (e->traits.has(T::selected)) s.selectable = s.selected = true;
         if (e->checked) {
             s.checkable = true;
@@ -306,6 +310,67 @@ AccessibleWindow::AccessibleWindow(QWindow* window, std::function<AccessibilityE
     state_->window = window;
     state_->read = std::move(read);
     published()[window] = state_;
+}
+
+namespace {
+
+std::optional<Path> focusedIn(const AccessibilityElement& e, Path& at) {
+    if (e.focused && !e.isContainer) return at;
+    for (std::size_t i = 0; i < e.children.size(); ++i) {
+        at.push_back(static_cast<int>(i));
+        if (auto found = focusedIn(e.children[i], at)) return found;
+        at.pop_back();
+    }
+    return std::nullopt;
+}
+
+QAccessible::State stateChanges(const AccessibilityElement& was, const AccessibilityElement& now) {
+    QAccessible::State changed;
+    changed.disabled = was.enabled != now.enabled;
+    changed.checked = was.checked != now.checked;
+    changed.expanded = changed.collapsed = was.expanded != now.expanded;
+    changed.selected = was.traits.has(AccessibilityTraits::selected) != now.traits.has(AccessibilityTraits::selected);
+    return changed;
+}
+
+} // namespace
+
+void AccessibleWindow::drawn() {
+    State& s = *state_;
+    if (!s.window || !QAccessible::isActive()) return;
+    s.fresh = false;
+    const AccessibilityElement& tree = s.current();
+    Path at;
+    const auto path = focusedIn(tree, at);
+    if (!path) {
+        s.focusedPath.reset();
+        return;
+    }
+    const AccessibilityElement* now = s.at(*path);
+    QAccessibleInterface* iface = s.element(*path);
+    if (path != s.focusedPath) {
+        QAccessibleEvent focus(iface, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    } else {
+        const AccessibilityElement& was = s.focusedWas;
+        if (was.label != now->label) {
+            QAccessibleEvent event(iface, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (was.value != now->value) {
+            QAccessibleValueChangeEvent event(iface, QString::fromStdString(now->value));
+            QAccessible::updateAccessibility(&event);
+        }
+        const QAccessible::State changed = stateChanges(was, *now);
+        if (!(changed == QAccessible::State())) {
+            QAccessibleStateChangeEvent event(iface, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    s.focusedPath = path;
+    s.focusedWas = *now;
+    s.focusedWas.children.clear();
+    s.focusedWas.actions.clear();
 }
 
 AccessibleWindow::~AccessibleWindow() {

@@ -20,6 +20,10 @@ public:
     AccessibleWindow(const AccessibleWindow&) = delete;
     AccessibleWindow& operator=(const AccessibleWindow&) = delete;
 
+    // After each drawing: while a screen reader listens, tells it where the keyboard went and what
+    // changed on the control that has it (its name, value or states).
+    void drawn();
+
     struct State;
 
 private:

@@ -299,6 +299,7 @@ void HostWindow::Impl::render(double time) {
     }
     store->endPaint();
     store->flush(QRegion(rect));
+    if (accessible) accessible->drawn();
 }
 
 void HostWindow::Impl::updateEnvironment() {

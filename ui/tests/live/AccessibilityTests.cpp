@@ -177,6 +177,20 @@ TEST(AccessibilityTree, LaidOutControlsCarryTheirStates) {
     ASSERT_TRUE(signOut);
     EXPECT_FALSE(signOut->enabled);
 
+    // The keyboard skips the disabled key; the element it lands on says so.
+    EXPECT_FALSE(save->focused);
+    EXPECT_FALSE(tile->focused);
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 400}, 1);
+    const auto focused = content.accessibility();
+    EXPECT_TRUE(focused.find("2 to 4 hours")->focused);
+    EXPECT_FALSE(focused.find("Save block")->focused);
+    content.key(KeyEvent::down(Key::tab));
+    content.key(KeyEvent::down(Key::tab));
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 400}, 2);
+    EXPECT_TRUE(content.accessibility().find("Default sound")->focused); // a menu, focused inside it
+
     // Text cut short on screen is read whole.
     EXPECT_TRUE(tree.find("Milestones of the whole year"));
 

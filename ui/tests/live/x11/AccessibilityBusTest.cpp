@@ -39,7 +39,8 @@ using platform::testing::spawnProgram;
 namespace {
 
 // AT-SPI state numbers.
-constexpr unsigned kChecked = 4, kEnabled = 8, kExpanded = 10, kFocusable = 11, kSelected = 23, kSensitive = 24;
+constexpr unsigned kChecked = 4, kEnabled = 8, kExpanded = 10, kFocusable = 11, kFocused = 12, kSelected = 23,
+                   kSensitive = 24;
 
 struct Screen {
     View body(Context&) const {
@@ -68,10 +69,17 @@ struct Screen {
     {
         QApplication app(argc, argv);
         platform::linux_backend::QtRunLoop loop;
-        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Accessible", {}, 28},
-                                  std::make_shared<ViewWindowContent>(Screen{}));
+        auto content = std::make_shared<ViewWindowContent>(Screen{});
+        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Accessible", {}, 28}, content);
         window.setFrame({50, 50, 300, 320});
         window.show();
+        QElapsedTimer shown;
+        shown.start();
+        while (!window.isVisible() && shown.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        window.renderNow();
+        content->key(KeyEvent::down(Key::tab)); // past the disabled key, to "Cancel"
+        window.renderNow();
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             pollfd p{hold, POLLIN, 0};
@@ -307,6 +315,8 @@ TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
     ASSERT_TRUE(found.count("Cancel"));
     EXPECT_TRUE(found["Cancel"].states.count(kEnabled));
     EXPECT_TRUE(found["Cancel"].states.count(kSensitive));
+    EXPECT_TRUE(found["Cancel"].states.count(kFocused));
+    EXPECT_FALSE(save.states.count(kFocused));
     ASSERT_TRUE(found.count("2 to 4 hours"));
     EXPECT_TRUE(found["2 to 4 hours"].states.count(kSelected));
     EXPECT_FALSE(found["Cancel"].states.count(kSelected));
