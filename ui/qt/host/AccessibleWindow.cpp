@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui::qt {
@@ -346,31 +347,37 @@ void AccessibleWindow::drawn() {
         s.focusedPath.reset();
         return;
     }
-    const AccessibilityElement* now = s.at(*path);
+    // Its own facts only, copied: telling the reader may make it read the tree again.
+    AccessibilityElement now;
+    if (const AccessibilityElement* found = s.at(*path)) {
+        now.label = found->label;
+        now.value = found->value;
+        now.traits = found->traits;
+        now.enabled = found->enabled;
+        now.checked = found->checked;
+        now.expanded = found->expanded;
+    }
     QAccessibleInterface* iface = s.element(*path);
-    if (path != s.focusedPath) {
+    const AccessibilityElement was = std::exchange(s.focusedWas, now);
+    const bool moved = path != std::exchange(s.focusedPath, path);
+    if (moved) {
         QAccessibleEvent focus(iface, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
-    } else {
-        const AccessibilityElement& was = s.focusedWas;
-        if (was.label != now->label) {
-            QAccessibleEvent event(iface, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-        if (was.value != now->value) {
-            QAccessibleValueChangeEvent event(iface, QString::fromStdString(now->value));
-            QAccessible::updateAccessibility(&event);
-        }
-        const QAccessible::State changed = stateChanges(was, *now);
-        if (!(changed == QAccessible::State())) {
-            QAccessibleStateChangeEvent event(iface, changed);
-            QAccessible::updateAccessibility(&event);
-        }
+        return;
     }
-    s.focusedPath = path;
-    s.focusedWas = *now;
-    s.focusedWas.children.clear();
-    s.focusedWas.actions.clear();
+    if (was.label != now.label) {
+        QAccessibleEvent event(iface, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (was.value != now.value) {
+        QAccessibleValueChangeEvent event(iface, QString::fromStdString(now.value));
+        QAccessible::updateAccessibility(&event);
+    }
+    const QAccessible::State changed = stateChanges(was, now);
+    if (!(changed == QAccessible::State())) {
+        QAccessibleStateChangeEvent event(iface, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 AccessibleWindow::~AccessibleWindow() {
