@@ -83,6 +83,7 @@ ui::View CorveToggleBody::body(ui::Context& ctx) const {
     ui::AccessibilityInfo info;
     info.value = ui::toggleValueText(isOn.get(), env);
     info.addTraits = ui::AccessibilityTraits::toggle;
+    info.checked = isOn.get();
     info.children = ui::AccessibilityChildren::combine;
     info.actions.push_back({std::string(ui::AccessibilityAction::defaultName),
                             [isOn] { ui::withoutAnimation([&] { isOn.set(!isOn.get()); }); }});

@@ -343,6 +343,7 @@ struct ListEntry {
     ui::Identity id;
     double height;
     std::function<ui::View()> make;
+    bool alwaysBuilt = false; // holds controls found nowhere else: Tab and screen readers reach them anywhere
 };
 
 } // namespace
@@ -492,12 +493,14 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
                                            [self, domain] { self.toggleSite(domain); }});
              }});
     }
-    entries.push_back({ui::Identity("websites"), 120, [self] {
+    entries.push_back({ui::Identity("websites"), 120,
+                       [self] {
                            return ui::View(WebsiteEntry{self.customPatterns(),
                                                         [self](const std::string& t) { return self.addSite(t); },
                                                         [self](const std::string& t) { self.removeSite(t); }})
                                .padding(ui::EdgeInsets{8, 12, 8, 12});
-                       }});
+                       },
+                       true});
 
     // Only the lines near the visible part are built; the others are stood in for by empty space.
     const double top = *offset - listHeight, bottom = *offset + 2 * listHeight;
@@ -511,7 +514,7 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
         gap = 0;
     };
     for (const ListEntry& entry : entries) {
-        const bool near = y + entry.height >= top && y <= bottom;
+        const bool near = entry.alwaysBuilt || (y + entry.height >= top && y <= bottom);
         if (near) {
             flushGap();
             lines.emplace_back(entry.id, entry.make());

@@ -37,6 +37,9 @@ public:
         environment_ = environment;
         if (current_) current_->environmentChanged(environment);
     }
+    ui::AccessibilityElement accessibility() const override {
+        return current_ ? current_->accessibility() : ui::AccessibilityElement();
+    }
 
 private:
     std::shared_ptr<ui::ViewWindowContent> current_;

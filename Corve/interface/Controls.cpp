@@ -82,6 +82,7 @@ ui::View CorveSwitch::body(ui::Context& ctx) const {
     ui::AccessibilityInfo info;
     info.value = ui::toggleValueText(on, env);
     info.addTraits = ui::AccessibilityTraits::toggle;
+    info.checked = on;
     info.children = ui::AccessibilityChildren::ignore;
     info.actions.push_back({std::string(ui::AccessibilityAction::defaultName), [self] { self.accessibilityToggle(); }});
     return ui::ZStack(on ? ui::Alignment::trailing() : ui::Alignment::leading(),
@@ -156,6 +157,7 @@ ui::View Checkbox::body(ui::Context& ctx) const {
     }
     ui::AccessibilityInfo traits;
     if (isOn) traits.addTraits = ui::AccessibilityTraits::selected;
+    traits.checked = isOn;
     return depth(ui::ZStack(std::move(mark)).frame(size, size), isOn ? Lit::checkboxOn() : Lit::checkboxOff(), 5)
         .accessibility(std::move(traits));
 }

@@ -204,7 +204,8 @@ ui::View SettingsSections::soundscapes() const {
                     ui::Spacer(), chevron})
             .padding(ui::EdgeInsets{0, 12, 0, 10})
             .frame(150, 32));
-    ui::View menu = ui::PopupMenuButton(label, std::move(items), "Default sound");
+    ui::View menu = ui::PopupMenuButton(label, std::move(items), "Default sound",
+                                        SettingsView::defaultSoundLabel(m->state().settings));
     ui::View volume = ui::View(VolumeControl{150, false, player});
     return section("Soundscapes",
                    rowsCard({row("Default sound", std::nullopt, menu), row("Volume", std::nullopt, volume)}));

@@ -4,7 +4,13 @@ namespace ui {
 namespace {
 
 bool saysAnything(const AccessibilityNode& n) {
-    return !n.label.empty() || !n.value.empty() || !n.hint.empty() || n.traits.bits != 0 || !n.actions.empty();
+    return !n.label.empty() || !n.value.empty() || !n.hint.empty() || n.traits.bits != 0 || !n.actions.empty() ||
+           n.checked || n.expanded;
+}
+
+bool isControl(AccessibilityTraits t) {
+    return t.has(AccessibilityTraits::button) || t.has(AccessibilityTraits::toggle) ||
+           t.has(AccessibilityTraits::link) || t.has(AccessibilityTraits::textField);
 }
 
 void appendText(std::string& to, const std::string& part) {
@@ -20,17 +26,28 @@ bool hasAction(const std::vector<AccessibilityAction>& actions, const std::strin
 }
 
 // What the visible nodes below `n` contribute to one combined element.
-void absorb(const AccessibilityNode& n, AccessibilityElement& into, std::string& labels, std::string& values) {
+void absorb(const AccessibilityNode& n, AccessibilityElement& into, std::string& labels, std::string& values,
+            bool& disabledControl) {
     for (const auto& child : n.nodes) {
         if (child.hidden) continue;
         // A child that ignores its own children still speaks for itself only.
         appendText(labels, child.label);
         appendText(values, child.value);
         into.traits = into.traits | child.traits;
+        if (!into.checked) into.checked = child.checked;
+        if (!into.expanded) into.expanded = child.expanded;
+        if (!child.enabled && isControl(child.traits)) disabledControl = true;
         for (const auto& a : child.actions)
             if (!hasAction(into.actions, a.name)) into.actions.push_back(a);
-        if (child.children != AccessibilityChildren::ignore) absorb(child, into, labels, values);
+        if (child.children != AccessibilityChildren::ignore) absorb(child, into, labels, values, disabledControl);
     }
+}
+
+bool focusedWithin(const AccessibilityNode& n) {
+    if (n.focused) return true;
+    for (const auto& c : n.nodes)
+        if (!c.hidden && focusedWithin(c)) return true;
+    return false;
 }
 
 AccessibilityElement single(const AccessibilityNode& n, bool readChildren) {
@@ -41,12 +58,19 @@ AccessibilityElement single(const AccessibilityNode& n, bool readChildren) {
     e.traits = n.traits;
     e.actions = n.actions;
     e.frame = n.frame;
+    e.enabled = n.enabled;
+    e.checked = n.checked;
+    e.expanded = n.expanded;
+    e.focused = focusedWithin(n); // one element: the keyboard on any part of it is on it
     if (readChildren) {
         std::string labels, values;
-        absorb(n, e, labels, values);
+        bool disabledControl = false;
+        absorb(n, e, labels, values, disabledControl);
         // The element's own label and value, when it has them, speak for the children.
         if (e.label.empty()) e.label = labels;
         if (e.value.empty()) e.value = values;
+        // A row that reads as a disabled button it holds cannot be pressed either.
+        if (disabledControl && e.actions.empty()) e.enabled = false;
     }
     return e;
 }
@@ -66,6 +90,7 @@ void build(const AccessibilityNode& n, std::vector<AccessibilityElement>& out) {
     for (const auto& child : n.nodes) build(child, children);
     if (mode == AccessibilityChildren::contain || saysAnything(n)) {
         AccessibilityElement group = single(n, false);
+        group.focused = n.focused; // its elements say for themselves
         group.isContainer = true;
         group.children = std::move(children);
         out.push_back(std::move(group));

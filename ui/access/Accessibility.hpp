@@ -63,6 +63,10 @@ struct AccessibilityNode {
     AccessibilityTraits traits;
     std::vector<AccessibilityAction> actions;
     Rect frame;
+    bool enabled = true;                           // false inside a disabled view: read, but nothing to press
+    std::optional<bool> checked;                   // a control that is on or off
+    std::optional<bool> expanded;                  // a control that opens something (a menu, a calendar)
+    bool focused = false;                          // has the keyboard
     bool hidden = false;                           // gone with everything below it
     bool isElement = false;                        // read on its own (text, image, control); absorbs what lies below it
     std::optional<AccessibilityChildren> children; // set explicitly by the view
@@ -77,6 +81,10 @@ struct AccessibilityElement {
     AccessibilityTraits traits;
     std::vector<AccessibilityAction> actions;
     Rect frame;
+    bool enabled = true;
+    std::optional<bool> checked;
+    std::optional<bool> expanded;
+    bool focused = false;
     bool isContainer = false; // a group that is not itself read
     std::vector<AccessibilityElement> children;
 

@@ -144,6 +144,7 @@ struct DateFieldView {
         info.label = accessibilityLabel;
         info.value = text;
         info.addTraits = AccessibilityTraits::button;
+        info.expanded = *open;
         info.children = AccessibilityChildren::ignore;
         info.actions.push_back(AccessibilityAction{std::string(AccessibilityAction::defaultName), toggle});
         field = field.accessibility(info);

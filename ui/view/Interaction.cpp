@@ -228,14 +228,44 @@ void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vecto
     for (const auto& c : e.children) collect(*c, parent, hitTesting, out);
 }
 
-AccessibilityNode buildNode(const Element& e) {
+bool saysNothing(const AccessibilityNode& n) {
+    return !n.isElement && !n.hidden && !n.children && n.label.empty() && n.value.empty() && n.hint.empty() &&
+           n.traits.bits == 0 && n.actions.empty() && !n.checked && !n.expanded;
+}
+
+// A modifier that describes one control (a button given a label or the selected trait) changes that
+// control, through the layout nodes between them, instead of becoming a group around it.
+void describeElementBelow(AccessibilityNode& n) {
+    if (n.isElement || n.children || n.hidden || n.nodes.size() != 1) return;
+    AccessibilityNode* below = &n.nodes[0];
+    while (!below->isElement && saysNothing(*below) && below->nodes.size() == 1) below = &below->nodes[0];
+    if (!below->isElement || below->hidden) return;
+    if (!n.label.empty()) below->label = n.label;
+    if (!n.value.empty()) below->value = n.value;
+    if (!n.hint.empty()) below->hint = n.hint;
+    below->traits = below->traits | n.traits;
+    if (n.checked) below->checked = n.checked;
+    if (n.expanded) below->expanded = n.expanded;
+    below->focused = below->focused || n.focused;
+    // The modifier's own actions replace the control's of the same name.
+    for (auto& a : n.actions) {
+        std::erase_if(below->actions, [&](const AccessibilityAction& mine) { return mine.name == a.name; });
+        below->actions.push_back(std::move(a));
+    }
+    AccessibilityNode kept = std::move(n.nodes[0]);
+    n = std::move(kept);
+}
+
+// `focusFromAbove`: the focused place lies above this node, and no element between took it.
+AccessibilityNode buildNode(const Element& e, std::optional<std::uint64_t> focused, bool focusFromAbove) {
     AccessibilityNode n;
     n.frame = e.frame;
     const bool enabled = !e.environment || e.environment->isEnabled;
+    n.enabled = enabled;
     if (e.kind == ViewKind::text) {
         n.isElement = true;
         n.traits = AccessibilityTraits::staticText;
-        n.label = e.text();
+        n.label = e.textAsSet(); // read whole, also where the drawing truncates it
     }
     if (const auto* in = dynamic_cast<const InputNode*>(e.node); in && in->handlers.onPressAction) {
         n.isElement = true;
@@ -249,10 +279,17 @@ AccessibilityNode buildNode(const Element& e) {
         if (info.hint) n.hint = *info.hint;
         n.traits = n.traits | info.addTraits;
         n.children = info.children;
+        if (info.checked) n.checked = info.checked;
+        if (info.expanded) n.expanded = info.expanded;
         n.hidden = info.hidden;
         if (enabled) n.actions.insert(n.actions.end(), info.actions.begin(), info.actions.end());
     }
-    for (const auto& c : e.children) n.nodes.push_back(buildNode(*c));
+    // The focused place marks the first element at or below it, through single-child wrappers.
+    const bool focusHere = focusFromAbove || (focused && e.identity == *focused);
+    if (focusHere && (n.isElement || e.children.size() != 1)) n.focused = true;
+    const bool passFocus = focusHere && !n.focused;
+    for (const auto& c : e.children) n.nodes.push_back(buildNode(*c, focused, passFocus));
+    if (dynamic_cast<const AccessibilityModifierNode*>(e.node)) describeElementBelow(n);
     return n;
 }
 
@@ -367,6 +404,8 @@ std::vector<InteractionRegion> interactionRegions(const Element& root) {
     return out;
 }
 
-AccessibilityNode accessibilityNodes(const Element& root) { return buildNode(root); }
+AccessibilityNode accessibilityNodes(const Element& root, std::optional<std::uint64_t> focused) {
+    return buildNode(root, focused, false);
+}
 
 } // namespace ui

@@ -28,13 +28,15 @@ struct AccessibilityInfo {
     std::optional<std::string> label, value, hint;
     AccessibilityTraits addTraits;
     std::optional<AccessibilityChildren> children;
+    std::optional<bool> checked, expanded;
     bool hidden = false;
     std::vector<AccessibilityAction> actions;
 };
 
 // What a host reads from a laid-out tree.
 std::vector<InteractionRegion> interactionRegions(const Element& root);
-AccessibilityNode accessibilityNodes(const Element& root);
+// `focused`: the place that has keyboard focus (the input router's), marked on the element it makes.
+AccessibilityNode accessibilityNodes(const Element& root, std::optional<std::uint64_t> focused = std::nullopt);
 
 namespace detail {
 // The place that has keyboard focus, while a tree is resolved (its views read isFocused).

@@ -175,6 +175,7 @@ struct MenuButton {
     View label;
     std::vector<MenuItem> items;
     std::string accessibilityLabel;
+    std::string accessibilityValue;
     View body(Context& ctx) const {
         auto frame = ctx.state<std::shared_ptr<Rect>>(std::make_shared<Rect>());
         auto inlineOpen = ctx.state<bool>(false);
@@ -198,9 +199,11 @@ struct MenuButton {
         }));
         AccessibilityInfo info;
         info.label = accessibilityLabel;
+        if (!accessibilityValue.empty()) info.value = accessibilityValue;
         for (const auto& item : items)
             if (item.checked) info.value = item.title;
         info.addTraits = AccessibilityTraits::button;
+        info.expanded = *inlineOpen;
         info.children = AccessibilityChildren::ignore;
         info.actions.push_back(AccessibilityAction{std::string(AccessibilityAction::defaultName), open});
         button = button.accessibility(info);
@@ -230,8 +233,10 @@ std::optional<std::size_t> nextMenuHighlight(const std::vector<MenuItem>& items,
     return std::nullopt;
 }
 
-View PopupMenuButton(View label, std::vector<MenuItem> items, std::string accessibilityLabel) {
-    return View(MenuButton{std::move(label), std::move(items), std::move(accessibilityLabel)});
+View PopupMenuButton(View label, std::vector<MenuItem> items, std::string accessibilityLabel,
+                     std::string accessibilityValue) {
+    return View(
+        MenuButton{std::move(label), std::move(items), std::move(accessibilityLabel), std::move(accessibilityValue)});
 }
 
 View popupMenuLayer(View content) { return View(MenuLayer{std::move(content)}); }

@@ -36,7 +36,9 @@ std::optional<std::size_t> nextMenuHighlight(const std::vector<MenuItem>& items,
 
 // A button drawn as `label` that opens `items` under itself. `accessibilityLabel` names the
 // control; its value is the checked item's title.
-View PopupMenuButton(View label, std::vector<MenuItem> items, std::string accessibilityLabel = {});
+// `accessibilityValue` is read when no item is checked (a menu whose label shows the current choice).
+View PopupMenuButton(View label, std::vector<MenuItem> items, std::string accessibilityLabel = {},
+                     std::string accessibilityValue = {});
 
 // Draws the menus opened inside `content` above it.
 View popupMenuLayer(View content);

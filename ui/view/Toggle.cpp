@@ -20,6 +20,7 @@ struct ToggleView {
             AccessibilityInfo info;
             info.value = toggleValueText(binding.get(), ctx.environment());
             info.addTraits = AccessibilityTraits::toggle;
+            info.checked = binding.get();
             info.children = AccessibilityChildren::combine;
             info.actions.push_back({std::string(AccessibilityAction::defaultName), flip});
             drawn = label.onTapGesture(flip).accessibility(std::move(info));

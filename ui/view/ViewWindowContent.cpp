@@ -172,7 +172,7 @@ void ViewWindowContent::environmentChanged(const WindowEnvironment& w) {
 }
 
 AccessibilityElement ViewWindowContent::accessibility() const {
-    if (const Element* root = host_.root()) return buildAccessibilityTree(accessibilityNodes(*root));
+    if (const Element* root = host_.root()) return buildAccessibilityTree(accessibilityNodes(*root, router_.focused()));
     return {};
 }
 

@@ -39,7 +39,7 @@ public:
     void commitText(const std::string& text) override { router_.commitText(text); }
 
     // What a screen reader finds in the latest drawing.
-    AccessibilityElement accessibility() const;
+    AccessibilityElement accessibility() const override;
 
 private:
     void presentFrames(bool rebuilt);

@@ -3,6 +3,7 @@
 // hosts it (ui/qt/host). The host asks for a drawing on each frame of the window's clock and
 // hands over input; the content says when it needs another frame.
 
+#include "ui/access/Accessibility.hpp"
 #include "ui/draw/DisplayList.hpp"
 #include "ui/input/Input.hpp"
 
@@ -49,6 +50,8 @@ public:
     // The size the content wants at `width` (a popover sizes itself by its content); none:
     // whatever the window is given.
     virtual std::optional<Size> preferredSize(double /*width*/) { return std::nullopt; }
+    // What a screen reader finds in the latest drawing (nothing, unless the content says).
+    virtual AccessibilityElement accessibility() const { return {}; }
 
     // Set by the host: asks for a redraw on the next frame.
     std::function<void()> setNeedsDisplay = [] {};

@@ -157,6 +157,10 @@ TEST(AccountSettingsSectionView, TheReasonDisablesTheActionsAndReplacesAFailure)
     EXPECT_EQ(w.noteText(), *reason);
     EXPECT_FALSE(w.isEnabled("account.signOut"));
     EXPECT_FALSE(w.isEnabled("account.delete"));
+    // A screen reader hears it as a button that cannot be pressed now.
+    const auto tree = w.content->accessibility();
+    ASSERT_TRUE(tree.find("Sign out"));
+    EXPECT_FALSE(tree.find("Sign out")->enabled);
 
     // A reason given by the pane wins over the store's and over the failure.
     w.showSection("You can do this when this block ends at 21:30.");

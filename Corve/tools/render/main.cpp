@@ -552,6 +552,7 @@ int run(int argc, char** argv) {
             if (element->isContainer || element->label.empty()) continue;
             lines += oneLine(element->label);
             if (!element->value.empty()) lines += " = " + oneLine(element->value);
+            if (!element->enabled) lines += " [disabled]";
             if (element->traits.has(ui::AccessibilityTraits::selected)) lines += " [selected]";
             lines += "\n";
         }

@@ -3,8 +3,10 @@
 #include "ui/draw/Damage.hpp"
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
+#include "ui/qt/host/AccessibleWindow.hpp"
 #include "ui/view/DesktopSettings.hpp"
 
+#include <QAccessible>
 #include <QClipboard>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -197,11 +199,16 @@ struct HostWindow::Impl {
     std::function<void()> fadeDone;
     bool resizable = true;
     bool movableByBackground = false;
+    std::unique_ptr<AccessibleWindow> accessible; // goes before the window it describes
 };
 
 class Surface final : public QWindow {
 public:
     explicit Surface(std::function<bool(QEvent*)> handler) : handler_(std::move(handler)) {}
+    // What the application's accessibility lists as this window (AccessibleWindow describes it).
+    QAccessibleInterface* accessibleRoot() const override {
+        return QAccessible::queryAccessibleInterface(const_cast<Surface*>(this));
+    }
 
 protected:
     bool event(QEvent* e) override { return handler_(e) || QWindow::event(e); }
@@ -242,11 +249,13 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
     d.clock.setPaused(true);
     d.frameSubscription = d.clock.onFrame([&d](double t) { d.frame(t); });
     d.content->setNeedsDisplay = [&d] { d.clock.requestFrame(); };
+    d.accessible = std::make_unique<AccessibleWindow>(d.window.get(), [&d] { return d.content->accessibility(); });
 }
 
 HostWindow::~HostWindow() {
     impl_->content->setNeedsDisplay = [] {};
     impl_->frameSubscription.reset();
+    impl_->accessible.reset();
     impl_->store.reset();
     impl_->window.reset();
 }
@@ -349,6 +358,7 @@ void HostWindow::Impl::render(double time, bool whole) {
     }
     store->endPaint();
     store->flush(QRegion(shown));
+    if (accessible) accessible->drawn();
 }
 
 void HostWindow::Impl::updateEnvironment() {
