@@ -81,6 +81,18 @@ std::vector<std::string> pages(const fs::path& profile) {
     return urls;
 }
 
+// Opens a tab in front through the debugging endpoint, as a user opening a link in a new tab.
+bool openTab(const fs::path& profile, const std::string& url) {
+    std::ifstream file(profile / "DevToolsActivePort");
+    int port = 0;
+    if (!(file >> port) || port <= 0) return false;
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(2);
+    client.set_read_timeout(10);
+    const auto response = client.Put("/json/new?" + url);
+    return response && response->status == 200;
+}
+
 bool isBlockPage(const std::string& url) {
     return url.starts_with("file://") && url.find("/BlockPage/corve-blocked.html?") != std::string::npos;
 }
@@ -378,7 +390,7 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
 
     // A site that cannot be reached, opened in a new tab: Chromium's own error page, sent on too.
     const auto opened = std::chrono::steady_clock::now();
-    session.children.push_back(session.startChromium(unreachable));
+    ASSERT_TRUE(openTab(profile, unreachable)) << joined(pages(profile));
     const bool both = waitFor(
         [&] {
             shown = pages(profile);
