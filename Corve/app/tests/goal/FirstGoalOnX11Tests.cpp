@@ -36,7 +36,7 @@ using namespace corve::x11test;
 
 namespace {
 
-constexpr std::uint32_t kReturn = 0xFF0D, kBackSpace = 0xFF08;
+constexpr std::uint32_t kReturn = 0xFF0D, kBackSpace = 0xFF08, kTab = 0xFF09;
 // The targets (3 s to cover, 5 s to the block page) with the margin a loaded two-core machine
 // with sanitizers needs.
 constexpr double kCoverMargin = 12, kPageMargin = 15;
@@ -415,6 +415,75 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
         kPageMargin * 2);
     const double backSeconds = since(endedAt);
     std::printf("the front tab back at its site %.2f s after the block ended\n", backSeconds);
-    ASSERT_TRUE(back) << joined(shown);
+    if (!back) { // what was in front, for the failure's cause
+        const auto active = session.activeWindow();
+        std::printf("in front: %s (Chromium's window %s)\n", active ? session.title(*active).c_str() : "nothing",
+                    active == browserWindow ? "is in front" : "is not");
+        session.snapshot("not-back");
+    }
+    ASSERT_TRUE(back) << joined(shown) << "\n" << readFile(session.dir / "app.txt");
     EXPECT_LT(backSeconds, kPageMargin);
+}
+
+// The block page's "Take a break" reaches the app through the desktop's handler of corve: links
+// (Chromium asks first, as it does for any program a page opens; xdg-open finds the app's entry)
+// and opens the break's waiting room for that block over the browser.
+TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
+    if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or chromium is missing (scripts/bootstrap)";
+    if (!onPath("xdg-open")) GTEST_SKIP() << "xdg-open is missing (scripts/bootstrap installs xdg-utils)";
+    GoalSession session;
+    ASSERT_TRUE(session.start()) << readFile(session.log);
+    const std::string site = "http://127.0.0.1:" + std::to_string(session.port) + "/";
+    const fs::path profile = session.dir / "chromium";
+    // A harder session over the site, of ten minutes from now (seconds from 2001 in the state file).
+    const double now = static_cast<double>(std::time(nullptr)) - 978307200;
+    fs::create_directories(session.dir / "data/Corve");
+    std::ofstream(session.dir / "data/Corve/state.json")
+        << "{\"rules\":[{\"id\":\"5A0E7C1B-2D3F-4A5B-8C6D-7E8F9A0B1C2D\",\"name\":\"Deep work\",\"kind\":\"session\","
+           "\"difficulty\":\"harder\",\"isEnabled\":true,\"targets\":{\"bundleIDs\":[],\"domains\":[\"127.0.0.1\"]},"
+           "\"allowOnly\":false,\"blockAdult\":false,\"endsAt\":"
+        << std::to_string(now + 600) << ",\"startedAt\":" << std::to_string(now)
+        << ",\"dailyMinutes\":30,\"opensPerDay\":3,\"minutesPerOpen\":5}],\"states\":[],"
+           "\"settings\":{\"breakMinutes\":5,\"uninstallProtection\":false,\"messageStyles\":[\"plain\"],"
+           "\"lastTargets\":{}}}";
+    session.startApp();
+    ASSERT_TRUE(waitFor([&] { return session.shownMainWindow().has_value(); }, 30))
+        << readFile(session.dir / "app.txt");
+    // The app makes itself the handler of corve: links once it runs.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return readFile(session.dir / "config/mimeapps.list").find("x-scheme-handler/corve=") != std::string::npos;
+        },
+        20));
+
+    session.startChromium(site);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = pages(profile);
+            return count(shown, isBlockPage) == 1;
+        },
+        90))
+        << joined(shown) << readFile(session.dir / "app.txt");
+    ASSERT_NE(shown.front().find("rule=5A0E7C1B-2D3F-4A5B-8C6D-7E8F9A0B1C2D"), std::string::npos) << shown.front();
+    ASSERT_FALSE(session.blockScreen()) << "a site is never covered by the block screen";
+
+    // The page has the keyboard: Tab reaches its one link, Return follows it; Chromium asks
+    // whether to open Stillwend (Cancel has the focus), Tab and Return say yes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto asked = std::chrono::steady_clock::now();
+    session.tap(kTab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session.tap(kReturn);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    session.tap(kTab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session.tap(kReturn);
+    const bool opened = waitFor([&] { return session.blockScreen().has_value(); }, kCoverMargin * 2);
+    const double seconds = since(asked);
+    std::printf("the waiting room up %.2f s after the link was followed\n", seconds);
+    if (!opened) session.snapshot("break-link");
+    ASSERT_TRUE(opened) << readFile(session.dir / "app.txt") << readFile(session.dir / "chromium.txt");
+    EXPECT_EQ(session.title(*session.blockScreen()), "Stillwend: 127.0.0.1 is blocked");
+    EXPECT_EQ(readFile(session.dir / "app.txt").find("break link refused"), std::string::npos);
 }
