@@ -365,24 +365,30 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     EXPECT_LT(unreachableSeconds, kPageMargin) << "the target is 5 s";
 
     // The block ends: the tab in front goes back to the site it showed. Chromium's address field
-    // hides the scheme of a page it could not open, so the way back may be its https form.
+    // hides the scheme of a page it could not open, so the way back may be its https form. The
+    // stand-in, released as the block ends, may come to the front first: the user then goes back
+    // to the browser, and the tab is given back there.
     ASSERT_TRUE(waitFor([&] { return std::time(nullptr) >= until; }, 240));
     const auto endedAt = std::chrono::steady_clock::now();
     const std::string secure = "https" + unreachable.substr(4);
+    std::string tookFront;
+    auto lastActivation = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     const bool back = waitFor(
         [&] {
+            const auto active = session.activeWindow();
+            if (active != browserWindow && since(lastActivation) > 2) {
+                if (tookFront.empty()) tookFront = active ? session.title(*active) : "nothing";
+                session.activate(*browserWindow);
+                lastActivation = std::chrono::steady_clock::now();
+            }
             shown = pages(profile);
             return count(shown, [&](const std::string& url) { return url == unreachable || url == secure; }) == 1;
         },
         kPageMargin * 2);
     const double backSeconds = since(endedAt);
-    std::printf("the front tab back at its site %.2f s after the block ended\n", backSeconds);
-    if (!back) { // what was in front, for the failure's cause
-        const auto active = session.activeWindow();
-        std::printf("in front: %s (Chromium's window %s)\n", active ? session.title(*active).c_str() : "nothing",
-                    active == browserWindow ? "is in front" : "is not");
-        session.snapshot("not-back");
-    }
+    std::printf("the front tab back at its site %.2f s after the block ended%s\n", backSeconds,
+                tookFront.empty() ? "" : (" (\"" + tookFront + "\" had taken the front)").c_str());
+    if (!back) session.snapshot("not-back");
     ASSERT_TRUE(back) << joined(shown) << "\n" << readFile(session.dir / "app.txt");
     EXPECT_LT(backSeconds, kPageMargin);
 }
