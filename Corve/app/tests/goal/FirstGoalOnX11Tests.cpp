@@ -17,10 +17,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -105,6 +107,13 @@ std::string joined(const std::vector<std::string>& urls) {
     std::string text;
     for (const auto& url : urls) text += (text.empty() ? "" : ", ") + url;
     return text.empty() ? "no pages" : text;
+}
+
+// Seconds on the clock that runs on however the wall clock is set (the app's holds keep to it).
+double bootSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 std::string clock(std::time_t at) {
@@ -314,8 +323,12 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     if (!saved) session.snapshot("unsaved"); // the form as it was left
     ASSERT_TRUE(saved) << readFile(state) << readFile(session.dir / "app.txt");
     ASSERT_TRUE(waitFor([&] { return !sheetUp(); }, 10)) << "the editor stayed open";
-    std::printf("the block saved %.0f s before its end, %.2f s after launch\n",
-                static_cast<double>(until - std::time(nullptr)), since(launchAt));
+    // The block's end on the boot clock: a running block keeps to it when the machine's wall clock
+    // is set (or jumps) meanwhile.
+    const std::time_t savedAt = std::time(nullptr);
+    const double endsAt = bootSeconds() + static_cast<double>(until - savedAt);
+    std::printf("the block saved %.0f s before its end, %.2f s after launch\n", static_cast<double>(until - savedAt),
+                since(launchAt));
 
     // The stand-in brought to the front is covered.
     const auto standin = session.windowOf(session.standin);
@@ -368,8 +381,12 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     // hides the scheme of a page it could not open, so the way back may be its https form. The
     // stand-in, released as the block ends, may come to the front first: the user then goes back
     // to the browser, and the tab is given back there.
-    ASSERT_TRUE(waitFor([&] { return std::time(nullptr) >= until; }, 240));
+    ASSERT_TRUE(waitFor([&] { return bootSeconds() >= endsAt; }, 240));
     const auto endedAt = std::chrono::steady_clock::now();
+    const double moved =
+        static_cast<double>(std::time(nullptr) - savedAt) - (bootSeconds() - endsAt + (until - savedAt));
+    if (std::abs(moved) > 2)
+        std::printf("the wall clock moved %.0f s against the boot clock during the block\n", moved);
     const std::string secure = "https" + unreachable.substr(4);
     std::string tookFront;
     auto lastActivation = std::chrono::steady_clock::now() - std::chrono::seconds(10);
@@ -452,6 +469,7 @@ TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
     std::printf("the waiting room up %.2f s after the link was followed\n", seconds);
     if (!opened) session.snapshot("break-link");
     ASSERT_TRUE(opened) << readFile(session.dir / "app.txt") << readFile(session.dir / "chromium.txt");
-    EXPECT_EQ(session.title(*session.blockScreen()), "Stillwend: 127.0.0.1 is blocked");
+    EXPECT_EQ(session.title(*session.blockScreen()), "Stillwend: 127.0.0.1 is blocked")
+        << readFile(session.dir / "app.txt");
     EXPECT_EQ(readFile(session.dir / "app.txt").find("break link refused"), std::string::npos);
 }
