@@ -91,6 +91,11 @@ function(corve_expose target)
   foreach(_folder IN LISTS ARGN)
     get_filename_component(_parent ${_root}/${_folder} DIRECTORY)
     file(MAKE_DIRECTORY ${_parent})
+    if(IS_DIRECTORY ${_root}/${_folder} AND NOT IS_SYMLINK ${_root}/${_folder})
+      # A folder of links an earlier exposure of its subfolders made: the folder's own link replaces
+      # it (the links are removed, never what they lead to).
+      file(REMOVE_RECURSE ${_root}/${_folder})
+    endif()
     if(NOT IS_SYMLINK ${_root}/${_folder})
       file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${_folder} ${_root}/${_folder} SYMBOLIC)
     endif()

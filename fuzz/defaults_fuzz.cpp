@@ -2,7 +2,6 @@
 // changed: every key read as each kind the app asks for, then changed and written as the file is.
 // Nothing may throw or crash; a number read back is finite, as every reader of a setting relies on.
 #include "platform/MemoryUserDefaults.hpp"
-#include "platform/linux/DefaultsFile.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -42,8 +41,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto values = platform::linux_backend::readDefaults(text);
-    require(values.is_object());
+    // As the app starts: a text that is not one JSON object gives no values.
+    const auto read = platform::MemoryUserDefaults::valuesFromText(text);
+    if (read) require(read->is_object());
+    const nlohmann::json values = read.value_or(nlohmann::json::object());
     QueueRunLoop loop;
     platform::MemoryUserDefaults defaults(loop, values);
     std::vector<std::string> keys;
@@ -63,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loop.drain();
     // As the file is written: it must read back as the same values.
     const std::string written = defaults.values().dump(2);
-    require(platform::linux_backend::readDefaults(written) == defaults.values());
+    require(platform::MemoryUserDefaults::valuesFromText(written) == defaults.values());
     return 0;
 }

@@ -4,6 +4,12 @@
 
 namespace platform {
 
+std::optional<nlohmann::json> MemoryUserDefaults::valuesFromText(std::string_view text) {
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
 MemoryUserDefaults::MemoryUserDefaults(RunLoop& runLoop, nlohmann::json initial)
     : runLoop_(runLoop), values_(initial.is_object() ? std::move(initial) : nlohmann::json::object()) {}
 

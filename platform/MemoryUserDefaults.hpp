@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +35,11 @@ public:
     Subscription observe(std::string_view key, std::function<void()> observer) override;
 
     const nlohmann::json& values() const { return values_; }
+
+    // The values a defaults file's text holds (the file's one JSON object, as values() is written);
+    // none when the text is not JSON or not an object, as the user, another program or a damaged
+    // disk may leave it.
+    static std::optional<nlohmann::json> valuesFromText(std::string_view text);
 
 protected:
     // False when the values could not be kept; they stay in memory and the next change tries again.

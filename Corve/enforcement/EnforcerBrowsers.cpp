@@ -73,9 +73,12 @@ void Enforcer::enforceBrowsers(const AppState& state) {
             const std::int32_t pid = front->pid;
             axBrowser_.read(pid,
                             lifetime_.guard([this, id, pid](AXBrowser::Read read) { handleAXRead(read, id, pid); }));
-        } else {
+        } else if (kind != BrowserKind::notBrowser()) {
             frontURL_.reset();
         }
+        // Another app in front says nothing of the browser's tab: one last read at the block page
+        // is read again once its browser is back in front, and given back then (an app released
+        // as a block ends may come to the front before the tab was given back).
     }
 
     // 5. The scan of every scriptable browser.

@@ -395,9 +395,11 @@ struct AtspiAccessibility::Impl {
         if (keys->activeWindowPID() != app.pid) return std::nullopt;
         auto title = keys->activeWindowTitle();
         if (!title) return std::nullopt;
-        for (const auto& frame : *frames)
-            if (text(*frame, kAccessible, "Name") == *title) return AXElementRef(frame);
-        return std::nullopt;
+        std::vector<std::string> names;
+        for (const auto& frame : *frames) names.push_back(text(*frame, kAccessible, "Name").value_or(""));
+        const auto index = frameOfWindowTitle(names, *title);
+        if (!index) return std::nullopt;
+        return AXElementRef((*frames)[*index]);
     }
 
     bool inFront(std::int32_t pid) { return keys && keys->activeWindowPID() == pid; }

@@ -26,6 +26,17 @@ std::filesystem::path AutostartLoginItem::defaultEntryFile() {
 std::optional<std::string> AutostartLoginItem::execLine(const std::filesystem::path& executable) {
     const auto path = executable.string();
     if (path.empty() || path.find_first_of("\n\r") != std::string::npos) return std::nullopt;
+    // A path without reserved characters goes unquoted: simpler readers of entries (xdg-open
+    // without a desktop environment, which is what browsers call for links) take the first word
+    // as the program, quotes and all.
+    if (path.find_first_of(" \t\"'\\><~|&;$*?#()`") == std::string::npos) {
+        std::string plain;
+        for (char c : path) {
+            if (c == '%') plain += '%'; // a field code would otherwise start
+            plain += c;
+        }
+        return plain;
+    }
     // Inside double quotes, ", `, $ and \ take a backslash; % is doubled as a field code would
     // otherwise start; then the whole value is escaped once more as a desktop-entry string.
     std::string quoted = "\"";

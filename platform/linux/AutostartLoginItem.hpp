@@ -21,7 +21,8 @@ public:
     // Desktops have no common settings page for autostart entries: does nothing.
     void openSystemSettings() override {}
 
-    // The Exec line of an entry that starts this program, quoted as desktop entries require;
+    // The Exec line of an entry that starts this program, quoted as desktop entries require when
+    // it holds a reserved character;
     // none when the path cannot be written there (it holds a line break).
     static std::optional<std::string> execLine(const std::filesystem::path& executable);
 

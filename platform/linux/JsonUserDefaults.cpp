@@ -11,9 +11,9 @@ namespace {
 nlohmann::json load(const std::filesystem::path& file, Logger& logger) {
     nlohmann::json values = nlohmann::json::object();
     auto decode = [&values](const std::string& bytes) {
-        auto parsed = nlohmann::json::parse(bytes, nullptr, false);
-        if (!parsed.is_object()) return false;
-        values = std::move(parsed);
+        auto parsed = MemoryUserDefaults::valuesFromText(bytes);
+        if (!parsed) return false;
+        values = std::move(*parsed);
         return true;
     };
     LinuxFiles files;

@@ -4,7 +4,6 @@
 #include "platform/MimeAppsList.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/LinuxFiles.hpp"
-#include "platform/linux/MimeAppsList.hpp"
 
 namespace platform::linux_backend {
 

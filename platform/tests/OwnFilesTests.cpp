@@ -161,6 +161,33 @@ TEST_F(OwnFiles, OwnFoldersArePrivate) {
     EXPECT_EQ(modeOf(folder / "shared"), 0755u);
 }
 
+// Setting our handler: once is enough, and every other line stays where it was.
+TEST(MimeApps, TheDefaultIsSetOnceAndEveryOtherLineKept) {
+    const std::string id = "com.tembrook.corve.mac.desktop";
+    struct Case {
+        const char* name;
+        std::string current;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", "", "[Default Applications]\nx-scheme-handler/corve=" + id + ";\n"},
+        {"another group only", "[Added Associations]\na=b;",
+         "[Added Associations]\na=b;\n\n[Default Applications]\nx-scheme-handler/corve=" + id + ";\n"},
+        {"the key replaced in place", "[Default Applications]\nx-scheme-handler/corve = old.desktop;\ntext/html=f;\n",
+         "[Default Applications]\nx-scheme-handler/corve=" + id + ";\ntext/html=f;\n"},
+        {"added before the blank lines closing the group", "[Default Applications]\ntext/html=f;\n\n[Other]\nx=y\n",
+         "[Default Applications]\ntext/html=f;\nx-scheme-handler/corve=" + id + ";\n\n[Other]\nx=y\n"},
+        {"the key in another group is not ours", "[Other]\nx-scheme-handler/corve=z;\n[Default Applications]\n",
+         "[Other]\nx-scheme-handler/corve=z;\n[Default Applications]\nx-scheme-handler/corve=" + id + ";\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto once = mimeapps::withDefault(c.current, "corve", id);
+        EXPECT_EQ(once, c.expected);
+        EXPECT_EQ(mimeapps::withDefault(once, "corve", id), once);
+    }
+}
+
 // Taking our handler out of mimeapps.list keeps every other line, group and comment; another
 // program named on the same line stays.
 TEST(MimeApps, HandlerLinesComeAndGoAndEverythingElseStays) {

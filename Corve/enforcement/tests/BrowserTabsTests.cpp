@@ -402,7 +402,15 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     area->attributes.insert_or_assign("AXURL", platform::AXURL{typed});
     w.pass();
     ASSERT_TRUE(w.enforcer->frontShowsBlockPage());
+    // As the block ends another app comes to the front: the tab is given back once the browser
+    // is in front again.
+    const auto editor = w.world.workspace.launch({"com.example.editor", "Editor"});
+    w.world.workspace.userActivates(editor);
     w.host.state.rules.clear();
+    w.pass();
+    w.pass();
+    EXPECT_EQ(ax.keyPosts().size(), 1u);
+    w.world.workspace.userActivates(w.pid);
     w.pass();
     ASSERT_EQ(ax.keyPosts().size(), 2u);
     EXPECT_EQ(std::get<std::string>(field->attributes.at("AXValue")), "https://news.example/");

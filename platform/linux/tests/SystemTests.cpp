@@ -155,9 +155,10 @@ TEST(AutostartLoginItem, RegisteringWritesAnEntryThatStartsThisProgram) {
 
 TEST(AutostartLoginItem, ExecLinesAreQuotedAsDesktopEntriesRequire) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"/usr/bin/corve", "\"/usr/bin/corve\""},
+        {"/usr/bin/corve", "/usr/bin/corve"},
         {"/opt/a b/corve", "\"/opt/a b/corve\""},
-        {"/opt/100%/corve", "\"/opt/100%%/corve\""},
+        {"/opt/100%/corve", "/opt/100%%/corve"},
+        {"/opt/a~b/corve", "\"/opt/a~b/corve\""},
         {"/opt/$HOME/corve", "\"/opt/\\\\$HOME/corve\""},
         {"/opt/\"q\"/corve", "\"/opt/\\\\\"q\\\\\"/corve\""},
         {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},

@@ -271,6 +271,44 @@ public:
     void type(const std::string& characters) {
         for (const char c : characters) tap(static_cast<unsigned char>(c));
     }
+    // The managed window of a process.
+    std::optional<xcb_window_t> windowOf(pid_t pid) const {
+        for (auto window : property32(root, "_NET_CLIENT_LIST")) {
+            const auto pids = property32(window, "_NET_WM_PID");
+            if (!pids.empty() && static_cast<pid_t>(pids[0]) == pid) return window;
+        }
+        return std::nullopt;
+    }
+    // A viewable window titled as the block screen, managed or not.
+    std::optional<xcb_window_t> blockScreen() const {
+        std::vector<xcb_window_t> windows = property32(root, "_NET_CLIENT_LIST");
+        auto* tree = xcb_query_tree_reply(control, xcb_query_tree(control, root), nullptr);
+        if (tree) {
+            const xcb_window_t* tops = xcb_query_tree_children(tree);
+            windows.insert(windows.end(), tops, tops + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        for (auto window : windows)
+            if (title(window).starts_with("Stillwend: ") && isViewable(window)) return window;
+        return std::nullopt;
+    }
+    std::optional<xcb_window_t> activeWindow() const {
+        const auto active = property32(root, "_NET_ACTIVE_WINDOW");
+        if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
+        return active[0];
+    }
+    void activate(xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // as a pager would: the user asked
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(control, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(control);
+    }
     // Asks the window manager to close the window, as its close button does.
     void closeWindow(xcb_window_t window) {
         xcb_client_message_event_t event{};

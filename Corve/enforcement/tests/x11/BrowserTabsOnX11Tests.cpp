@@ -15,8 +15,12 @@
 #include "platform/linux/tests/browser/BrowserSession.hpp"
 #include "platform/linux/tests/x11/Backend.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -222,6 +226,95 @@ TEST(BrowserTabsOnX11, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnd
     EXPECT_TRUE(desktop.notices("unsupported.").empty()) << "a readable browser is never covered as an app";
 
     std::printf("BrowserTabsOnX11: redirected in %.2f s, restored in %.2f s\n", redirectSeconds, restoreSeconds);
+}
+
+// Whether a window of the browser shows its own error page: a page on screen whose document is
+// Chromium's "chrome-error:" one.
+bool showsErrorPage(platform::Accessibility& ax, const platform::AXElementRef& element, int depth = 0) {
+    if (!element || depth > AXBrowser::kMaxDepth) return false;
+    const auto role = ax.attribute(element, "AXRole");
+    if (role && std::get_if<std::string>(&*role) && *std::get_if<std::string>(&*role) == "AXWebArea") {
+        const auto address = ax.attribute(element, "AXURL");
+        const auto* url = address ? std::get_if<platform::AXURL>(&*address) : nullptr;
+        return url && url->absoluteString.starts_with("chrome-error:");
+    }
+    const auto children = ax.attribute(element, depth == 0 ? "AXWindows" : "AXChildren");
+    const auto* list = children ? std::get_if<std::vector<platform::AXElementRef>>(&*children) : nullptr;
+    return list && std::any_of(list->begin(), list->end(), [&](const platform::AXElementRef& child) {
+               return showsErrorPage(ax, child, depth + 1);
+           });
+}
+
+// A port on this machine that nothing listens on: taken and let go.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+TEST(BrowserTabsOnX11, ASiteThatCannotBeReachedGoesToTheBlockPageAndComesBack) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is needed (scripts/bootstrap)";
+    BrowserDesktop desktop(true);
+    ASSERT_TRUE(desktop.entry) << "Chromium's desktop entry is missing (scripts/bootstrap)";
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    const std::string page = "http://localhost:" + std::to_string(port) + "/";
+    const auto profile = desktop.session.profile(Browser::chromium);
+    const pid_t pid = desktop.session.startBrowser(
+        Browser::chromium, page, {"--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"});
+
+    // The browser's own error page is up (its window then has a title of its own), and its front
+    // tab can be read.
+    const auto startedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        waitUntil([&] { return showsErrorPage(*desktop.session.ax, desktop.session.ax->application(pid, 1.0)); }, 90))
+        << "Chromium never showed its error page; the debugging endpoint says "
+        << debuggedURL(profile).value_or("nothing");
+    ASSERT_TRUE(waitUntil([&] { return AXBrowser::url(*desktop.session.ax, pid).has_value(); }, 10))
+        << "the error page's address cannot be read";
+    const auto read = AXBrowser::url(*desktop.session.ax, pid);
+    std::printf("[ browser ] error page readable after %.1f s as %s\n", secondsSince(startedAt),
+                read->string().c_str());
+    EXPECT_EQ(read->host(), std::optional<std::string>("localhost"));
+
+    // The block starts: the tab goes to the block page like any other showing the site.
+    const std::string blockPage = "file://" + (desktop.folder / "BlockPage/corve-blocked.html").string() + "?";
+    std::optional<std::string> shown;
+    const auto blockAt = std::chrono::steady_clock::now();
+    desktop.blockLocalhost();
+    const bool redirected = waitUntil(
+        [&] {
+            shown = debuggedURL(profile);
+            return shown && shown->starts_with(blockPage);
+        },
+        30);
+    const double redirectSeconds = secondsSince(blockAt);
+    ASSERT_TRUE(redirected) << "the tab shows " << shown.value_or("nothing");
+    EXPECT_LT(redirectSeconds, 5.0 * 3) << "sanitizers and a small machine get a margin; the target is 5 s";
+
+    // The block ends: the tab leaves the block page for the site again.
+    auto& enforcer = static_cast<Enforcer&>(*desktop.model->enforcer());
+    ASSERT_TRUE(waitUntil([&] { return enforcer.frontShowsBlockPage(); }, 10));
+    const auto endAt = std::chrono::steady_clock::now();
+    desktop.model->commit(AppState{});
+    const bool restored = waitUntil(
+        [&] {
+            shown = debuggedURL(profile);
+            return shown && !shown->starts_with(blockPage) &&
+                   shown->find("localhost:" + std::to_string(port)) != std::string::npos;
+        },
+        30);
+    ASSERT_TRUE(restored) << "the tab shows " << shown.value_or("nothing");
+    std::printf("BrowserTabsOnX11: unreachable site redirected in %.2f s, restored in %.2f s\n", redirectSeconds,
+                secondsSince(endAt));
 }
 
 TEST(BrowserTabsOnX11, WithoutTheAccessibilityBusTheBrowserIsCoveredAsAnAppWithOneNotice) {
