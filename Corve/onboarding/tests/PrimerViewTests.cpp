@@ -37,7 +37,7 @@ TEST(PrimerShownTable, perPermissionAndResult) {
     const auto notifications = OnboardingPermission::notifications();
     const auto login = OnboardingPermission::openAtLogin();
     const std::string waitAccessibility = "Waiting for Stillwend to be switched on. I'll notice.";
-    const std::string captionAccessibility = "Turn on Stillwend in the list, then come back.";
+    const std::string captionAccessibility = "This turns on your desktop's accessibility switch.";
     const std::string captionNotifications = "Your desktop may ask you to confirm.";
     const std::string notice = "Stillwend is added to your desktop's startup apps.";
     const std::string loginItems = "Turn on Stillwend in your startup apps, then come back.";
@@ -116,6 +116,13 @@ TEST(PrimerShownTable, perPermissionAndResult) {
     EXPECT_EQ(PrimerView::shown(accessibility, State::needsApproval, false, true),
               key(Phase::idle, newLogin, {}, false, "Not now", false, Line::dashed));
     EXPECT_EQ(PrimerView::shown(login, State::needsApproval, false, true), toggle(false, loginItems, false, {}));
+    // No accessibility service on the desktop: the line says what to install, whatever else waits.
+    const std::string missing = "No accessibility service answers. Install at-spi2-core, then log out and back in.";
+    for (const bool newLoginToo : {false, true})
+        EXPECT_EQ(PrimerView::shown(accessibility, State::needsApproval, false, newLoginToo, true),
+                  key(Phase::idle, missing, {}, false, "Not now", false, Line::dashed));
+    EXPECT_EQ(PrimerView::shown(accessibility, State::granted, false, false, true),
+              key(Phase::done, {}, captionAccessibility, true, "Not now", true, Line::solid));
 }
 
 TEST(PrimerApps, tilesNameAtMostThreeBrowsersWhileTheBodyCountsAll) {
@@ -291,7 +298,7 @@ TEST(PrimerPicture, accessibilityWithFiveBrowsers) {
     const ui::AccessibilityElement tree = content->accessibility();
     EXPECT_NE(tree.find("Stillwend and Safari, Chrome and Arc"), nullptr);
     EXPECT_NE(tree.find("One permission, and every browser is covered."), nullptr);
-    EXPECT_NE(tree.find("Open desktop settings"), nullptr);
+    EXPECT_NE(tree.find("Turn on accessibility"), nullptr);
     EXPECT_NE(tree.find("Not now"), nullptr);
 
     ui::Bitmap bitmap(980, 680);
