@@ -326,10 +326,10 @@ TEST(AccessibilitySwitch, AskingTurnsTheDesktopsSwitchOnAndNoLauncherMeansNoServ
     auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress), "switch-test");
     ASSERT_TRUE(bus.isConnected());
     const auto setSwitch = [&](bool on) {
-        auto message = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                      "org.freedesktop.DBus.Properties", "Set");
-        message.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                              QVariant::fromValue(QDBusVariant(on))});
+        auto message =
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
+        message.setArguments(
+            {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(on))});
         return bus.call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     };
     // Someone switched it off in the desktop's settings.
