@@ -419,10 +419,19 @@ ui::View PrimerView::body(ui::Context& ctx) const {
         const ui::View checkAgain = ui::View(NightQuietLink{"Check again", [weak, p] {
                                                                 if (const auto m = weak.lock()) m->recheckPermission(p);
                                                             }});
-        // A desktop without a page for it offers only "Check again": no key that opens nothing.
+        // A desktop without a page for it: "Check again" is the key, and nothing offers a page that does not open.
         std::vector<ui::View> actions;
-        if (asker && asker->hasSettings(p)) actions.push_back(openSettings);
-        actions.push_back(checkAgain);
+        if (asker && asker->hasSettings(p)) {
+            actions.push_back(openSettings);
+            actions.push_back(checkAgain);
+        } else {
+            actions.push_back(ui::Button(
+                ui::Text("Check again"),
+                [weak, p] {
+                    if (const auto m = weak.lock()) m->recheckPermission(p);
+                },
+                SnowKeyStyle{40, 18, false}));
+        }
         control =
             ui::VStack(ui::HorizontalAlignment::center, 16,
                        {sans(std::string(kDeclinedText), 15, 22, CorveWeight::regular, OnboardingPalette::nightText()),

@@ -247,6 +247,20 @@ TEST_F(PrimerScreen, aRefusalShowsTheDeclinedBlockAndCheckAgainFindsTheGrant) {
     EXPECT_EQ(w.step(), "primer:login");
 }
 
+TEST_F(PrimerScreen, withoutASettingsPageTheRefusalOffersCheckAgainAsItsKey) {
+    w.world.notifications.grantsWhenAsked = false;
+    w.world.notifications.hasSettings = false;
+    show(OnboardingPermission::Kind::notifications);
+    click("Turn on notifications");
+    run(0.3);
+    EXPECT_EQ(text("Open desktop settings"), nullptr);
+    w.world.notifications.authorization = platform::NotificationAuthorization::authorized;
+    click("Check again");
+    run(0.3);
+    EXPECT_EQ(w.model->permissionResult().at(OnboardingPermission::notifications()), State::granted);
+    EXPECT_EQ(w.world.notifications.settingsOpened, 0);
+}
+
 TEST_F(PrimerScreen, theLoginSwitchShowsOnWhileItsRequestRunsAndTakesNoClick) {
     w.world.loginItem.statusAfterRegister = platform::ServiceStatus::requiresApproval;
     show(OnboardingPermission::Kind::openAtLogin);
