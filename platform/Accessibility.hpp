@@ -46,6 +46,9 @@ public:
     virtual bool isTrusted(bool prompt) = 0;
     // Opens the system's settings page where the user grants the access.
     virtual void openSystemSettings() = 0;
+    // Whether the desktop's accessibility service answers at all: without it nothing can be
+    // trusted, whatever the user switches. Any thread; may block like the calls below.
+    virtual bool serviceAnswers() { return true; }
 
     // The root element of a process, whose calls give up after the timeout (seconds).
     virtual AXElementRef application(std::int32_t pid, double messagingTimeout) = 0;

@@ -40,6 +40,8 @@ public:
     virtual void authorizationStatus(std::function<void(NotificationAuthorization)> completion) = 0;
     // Opens the desktop's own notification settings where the backend knows them; else nothing.
     virtual void openSystemSettings() {}
+    // Whether openSystemSettings has a page to open on this desktop.
+    virtual bool hasSystemSettings() const { return false; }
 };
 
 } // namespace platform

@@ -50,6 +50,11 @@ inline constexpr std::string_view kOpenAtLoginHeadline =
     "Last one. I'll open when your computer does,\nso your evenings stay stillwend after a restart.";
 inline constexpr std::string_view kOpenAtLoginBody = "Stillwend waits in the tray. You can switch this off any time.";
 inline constexpr std::string_view kNotificationsCaption = "Your desktop may ask you to confirm.";
+inline constexpr std::string_view kTurnOnAccessibility = "Turn on accessibility";
+inline constexpr std::string_view kAccessibilityCaption = "This turns on your desktop's accessibility switch.";
+// New here, with no earlier wording: what to do when the desktop runs no accessibility service.
+inline constexpr std::string_view kAccessibilityServiceMissing =
+    "No accessibility service answers. Install at-spi2-core, then log out and back in.";
 
 struct WordChange {
     std::string_view was;
@@ -91,6 +96,8 @@ inline constexpr WordChange kWordChanges[] = {
     {"Last one. I'll open when your Mac does,\nso your evenings stay stillwend after a restart.", kOpenAtLoginHeadline},
     {"Stillwend waits in the menu bar. You can switch this off any time.", kOpenAtLoginBody},
     {"macOS will ask you to confirm.", kNotificationsCaption},
+    {"Open System Settings", kTurnOnAccessibility},
+    {"Turn on Stillwend in the list, then come back.", kAccessibilityCaption},
 };
 
 } // namespace corve::words

@@ -14,6 +14,7 @@
 #include "CorveDesign/CorveMotion.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "platform/RunLoop.hpp"
+#include "ui/view/DesktopSettings.hpp"
 #include "ui/view/HoverHelp.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
@@ -219,6 +220,12 @@ ui::View OnboardingFlow::body(ui::Context& ctx) const {
         layers.push_back(onboardingSignInOverlay(m, [weak] {
             if (const auto owner = weak.lock()) owner->load();
         }));
+    ui::HostingWindow* window = ctx.env<ui::HostingWindowKey>();
+    // In a window the flow is borderless: it draws the close control the window manager would.
+    const bool closeShown = window != nullptr;
+    const bool closeLeading = ui::DesktopSettings::current().closeOnLeading;
+    const double toggleTrailing =
+        closeShown && !closeLeading ? kToggleTrailing + kCloseSide + kCloseGap : kToggleTrailing;
     layers.push_back(
         ui::ZStack(ui::Alignment::topTrailing(), {ui::View(SoundToggle{m->soundMuted(), !isDayStep(step),
                                                                        [weak] {
@@ -226,11 +233,20 @@ ui::View OnboardingFlow::body(ui::Context& ctx) const {
                                                                                owner->toggleSound();
                                                                        }})
                                                       .opacity(sheet ? 0 : 1)
-                                                      .padding(ui::EdgeInsets{kToggleTop, 0, 0, kToggleTrailing})})
+                                                      .padding(ui::EdgeInsets{kToggleTop, 0, 0, toggleTrailing})})
             .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity,
                                    ui::Alignment::topTrailing()}));
+    if (closeShown) {
+        const ui::Alignment corner = closeLeading ? ui::Alignment::topLeading() : ui::Alignment::topTrailing();
+        const ui::EdgeInsets inset = closeLeading ? ui::EdgeInsets{kCloseInset, kCloseInset, 0, 0}
+                                                  : ui::EdgeInsets{kCloseInset, 0, 0, kCloseInset};
+        layers.push_back(
+            ui::ZStack(
+                corner,
+                {ui::View(WindowCloseControl{!isDayStep(step), [window] { window->performClose(); }}).padding(inset)})
+                .frame(ui::FrameLimits{0, std::nullopt, ui::infinity, 0, std::nullopt, ui::infinity, corner}));
+    }
 
-    ui::HostingWindow* window = ctx.env<ui::HostingWindowKey>();
     const ui::View canvas = ui::ZStack(std::move(layers))
                                 .frame(kWidth, kHeight)
                                 .clipped()
@@ -280,11 +296,37 @@ ui::View SoundToggle::body(ui::Context& ctx) const {
         muted ? "Turn sound on" : "Turn sound off");
 }
 
+ui::View WindowCloseControl::body(ui::Context& ctx) const {
+    const auto hovering = ctx.state<bool>(false);
+    const ui::Color ink = night ? OnboardingPalette::nightTextMuted() : OnboardingPalette::inkMuted();
+    ui::StrokeStyle stroke;
+    stroke.width = 1.5;
+    stroke.cap = ui::LineCap::round;
+    const auto cross = [](const ui::Rect& r) {
+        ui::Path path;
+        path.moveTo({r.minX(), r.minY()});
+        path.lineTo({r.maxX(), r.maxY()});
+        path.moveTo({r.maxX(), r.minY()});
+        path.lineTo({r.minX(), r.maxY()});
+        return path;
+    };
+    const ui::View label = ui::ZStack({ui::Circle().fill(ink.withAlpha(*hovering ? 0.28 : 0.16)),
+                                       ui::PathShape(cross).stroke(ink, stroke).frame(8, 8)})
+                               .frame(kCloseSide, kCloseSide)
+                               .animation(CorveAnimations{}.press(), *hovering)
+                               .contentShape(ui::Shape::ellipse());
+    ui::AccessibilityInfo info;
+    info.label = "Close";
+    return ui::Button(label, action).accessibility(info).onHover([hovering](bool inside) { hovering.set(inside); });
+}
+
 bool OnboardingWindow::Coordinator::configure(ui::HostingWindow* window, const ui::Binding<double>& titleInset) {
     if (!window) return false;
     titleInset.set(std::max(0.0, window->titleBarHeight()));
     window_ = window;
     wasResizable_ = window->isResizable();
+    wasDecorated_ = window->isDecorated();
+    window->setDecorated(false);
     window->setResizable(false);
     window->setMovableByBackground(true);
     return true;
@@ -299,6 +341,7 @@ void OnboardingWindow::Coordinator::resizeAndCenter() {
 void OnboardingWindow::Coordinator::restore() {
     if (!window_) return;
     if (wasResizable_) window_->setResizable(true);
+    if (wasDecorated_) window_->setDecorated(true);
     window_->setMovableByBackground(false);
     window_ = nullptr;
 }

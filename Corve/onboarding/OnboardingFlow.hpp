@@ -23,6 +23,8 @@ inline constexpr double kConversationInset = 52;
 inline constexpr double kHintBottom = 28;
 inline constexpr double kLinkLeading = 24, kLinkBottom = 22;
 inline constexpr double kToggleTop = 13, kToggleTrailing = 16, kToggleSide = 28;
+// The borderless window's close control: a round button where the window manager puts its own.
+inline constexpr double kCloseSide = 24, kCloseInset = 15, kCloseGap = 8;
 inline constexpr double kColdLinkFade = 0.9;
 } // namespace OnboardingFlowMetrics
 
@@ -58,8 +60,17 @@ struct SoundToggle {
     ui::View body(ui::Context& ctx) const;
 };
 
-// Sets the hosting window up for the flow once it is on screen (not resizable, movable by its
-// background, 980 × 680, centred) and gives resizing back when it goes.
+// The close control of the borderless window, drawn as the desktop's own title-bar button: a
+// round button with a cross, at the side where the desktop's button layout puts close.
+struct WindowCloseControl {
+    bool night = true;
+    std::function<void()> action;
+    ui::View body(ui::Context& ctx) const;
+};
+
+// Sets the hosting window up for the flow once it is on screen (borderless, not resizable,
+// movable by its background, 980 × 680, centred) and gives the frame and resizing back when it
+// goes.
 struct OnboardingWindow {
     ui::Binding<double> titleInset;
 
@@ -75,6 +86,7 @@ struct OnboardingWindow {
     private:
         ui::HostingWindow* window_ = nullptr;
         bool wasResizable_ = true;
+        bool wasDecorated_ = true;
     };
 
     ui::View body(ui::Context& ctx) const;

@@ -14,25 +14,31 @@ OnboardingPermissions::Services OnboardingPermissions::Services::of(const platfo
 OnboardingPermissions::OnboardingPermissions(Services services)
     : services_(services), queue_(services.queues.makeQueue("corve.onboarding.permissions")) {}
 
-void OnboardingPermissions::offMain(std::function<bool()> read, std::function<void(bool)> done) {
+void OnboardingPermissions::readAccessibility(bool switchOn, std::function<void(bool)> done) {
     platform::RunLoop& runLoop = services_.runLoop;
+    platform::Accessibility& accessibility = services_.accessibility;
     // The result goes back guarded: the queue may finish after this object is gone.
-    queue_->async([&runLoop, read = std::move(read), done = lifetime_.guard(std::move(done))]() mutable {
-        const bool result = read();
-        runLoop.post([done = std::move(done), result]() mutable { done(result); });
+    auto answered = lifetime_.guard([this, done = std::move(done)](AccessibilityRead read) {
+        accessibilityServiceMissing_ = !read.trusted && !read.serviceAnswers;
+        done(read.trusted);
+    });
+    queue_->async([&runLoop, &accessibility, switchOn, answered = std::move(answered)]() mutable {
+        AccessibilityRead read;
+        read.trusted = accessibility.isTrusted(switchOn);
+        // Only an untrusted answer needs the reason.
+        if (!read.trusted) read.serviceAnswers = accessibility.serviceAnswers();
+        runLoop.post([answered = std::move(answered), read]() mutable { answered(read); });
     });
 }
 
 void OnboardingPermissions::status(const OnboardingPermission& permission, std::function<void(PermissionState)> done) {
     switch (permission.kind()) {
     case OnboardingPermission::Kind::accessibility: {
-        platform::Accessibility& accessibility = services_.accessibility;
-        offMain([&accessibility] { return accessibility.isTrusted(false); },
-                [this, done = std::move(done)](bool trusted) {
-                    // An untrusted process is not refused yet: only a request asks.
-                    if (!trusted) return done(PermissionState::unknown);
-                    done(waitsForNewLogin() ? PermissionState::needsApproval : PermissionState::granted);
-                });
+        readAccessibility(false, [this, done = std::move(done)](bool trusted) {
+            // An untrusted process is not refused yet: only a request asks.
+            if (!trusted) return done(PermissionState::unknown);
+            done(waitsForNewLogin() ? PermissionState::needsApproval : PermissionState::granted);
+        });
         return;
     }
     case OnboardingPermission::Kind::notifications:
@@ -89,13 +95,10 @@ void OnboardingPermissions::requestState(const OnboardingPermission& permission,
                                          std::function<void(PermissionState)> done) {
     switch (permission.kind()) {
     case OnboardingPermission::Kind::accessibility: {
-        platform::Accessibility& accessibility = services_.accessibility;
-        // On this desktop the prompt is switching the accessibility bus on; the user may still
-        // have to allow it in the desktop's settings.
-        offMain([&accessibility] { return accessibility.isTrusted(true); },
-                [this, done = std::move(done)](bool trusted) {
-                    done(trusted && !waitsForNewLogin() ? PermissionState::granted : PermissionState::needsApproval);
-                });
+        // Asking switches the desktop's accessibility on where its service answers, and reads again.
+        readAccessibility(true, [this, done = std::move(done)](bool trusted) {
+            done(trusted && !waitsForNewLogin() ? PermissionState::granted : PermissionState::needsApproval);
+        });
         return;
     }
     case OnboardingPermission::Kind::notifications:
@@ -131,6 +134,13 @@ void OnboardingPermissions::openSettings(const OnboardingPermission& permission)
     case OnboardingPermission::Kind::notifications: services_.notifications.openSystemSettings(); return;
     case OnboardingPermission::Kind::openAtLogin: services_.loginItem.openSystemSettings(); return;
     }
+}
+
+bool OnboardingPermissions::hasSettings(const OnboardingPermission& permission) const {
+    // Accessibility is switched on by asking and the login item is written by asking: neither
+    // has a page of its own on these desktops.
+    return permission.kind() == OnboardingPermission::Kind::notifications &&
+           services_.notifications.hasSystemSettings();
 }
 
 bool OnboardingPermissions::waitsForNewLogin() const {

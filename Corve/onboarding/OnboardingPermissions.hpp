@@ -54,19 +54,30 @@ public:
     void request(const OnboardingPermission& permission, std::function<void(PermissionState)> done = {});
     // The desktop's own settings where the permission is switched on (nothing where none is known).
     void openSettings(const OnboardingPermission& permission);
+    // Whether openSettings has a page to open on this desktop.
+    bool hasSettings(const OnboardingPermission& permission) const;
     // The desktop takes in what Stillwend installed only at the next login (GNOME Shell's extension):
     // until then accessibility, granted or not, still waits.
     bool waitsForNewLogin() const;
+    // The last accessibility read found no accessibility service at all: switching on cannot work
+    // until the desktop offers one.
+    bool accessibilityServiceMissing() const { return accessibilityServiceMissing_; }
 
 private:
     void store(const OnboardingPermission& permission, PermissionState state);
     void requestState(const OnboardingPermission& permission, std::function<void(PermissionState)> done);
-    // Runs `read` on the queue and hands its result to `done` on the main loop while this lives.
-    void offMain(std::function<bool()> read, std::function<void(bool)> done);
+    struct AccessibilityRead {
+        bool trusted = false;
+        bool serviceAnswers = true;
+    };
+    // Reads trust on the queue (switching it on first when `switchOn`) and hands the answer to
+    // `done` on the main loop while this lives.
+    void readAccessibility(bool switchOn, std::function<void(bool trusted)> done);
 
     Services services_;
     std::shared_ptr<platform::SerialQueue> queue_;
     std::unordered_map<OnboardingPermission, PermissionState> states_;
+    bool accessibilityServiceMissing_ = false;
     platform::ObserverList<> observers_;
     platform::Lifetime lifetime_;
 };

@@ -47,12 +47,22 @@ void OnboardingModel::primerAction() {
         setOpenAtLogin(result != PermissionState::granted);
         return;
     }
-    if (!result || *result == PermissionState::unknown) {
+    // Accessibility has no settings page here: its key switches it on again and reads once more.
+    const bool asksAgain =
+        permission.kind() == OnboardingPermission::Kind::accessibility && result != PermissionState::granted;
+    if (!result || *result == PermissionState::unknown || asksAgain) {
         requestCurrentPermission();
         return;
     }
-    if (*result == PermissionState::needed || *result == PermissionState::needsApproval)
-        if (OnboardingPermissions* permissions = this->permissions()) permissions->openSettings(permission);
+    if (*result == PermissionState::needed || *result == PermissionState::needsApproval) {
+        OnboardingPermissions* permissions = this->permissions();
+        if (!permissions) return;
+        // Without a page to open, the key reads the state again instead of doing nothing.
+        if (permissions->hasSettings(permission))
+            permissions->openSettings(permission);
+        else
+            recheckPermission(permission);
+    }
 }
 
 void OnboardingModel::requestCurrentPermission() {

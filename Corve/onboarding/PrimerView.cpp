@@ -287,7 +287,7 @@ std::string PrimerView::bodyCopy(const OnboardingPermission& permission) {
 
 std::optional<std::string> PrimerView::keyTitle(const OnboardingPermission& permission) {
     switch (permission.kind()) {
-    case Kind::accessibility: return std::string(kOpenSettings);
+    case Kind::accessibility: return std::string(words::kTurnOnAccessibility);
     case Kind::notifications: return std::string("Turn on notifications");
     case Kind::openAtLogin: return std::nullopt;
     }
@@ -296,7 +296,7 @@ std::optional<std::string> PrimerView::keyTitle(const OnboardingPermission& perm
 
 std::optional<std::string> PrimerView::caption(const OnboardingPermission& permission) {
     switch (permission.kind()) {
-    case Kind::accessibility: return std::string("Turn on Stillwend in the list, then come back.");
+    case Kind::accessibility: return std::string(words::kAccessibilityCaption);
     case Kind::notifications: return std::string(words::kNotificationsCaption);
     case Kind::openAtLogin: return std::nullopt;
     }
@@ -320,7 +320,7 @@ bool PrimerView::declined(const OnboardingPermission& permission, std::optional<
 }
 
 PrimerShown PrimerView::shown(const OnboardingPermission& permission, std::optional<PermissionState> result,
-                              bool isAsking, bool waitsForNewLogin) {
+                              bool isAsking, bool waitsForNewLogin, bool serviceMissing) {
     const bool granted = result == PermissionState::granted;
     const bool waitsForUser = result == PermissionState::needsApproval;
     PrimerShown s;
@@ -341,8 +341,10 @@ PrimerShown PrimerView::shown(const OnboardingPermission& permission, std::optio
         s.control = PrimerShown::Control::key;
         s.keyPhase = granted ? Phase::done : isAsking ? Phase::asking : Phase::idle;
         if (waitsForUser) {
-            s.waiting =
-                waitsForNewLogin && permission.kind() == Kind::accessibility ? kNewLoginWaiting : kAccessibilityWaiting;
+            const bool accessibility = permission.kind() == Kind::accessibility;
+            s.waiting = accessibility && serviceMissing     ? std::string(words::kAccessibilityServiceMissing)
+                        : accessibility && waitsForNewLogin ? kNewLoginWaiting
+                                                            : kAccessibilityWaiting;
         } else {
             s.note = caption(permission);
             s.noteHidden = granted;
@@ -361,7 +363,8 @@ ui::View PrimerView::body(ui::Context& ctx) const {
     const std::optional<PermissionState> result = recorded(*model, permission);
     const bool isAsking = model->asking() == permission;
     const OnboardingPermissions* asker = model->permissions();
-    const PrimerShown s = shown(permission, result, isAsking, asker && asker->waitsForNewLogin());
+    const PrimerShown s = shown(permission, result, isAsking, asker && asker->waitsForNewLogin(),
+                                asker && asker->accessibilityServiceMissing());
     std::weak_ptr<OnboardingModel> weak = model;
     const OnboardingPermission p = permission;
     const ui::Color muted = OnboardingPalette::nightTextMuted();
@@ -416,10 +419,23 @@ ui::View PrimerView::body(ui::Context& ctx) const {
         const ui::View checkAgain = ui::View(NightQuietLink{"Check again", [weak, p] {
                                                                 if (const auto m = weak.lock()) m->recheckPermission(p);
                                                             }});
+        // A desktop without a page for it: "Check again" is the key, and nothing offers a page that does not open.
+        std::vector<ui::View> actions;
+        if (asker && asker->hasSettings(p)) {
+            actions.push_back(openSettings);
+            actions.push_back(checkAgain);
+        } else {
+            actions.push_back(ui::Button(
+                ui::Text("Check again"),
+                [weak, p] {
+                    if (const auto m = weak.lock()) m->recheckPermission(p);
+                },
+                SnowKeyStyle{40, 18, false}));
+        }
         control =
             ui::VStack(ui::HorizontalAlignment::center, 16,
                        {sans(std::string(kDeclinedText), 15, 22, CorveWeight::regular, OnboardingPalette::nightText()),
-                        ui::HStack(ui::VerticalAlignment::center, 8, {openSettings, checkAgain})})
+                        ui::HStack(ui::VerticalAlignment::center, 8, std::move(actions))})
                 .transition(ui::Transition::opacity())
                 .id("declined");
         break;

@@ -123,9 +123,10 @@ struct PrimerView {
     // The browsers the tiles show: the first three the permission carries.
     static std::vector<OnboardingBrowser> shownBrowsers(const OnboardingPermission& permission);
     static bool declined(const OnboardingPermission& permission, std::optional<PermissionState> result);
-    // `waitsForNewLogin`: the desktop takes in what Stillwend installed only at the next login.
+    // `waitsForNewLogin`: the desktop takes in what Stillwend installed only at the next login;
+    // `serviceMissing`: the desktop runs no accessibility service to switch on.
     static PrimerShown shown(const OnboardingPermission& permission, std::optional<PermissionState> result,
-                             bool isAsking, bool waitsForNewLogin = false);
+                             bool isAsking, bool waitsForNewLogin = false, bool serviceMissing = false);
 
     ui::View body(ui::Context& ctx) const;
 };

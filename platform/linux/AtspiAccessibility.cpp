@@ -524,6 +524,8 @@ bool AtspiAccessibility::isTrusted(bool prompt) {
     return impl_->bus(kSessionTimeoutMs).has_value() && impl_->isEnabled().value_or(false);
 }
 
+bool AtspiAccessibility::serviceAnswers() { return impl_->session && impl_->bus(kSessionTimeoutMs).has_value(); }
+
 AXElementRef AtspiAccessibility::application(std::int32_t pid, double messagingTimeout) {
     const int timeoutMs = milliseconds(messagingTimeout);
     auto connection = impl_->bus(timeoutMs);

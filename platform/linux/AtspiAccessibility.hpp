@@ -57,6 +57,8 @@ public:
     bool isTrusted(bool prompt) override;
     // There is no common settings page for the switch: asking turns it on instead.
     void openSystemSettings() override {}
+    // The accessibility bus can be reached (its address from the session bus or the environment).
+    bool serviceAnswers() override;
     AXElementRef application(std::int32_t pid, double messagingTimeout) override;
     std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
     bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;

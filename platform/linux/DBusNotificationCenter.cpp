@@ -225,6 +225,8 @@ void DBusNotificationCenter::authorizationStatus(std::function<void(Notification
 
 void DBusNotificationCenter::openSystemSettings() { (void)openSettingsPanel(SettingsPage::notifications); }
 
+bool DBusNotificationCenter::hasSystemSettings() const { return settingsPanelInstalled(SettingsPage::notifications); }
+
 void DBusNotificationCenter::arm() {
     if (timerFd_ < 0) return;
     itimerspec expiry{};

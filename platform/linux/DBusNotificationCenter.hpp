@@ -44,6 +44,7 @@ public:
     void authorizationStatus(std::function<void(NotificationAuthorization)> completion) override;
     // The desktop's notification settings (GNOME, KDE); elsewhere nothing.
     void openSystemSettings() override;
+    bool hasSystemSettings() const override;
 
     // Whether the scheduling timer is armed (it is only while something is pending).
     bool isTimerArmed() const { return armedAt_.has_value(); }

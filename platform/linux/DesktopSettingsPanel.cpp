@@ -2,10 +2,12 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -39,9 +41,33 @@ std::optional<std::vector<std::string>> settingsPanelCommand(SettingsPage page, 
         if (names(currentDesktop, "GNOME") || names(currentDesktop, "Unity"))
             return std::vector<std::string>{"gnome-control-center", "notifications"};
         if (names(currentDesktop, "KDE")) return std::vector<std::string>{"systemsettings", "kcm_notifications"};
+        if (names(currentDesktop, "X-Cinnamon") || names(currentDesktop, "Cinnamon"))
+            return std::vector<std::string>{"cinnamon-settings", "notifications"};
+        if (names(currentDesktop, "XFCE")) return std::vector<std::string>{"xfce4-notifyd-config"};
+        if (names(currentDesktop, "MATE")) return std::vector<std::string>{"mate-notification-properties"};
+        if (names(currentDesktop, "LXQt")) return std::vector<std::string>{"lxqt-config-notificationd"};
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool settingsPanelInstalled(SettingsPage page) {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const auto command = settingsPanelCommand(page, desktop ? desktop : "");
+    const char* path = std::getenv("PATH");
+    if (!command || !path) return false;
+    std::string_view folders = path;
+    while (true) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        // An empty entry would mean the working folder: never searched.
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string file = std::string(folder) + "/" + command->front();
+            if (::access(file.c_str(), X_OK) == 0) return true;
+        }
+        if (colon == std::string_view::npos) return false;
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 bool openSettingsPanel(SettingsPage page) {

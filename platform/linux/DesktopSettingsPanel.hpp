@@ -15,6 +15,9 @@ enum class SettingsPage { notifications };
 // desktop whose settings program is not known.
 std::optional<std::vector<std::string>> settingsPanelCommand(SettingsPage page, std::string_view currentDesktop);
 
+// Whether this desktop's settings program for `page` is known and installed (found on PATH).
+bool settingsPanelInstalled(SettingsPage page);
+
 // Starts that program, without a shell and without waiting for it; false when the desktop is not
 // known or the program could not be started.
 bool openSettingsPanel(SettingsPage page);

@@ -8,11 +8,11 @@
 #include "platform/linux/DBusNotificationCenter.hpp"
 #include "platform/linux/DBusSystemEvents.hpp"
 #include "platform/linux/DesktopAppCatalogue.hpp"
+#include "platform/linux/DesktopPowerAssertions.hpp"
 #include "platform/linux/JsonUserDefaults.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 #include "platform/linux/LinuxSystemEvents.hpp"
-#include "platform/linux/LogindPowerAssertions.hpp"
 #include "platform/linux/ProcTable.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/SecretKeychain.hpp"
@@ -66,7 +66,7 @@ struct LinuxPlatform::Parts {
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};
     WatchdogAgent launchAgent{runLoop, QDBusConnection::sessionBus(), processes, logger, WatchdogAgent::defaultPaths()};
     DBusSystemEvents systemEvents{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), logger};
-    LogindPowerAssertions power{QDBusConnection::systemBus(), logger};
+    DesktopPowerAssertions power{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), processes, logger};
     SecretKeychain keychain{logger};
     DBusFileManager fileManager{QDBusConnection::sessionBus(), logger};
 };

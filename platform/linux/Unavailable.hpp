@@ -88,6 +88,7 @@ class UnavailableAccessibility : public Accessibility {
 public:
     bool isTrusted(bool) override { return false; }
     void openSystemSettings() override {}
+    bool serviceAnswers() override { return false; }
     AXElementRef application(std::int32_t, double) override { return nullptr; }
     std::optional<AXValue> attribute(const AXElementRef&, std::string_view) override { return std::nullopt; }
     bool setAttribute(const AXElementRef&, std::string_view, const AXValue&) override { return false; }

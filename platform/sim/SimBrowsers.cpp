@@ -72,8 +72,13 @@ int SimScriptTransport::compiles() const {
 
 bool SimAccessibility::isTrusted(bool prompt) {
     std::lock_guard lock(mutex_);
-    if (prompt && !trusted) ++prompts;
-    return trusted;
+    if (prompt && !(trusted && answers)) ++prompts;
+    return trusted && answers;
+}
+
+bool SimAccessibility::serviceAnswers() {
+    std::lock_guard lock(mutex_);
+    return answers;
 }
 
 std::shared_ptr<SimAXNode> SimAccessibility::node(std::int32_t pid,

@@ -83,6 +83,7 @@ public:
 
     bool isTrusted(bool prompt) override;
     void openSystemSettings() override { ++settingsOpened; }
+    bool serviceAnswers() override;
     AXElementRef application(std::int32_t pid, double messagingTimeout) override;
     std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
     bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;
@@ -95,6 +96,8 @@ public:
     void setHang(std::int32_t pid, std::optional<SimHang> hang);
     std::set<std::int32_t> unresponsive;
     bool trusted = true;
+    // Without the service nothing is trusted, whatever `trusted` says.
+    bool answers = true;
     bool keysFail = false;
     int prompts = 0;
     int settingsOpened = 0;

@@ -35,6 +35,7 @@ public:
     void requestAuthorization(bool sound, std::function<void(bool)> completion) override;
     void authorizationStatus(std::function<void(NotificationAuthorization)> completion) override;
     void openSystemSettings() override { ++settingsOpened; }
+    bool hasSystemSettings() const override { return hasSettings; }
 
     // Shown notices (immediate ones at once, scheduled ones when due), in order.
     std::vector<NotificationRequest> delivered;
@@ -46,6 +47,8 @@ public:
     bool failAdds = false;
     int authorizationRequests = 0;
     int settingsOpened = 0;
+    // The desktop has a notifications page to open.
+    bool hasSettings = true;
 
 private:
     RunLoop& runLoop_;

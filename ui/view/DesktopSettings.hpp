@@ -15,6 +15,9 @@ struct DesktopSettings {
     bool reduceMotion = false;
     double textScale = 1;
     Color focusColor = defaultFocusColor();
+    // The window manager puts a window's close button at the leading (left) edge of its title bar
+    // (the desktop's button layout); else at the trailing edge, where most desktops have it.
+    bool closeOnLeading = false;
     friend bool operator==(const DesktopSettings&, const DesktopSettings&) = default;
 
     static DesktopSettings current();

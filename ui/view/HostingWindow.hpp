@@ -24,6 +24,12 @@ public:
     virtual void setContentSize(Size size) = 0;
     // Centres the window on its screen.
     virtual void center() = 0;
+    // Whether the window manager frames the window with its own title bar and buttons. A window
+    // without that frame is borderless, and its content draws the close control it needs.
+    virtual bool isDecorated() const { return true; }
+    virtual void setDecorated(bool /*decorated*/) {}
+    // Closes the window as the frame's close button would (its owner may refuse).
+    virtual void performClose() {}
 };
 
 struct HostingWindowKey {

@@ -6,7 +6,11 @@
 #include "OnboardingWorld.hpp"
 
 #include "Corve/shell/MacModel.hpp"
+#include "CorveDesign/CorveColors.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/input/KeyMonitors.hpp"
+#include "ui/tests/Golden.hpp"
+#include "ui/view/DesktopSettings.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
@@ -77,10 +81,13 @@ public:
     void beginMove() override { ++moves; }
     void setContentSize(ui::Size s) override { size = s; }
     void center() override { centred = true; }
+    bool isDecorated() const override { return decorated; }
+    void setDecorated(bool d) override { decorated = d; }
+    void performClose() override { ++closes; }
 
     double title = 0;
-    bool resizable = true, movable = false, centred = false;
-    int moves = 0;
+    bool resizable = true, movable = false, centred = false, decorated = true;
+    int moves = 0, closes = 0;
     ui::Size size{1280, 800};
 };
 
@@ -89,9 +96,7 @@ protected:
     // The flow while `shown`, as the root shows it until the onboarding is complete.
     struct Root {
         FlowTest* test;
-        ui::View body(ui::Context&) const {
-            return *test->shown ? ui::View(OnboardingFlow{test->model}) : ui::View();
-        }
+        ui::View body(ui::Context&) const { return *test->shown ? ui::View(OnboardingFlow{test->model}) : ui::View(); }
     };
     void remove() {
         *shown = false;
@@ -218,12 +223,58 @@ TEST_F(FlowTest, windowHeldAtTheCanvasSizeAndGivenBack) {
     draw();
     EXPECT_FALSE(window.resizable);
     EXPECT_TRUE(window.movable);
+    EXPECT_FALSE(window.decorated) << "the flow is borderless";
     w.world.advance(0);
     EXPECT_EQ(window.size, (ui::Size{980, 680}));
     EXPECT_TRUE(window.centred);
     remove();
     EXPECT_TRUE(window.resizable);
     EXPECT_FALSE(window.movable);
+    EXPECT_TRUE(window.decorated) << "the window manager's frame comes back";
+}
+
+// The borderless flow's own close control: where the desktop's button layout puts close, drawn
+// on the night and on the day steps, and closing the window as the frame's button would.
+TEST_F(FlowTest, closeControlSitsWhereTheDesktopPutsCloseAndClosesTheWindow) {
+    const auto strip = [this](ui::ColorScheme scheme) {
+        ui::DisplayList list = content->draw({980, 680}, t += 0.01);
+        ui::Bitmap bitmap(980, 64);
+        bitmap.fill(CorvePalette::bg.resolve(scheme).color());
+        ui::RasterRenderer().render(list, bitmap, 1);
+        return bitmap;
+    };
+    struct Case {
+        const char* name;
+        Step step;
+        bool leading;
+    };
+    for (const Case& c :
+         {Case{"onboarding-close-night", Step::story(0), false}, Case{"onboarding-close-day", Step::allSet(), false},
+          Case{"onboarding-close-leading", Step::story(0), true}}) {
+        SCOPED_TRACE(c.name);
+        ui::DesktopSettings settings;
+        settings.closeOnLeading = c.leading;
+        ui::DesktopSettings::setCurrent(settings);
+        window = FakeWindow{};
+        show();
+        at(c.step);
+        advance(1.5);
+        const ui::AccessibilityElement tree = content->accessibility();
+        const ui::AccessibilityElement* close = tree.find("Close");
+        ASSERT_NE(close, nullptr);
+        if (c.leading)
+            EXPECT_LT(close->frame.maxX(), 60);
+        else
+            EXPECT_GT(close->frame.minX(), 920);
+        EXPECT_TRUE(ui::testing::matchesGolden(strip(OnboardingFlow::colorScheme(c.step)), c.name, 8, 0.01));
+        click({close->frame.midX(), close->frame.midY()});
+        EXPECT_EQ(window.closes, 1);
+        EXPECT_EQ(step(), c.step.description()) << "the click closed, it did not move the conversation";
+    }
+    ui::DesktopSettings::setCurrent({});
+    // Without a window there is nothing to close.
+    show(false);
+    EXPECT_EQ(content->accessibility().find("Close"), nullptr);
 }
 
 TEST_F(FlowTest, aWindowThatWasFixedStaysFixed) {

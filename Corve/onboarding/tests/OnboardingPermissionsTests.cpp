@@ -2,7 +2,14 @@
 
 #include "Corve/onboarding/OnboardingPermissions.hpp"
 #include "kit/engine/BrowserCatalogue.hpp"
+#include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/sim/SimWorld.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <functional>
@@ -105,6 +112,20 @@ TEST(OnboardingPermissions, AccessibilityRequestAwaitsApprovalAndARefreshReadsUn
     EXPECT_EQ(w.levelChanges(), 0u);
 }
 
+TEST(OnboardingPermissions, AccessibilityWithoutTheDesktopsServiceSaysSoUntilItAnswers) {
+    PermissionsWorld w;
+    w.world.accessibility.answers = false;
+    EXPECT_EQ(w.request(kAccessibility), PermissionState::needsApproval);
+    EXPECT_TRUE(w.permissions->accessibilityServiceMissing());
+    w.world.accessibility.answers = true;
+    w.world.accessibility.trusted = false;
+    EXPECT_EQ(w.status(kAccessibility), PermissionState::unknown);
+    EXPECT_FALSE(w.permissions->accessibilityServiceMissing()) << "a service that answers but is off is not missing";
+    w.world.accessibility.trusted = true;
+    EXPECT_EQ(w.request(kAccessibility), PermissionState::granted);
+    EXPECT_FALSE(w.permissions->accessibilityServiceMissing());
+}
+
 TEST(OnboardingPermissions, AccessibilityWaitsForANewLoginWhileTheDesktopDoes) {
     PermissionsWorld w;
     w.world.workspace.available = false;
@@ -162,6 +183,42 @@ TEST(OnboardingPermissions, LoginRequestRegistersThenTheStatusDecides) {
     }
 }
 
+// The login primer's switch on this desktop's own autostart entry, in a folder of the test's own.
+TEST(OnboardingPermissions, LoginRequestWritesTheDesktopsAutostartEntry) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corve-login-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::filesystem::path folder = pattern;
+    const auto entry = folder / "autostart" / "com.tembrook.corve.mac.desktop";
+    platform::sim::SimWorld world;
+    platform::linux_backend::AutostartLoginItem item(world.runLoop, entry, "/opt/Still wend/Corve");
+    auto services = OnboardingPermissions::Services::of(world.platform());
+    OnboardingPermissions permissions(OnboardingPermissions::Services{
+        services.runLoop, services.queues, services.accessibility, services.notifications, item, services.defaults,
+        services.haptics, services.workspace});
+    std::optional<PermissionState> result;
+    permissions.status(kLogin, [&](PermissionState s) { result = s; });
+    world.settle();
+    EXPECT_EQ(result, PermissionState::unknown);
+
+    permissions.request(kLogin, [&](PermissionState s) { result = s; });
+    world.settle();
+    EXPECT_EQ(result, PermissionState::granted);
+    std::ifstream file(entry);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Exec=\"/opt/Still wend/Corve\""), std::string::npos) << text.str();
+
+    // Switched off: the entry goes, and the primer reads it as not registered.
+    bool unregistered = false;
+    item.unregisterService([&](std::optional<std::string> failure) { unregistered = !failure; });
+    world.settle();
+    EXPECT_TRUE(unregistered);
+    permissions.status(kLogin, [&](PermissionState s) { result = s; });
+    world.settle();
+    EXPECT_EQ(result, PermissionState::unknown);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(OnboardingPermissions, RefreshAllStoresInOrderAndAnEmptyListChangesNothing) {
     PermissionsWorld w;
     int changes = 0;
@@ -205,6 +262,11 @@ TEST(OnboardingPermissions, AnswersArrivingAfterTheObjectIsGoneAreDropped) {
 
 TEST(OnboardingPermissions, OpenSettingsGoesToEachServicesOwnPanel) {
     PermissionsWorld w;
+    EXPECT_TRUE(w.permissions->hasSettings(kNotifications));
+    EXPECT_FALSE(w.permissions->hasSettings(kAccessibility)) << "asking switches it on";
+    EXPECT_FALSE(w.permissions->hasSettings(kLogin)) << "asking writes the entry";
+    w.world.notifications.hasSettings = false;
+    EXPECT_FALSE(w.permissions->hasSettings(kNotifications));
     w.permissions->openSettings(kAccessibility);
     w.permissions->openSettings(kNotifications);
     w.permissions->openSettings(kNotifications);

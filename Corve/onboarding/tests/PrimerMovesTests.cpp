@@ -125,7 +125,7 @@ TEST_F(PrimerMoves, aUserMoveEndsThePoll) {
     EXPECT_EQ(w.step(), "primer:notifications") << "\"Not now\" moved on once, recording nothing";
 }
 
-TEST_F(PrimerMoves, accessibilityRequestWaitsForTheUserThenTheKeyOpensSettings) {
+TEST_F(PrimerMoves, accessibilityKeySwitchesOnAgainWhileItWaitsAndThePollSeesTheGrant) {
     const OnboardingPermission p = enter(Kind::accessibility);
     w.model->primerAction();
     EXPECT_EQ(w.model->asking(), p);
@@ -133,15 +133,32 @@ TEST_F(PrimerMoves, accessibilityRequestWaitsForTheUserThenTheKeyOpensSettings) 
     EXPECT_FALSE(w.model->asking());
     EXPECT_EQ(recorded(p), PermissionState::needsApproval);
     EXPECT_EQ(w.world.accessibility.prompts, 1);
-    w.model->primerAction(); // now it opens the settings, no second prompt
+    // No settings page holds the switch: the key asks again rather than opening nothing.
+    w.model->primerAction();
     pass(0.1);
-    EXPECT_EQ(w.world.accessibility.settingsOpened, 1);
-    EXPECT_EQ(w.world.accessibility.prompts, 1);
+    EXPECT_EQ(w.world.accessibility.settingsOpened, 0);
+    EXPECT_EQ(w.world.accessibility.prompts, 2);
+    EXPECT_EQ(recorded(p), PermissionState::needsApproval);
     w.world.accessibility.trusted = true;
     pass(1.05);
     EXPECT_EQ(recorded(p), PermissionState::granted) << "the poll restarted with the request";
     pass(0.8);
     EXPECT_EQ(w.step(), "primer:notifications");
+}
+
+TEST_F(PrimerMoves, accessibilityKeyGrantsOnceTheDesktopOffersTheService) {
+    w.world.accessibility.answers = false;
+    w.world.accessibility.trusted = true;
+    const OnboardingPermission p = enter(Kind::accessibility);
+    w.model->primerAction();
+    pass(0.1);
+    EXPECT_EQ(recorded(p), PermissionState::needsApproval);
+    EXPECT_TRUE(w.model->permissions()->accessibilityServiceMissing());
+    w.world.accessibility.answers = true; // the service was installed and started
+    w.model->primerAction();
+    pass(0.1);
+    EXPECT_EQ(recorded(p), PermissionState::granted);
+    EXPECT_FALSE(w.model->permissions()->accessibilityServiceMissing());
 }
 
 TEST_F(PrimerMoves, twoKeyPressesMakeOneRequest) {
@@ -192,6 +209,20 @@ TEST_F(PrimerMoves, refusedNotificationsOpenSettingsAndCheckAgainFindsTheGrant) 
     EXPECT_EQ(activations(), 0);
     pass(0.8);
     EXPECT_EQ(w.step(), "primer:login");
+}
+
+TEST_F(PrimerMoves, refusedNotificationsWithoutASettingsPageTheKeyChecksAgain) {
+    w.world.notifications.grantsWhenAsked = false;
+    w.world.notifications.hasSettings = false;
+    const OnboardingPermission p = enter(Kind::notifications);
+    w.model->primerAction();
+    pass(0.1);
+    EXPECT_EQ(recorded(p), PermissionState::needed);
+    w.world.notifications.authorization = NotificationAuthorization::authorized; // a server came up
+    w.model->primerAction();
+    pass(0.1);
+    EXPECT_EQ(w.world.notifications.settingsOpened, 0);
+    EXPECT_EQ(recorded(p), PermissionState::granted);
 }
 
 TEST_F(PrimerMoves, loginSwitchIgnoresClicksWhileItsRequestRuns) {

@@ -37,7 +37,7 @@ TEST(PrimerShownTable, perPermissionAndResult) {
     const auto notifications = OnboardingPermission::notifications();
     const auto login = OnboardingPermission::openAtLogin();
     const std::string waitAccessibility = "Waiting for Stillwend to be switched on. I'll notice.";
-    const std::string captionAccessibility = "Turn on Stillwend in the list, then come back.";
+    const std::string captionAccessibility = "This turns on your desktop's accessibility switch.";
     const std::string captionNotifications = "Your desktop may ask you to confirm.";
     const std::string notice = "Stillwend is added to your desktop's startup apps.";
     const std::string loginItems = "Turn on Stillwend in your startup apps, then come back.";
@@ -116,6 +116,13 @@ TEST(PrimerShownTable, perPermissionAndResult) {
     EXPECT_EQ(PrimerView::shown(accessibility, State::needsApproval, false, true),
               key(Phase::idle, newLogin, {}, false, "Not now", false, Line::dashed));
     EXPECT_EQ(PrimerView::shown(login, State::needsApproval, false, true), toggle(false, loginItems, false, {}));
+    // No accessibility service on the desktop: the line says what to install, whatever else waits.
+    const std::string missing = "No accessibility service answers. Install at-spi2-core, then log out and back in.";
+    for (const bool newLoginToo : {false, true})
+        EXPECT_EQ(PrimerView::shown(accessibility, State::needsApproval, false, newLoginToo, true),
+                  key(Phase::idle, missing, {}, false, "Not now", false, Line::dashed));
+    EXPECT_EQ(PrimerView::shown(accessibility, State::granted, false, false, true),
+              key(Phase::done, {}, captionAccessibility, true, "Not now", true, Line::solid));
 }
 
 TEST(PrimerApps, tilesNameAtMostThreeBrowsersWhileTheBodyCountsAll) {
@@ -240,6 +247,20 @@ TEST_F(PrimerScreen, aRefusalShowsTheDeclinedBlockAndCheckAgainFindsTheGrant) {
     EXPECT_EQ(w.step(), "primer:login");
 }
 
+TEST_F(PrimerScreen, withoutASettingsPageTheRefusalOffersCheckAgainAsItsKey) {
+    w.world.notifications.grantsWhenAsked = false;
+    w.world.notifications.hasSettings = false;
+    show(OnboardingPermission::Kind::notifications);
+    click("Turn on notifications");
+    run(0.3);
+    EXPECT_EQ(text("Open desktop settings"), nullptr);
+    w.world.notifications.authorization = platform::NotificationAuthorization::authorized;
+    click("Check again");
+    run(0.3);
+    EXPECT_EQ(w.model->permissionResult().at(OnboardingPermission::notifications()), State::granted);
+    EXPECT_EQ(w.world.notifications.settingsOpened, 0);
+}
+
 TEST_F(PrimerScreen, theLoginSwitchShowsOnWhileItsRequestRunsAndTakesNoClick) {
     w.world.loginItem.statusAfterRegister = platform::ServiceStatus::requiresApproval;
     show(OnboardingPermission::Kind::openAtLogin);
@@ -291,7 +312,7 @@ TEST(PrimerPicture, accessibilityWithFiveBrowsers) {
     const ui::AccessibilityElement tree = content->accessibility();
     EXPECT_NE(tree.find("Stillwend and Safari, Chrome and Arc"), nullptr);
     EXPECT_NE(tree.find("One permission, and every browser is covered."), nullptr);
-    EXPECT_NE(tree.find("Open desktop settings"), nullptr);
+    EXPECT_NE(tree.find("Turn on accessibility"), nullptr);
     EXPECT_NE(tree.find("Not now"), nullptr);
 
     ui::Bitmap bitmap(980, 680);

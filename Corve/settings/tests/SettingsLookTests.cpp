@@ -114,9 +114,14 @@ TEST(SettingsDesktopPanel, NotificationSettingsOpenByAFixedCommandOnKnownDesktop
         const char* desktop;
         Command command;
     };
-    for (const Case& c : {Case{"GNOME", gnome}, Case{"ubuntu:GNOME", gnome}, Case{"gnome", gnome}, Case{"KDE", kde},
-                          Case{"XFCE", std::nullopt}, Case{"", std::nullopt}, Case{"GNOME-Flashback", std::nullopt},
-                          Case{"X-Cinnamon", std::nullopt}}) {
+    const Command cinnamon = std::vector<std::string>{"cinnamon-settings", "notifications"};
+    const Command xfce = std::vector<std::string>{"xfce4-notifyd-config"};
+    const Command mate = std::vector<std::string>{"mate-notification-properties"};
+    const Command lxqt = std::vector<std::string>{"lxqt-config-notificationd"};
+    for (const Case& c :
+         {Case{"GNOME", gnome}, Case{"ubuntu:GNOME", gnome}, Case{"gnome", gnome}, Case{"KDE", kde}, Case{"XFCE", xfce},
+          Case{"", std::nullopt}, Case{"GNOME-Flashback", std::nullopt}, Case{"X-Cinnamon", cinnamon},
+          Case{"MATE", mate}, Case{"LXQt", lxqt}, Case{"Budgie:GNOME", gnome}, Case{"Budgie", std::nullopt}}) {
         SCOPED_TRACE(c.desktop);
         EXPECT_EQ(settingsPanelCommand(SettingsPage::notifications, c.desktop), c.command);
     }

@@ -41,6 +41,17 @@ TEST_F(SettingsPane, TheNotificationsRowFollowsTheStatusReadWhenThePaneAppears) 
     open();
     harness->click("Open Settings");
     EXPECT_EQ(world.world.notifications.settingsOpened, 1);
+    // A desktop with no notifications page: the key asks again, and a service that came up turns the row on.
+    world.world.notifications.hasSettings = false;
+    harness.reset();
+    open();
+    EXPECT_FALSE(harness->shows("Open Settings"));
+    world.world.notifications.grantsWhenAsked = true;
+    world.world.notifications.authorization = Auth::authorized;
+    harness->click("Check again");
+    settle();
+    EXPECT_TRUE(harness->shows("On")) << harness->texts();
+    EXPECT_EQ(world.world.notifications.settingsOpened, 1);
 }
 
 TEST_F(SettingsPane, TurningNotificationsOnAsksOnceAndTheRowShowsTheAnswer) {

@@ -35,7 +35,22 @@ DesktopAppearance resolveAppearance(const PortalSettings& p, const DesktopAppear
         for (double v : c) valid = valid && std::isfinite(v) && v >= 0 && v <= 1;
         if (valid) out.focusColor = Color::rgb(c[0], c[1], c[2]);
     }
+    if (p.buttonLayout) out.closeOnLeading = closeOnLeading(*p.buttonLayout);
     return out;
+}
+
+bool closeOnLeading(std::string_view layout) {
+    std::string_view left = layout.substr(0, layout.find(':'));
+    while (!left.empty()) {
+        const std::size_t comma = left.find(',');
+        std::string_view button = left.substr(0, comma);
+        while (!button.empty() && button.front() == ' ') button.remove_prefix(1);
+        while (!button.empty() && button.back() == ' ') button.remove_suffix(1);
+        if (button == "close") return true;
+        if (comma == std::string_view::npos) break;
+        left.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 namespace {
@@ -84,6 +99,15 @@ bool isAccentKey(const std::string& space, const std::string& key) {
     return space == "org.freedesktop.appearance" && key == "accent-color";
 }
 
+bool isButtonLayoutKey(const std::string& space, const std::string& key) {
+    return space == "org.gnome.desktop.wm.preferences" && key == "button-layout";
+}
+
+std::optional<std::string> asText(const QVariant& v) {
+    if (v.userType() == QMetaType::QString) return v.toString().toStdString();
+    return std::nullopt;
+}
+
 } // namespace
 
 // Receives the portal's change signal (a D-Bus signal needs a slot).
@@ -95,6 +119,7 @@ public slots:
     void settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
         const QVariant v = unwrap(value.variant());
         if (isAccentKey(space.toStdString(), key.toStdString())) return monitor_->applyAccentColor(asColor(v));
+        if (isButtonLayoutKey(space.toStdString(), key.toStdString())) return monitor_->applyButtonLayout(asText(v));
         monitor_->apply(space.toStdString(), key.toStdString(), asNumber(v), asFlag(v), asReal(v));
     }
 
@@ -119,7 +144,8 @@ struct AppearanceMonitor::Impl {
         const DesktopAppearance next = resolveAppearance(portal, base());
         if (next == current) return;
         current = next;
-        DesktopSettings::setCurrent({current.reduceMotion, current.textScale, current.focusColor});
+        DesktopSettings::setCurrent(
+            {current.reduceMotion, current.textScale, current.focusColor, current.closeOnLeading});
         if (onChange) onChange(current);
     }
 };
@@ -133,7 +159,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
     }
     const DesktopAppearance start = impl_->base();
     impl_->current = start;
-    DesktopSettings::setCurrent({start.reduceMotion, start.textScale, start.focusColor});
+    DesktopSettings::setCurrent({start.reduceMotion, start.textScale, start.focusColor, start.closeOnLeading});
     impl_->listener = std::make_unique<PortalListener>(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
@@ -142,7 +168,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
     const std::pair<const char*, const char*> wanted[] = {
         {"org.freedesktop.appearance", "color-scheme"},       {"org.freedesktop.appearance", "reduced-motion"},
         {"org.gnome.desktop.interface", "enable-animations"}, {"org.gnome.desktop.interface", "text-scaling-factor"},
-        {"org.freedesktop.appearance", "accent-color"},
+        {"org.freedesktop.appearance", "accent-color"},       {"org.gnome.desktop.wm.preferences", "button-layout"},
     };
     for (const auto& [space, key] : wanted) {
         // Read (version 1) answers on every portal; ReadOne is newer.
@@ -156,6 +182,7 @@ AppearanceMonitor::AppearanceMonitor(DesktopAppearance fallback) : impl_(std::ma
                              if (reply.isError()) return;
                              const QVariant v = unwrap(reply.argumentAt<0>().variant());
                              if (isAccentKey(s, k)) return applyAccentColor(asColor(v));
+                             if (isButtonLayoutKey(s, k)) return applyButtonLayout(asText(v));
                              apply(s, k, asNumber(v), asFlag(v), asReal(v));
                          });
     }
@@ -188,6 +215,11 @@ void AppearanceMonitor::apply(const std::string& space, const std::string& key, 
         p.textScalingFactor = real;
     else
         return;
+    impl_->recompute();
+}
+
+void AppearanceMonitor::applyButtonLayout(std::optional<std::string> layout) {
+    impl_->portal.buttonLayout = std::move(layout);
     impl_->recompute();
 }
 

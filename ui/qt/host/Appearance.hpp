@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace ui::qt {
 
@@ -22,6 +24,7 @@ struct DesktopAppearance {
     bool reduceMotion = false;
     double textScale = 1;
     Color focusColor = DesktopSettings::defaultFocusColor();
+    bool closeOnLeading = false;
     friend bool operator==(const DesktopAppearance&, const DesktopAppearance&) = default;
 };
 
@@ -33,8 +36,14 @@ struct PortalSettings {
     std::optional<double> textScalingFactor;    // org.gnome.desktop.interface text-scaling-factor
     // org.freedesktop.appearance accent-color: red, green, blue in 0...1; out of range means none.
     std::optional<std::array<double, 3>> accentColor;
+    // org.gnome.desktop.wm.preferences button-layout: "left,buttons:right,buttons".
+    std::optional<std::string> buttonLayout = {};
     friend bool operator==(const PortalSettings&, const PortalSettings&) = default;
 };
+
+// Whether a button layout puts "close" on the left of the title bar (before the colon; all of it
+// when there is no colon).
+bool closeOnLeading(std::string_view buttonLayout);
 
 // The portal's answer over the fallback: an explicit preference wins, anything else falls back.
 DesktopAppearance resolveAppearance(const PortalSettings& portal, const DesktopAppearance& fallback);
@@ -60,6 +69,8 @@ public:
                std::optional<bool> flag, std::optional<double> real = std::nullopt);
     // The portal's accent colour (none: it has no accent).
     void applyAccentColor(std::optional<std::array<double, 3>> rgb);
+    // The window manager's button layout (none: not a text).
+    void applyButtonLayout(std::optional<std::string> layout);
 
 private:
     struct Impl;

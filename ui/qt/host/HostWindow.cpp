@@ -230,7 +230,7 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
     });
     Qt::WindowFlags flags;
     switch (d.options.kind) {
-    case WindowKind::main: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case WindowKind::main: flags = d.options.decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint; break;
     case WindowKind::panel: flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint; break;
     case WindowKind::popover: flags = Qt::Popup | Qt::FramelessWindowHint; break;
     }
@@ -297,18 +297,6 @@ void HostWindow::Impl::render(double time, bool whole) {
     }
     if (!hasPainted || dpr != paintedScale) whole = true;
     DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
-    if (options.kind == WindowKind::main && options.windowControls) {
-        // The three buttons of the hidden title bar; grey while the window is in the background.
-        const bool active = environment.isActive;
-        const Color colours[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
-        const Rect places[] = {WindowControls::close(), WindowControls::minimize(), WindowControls::zoom()};
-        StrokeStyle rim;
-        rim.width = 0.5;
-        for (int i = 0; i < 3; ++i) {
-            list.fill(Path::ellipse(places[i]), active ? colours[i] : Color::rgb(0.5, 0.5, 0.5, 0.35));
-            list.stroke(Path::ellipse(places[i].insetBy(0.25)), Color::rgb(0, 0, 0, 0.12), rim);
-        }
-    }
     // Only what differs from the frame on screen is painted again, in whole points.
     QRect area(QPoint(0, 0), size);
     if (!whole) {
@@ -422,7 +410,9 @@ bool HostWindow::Impl::handle(QEvent* e) {
             window->hide();
             return true;
         }
-        if (options.kind == WindowKind::main && resizable && m->button() == Qt::LeftButton) {
+        // A framed window is moved and resized by the window manager's frame.
+        const bool borderlessMain = options.kind == WindowKind::main && !options.decorated;
+        if (borderlessMain && resizable && m->button() == Qt::LeftButton) {
             Qt::Edges edges;
             const QSize s = window->size();
             if (at.x < resizeBorder) edges |= Qt::LeftEdge;
@@ -431,24 +421,8 @@ bool HostWindow::Impl::handle(QEvent* e) {
             if (at.y > s.height() - resizeBorder) edges |= Qt::BottomEdge;
             if (edges && window->startSystemResize(edges)) return true;
         }
-        if (options.kind == WindowKind::main && options.windowControls && m->button() == Qt::LeftButton) {
-            auto hit = [&](const Rect& r) { return Path::ellipse(r.insetBy(-2)).contains(at); };
-            if (hit(WindowControls::close())) {
-                window->close();
-                return true;
-            }
-            if (hit(WindowControls::minimize())) {
-                window->showMinimized();
-                return true;
-            }
-            if (hit(WindowControls::zoom())) {
-                window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
-                return true;
-            }
-        }
         const bool used = content->pointer(pointerEventFrom(*m, PointerEvent::Kind::down));
-        if (!used && options.kind == WindowKind::main && m->button() == Qt::LeftButton &&
-            at.y < options.titleBarHeight) {
+        if (!used && borderlessMain && m->button() == Qt::LeftButton && at.y < options.titleBarHeight) {
             if (e->type() == QEvent::MouseButtonDblClick)
                 window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
             else
@@ -542,6 +516,25 @@ void HostWindow::setResizable(bool resizable) {
         d.window->setMaximumSize(d.window->size());
     }
 }
+
+bool HostWindow::isDecorated() const { return impl_->options.decorated; }
+
+void HostWindow::setDecorated(bool decorated) {
+    auto& d = *impl_;
+    if (d.options.kind != WindowKind::main || d.options.decorated == decorated) return;
+    d.options.decorated = decorated;
+    const bool shown = d.window->isVisible();
+    const QRect geometry = d.window->geometry();
+    d.window->setFlags(decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint);
+    // Window managers read the frame's hints when they map a window: map it again, where it was.
+    if (shown) {
+        d.window->hide();
+        d.window->setGeometry(geometry);
+        d.window->show();
+    }
+}
+
+void HostWindow::performClose() { impl_->window->close(); }
 
 bool HostWindow::isMovableByBackground() const { return impl_->movableByBackground; }
 void HostWindow::setMovableByBackground(bool movable) { impl_->movableByBackground = movable; }

@@ -22,9 +22,9 @@ class QMouseEvent;
 namespace ui::qt {
 
 enum class WindowKind : std::uint8_t {
-    // The app's window: no title bar of the system's, content up to the top edge; a press the
-    // content does not use in the top `titleBarHeight` points moves the window, and the edges
-    // resize it.
+    // The app's window, framed by the window manager with its title bar and buttons. Without that
+    // frame (`decorated` false) it is borderless: content up to the top edge, a press the content
+    // does not use in the top `titleBarHeight` points moves the window, and the edges resize it.
     main,
     // Borderless, above other windows, takes the keyboard when made key.
     panel,
@@ -38,17 +38,8 @@ struct WindowOptions {
     std::string title;
     Size minimumSize;
     double titleBarHeight = 28;
-    // A main window draws its own close, minimise and zoom buttons at the top leading corner,
-    // over the content, since the system's title bar is hidden.
-    bool windowControls = true;
-};
-
-// Where a main window's own buttons sit, in window points.
-struct WindowControls {
-    static constexpr double diameter = 12;
-    static Rect close() { return {20, 8, diameter, diameter}; }
-    static Rect minimize() { return {40, 8, diameter, diameter}; }
-    static Rect zoom() { return {60, 8, diameter, diameter}; }
+    // A main window starts framed by the window manager; the other kinds are always borderless.
+    bool decorated = true;
 };
 
 class HostWindow final : public HostingWindow {
@@ -98,8 +89,8 @@ public:
     void setOnHide(std::function<void()> callback);
 
     // What views may ask of the window. No window kind draws a title bar of its own (a main
-    // window's buttons lie over the content), so the title bar height is 0. Not resizable, the
-    // window keeps its size and its edges do not resize it.
+    // window's is the window manager's, outside the content), so the title bar height is 0. Not
+    // resizable, the window keeps its size and its edges do not resize it.
     double titleBarHeight() const override { return 0; }
     bool isResizable() const override;
     void setResizable(bool resizable) override;
@@ -108,6 +99,10 @@ public:
     void beginMove() override;
     void setContentSize(Size size) override;
     void center() override;
+    // Main windows only: the window manager's frame on or off, changed in place.
+    bool isDecorated() const override;
+    void setDecorated(bool decorated) override;
+    void performClose() override;
 
     FrameClock& frameClock();
     void setNeedsDisplay();

@@ -69,6 +69,15 @@ TEST(ShellOnX11, SeenWorking) {
     EXPECT_EQ(hints[7], 980u);
     EXPECT_EQ(hints[8], 680u);
     std::printf("onboarding window 980x680 and fixed after %.2f s\n", since(launchAt));
+    // Borderless: the window manager is asked for no decorations (Motif hints: flags, functions,
+    // decorations).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto motif = session.property32(*window, "_MOTIF_WM_HINTS");
+            return motif.size() >= 3 && (motif[0] & 2) && motif[2] == 0;
+        },
+        15))
+        << "the onboarding's window has a frame";
 
     // The rest as an onboarded user: the first copy quits (nothing holds), a second starts onboarded.
     const fs::path defaults = session.dir / "config/Corve/defaults.json";
@@ -80,6 +89,14 @@ TEST(ShellOnX11, SeenWorking) {
     ASSERT_TRUE(waitFor([&] { return (window = session.shownMainWindow()).has_value(); }, 30))
         << readFile(session.dir / "app.txt");
     EXPECT_TRUE(waitFor([&] { return geometry().first > 980; }, 15)) << "still at the onboarding's size";
+    // The main window has the window manager's own frame with its title bar.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto extents = session.property32(*window, "_NET_FRAME_EXTENTS");
+            return extents.size() == 4 && extents[2] > 0;
+        },
+        15))
+        << "no frame from the window manager";
 
     // The sidebar: the selected row's highlight follows a click on Blocks.
     ASSERT_TRUE(

@@ -161,6 +161,11 @@ public:
         }
         port = server.bind_to_any_port("127.0.0.1");
         serverThread_ = std::thread([this] { server.listen_after_bind(); });
+        // A stop that comes before the server listens is lost, and the join would wait for ever.
+        if (!waitFor([&] { return server.is_running(); }, 10)) {
+            serverThread_.detach();
+            throw std::runtime_error("the page server did not start");
+        }
         std::filesystem::create_directories(x.dir / "BlockPage");
         std::ofstream(x.dir / "BlockPage/corve-blocked.html")
             << "<html><head><title>Blocked</title></head><body><h1>Not now</h1></body></html>";

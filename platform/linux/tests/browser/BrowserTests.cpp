@@ -17,6 +17,10 @@
 #include <future>
 #include <mutex>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/tests/browser/BrowserSession.hpp"
@@ -305,8 +309,36 @@ TEST(AccessibilityWithoutDesktop, NoDisplayNoBackendAndNoBusNoTrust) {
     ASSERT_TRUE(ax);
     EXPECT_FALSE(ax->isTrusted(false));
     EXPECT_FALSE(ax->isTrusted(true));
+    EXPECT_FALSE(ax->serviceAnswers());
     EXPECT_FALSE(ax->application(static_cast<std::int32_t>(::getpid()), 1.0));
     EXPECT_FALSE(ax->postKeys(static_cast<std::int32_t>(::getpid()), platform::AXKeyCommand::pressReturn));
+}
+
+// The onboarding's key: asking for trust switches the desktop's accessibility on through the bus
+// launcher, and a session without the launcher says that no service answers.
+TEST(AccessibilitySwitch, AskingTurnsTheDesktopsSwitchOnAndNoLauncherMeansNoService) {
+    {
+        BrowserSession session(false);
+        EXPECT_FALSE(session.ax->serviceAnswers());
+        EXPECT_FALSE(session.ax->isTrusted(true));
+    }
+    BrowserSession session;
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress), "switch-test");
+    ASSERT_TRUE(bus.isConnected());
+    const auto setSwitch = [&](bool on) {
+        auto message =
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
+        message.setArguments(
+            {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(on))});
+        return bus.call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    };
+    // Someone switched it off in the desktop's settings.
+    ASSERT_TRUE(setSwitch(false));
+    EXPECT_TRUE(session.ax->serviceAnswers());
+    EXPECT_FALSE(session.ax->isTrusted(false)) << "reading alone leaves the switch off";
+    EXPECT_TRUE(session.ax->isTrusted(true));
+    EXPECT_TRUE(session.ax->isTrusted(false));
+    QDBusConnection::disconnectFromBus("switch-test");
 }
 
 } // namespace

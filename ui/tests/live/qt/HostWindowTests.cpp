@@ -279,7 +279,7 @@ TEST(QtHostWindow, TellsTheContentTheScreensScaleAndTheDesktopsTextSize) {
     DesktopSettings::setCurrent(before);
 }
 
-TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
+TEST(QtHostWindow, MainWindowFrameAndCloseRequests) {
     app();
     platform::linux_backend::QtRunLoop loop;
     auto content = std::make_shared<Recorder>();
@@ -287,28 +287,29 @@ TEST(QtHostWindow, MainWindowButtonsAndCloseRequests) {
     window.setFrame({0, 0, 300, 200});
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    // The window manager frames it; nothing of ours is drawn over the content's top corner.
+    EXPECT_TRUE(window.isDecorated());
+    EXPECT_FALSE(window.window()->flags().testFlag(Qt::FramelessWindowHint));
     window.renderNow();
-    // The close button is drawn over the content.
-    const Point c = qt::WindowControls::close().center();
-    EXPECT_GT(window.lastFrame().colorAt(int(c.x), int(c.y)).red, 0.45);
+    EXPECT_NEAR(window.lastFrame().colorAt(26, 14).red, content->background.red, 0.02);
+    // Borderless (the onboarding) and framed again, shown all along.
+    window.setDecorated(false);
+    EXPECT_TRUE(window.window()->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.setDecorated(true);
+    EXPECT_FALSE(window.window()->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(spinUntil([&] { return window.isVisible(); }));
 
-    auto press = [&](Point p) {
-        QMouseEvent down(QEvent::MouseButtonPress, QPointF(p.x, p.y), QPointF(p.x, p.y), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(window.window(), &down);
-    };
     int asked = 0;
     window.setOnCloseRequest([&] {
         ++asked;
         return false; // refused: stays open
     });
-    press(c);
+    window.performClose();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isShown());
-    EXPECT_TRUE(content->pointers.empty()); // the button took it, not the content
-
     window.setOnCloseRequest([&] { return true; });
-    press(c);
+    window.performClose();
     EXPECT_TRUE(spinUntil([&] { return !window.isShown(); }));
 }
 
@@ -362,6 +363,23 @@ TEST(DesktopAppearance, PortalAnswersOverTheAppsOwnSetting) {
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(qt::resolveAppearance(cases[i].portal, fallback), cases[i].expected) << "case " << i;
+
+    // The window manager's button layout: close on the left only when it stands before the colon.
+    const std::pair<const char*, bool> layouts[] = {
+        {"appmenu:minimize,maximize,close", false},
+        {"close,minimize,maximize:", true},
+        {"close:", true},
+        {":close", false},
+        {"close", true},
+        {"menu, close :appmenu", true},
+        {"", false},
+        {"closer:", false},
+    };
+    for (const auto& [layout, leading] : layouts) {
+        qt::PortalSettings portal;
+        portal.buttonLayout = layout;
+        EXPECT_EQ(qt::resolveAppearance(portal, fallback).closeOnLeading, leading) << layout;
+    }
 }
 
 TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
@@ -391,6 +409,11 @@ TEST(DesktopAppearance, MonitorFollowsChangesAndFallsBackWithoutAPortal) {
     EXPECT_EQ(DesktopSettings::current().focusColor, Color::rgb(0.2, 0.4, 0.6));
     monitor.applyAccentColor(std::array<double, 3>{-1, -1, -1});
     EXPECT_EQ(DesktopSettings::current().focusColor, palette);
+    // The close button's side follows the desktop's button layout, and back.
+    monitor.applyButtonLayout("close,minimize:appmenu");
+    EXPECT_TRUE(DesktopSettings::current().closeOnLeading);
+    monitor.applyButtonLayout(std::nullopt);
+    EXPECT_FALSE(DesktopSettings::current().closeOnLeading);
     DesktopSettings::setCurrent({});
 }
 
