@@ -126,8 +126,11 @@ ui::View TodayView::body(ui::Context& ctx) const {
                                        MostUsed{session ? 4 : 6}})
                          .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::top()});
 
-    return ui::VStack(ui::HorizontalAlignment::leading, 24.0, {header, second, StatsRow{}, lists})
-        .padding(ui::EdgeInsets{14, 48, 40, 48});
+    // Taller than a small window: the whole page scrolls, laid out at the window's width.
+    ui::View page = ui::VStack(ui::HorizontalAlignment::leading, 24.0, {header, second, StatsRow{}, lists})
+                        .padding(ui::EdgeInsets{14, 48, 40, 48});
+    return ui::ScrollView(fillingWidth(page))
+        .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::top()});
 }
 
 ui::View StillwendPill::body(ui::Context&) const {

@@ -82,6 +82,17 @@ struct PointerEvent {
     friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
 };
 
+// A turn of the wheel or a touchpad swipe over the window. `delta` is how far the visible part
+// of the content should travel, in points: positive y shows what lies further down, positive x
+// what lies further right.
+struct ScrollEvent {
+    Point location; // in the window, points
+    Point delta;
+    bool precise = false; // from a touchpad (pixel deltas) rather than wheel notches
+    Modifiers modifiers;
+    friend bool operator==(const ScrollEvent&, const ScrollEvent&) = default;
+};
+
 // A button's press: pressed while the pointer is held inside, not while it is held outside,
 // the action when it is released inside. A cancel (the window lost the pointer) ends it with
 // no action.

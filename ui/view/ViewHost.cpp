@@ -366,6 +366,29 @@ void ViewHost::setScrollOffset(const Element& scrollView, double offset) {
     if (auto slot = std::dynamic_pointer_cast<detail::Slot<double>>(it->second.slots[0])) slot->assign(offset);
 }
 
+namespace {
+
+// The scroll views under `at`, outermost first. What a scroll view clips away is not under the pointer.
+void scrollViewsAt(Element& e, Point at, std::optional<std::uint64_t> within, bool inside, std::vector<Element*>& out) {
+    inside = inside || (within && e.identity == *within);
+    if (e.kind == ViewKind::scroll) {
+        if (!e.frame.contains(at)) return;
+        if (inside) out.push_back(&e);
+    }
+    for (auto& c : e.children) scrollViewsAt(*c, at, within, inside, out);
+}
+
+} // namespace
+
+bool ViewHost::scroll(Point at, Point delta, std::optional<std::uint64_t> within) {
+    if (!impl_->root) return false;
+    std::vector<Element*> chain;
+    scrollViewsAt(*impl_->root, at, within, !within.has_value(), chain);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (detail::scrollBy(**it, delta)) return true;
+    return false;
+}
+
 size_t ViewHost::recordCount() const { return impl_->records.size(); }
 
 } // namespace ui

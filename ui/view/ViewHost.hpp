@@ -50,6 +50,11 @@ public:
 
     // Scroll offset of a scroll view kept by the host (one without its own binding).
     void setScrollOffset(const Element& scrollView, double offset);
+    // Moves the innermost scroll view under `at` (window points) that can still move in the
+    // direction of `delta` by it, held within its content; one that is at its end passes the
+    // scroll on to the scroll view around it. With `within`, only scroll views inside the element
+    // of that identity (a sheet holding the input) move. Returns whether one moved.
+    bool scroll(Point at, Point delta, std::optional<std::uint64_t> within = std::nullopt);
     // How many identities hold state or lifecycle records (for tests of dropping state).
     size_t recordCount() const;
 

@@ -11,6 +11,9 @@ namespace ui::detail {
 Resolver* activeResolver();
 void setActiveResolver(Resolver* resolver);
 
+// Moves a laid-out scroll view by `delta` (points, along its axis), held within its content.
+bool scrollBy(Element& scrollView, Point delta);
+
 // Several elements where one is needed become the children of one implicit stack.
 std::unique_ptr<Element> single(Elements elements, const Scope& scope, bool layered);
 

@@ -408,12 +408,20 @@ public:
 
     struct Data {
         std::shared_ptr<detail::Slot<double>> hostOffset;
+        std::shared_ptr<const Binding<double>> offset;
+        Axis axis = Axis::vertical;
+        // As last placed: the offset held within the content, and the largest it may be.
+        double shown = 0;
+        double limit = 0;
+        Size content;
     };
 
     void resolve(Resolver& r, const Scope& scope, Elements& out, const NodePtr& self) const override {
         auto e = detail::makeElement(ViewKind::scroll, scope, self);
         if (auto child = resolveOne(r, content_, scope, 0)) e->children.push_back(std::move(child));
         auto data = std::make_shared<Data>();
+        data->offset = offset_;
+        data->axis = axis_;
         if (!offset_) {
             auto& slots = r.slots(scope.identity);
             if (slots.empty()) slots.push_back(std::make_shared<detail::Slot<double>>(0.0, r.invalidation()));
@@ -436,6 +444,9 @@ public:
         double wanted = offset_ ? offset_->get() : data.hostOffset->value;
         double limit = std::max(0.0, mainOf(c, axis_) - mainOf(frame.size, axis_));
         double offset = std::clamp(std::isfinite(wanted) ? wanted : 0.0, 0.0, limit);
+        data.shown = offset;
+        data.limit = limit;
+        data.content = c;
         Point origin = axis_ == Axis::horizontal ? Point{frame.minX() - offset, frame.minY()}
                                                  : Point{frame.minX(), frame.minY() - offset};
         e.children[0]->place(Rect(origin, c), cp);
@@ -445,7 +456,47 @@ public:
         layer.clip = ClipPath{Path::rect(e.frame), FillRule::nonZero};
         for (const auto& c : e.children) c->draw(layer.content);
         if (!layer.content.empty()) list.add(std::move(layer));
+        if (e.data) drawIndicator(e, *std::static_pointer_cast<const Data>(e.data), list);
     }
+
+    // Moves the offset by `delta` along the axis, held within the content; whether it moved.
+    static bool scrollBy(Element& e, Point delta) {
+        if (e.kind != ViewKind::scroll || !e.data || !dynamic_cast<const ScrollNode*>(e.node)) return false;
+        auto& data = *std::static_pointer_cast<Data>(e.data);
+        const double amount = data.axis == Axis::horizontal ? delta.x : delta.y;
+        const double next = std::clamp(data.shown + amount, 0.0, data.limit);
+        if (!std::isfinite(amount) || std::abs(next - data.shown) < 1e-9) return false;
+        data.shown = next;
+        if (data.offset)
+            data.offset->set(next);
+        else if (data.hostOffset)
+            data.hostOffset->assign(next);
+        return true;
+    }
+
+private:
+    // An overlay indicator: a thin rounded bar over the trailing (or bottom) edge while the
+    // content is longer than the view, its length the share shown and its place the offset.
+    static void drawIndicator(const Element& e, const Data& data, DisplayList& list) {
+        const double viewLength = mainOf(e.frame.size, data.axis);
+        const double contentLength = mainOf(data.content, data.axis);
+        if (data.limit < 0.5 || viewLength < 2 * kIndicatorInset + kIndicatorMinimum || contentLength <= 0) return;
+        const double track = viewLength - 2 * kIndicatorInset;
+        const double length = std::clamp(track * viewLength / contentLength, kIndicatorMinimum, track);
+        const double along = kIndicatorInset + (track - length) * (data.shown / data.limit);
+        Rect bar = data.axis == Axis::vertical
+                       ? Rect(e.frame.maxX() - kIndicatorInset - kIndicatorThickness, e.frame.minY() + along,
+                              kIndicatorThickness, length)
+                       : Rect(e.frame.minX() + along, e.frame.maxY() - kIndicatorInset - kIndicatorThickness, length,
+                              kIndicatorThickness);
+        const bool dark = e.environment && e.environment->colorScheme == ColorScheme::dark;
+        list.fill(Path::roundedRect(bar, kIndicatorThickness / 2),
+                  dark ? Color::rgb(1, 1, 1, 0.38) : Color::rgb(0, 0, 0, 0.32));
+    }
+
+    static constexpr double kIndicatorThickness = 6;
+    static constexpr double kIndicatorInset = 3;
+    static constexpr double kIndicatorMinimum = 24;
 
 private:
     View content_;
@@ -488,6 +539,8 @@ private:
 } // namespace
 
 namespace detail {
+
+bool scrollBy(Element& scrollView, Point delta) { return ScrollNode::scrollBy(scrollView, delta); }
 
 std::unique_ptr<Element> single(Elements elements, const Scope& scope, bool layered) {
     if (elements.empty()) return nullptr;

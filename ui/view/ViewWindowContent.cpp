@@ -125,6 +125,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         for (const auto& r : regions)
             if (r.isModal) modal = r.identity;
         router_.setRegions(regions, modal);
+        modal_ = modal;
         // Focus bound to flags: follow what the owners ask for.
         const auto focused = router_.focused();
         for (const auto& r : regions) {
@@ -155,6 +156,11 @@ std::optional<Size> ViewWindowContent::preferredSize(double width) {
 }
 
 bool ViewWindowContent::pointer(const PointerEvent& event) { return router_.pointer(event); }
+bool ViewWindowContent::scroll(const ScrollEvent& event) {
+    if (!host_.scroll(event.location, event.delta, modal_)) return false;
+    setNeedsDisplay();
+    return true;
+}
 KeyResult ViewWindowContent::key(const KeyEvent& event) {
     // The application's monitors see the key first.
     if (KeyMonitors::shared().dispatch(event, KeyContext{router_.focusedTakesText()})) return KeyResult::handled;

@@ -33,6 +33,8 @@ public:
     }
     bool pointer(const PointerEvent& event) override;
     KeyResult key(const KeyEvent& event) override;
+    // Scrolls the innermost scroll view under the pointer that can still move that way.
+    bool scroll(const ScrollEvent& event) override;
     void environmentChanged(const WindowEnvironment& environment) override;
     std::optional<Size> preferredSize(double width) override;
     void composing(const std::string& text) override { router_.composing(text); }
@@ -50,6 +52,7 @@ private:
     Environment environment_;
     InputRouter router_;
     Presentation presentation_;
+    std::optional<std::uint64_t> modal_; // the sheet or alert holding the input, if any
     Transaction pending_;
     bool hasPending_ = false;
     // While the host updates within draw(): the transaction that update runs under.

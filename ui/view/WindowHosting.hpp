@@ -42,6 +42,8 @@ public:
     // Pointer input in window points. Returns whether the content used it (a press the content
     // does not use in a window's title area moves the window).
     virtual bool pointer(const PointerEvent&) { return false; }
+    // Wheel and touchpad scrolling; returns whether something scrolled.
+    virtual bool scroll(const ScrollEvent&) { return false; }
     virtual KeyResult key(const KeyEvent&) { return KeyResult::ignored; }
     // Input-method text: composing (replaced on each call, empty when done) and committed.
     virtual void composing(const std::string&) {}

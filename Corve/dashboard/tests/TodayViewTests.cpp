@@ -27,7 +27,7 @@ protected:
     static constexpr ui::Size kDetail{1048, 800};
 
     // A day with a goal, a usual, some use and two blocks ahead; `running` adds a focus session.
-    void openDay(bool running) {
+    void openDay(bool running, ui::Size size = kDetail) {
         const DayKey day(at(10, 0), berlin);
         History history;
         for (int back = 3; back >= 1; --back) {
@@ -60,8 +60,8 @@ protected:
         AppState state = model->state();
         state.settings.goal = "Finish my thesis";
         model->commit(state);
-        harness = std::make_unique<WindowHarness>(
-            world.world.platform(), *model, ui::View(TodayView{}).environment<AppLibraryKey>(&library()), kDetail);
+        harness = std::make_unique<WindowHarness>(world.world.platform(), *model,
+                                                  ui::View(TodayView{}).environment<AppLibraryKey>(&library()), size);
     }
     const ui::AccessibilityElement* control(const ui::AccessibilityElement& root, std::string_view label) {
         for (const auto* element : root.all())
@@ -71,6 +71,30 @@ protected:
 
     std::unique_ptr<WindowHarness> harness;
 };
+
+TEST_F(TodayScreen, ScrollsToItsQuickStartInAShortWindowWithTextLaidOutAsInATallOne) {
+    openDay(false, {848, 560});
+    auto lowestTile = [&] {
+        double lowest = 0;
+        harness->content->host().root()->find([&](const ui::Element& e) {
+            if (e.kind == ui::ViewKind::text && e.textAsSet() == "min") lowest = std::max(lowest, e.frame.maxY());
+            return false;
+        });
+        return lowest;
+    };
+    const double greetingHeight = harness->find("Good morning, Ada.")->frame.height();
+    const double nowHeight = harness->find("Nothing is blocked right now. Deep work starts at 14:00.")->frame.height();
+    ASSERT_GT(lowestTile(), 560) << "the quick start is below the window";
+    EXPECT_TRUE(harness->content->scroll(ui::ScrollEvent{{400, 300}, {0, 5000}, true, {}}));
+    harness->draw();
+    EXPECT_LT(lowestTile(), 560);
+    EXPECT_GT(lowestTile(), 56) << "the page stops at its end";
+
+    // The page is as wide as the window: its texts are laid out as at a height where it all fits.
+    openDay(false, {848, 1400});
+    EXPECT_EQ(harness->find("Good morning, Ada.")->frame.height(), greetingHeight);
+    EXPECT_EQ(harness->find("Nothing is blocked right now. Deep work starts at 14:00.")->frame.height(), nowHeight);
+}
 
 TEST_F(TodayScreen, WithoutASessionTheGreetingNowLineGoalAndQuickStart) {
     openDay(false);

@@ -3,7 +3,7 @@
 // the saved state, the effects, and the fixture written out as a home for scripts/run.
 //
 //   corve-render <screen> --state F.json --out P.png [--ax A] [--scale s]
-//                [--press T] [--key Return|Escape|Tab|Space] [--type T] [--advance S] [--quit] …
+//                [--press T] [--key Return|Escape|Tab|Space] [--type T] [--advance S] [--scroll P] [--quit] …
 //                [--saved-state F] [--effects F] [--seed DIR]
 //
 // Exit codes: 0 done, 1 usage or output error, 2 bad fixture (the key is named), 3 element not found.
@@ -94,7 +94,7 @@ private:
 };
 
 struct Action {
-    enum class Kind { press, key, type, advance, quit };
+    enum class Kind { press, key, type, advance, scroll, quit };
     Kind kind;
     std::string argument;
 };
@@ -144,6 +144,8 @@ Options parseArguments(int argc, char** argv) {
             options.actions.push_back({Action::Kind::type, value});
         else if (flag == "--advance")
             options.actions.push_back({Action::Kind::advance, value});
+        else if (flag == "--scroll")
+            options.actions.push_back({Action::Kind::scroll, value});
         else
             throw ExitError{kUsage, "unknown option " + flag};
     }
@@ -507,6 +509,15 @@ int run(int argc, char** argv) {
             for (double ran = 0; ran < 1; ran += kFrameStep)
                 front().draw(quitDesktop.panelShown() ? quitDesktop.panelSize : size, time += kFrameStep);
             break;
+        case Action::Kind::scroll: {
+            // A turn of the wheel over the middle of the window: points down (negative: up).
+            char* end = nullptr;
+            const double points = std::strtod(action.argument.c_str(), &end);
+            if (end == action.argument.c_str() || *end != '\0' || !std::isfinite(points))
+                throw ExitError{kUsage, "--scroll takes points"};
+            target.scroll(ui::ScrollEvent{{size.width / 2, size.height / 2}, {0, points}, true, {}});
+            break;
+        }
         case Action::Kind::advance: {
             char* end = nullptr;
             const double seconds = std::strtod(action.argument.c_str(), &end);

@@ -22,6 +22,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace ui::qt {
 namespace {
@@ -157,6 +159,28 @@ PointerEvent pointerEventFrom(const QMouseEvent& e, PointerEvent::Kind kind) {
     p.modifiers = modifiersFrom(e.modifiers());
     p.time = static_cast<double>(e.timestamp()) / 1000.0;
     return p;
+}
+
+ScrollEvent scrollEventFrom(const QWheelEvent& e) {
+    constexpr double kNotch = 120;         // angle delta units in one notch of a wheel
+    constexpr double kPointsPerNotch = 48; // three lines of body text
+    ScrollEvent s;
+    s.location = {e.position().x(), e.position().y()};
+    s.modifiers = modifiersFrom(e.modifiers());
+    const QPoint pixels = e.pixelDelta();
+    Point delta;
+    if (!pixels.isNull()) {
+        s.precise = true;
+        delta = {static_cast<double>(pixels.x()), static_cast<double>(pixels.y())};
+    } else {
+        const QPoint angle = e.angleDelta();
+        delta = {angle.x() / kNotch * kPointsPerNotch, angle.y() / kNotch * kPointsPerNotch};
+    }
+    if (!s.precise && s.modifiers.has(Modifiers::shift) && delta.x == 0) std::swap(delta.x, delta.y);
+    // Qt's deltas say which way the wheel turned (away from the user is positive): that brings
+    // what lies above into view, so the content travels the other way.
+    s.delta = {-delta.x, -delta.y};
+    return s;
 }
 
 class Surface;
@@ -436,6 +460,14 @@ bool HostWindow::Impl::handle(QEvent* e) {
     case QEvent::MouseButtonRelease:
         content->pointer(pointerEventFrom(*static_cast<QMouseEvent*>(e), PointerEvent::Kind::up));
         return true;
+    case QEvent::Wheel: {
+        auto* w = static_cast<QWheelEvent*>(e);
+        if (content->scroll(scrollEventFrom(*w)))
+            w->accept();
+        else
+            w->ignore();
+        return true;
+    }
     case QEvent::Leave: {
         PointerEvent p;
         p.kind = PointerEvent::Kind::exit;

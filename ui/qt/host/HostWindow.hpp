@@ -18,6 +18,7 @@
 class QWindow;
 class QKeyEvent;
 class QMouseEvent;
+class QWheelEvent;
 
 namespace ui::qt {
 
@@ -121,5 +122,8 @@ private:
 // Conversions of Qt's input events into ours.
 KeyEvent keyEventFrom(const QKeyEvent& event);
 PointerEvent pointerEventFrom(const QMouseEvent& event, PointerEvent::Kind kind);
+// A touchpad's pixel deltas as they are; wheel notches as a few lines each. Shift turns a plain
+// wheel sideways.
+ScrollEvent scrollEventFrom(const QWheelEvent& event);
 
 } // namespace ui::qt

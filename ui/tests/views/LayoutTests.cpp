@@ -247,13 +247,69 @@ TEST(Layout, scrollViewShowsContentAtItsIdealLengthMovedByTheOffset) {
     h.update();
     EXPECT_TRUE(near(h.frameOfId("tall"), {0, 0, 100, 300}));
 
-    // The drawing is clipped to the scroll view.
+    // The drawing is clipped to the scroll view; over it, at the trailing edge, the indicator:
+    // a third of the track long (100 of 300 shown), at the top while the offset is 0.
     auto list = h.displayList();
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 2u);
     auto* layer = std::get_if<Layer>(&list.commands[0].variant());
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(layer->clip.has_value());
     EXPECT_EQ(layer->clip->path.bounds(), Rect(0, 0, 100, 100));
+    auto* bar = std::get_if<FillPath>(&list.commands[1].variant());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(near(bar->path.bounds(), {91, 3, 6, 94.0 / 3}));
+    offset = 200;
+    h.invalidate();
+    h.update();
+    list = h.displayList();
+    bar = std::get_if<FillPath>(&list.commands[1].variant());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->path.bounds().maxY(), 97, 1e-6);
+
+    // Content that fits shows no indicator.
+    ViewHarness fits(topLeading(ScrollView(box(100, 80, "short")).frame(100, 100)), {200, 200});
+    EXPECT_EQ(fits.displayList().size(), 1u);
+}
+
+TEST(Layout, wheelScrollsTheInnermostScrollViewThatCanStillMoveAndHoldsItWithinItsContent) {
+    // An outer vertical list holding a horizontal strip and a vertical list of its own.
+    auto inner = ScrollView(VStack(HorizontalAlignment::leading, 0, {box(100, 200, "innerContent")})).frame(100, 100);
+    auto strip =
+        ScrollView(HStack(VerticalAlignment::top, 0, {box(300, 50, "stripContent")}), Axis::horizontal).frame(100, 50);
+    auto outer = ScrollView(VStack(HorizontalAlignment::leading, 0, {strip, inner, box(100, 250, "rest")}));
+    ViewHarness h(topLeading(outer.frame(100, 200).id("outer")), {300, 300});
+    auto top = [&](const char* id) { return h.frameOfId(id).minY(); };
+
+    // Over the inner list: it moves first, and up to its end only; then the outer one takes over.
+    EXPECT_TRUE(h.host().scroll({50, 80}, {0, 70}));
+    h.update();
+    EXPECT_NEAR(top("innerContent"), 50 - 70, 1e-6);
+    EXPECT_TRUE(h.host().scroll({50, 80}, {0, 70}));
+    h.update();
+    EXPECT_NEAR(top("innerContent"), 50 - 100, 1e-6);
+    EXPECT_NEAR(top("rest"), 150, 1e-6);
+    EXPECT_TRUE(h.host().scroll({50, 80}, {0, 30}));
+    h.update();
+    EXPECT_NEAR(top("rest"), 120, 1e-6);
+
+    // A vertical turn over the horizontal strip scrolls the list around it; a sideways one the strip.
+    EXPECT_TRUE(h.host().scroll({50, 10}, {0, 1000}));
+    h.update();
+    EXPECT_NEAR(top("rest"), 200 - 250, 1e-6); // the outer list at its end: 400 long in 200
+    EXPECT_FALSE(h.host().scroll({50, 190}, {0, 10}));
+    EXPECT_TRUE(h.host().scroll({50, 190}, {0, -5000}));
+    h.update();
+    EXPECT_NEAR(top("rest"), 150, 1e-6);
+    EXPECT_TRUE(h.host().scroll({50, 10}, {40, 0}));
+    h.update();
+    EXPECT_NEAR(h.frameOfId("stripContent").minX(), -40, 1e-6);
+
+    // Outside every scroll view, or outside the part that holds the input, nothing moves.
+    EXPECT_FALSE(h.host().scroll({250, 250}, {0, 10}));
+    const Element* outerScroll = h.findId("outer")->find([](const Element& e) { return e.kind == ViewKind::scroll; });
+    ASSERT_NE(outerScroll, nullptr);
+    EXPECT_FALSE(h.host().scroll({50, 190}, {0, 10}, outerScroll->identity + 1));
+    EXPECT_TRUE(h.host().scroll({50, 190}, {0, 10}, h.findId("outer")->identity));
 }
 
 TEST(Layout, scrollViewWithoutBindingKeepsItsOffsetInTheHost) {

@@ -4,6 +4,8 @@
 #include "ui/qt/host/StatusItem.hpp"
 #include "ui/qt/host/StatusPopover.hpp"
 #include "ui/view/DesktopSettings.hpp"
+#include "ui/view/ViewWindowContent.hpp"
+#include "ui/view/Views.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
 
@@ -12,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,61 @@ TEST(QtKeys, QtKeyEventsBecomeOurs) {
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(qt::keyEventFrom(cases[i].event), cases[i].expected) << "case " << i;
+}
+
+TEST(QtHostWindow, WheelAndTouchpadScrollTheViewUnderThePointer) {
+    app();
+    using M = Modifiers;
+    auto wheel = [](QPoint pixels, QPoint angle, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return QWheelEvent(QPointF(50, 40), QPointF(60, 60), pixels, angle, Qt::NoButton, m, Qt::NoScrollPhase, false);
+    };
+    struct Case {
+        QWheelEvent event;
+        ScrollEvent expected;
+    };
+    const Case cases[] = {
+        {wheel({}, {0, -120}), {{50, 40}, {0, 48}, false, {}}}, // a notch towards the user: down
+        {wheel({}, {0, 240}), {{50, 40}, {0, -96}, false, {}}}, // two notches away: up
+        {wheel({}, {0, -120}, Qt::ShiftModifier), {{50, 40}, {48, 0}, false, M::shift}}, // sideways
+        {wheel({3, -17}, {24, -136}), {{50, 40}, {-3, 17}, true, {}}},                   // a touchpad: its pixels
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(qt::scrollEventFrom(cases[i].event), cases[i].expected) << "case " << i;
+
+    // Sent to the window, a turn reaches the scroll view under the pointer and stops at its end.
+    platform::linux_backend::QtRunLoop loop;
+    auto content = std::make_shared<ViewWindowContent>(
+        ZStack(Alignment::topLeading(),
+               {ScrollView(VStack(HorizontalAlignment::leading, 0.0, {Rectangle().frame(100, 300)})).frame(100, 100)})
+            .frame(FrameLimits{{}, {}, infinity, {}, {}, infinity, Alignment::topLeading()}));
+    qt::HostWindow window(loop, {qt::WindowKind::panel, "Test", {}, 28}, content);
+    window.setFrame({10, 20, 160, 120});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    auto shownTop = [&] {
+        const Element* scroll =
+            content->host().root()->find([](const Element& e) { return e.kind == ViewKind::scroll; });
+        return scroll && !scroll->children.empty() ? scroll->children[0]->frame.minY() : 1e9;
+    };
+    ASSERT_NEAR(shownTop(), 0, 1e-6);
+    QWheelEvent notch = wheel({}, {0, -120});
+    QCoreApplication::sendEvent(window.window(), &notch);
+    EXPECT_TRUE(notch.isAccepted());
+    ASSERT_TRUE(spinUntil([&] {
+        window.renderNow();
+        return std::abs(shownTop() + 48) < 1e-6;
+    })) << shownTop();
+    QWheelEvent swipe = wheel({0, -500}, {0, -4000});
+    QCoreApplication::sendEvent(window.window(), &swipe);
+    ASSERT_TRUE(spinUntil([&] {
+        window.renderNow();
+        return std::abs(shownTop() + 200) < 1e-6;
+    })) << shownTop();
+    // Beyond its end the turn is not used.
+    QWheelEvent more = wheel({0, -10}, {0, -120});
+    QCoreApplication::sendEvent(window.window(), &more);
+    EXPECT_FALSE(more.isAccepted());
 }
 
 TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
