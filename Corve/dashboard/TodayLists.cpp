@@ -270,7 +270,7 @@ ui::View ComingUp::body(ui::Context& ctx) const {
 
 // MARK: - Most used
 
-std::string initialOf(const std::string& name) {
+std::string firstCharacter(const std::string& name) {
     if (name.empty()) return {};
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
     UErrorCode status = U_ZERO_ERROR;
@@ -279,10 +279,15 @@ std::string initialOf(const std::string& name) {
     std::int32_t end = text.length();
     if (breaks && U_SUCCESS(status)) {
         breaks->setText(text);
-        const std::int32_t next = breaks->next();
-        if (next != icu::BreakIterator::DONE) end = next;
+        if (const std::int32_t next = breaks->next(); next != icu::BreakIterator::DONE) end = next;
     }
-    icu::UnicodeString first(text, 0, end);
+    std::string out;
+    icu::UnicodeString(text, 0, end).toUTF8String(out);
+    return out;
+}
+
+std::string initialOf(const std::string& name) {
+    icu::UnicodeString first = icu::UnicodeString::fromUTF8(firstCharacter(name));
     first.toUpper(icu::Locale::getRoot());
     std::string out;
     first.toUTF8String(out);

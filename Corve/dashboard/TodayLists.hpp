@@ -69,7 +69,10 @@ struct UsageRow {
     ui::View body(ui::Context& ctx) const;
 };
 
-// The first user-perceived character of `name`, upper-cased; empty for an empty name.
+// The first user-perceived character of `name` (a whole grapheme, "É" of "Élodie"); empty for an
+// empty name.
+std::string firstCharacter(const std::string& name);
+// The same, upper-cased.
 std::string initialOf(const std::string& name);
 
 // The day's top entries as rows: browsers lose the day's site time, entries under a minute are left

@@ -5,6 +5,7 @@
 #include "Corve/dashboard/FocusViews.hpp"
 #include "Corve/dashboard/InsightsView.hpp"
 #include "Corve/dashboard/MilestonesView.hpp"
+#include "Corve/dashboard/TodayLists.hpp"
 #include "Corve/dashboard/TodayView.hpp"
 #include "Corve/interface/Dialogs.hpp"
 #include "Corve/interface/Icons.hpp"
@@ -219,21 +220,7 @@ std::string Sidebar::streakCaption(std::int64_t current, std::int64_t best) {
     return "Your streak, and your best.";
 }
 
-std::string Sidebar::nameInitial(const std::string& name) {
-    if (name.empty()) return {};
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    std::int32_t end = text.length();
-    if (breaks && U_SUCCESS(status)) {
-        breaks->setText(text);
-        if (const std::int32_t next = breaks->next(); next != icu::BreakIterator::DONE) end = next;
-    }
-    std::string out;
-    icu::UnicodeString(text, 0, end).toUTF8String(out);
-    return out;
-}
+std::string Sidebar::nameInitial(const std::string& name) { return firstCharacter(name); }
 
 ui::View Sidebar::item(Screen screen, Navigator& nav) {
     Navigator* navp = &nav;

@@ -59,13 +59,7 @@ std::optional<Bitmap> readImage(const std::string& path, int pixels) {
 std::optional<Bitmap> readPng(const std::string& path) {
     QImage img;
     if (!img.load(QString::fromStdString(path), "PNG")) return std::nullopt;
-    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Bitmap out(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
-        std::copy(row, row + img.width(), out.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width()));
-    }
-    return out;
+    return bitmapOf(std::move(img));
 }
 
 bool writePng(const Bitmap& bitmap, const std::string& path) {
