@@ -119,18 +119,26 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
                            [&](const auto& e) { return e.first == WorkspaceEvent::launched && e.second.pid == foot; });
     }));
 
-    const auto windows = desktop.windows(true);
-    ASSERT_TRUE(windows.has_value());
-    const auto footWindow =
-        std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
-    ASSERT_NE(footWindow, windows->end());
+    // A window the compositor has just mapped gets its size a moment later on a busy machine.
+    std::optional<WindowInfo> footWindow;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto windows = desktop.windows(true);
+        if (!windows) return false;
+        const auto found =
+            std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
+        if (found == windows->end()) return false;
+        footWindow = *found;
+        return found->bounds.width > 0;
+    }));
+    ASSERT_TRUE(footWindow.has_value());
     EXPECT_GT(footWindow->bounds.width, 0);
     EXPECT_EQ(footWindow->layer, 0);
     const auto screens = desktop.screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
     EXPECT_LT(screens[0].visibleFrame.height, 800); // the top bar
-    EXPECT_TRUE(desktop.mouseLocation().has_value());
+    // The Shell knows the pointer once its first frame is drawn.
+    EXPECT_TRUE(waitUntil([&] { return desktop.mouseLocation().has_value(); }));
     EXPECT_TRUE(desktop.inputIdle().secondsSinceLastInput().has_value());
     EXPECT_FALSE(desktop.inputIdle().secondsSinceLastKeyDown().has_value());
 
