@@ -173,6 +173,15 @@ public:
         waitFor([&] { return !(found = guards()).empty(); }, seconds);
         return found.empty() ? -1 : found.front();
     }
+    // Whether the watchdog has seen the app run (it holds a process descriptor of it): it has read
+    // the app's record by then. A watchdog only just started knows nothing yet.
+    bool guardWatches(pid_t guard, pid_t app) const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(guard) + "/fdinfo", ec)) {
+            if (readFile(entry.path()).find("\nPid:\t" + std::to_string(app) + "\n") != std::string::npos) return true;
+        }
+        return false;
+    }
     // Kills the process of this session and reaps it when it is our own child.
     void kill(pid_t pid) {
         if (pid <= 0) {
@@ -402,6 +411,9 @@ const Attack kAttacks[] = {
      [](HoldSession& s) {
          const pid_t app = s.waitForHoldingApp();
          ASSERT_GT(app, 0);
+         const pid_t guard = s.waitForGuard();
+         ASSERT_TRUE(waitFor([&] { return s.guardWatches(guard, app); }, kWatchdogMargin))
+             << "the watchdog never watched the app";
          const std::string boot = readFile("/proc/sys/kernel/random/boot_id");
          const fs::path forged = s.state() / "guard.forged";
          std::ofstream(forged) << "{\"boot\":\"" << boot.substr(0, boot.find('\n')) << "\",\"pid\":" << app << "}";
