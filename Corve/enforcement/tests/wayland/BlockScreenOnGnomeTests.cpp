@@ -35,36 +35,6 @@ using platform::linux_backend::GnomeShellDesktop;
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-// A GUI application on the Shell's Wayland display for the scope's duration.
-class GnomeApplicationScope {
-public:
-    explicit GnomeApplicationScope(const std::filesystem::path& runtime) {
-        for (const char* name : kNames)
-            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
-        ::unsetenv("DISPLAY");
-        ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-        qtApplication().reset();
-        static int argc = 1;
-        static char name[] = "enforcement_wayland_tests";
-        static char* argv[] = {name, nullptr};
-        qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    ~GnomeApplicationScope() {
-        qtApplication().reset();
-        for (const char* name : kNames) ::unsetenv(name);
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-        qtApplication() = makeCoreApplication();
-    }
-    GnomeApplicationScope(const GnomeApplicationScope&) = delete;
-    GnomeApplicationScope& operator=(const GnomeApplicationScope&) = delete;
-
-private:
-    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
-
 TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
     using platform::testing::HeadlessShell;
     using platform::testing::PrivateBuses;
@@ -79,7 +49,7 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
 
     ScopedEnv data("XDG_DATA_HOME", (buses.dir / "data").string());
     ScopedEnv config("XDG_CONFIG_HOME", (buses.dir / "config").string());
-    GnomeApplicationScope gui(buses.dir / "runtime");
+    WaylandApplicationScope gui("wayland-0", buses.dir / "runtime");
     platform::linux_backend::QtRunLoop runLoop;
     platform::linux_backend::LinuxClocks clocks;
     platform::testing::CapturingLogger logger;

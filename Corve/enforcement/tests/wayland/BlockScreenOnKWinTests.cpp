@@ -37,36 +37,6 @@ namespace {
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-// A GUI application on the session's Wayland display for the scope's duration.
-class WaylandApplicationScope {
-public:
-    explicit WaylandApplicationScope(const platform::testing::KWinSession& session) {
-        for (const char* name : kNames)
-            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
-        ::unsetenv("DISPLAY");
-        ::setenv("WAYLAND_DISPLAY", session.socket.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (session.dir / "runtime").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-        qtApplication().reset();
-        static int argc = 1;
-        static char name[] = "enforcement_wayland_tests";
-        static char* argv[] = {name, nullptr};
-        qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    ~WaylandApplicationScope() {
-        qtApplication().reset();
-        for (const char* name : kNames) ::unsetenv(name);
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-        qtApplication() = makeCoreApplication();
-    }
-    WaylandApplicationScope(const WaylandApplicationScope&) = delete;
-    WaylandApplicationScope& operator=(const WaylandApplicationScope&) = delete;
-
-private:
-    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
-
 TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
     platform::testing::KWinSession session;
     CORVE_REQUIRE_KWIN(session);
@@ -74,7 +44,7 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
 
     ScopedEnv data("XDG_DATA_HOME", (session.dir / "data").string());
     ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
-    WaylandApplicationScope gui(session);
+    WaylandApplicationScope gui(session.socket, session.dir / "runtime");
     platform::linux_backend::QtRunLoop runLoop;
     platform::linux_backend::LinuxClocks clocks;
     platform::testing::CapturingLogger logger;

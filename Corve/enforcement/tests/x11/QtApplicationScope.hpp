@@ -8,9 +8,12 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace corve::testing {
 
@@ -75,6 +78,37 @@ private:
     }
     std::optional<std::string> display_;
     std::optional<std::string> platform_;
+};
+
+// A GUI application on the Wayland display `display` of the runtime folder `runtime` for the scope's
+// duration (no X display); the core application after.
+class WaylandApplicationScope {
+public:
+    WaylandApplicationScope(const std::string& display, const std::filesystem::path& runtime) {
+        for (const char* name : kNames)
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        ::unsetenv("DISPLAY");
+        ::setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        qtApplication().reset();
+        static int argc = 1;
+        static char name[] = "enforcement_wayland_tests";
+        static char* argv[] = {name, nullptr};
+        qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~WaylandApplicationScope() {
+        qtApplication().reset();
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        qtApplication() = makeCoreApplication();
+    }
+    WaylandApplicationScope(const WaylandApplicationScope&) = delete;
+    WaylandApplicationScope& operator=(const WaylandApplicationScope&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 } // namespace corve::testing
