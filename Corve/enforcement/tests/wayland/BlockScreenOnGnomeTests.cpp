@@ -59,33 +59,10 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     GnomeShellDesktop desktopBackend(*buses.session, runLoop, clocks, logger, entries, platform::WorkspaceSetup::none);
     ASSERT_TRUE(desktopBackend.isAvailable());
     SimulatedServices sim(runLoop);
-    platform::sim::SimScriptTransport scripts{sim.timeline};
-    platform::sim::SimAccessibility accessibility{sim.timeline};
-    platform::linux_backend::ThreadQueueFactory queues;
-    platform::linux_backend::LinuxFiles files;
-    platform::linux_backend::ProcTable processes;
-    const platform::Platform platform{runLoop,
-                                      clocks,
-                                      queues,
-                                      files,
-                                      sim.defaults,
-                                      desktopBackend.workspace(),
-                                      desktopBackend.windowServer(),
-                                      desktopBackend.inputIdle(),
-                                      sim.power,
-                                      sim.systemEvents,
-                                      sim.notifications,
-                                      sim.loginItem,
-                                      sim.launchAgent,
-                                      processes,
-                                      sim.http,
-                                      sim.keychain,
-                                      scripts,
-                                      accessibility,
-                                      sim.haptics,
-                                      logger,
-                                      sim.catalogue,
-                                      sim.fileManager};
+    DesktopPlatform parts(sim, {runLoop, clocks, desktopBackend.workspace(), desktopBackend.windowServer(),
+                                desktopBackend.inputIdle(), logger});
+    const platform::Platform& platform = parts.platform;
+    auto& files = parts.files;
     const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
     auto& workspace = desktopBackend.workspace();
 
@@ -161,7 +138,6 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     ASSERT_TRUE(panel.notice());
     EXPECT_EQ(screen->title, "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
     EXPECT_EQ(desktopBackend.windows(true)->front().ownerPID, ::getpid());
-
 
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();

@@ -87,33 +87,10 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     ASSERT_TRUE(opening.backend) << opening.reason;
     auto& desktopBackend = *opening.backend;
     SimulatedServices sim(runLoop);
-    platform::sim::SimScriptTransport scripts{sim.timeline};
-    platform::sim::SimAccessibility accessibility{sim.timeline};
-    platform::linux_backend::ThreadQueueFactory queues;
-    platform::linux_backend::LinuxFiles files;
-    platform::linux_backend::ProcTable processes;
-    const platform::Platform platform{runLoop,
-                                      clocks,
-                                      queues,
-                                      files,
-                                      sim.defaults,
-                                      desktopBackend.workspace(),
-                                      desktopBackend.windowServer(),
-                                      desktopBackend.inputIdle(),
-                                      sim.power,
-                                      sim.systemEvents,
-                                      sim.notifications,
-                                      sim.loginItem,
-                                      sim.launchAgent,
-                                      processes,
-                                      sim.http,
-                                      sim.keychain,
-                                      scripts,
-                                      accessibility,
-                                      sim.haptics,
-                                      logger,
-                                      sim.catalogue,
-                                      sim.fileManager};
+    DesktopPlatform parts(sim, {runLoop, clocks, desktopBackend.workspace(), desktopBackend.windowServer(),
+                                desktopBackend.inputIdle(), logger});
+    const platform::Platform& platform = parts.platform;
+    auto& files = parts.files;
     const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
     auto& workspace = desktopBackend.workspace();
 

@@ -130,34 +130,11 @@ TEST(BlockScreenOnX11, ActivatingABlockedAppShowsTheScreenOverItAndEscapeHandsBa
     GuiApplicationScope gui(session.display);
     platform::testing::Backend backend(session);
     SimulatedServices sim(backend.runLoop);
-    platform::sim::SimScriptTransport scripts{sim.timeline};
-    platform::sim::SimAccessibility accessibility{sim.timeline};
-    platform::linux_backend::ThreadQueueFactory queues;
-    platform::linux_backend::LinuxFiles files;
-    platform::linux_backend::ProcTable processes;
     platform::testing::CapturingLogger logger;
-    const platform::Platform platform{backend.runLoop,
-                                      backend.clocks,
-                                      queues,
-                                      files,
-                                      sim.defaults,
-                                      backend.workspace(),
-                                      backend.windowServer(),
-                                      backend.inputIdle(),
-                                      sim.power,
-                                      sim.systemEvents,
-                                      sim.notifications,
-                                      sim.loginItem,
-                                      sim.launchAgent,
-                                      processes,
-                                      sim.http,
-                                      sim.keychain,
-                                      scripts,
-                                      accessibility,
-                                      sim.haptics,
-                                      logger,
-                                      sim.catalogue,
-                                      sim.fileManager};
+    DesktopPlatform parts(sim, {backend.runLoop, backend.clocks, backend.workspace(), backend.windowServer(),
+                                backend.inputIdle(), logger});
+    const platform::Platform& platform = parts.platform;
+    auto& files = parts.files;
     const std::filesystem::path folder = files.applicationSupportFolder() / "Corve";
 
     // The second stand-in is a copy under its own name, so that it is an app of its own.

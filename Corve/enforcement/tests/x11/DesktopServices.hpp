@@ -3,6 +3,10 @@
 // test's lifetime, and the services a test does not take from the desktop.
 
 #include "platform/MemoryUserDefaults.hpp"
+#include "platform/Platform.hpp"
+#include "platform/linux/LinuxFiles.hpp"
+#include "platform/linux/ProcTable.hpp"
+#include "platform/linux/ThreadQueues.hpp"
 #include "platform/sim/SimWorld.hpp"
 
 #include <unistd.h>
@@ -72,6 +76,56 @@ struct SimulatedServices {
     platform::sim::SimHaptics haptics;
     platform::sim::SimAppCatalogue catalogue;
     platform::sim::SimFileManager fileManager;
+};
+
+// What a test takes from the real desktop: its loop, clocks, workspace, window list and idle time,
+// and where the log goes.
+struct DesktopParts {
+    platform::RunLoop& runLoop;
+    platform::Clocks& clocks;
+    platform::Workspace& workspace;
+    platform::WindowServer& windowServer;
+    platform::InputIdle& inputIdle;
+    platform::Logger& logger;
+};
+
+// The platform of a desktop test: the desktop's parts, real files, processes and queues, browser
+// scripts and accessibility simulated, and the rest from `sim`.
+struct DesktopPlatform {
+    DesktopPlatform(SimulatedServices& sim, const DesktopParts& desktop)
+        : scripts{sim.timeline},
+          accessibility{sim.timeline},
+          platform{desktop.runLoop,
+                   desktop.clocks,
+                   queues,
+                   files,
+                   sim.defaults,
+                   desktop.workspace,
+                   desktop.windowServer,
+                   desktop.inputIdle,
+                   sim.power,
+                   sim.systemEvents,
+                   sim.notifications,
+                   sim.loginItem,
+                   sim.launchAgent,
+                   processes,
+                   sim.http,
+                   sim.keychain,
+                   scripts,
+                   accessibility,
+                   sim.haptics,
+                   desktop.logger,
+                   sim.catalogue,
+                   sim.fileManager} {}
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    platform::sim::SimScriptTransport scripts;
+    platform::sim::SimAccessibility accessibility;
+    platform::linux_backend::ThreadQueueFactory queues;
+    platform::linux_backend::LinuxFiles files;
+    platform::linux_backend::ProcTable processes;
+    const platform::Platform platform;
 };
 
 } // namespace corve::testing
