@@ -4,12 +4,19 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <utility>
@@ -28,6 +35,10 @@ struct AccessibleWindow::State : std::enable_shared_from_this<AccessibleWindow::
     // The element with the keyboard as last told, and how it was.
     std::optional<Path> focusedPath;
     AccessibilityElement focusedWas;
+    // The last announcement: a notification after the tree's elements, until the next one.
+    std::optional<std::string> announcement;
+    std::uint64_t announcements = 0; // counts them, so that a late answer for an old one is dropped
+    std::optional<QAccessible::Id> notificationId;
 
     // The tree as it is in this turn of the event loop.
     const AccessibilityElement& current() {
@@ -57,6 +68,17 @@ struct AccessibleWindow::State : std::enable_shared_from_this<AccessibleWindow::
         return {origin, QSize(static_cast<int>(std::ceil(frame.width())), static_cast<int>(std::ceil(frame.height())))};
     }
     QAccessibleInterface* element(const Path& path);
+    QAccessibleInterface* notification();
+    // The window's own elements, then the notification when there is one.
+    int childCount() {
+        if (!window) return 0;
+        return static_cast<int>(current().children.size()) + (announcement ? 1 : 0);
+    }
+    QAccessibleInterface* child(int index) {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (static_cast<std::size_t>(index) == current().children.size()) return notification();
+        return element({index});
+    }
 };
 
 namespace {
@@ -242,11 +264,8 @@ public:
     QObject* object() const override { return state_->window; }
     QWindow* window() const override { return state_->window; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    int childCount() const override { return state_->window ? static_cast<int>(state_->current().children.size()) : 0; }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        return state_->element({index});
-    }
+    int childCount() const override { return state_->childCount(); }
+    QAccessibleInterface* child(int index) const override { return state_->child(index); }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (int i = 0; i < childCount(); ++i)
             if (this->child(i) == child) return i;
@@ -280,6 +299,38 @@ private:
     std::shared_ptr<AccessibleWindow::State> state_;
 };
 
+// The last announcement as the reader finds it in the window: a notification named with its text.
+class NotificationInterface final : public QAccessibleInterface {
+public:
+    explicit NotificationInterface(std::shared_ptr<AccessibleWindow::State> state) : state_(std::move(state)) {}
+
+    bool isValid() const override { return state_->window && state_->announcement; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return state_->window; }
+    QAccessibleInterface* parent() const override {
+        return state_->window ? QAccessible::queryAccessibleInterface(state_->window) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && state_->announcement) return qs(*state_->announcement);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return state_->window ? state_->window->geometry() : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invalid = !isValid();
+        return s;
+    }
+
+private:
+    std::shared_ptr<AccessibleWindow::State> state_;
+};
+
 QAccessibleInterface* makeInterface(const QString&, QObject* object) {
     if (!object || !object->isWindowType()) return nullptr;
     auto& windows = published();
@@ -295,6 +346,14 @@ QAccessibleInterface* AccessibleWindow::State::element(const Path& path) {
         if (auto* known = QAccessible::accessibleInterface(it->second)) return known;
     auto* made = new ElementInterface(shared_from_this(), path);
     elements[path] = QAccessible::registerAccessibleInterface(made);
+    return made;
+}
+
+QAccessibleInterface* AccessibleWindow::State::notification() {
+    if (notificationId)
+        if (auto* known = QAccessible::accessibleInterface(*notificationId)) return known;
+    auto* made = new NotificationInterface(shared_from_this());
+    notificationId = QAccessible::registerAccessibleInterface(made);
     return made;
 }
 
@@ -380,9 +439,103 @@ void AccessibleWindow::drawn() {
     }
 }
 
+namespace {
+
+// Qt's bridge speaks to the accessibility bus over its own connection, by this name; an event
+// comes from an object of that connection's application and names the application's root.
+const QString kBridgeConnection = QStringLiteral("a11y");
+const QString kObjectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+// AT-SPI's politeness of an announcement (AtspiLive), newer than the headers of some desktops.
+constexpr int kLivePolite = 1;
+constexpr int kLiveAssertive = 2;
+
+// Whether a reader listens for announcements, from the registry's list of (listener, event).
+bool listensForAnnouncements(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    const auto events = reply.arguments().first().value<QDBusArgument>();
+    if (events.currentSignature() != QLatin1String("a(ss)")) return false;
+    bool found = false;
+    events.beginArray();
+    while (!events.atEnd()) {
+        QString listener, event;
+        events.beginStructure();
+        events >> listener >> event;
+        events.endStructure();
+        // "object:announcement" as a reader asks for it, "Object:Announcement" as the registry keeps it.
+        if (event.startsWith(QLatin1String("object:announcement"), Qt::CaseInsensitive)) found = true;
+    }
+    events.endArray();
+    return found;
+}
+
+void sendAnnouncement(QAccessibleInterface* window, const QString& text, bool assertive) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, text);
+    event.setPoliteness(assertive ? QAccessible::AnnouncementPoliteness::Assertive
+                                  : QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    // Qt's bridge has no such event yet: the signal as the bridge would send it, on its connection.
+    QDBusConnection bus(kBridgeConnection);
+    if (!bus.isConnected()) return;
+    auto message =
+        QDBusMessage::createSignal(kObjectPrefix + QString::number(QAccessible::uniqueId(window)),
+                                   QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("Announcement"));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(kRoot);
+    root.endStructure();
+    message << QString() << (assertive ? kLiveAssertive : kLivePolite) << 0 << QVariant::fromValue(QDBusVariant(text))
+            << QVariant::fromValue(root);
+    bus.send(message);
+#endif
+}
+
+} // namespace
+
+void AccessibleWindow::announce(const std::string& text, bool assertive) {
+    State& s = *state_;
+    // A new notification each time: a reader that read the last one's name reads this one afresh.
+    if (s.notificationId) QAccessible::deleteAccessibleInterface(*s.notificationId);
+    s.notificationId.reset();
+    s.announcement = text;
+    const std::uint64_t serial = ++s.announcements;
+    if (!s.window || !QAccessible::isActive()) return;
+    QDBusConnection bus(kBridgeConnection);
+    auto say = [weak = std::weak_ptr<State>(state_), serial, assertive](const QDBusMessage& events) {
+        auto self = weak.lock();
+        if (!self || !self->window || self->announcements != serial || !self->announcement) return;
+        if (listensForAnnouncements(events)) {
+            if (auto* window = QAccessible::queryAccessibleInterface(self->window))
+                sendAnnouncement(window, QString::fromStdString(*self->announcement), assertive);
+            return;
+        }
+        QAccessibleEvent shown(self->notification(), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    };
+    if (!bus.isConnected()) {
+        say(QDBusMessage());
+        return;
+    }
+    // Asked each time, without waiting: readers come and go, and a busy registry must not hold up
+    // the window.
+    const auto ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("GetRegisteredEvents"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, 5000), s.window);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, s.window,
+                     [say = std::move(say)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         say(done->reply());
+                     });
+}
+
 AccessibleWindow::~AccessibleWindow() {
     for (const auto& [path, id] : state_->elements) QAccessible::deleteAccessibleInterface(id);
     state_->elements.clear();
+    if (state_->notificationId) QAccessible::deleteAccessibleInterface(*state_->notificationId);
+    state_->notificationId.reset();
     published().erase(state_->window);
     state_->window = nullptr;
     state_->read = nullptr;

@@ -519,6 +519,7 @@ void HostWindow::show() {
 
 void HostWindow::hide() { impl_->window->hide(); }
 void HostWindow::setTitle(const std::string& title) { impl_->window->setTitle(QString::fromStdString(title)); }
+void HostWindow::announce(const std::string& text, bool assertive) { impl_->accessible->announce(text, assertive); }
 bool HostWindow::isShown() const { return impl_->window->isVisible(); }
 bool HostWindow::isVisible() const { return impl_->environment.isVisible; }
 

@@ -54,6 +54,9 @@ public:
     void hide();
     // The window's title, which assistive technology reads as its name.
     void setTitle(const std::string& title);
+    // Has the desktop's screen reader say `text` for this window at once; an assertive one
+    // interrupts what it is saying.
+    void announce(const std::string& text, bool assertive = true);
     bool isShown() const;
     // Mapped, exposed and not fully covered, on an unlocked screen.
     bool isVisible() const;
