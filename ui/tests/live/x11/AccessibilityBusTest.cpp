@@ -10,6 +10,7 @@
 #include "ui/view/Views.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/tests/x11/AccessibilityBus.hpp"
 #include "platform/linux/tests/x11/XSession.hpp"
 
 #include <QApplication>
@@ -24,17 +25,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 using namespace ui;
 using platform::testing::endProcess;
-using platform::testing::secondsSince;
-using platform::testing::spawnProgram;
 
 namespace {
 
@@ -91,68 +88,14 @@ struct Screen {
     ::_exit(0);
 }
 
-// The pids below `root` (the launcher's bus and registry), from /proc.
-std::vector<pid_t> descendantsOf(pid_t root) {
-    std::vector<std::pair<pid_t, pid_t>> parents;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        long ppid = 0;
-        rest >> state >> ppid;
-        parents.emplace_back(static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(ppid));
-    }
-    std::vector<pid_t> out;
-    std::set<pid_t> frontier{root};
-    while (!frontier.empty()) {
-        std::set<pid_t> next;
-        for (auto [pid, ppid] : parents)
-            if (frontier.count(ppid)) {
-                out.push_back(pid);
-                next.insert(pid);
-            }
-        frontier = std::move(next);
-    }
-    return out;
-}
-
-void endWithDescendants(pid_t pid) {
-    const auto left = descendantsOf(pid);
-    endProcess(pid);
-    for (pid_t child : left)
-        if (::kill(child, 0) == 0) ::kill(child, SIGTERM);
-    const auto start = std::chrono::steady_clock::now();
-    for (pid_t child : left) {
-        while (::kill(child, 0) == 0 && secondsSince(start) < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (::kill(child, 0) == 0) ::kill(child, SIGKILL);
-    }
-}
-
-// What the test started, ended by pid however the test leaves: the window (which goes when its
-// pipe closes), the accessibility bus with what it launched, then the session bus.
+// What the test started besides the buses, ended by pid however the test leaves: the window,
+// which goes when its pipe closes.
 struct Started {
-    pid_t bus = -1, launcher = -1, window = -1;
-    pid_t registry = -1; // started by the accessibility bus, outside the launcher's descendants
+    pid_t window = -1;
     int hold = -1;
     ~Started() {
         if (hold >= 0) ::close(hold);
         if (window > 0) endProcess(window, 5);
-        if (launcher > 0) endWithDescendants(launcher);
-        if (registry > 0 && ::kill(registry, 0) == 0) {
-            ::kill(registry, SIGTERM);
-            const auto start = std::chrono::steady_clock::now();
-            while (::kill(registry, 0) == 0 && secondsSince(start) < 3)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (::kill(registry, 0) == 0) ::kill(registry, SIGKILL);
-        }
-        if (bus > 0) endProcess(bus);
     }
 };
 
@@ -236,21 +179,9 @@ private:
 
 TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
     platform::testing::XSession x(false);
-    const auto socket = x.dir / "runtime/bus";
-    const std::string busAddress = "unix:path=" + socket.string();
-    std::vector<std::string> env{
-        "DISPLAY=" + x.display, "HOME=" + (x.dir / "home").string(), "XDG_RUNTIME_DIR=" + (x.dir / "runtime").string(),
-        "XDG_CONFIG_HOME=" + (x.dir / "config").string(), "DBUS_SESSION_BUS_ADDRESS=" + busAddress};
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-    std::ofstream(x.dir / "bus.conf") << "<busconfig><type>session</type><listen>" << busAddress
-                                      << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    platform::testing::AccessibilityBus bus(x);
+    const auto& env = bus.environment;
     Started started;
-    started.bus = spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (x.dir / "bus.conf").string()}, env);
-    const auto begun = std::chrono::steady_clock::now();
-    while (!std::filesystem::exists(socket) && secondsSince(begun) < 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    started.launcher = spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env);
 
     // The window's process: Qt's accessibility on at once, as when the desktop's switch is on.
     for (const auto& e : env) {
@@ -277,34 +208,21 @@ TEST(AccessibilityBus, AScreenReaderReadsNamesStatesAndValues) {
         static char name[] = "ui_x11_tests";
         static char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
-        auto session = QDBusConnection::connectToBus(QString::fromStdString(busAddress), "session");
-        QString address;
-        QElapsedTimer t;
-        t.start();
-        while (address.isEmpty() && t.elapsed() < 15000) {
-            const auto reply = session.call(
-                QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
-            if (reply.type() == QDBusMessage::ReplyMessage) address = reply.arguments().value(0).toString();
-            if (address.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        const QString address = QString::fromStdString(bus.address());
         ASSERT_FALSE(address.isEmpty()) << "the accessibility bus did not start";
         auto a11y = QDBusConnection::connectToBus(address, "a11y");
+        bus.noteRegistry(a11y);
         Reader reader(a11y);
         const Node root{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         while (!found.count("Save block") && t.elapsed() < 20000) {
             found.clear();
             reader.walk(root, found);
             if (!found.count("Save block")) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         std::printf("found the window's elements after %.1f s\n", static_cast<double>(t.elapsed()) / 1000);
-        const auto pid = a11y.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID")
-                                   << QString("org.a11y.atspi.Registry"));
-        if (pid.type() == QDBusMessage::ReplyMessage)
-            started.registry = static_cast<pid_t>(pid.arguments().value(0).toUInt());
         QDBusConnection::disconnectFromBus("a11y");
-        QDBusConnection::disconnectFromBus("session");
     }
 
     ASSERT_TRUE(found.count("Save block")) << "the window's tree never reached the accessibility bus";
