@@ -98,7 +98,8 @@ void BlockHostWindow::presentToHost() {
     if (panelHost_) panelHost_->present(title_, frame_);
 }
 bool BlockHostWindow::isKey() const { return host_->isKey(); }
-void BlockHostWindow::announce(const std::string& text) { announcements_.push_back(text); }
+// High priority: it interrupts what the reader is saying.
+void BlockHostWindow::announce(const std::string& text) { host_->announce(text, true); }
 void BlockHostWindow::setKeyMonitor(std::function<bool(const ui::KeyEvent&)> monitor) {
     host_->setKeyMonitor(std::move(monitor));
 }

@@ -39,10 +39,6 @@ public:
     bool isKey() const override;
     void announce(const std::string& text) override;
     void setKeyMonitor(std::function<bool(const ui::KeyEvent&)> monitor) override;
-
-    // What was announced, newest last, until the UI layer hands its accessibility tree to the
-    // desktop's.
-    const std::vector<std::string>& announcements() const { return announcements_; }
     ui::qt::HostWindow& host() { return *host_; }
 
 private:
@@ -50,7 +46,6 @@ private:
 
     std::shared_ptr<SwappableContent> content_;
     std::unique_ptr<ui::qt::HostWindow> host_;
-    std::vector<std::string> announcements_;
     platform::PanelHost* panelHost_;
     std::string title_;
     platform::Rect frame_;
