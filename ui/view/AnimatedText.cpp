@@ -1,6 +1,6 @@
 #include "ui/view/AnimatedText.hpp"
 
-#include "ui/motion/Presentation.hpp"
+#include "ui/motion/UpdateTransaction.hpp"
 #include "ui/text/TextLayout.hpp"
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Environment.hpp"
@@ -129,31 +129,42 @@ View NumericText::body(Context& ctx) const {
         std::string current;
         std::string previous;
         std::uint64_t count = 0;
-        std::uint64_t timed = 0; // the change `start` belongs to
+        std::uint64_t timed = 0; // the change `start` and `roll` belong to
         double start = 0;
+        std::optional<Animation> roll;
     };
-    const auto state = ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0}));
+    const auto state =
+        ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0, std::nullopt}));
     const std::shared_ptr<Changes> changes = *state;
     if (changes->current != text) {
         changes->previous = std::exchange(changes->current, text);
         ++changes->count;
     }
     const bool down = countsDown;
-    const std::optional<Animation> roll = animation;
+    const std::optional<Animation> own = animation;
 
-    View drawing = Canvas([changes, down, roll](CanvasContext& c) {
+    View drawing = Canvas([changes, down, own](CanvasContext& c) {
         const TextLayoutResult layout = setText(changes->current, c.environment, c.size);
         const std::vector<TextRun> runs = runsOf(layout);
         const double dx = c.size.width - trailingEdge(runs);
         double progress = 1;
-        if (roll && changes->count > 0 && FrameRedraw::isDrawing()) {
+        if (changes->count > 0 && FrameRedraw::isDrawing()) {
             const double now = FrameRedraw::frameTime();
             if (changes->timed != changes->count) {
+                // The first frame that shows this change: the text's own roll, else the change's
+                // animation (a press under withAnimation rolls, the same value set plainly does not).
                 changes->timed = changes->count;
                 changes->start = now;
+                const std::optional<Transaction> change = drawnUpdateTransaction();
+                changes->roll = own;
+                if (change && change->disablesAnimations)
+                    changes->roll.reset();
+                else if (!own && change)
+                    changes->roll = change->animationFor(std::nullopt, c.environment.reduceMotion);
             }
+            const std::optional<Animation>& roll = changes->roll;
             const double elapsed = now - changes->start;
-            if (elapsed >= 0 && elapsed < roll->settlingDuration()) {
+            if (roll && elapsed >= 0 && elapsed < roll->settlingDuration()) {
                 progress = std::clamp(roll->fraction(elapsed), 0.0, 1.0);
                 FrameRedraw::after(0);
             }

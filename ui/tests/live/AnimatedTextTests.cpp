@@ -153,4 +153,51 @@ TEST(NumericText, ChangedCharactersRollOnTheFrameClock) {
     }
 }
 
+// Without a roll of its own the text rolls as its change is animated: under withAnimation, over that
+// animation; set plainly, at once. withoutAnimation stops even a roll of its own.
+TEST(NumericText, WithoutARollOfItsOwnFollowsTheChangesAnimation) {
+    enum class Change { plain, animated, unanimated };
+    struct Case {
+        const char* name;
+        std::optional<Animation> own;
+        Change change;
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"plain change", std::nullopt, Change::plain, false},
+        {"under withAnimation", std::nullopt, Change::animated, true},
+        {"own roll under withoutAnimation", Animation::linear(1), Change::unanimated, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        const std::optional<Animation> own = c.own;
+        ViewWindowContent content(
+            Switch<std::string>{set,
+                                [own](const std::string& s) {
+                                    return View(NumericText{s, false, own}).font(Font::system(40));
+                                },
+                                "9"});
+        const double ink = drawnAt(content, 0).front().alpha;
+        switch (c.change) {
+        case Change::plain: (*set)("10", std::nullopt); break;
+        case Change::animated: (*set)("10", Animation::linear(1)); break;
+        case Change::unanimated: withoutAnimation([&] { (*set)("10", std::nullopt); }); break;
+        }
+        drawnAt(content, 1);
+        const std::vector<Drawn> mid = drawnAt(content, 1.5);
+        if (!c.rolls) {
+            ASSERT_EQ(mid.size(), 1u);
+            EXPECT_EQ(mid[0].text, "10");
+            EXPECT_FALSE(content.isAnimating(1.5));
+            continue;
+        }
+        // Counting up: "9" gives way to "0" and "1" comes in, each half faded.
+        EXPECT_EQ(mid.size(), 3u);
+        for (const Drawn& d : mid) EXPECT_NEAR(d.alpha, ink / 2, 1e-9) << d.text;
+        EXPECT_EQ(joined(drawnAt(content, 2.1)), "10");
+        EXPECT_FALSE(content.isAnimating(2.1));
+    }
+}
+
 } // namespace
