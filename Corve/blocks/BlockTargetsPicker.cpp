@@ -13,6 +13,7 @@
 #include "kit/foundation/Text.hpp"
 #include "kit/model/DomainInput.hpp"
 #include "kit/model/URLPattern.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/TextField.hpp"
@@ -545,10 +546,11 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
          ui::View(SwitchRow{"Allow Only", std::string("Flip it: block everything except what you tick."), allowOnly,
                             CorveSwitch::Kind::ink})
              .padding(ui::Edges(ui::Edge::top), 6),
-         corveText(ui::Text(sentence), CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::medium))
+         // A new count rolls in under the list's spring, counting up, while the words around it stay.
+         corveText(ui::View(ui::NumericText{sentence, false, ui::Animation::spring(0.22, 1)}),
+                   CorveTextSpec(CorveTypeface::sans, 13, 18, 0, CorveWeight::medium))
              .foregroundStyle(CorvePalette::text.color())
-             .fixedSize(false, true)
-             .animation(ui::Animation::spring(0.22, 1), sentence)});
+             .fixedSize(false, true)});
     if (night) picker = picker.colorScheme(ui::ColorScheme::dark);
     return picker.onAppear([lib] {
         if (lib) lib->load();

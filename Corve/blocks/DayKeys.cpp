@@ -8,6 +8,7 @@
 #include "kit/engine/StatusTexts.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "ui/motion/Transaction.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
@@ -24,10 +25,15 @@ void alignmentHaptic(platform::Platform* platform) {
     if (platform) platform->haptics.perform(platform::HapticPattern::alignment);
 }
 
+ui::View sans(ui::View text, double size, double lineHeight, double tracking, CorveWeight weight,
+              const CorveColorPair& color) {
+    return corveText(std::move(text), CorveTextSpec(CorveTypeface::sans, size, lineHeight, tracking, weight))
+        .foregroundStyle(color.color());
+}
+
 ui::View sans(std::string text, double size, double lineHeight, double tracking, CorveWeight weight,
               const CorveColorPair& color) {
-    return corveText(ui::Text(std::move(text)), CorveTextSpec(CorveTypeface::sans, size, lineHeight, tracking, weight))
-        .foregroundStyle(color.color());
+    return sans(ui::Text(std::move(text)), size, lineHeight, tracking, weight, color);
 }
 
 } // namespace
@@ -107,10 +113,13 @@ ui::View FigureStepper::body(ui::Context& ctx) const {
             .id(id);
     };
     const std::string figure = std::to_string(value.get());
-    ui::View number = ui::HStack(ui::VerticalAlignment::firstTextBaseline, 4,
-                                 {sans(figure, 20, 24, -0.02, CorveWeight::bold, CorvePalette::text).monospacedDigit(),
-                                  sans(unit, 13, 16, 0, CorveWeight::regular, CorvePalette::textMuted)})
-                          .frame(96, std::nullopt);
+    // A press rolls the changed digits in under its spring; an adjustment just changes them.
+    ui::View digits = ui::NumericText{figure, false, std::nullopt};
+    ui::View number =
+        ui::HStack(ui::VerticalAlignment::firstTextBaseline, 4,
+                   {sans(std::move(digits), 20, 24, -0.02, CorveWeight::bold, CorvePalette::text).monospacedDigit(),
+                    sans(unit, 13, 16, 0, CorveWeight::regular, CorvePalette::textMuted)})
+            .frame(96, std::nullopt);
     ui::AccessibilityInfo info;
     info.label = unit;
     info.value = figure;

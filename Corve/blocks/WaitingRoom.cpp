@@ -8,6 +8,7 @@
 #include "kit/engine/Engine.hpp"
 #include "kit/engine/StatusTexts.hpp"
 #include "ui/motion/Animation.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Views.hpp"
@@ -196,13 +197,14 @@ struct WaitingRoomCountdown {
         const bool reduceMotion = ctx.environment().reduceMotion;
         const std::string digits = WaitingRoomCard::figure(remaining);
         const double fraction = wait <= 0 ? 1 : std::clamp(1 - remaining / static_cast<double>(wait), 0.0, 1.0);
-        ui::View figure =
-            corveText(ui::Text(digits), CorveTextSpec(CorveTypeface::mono, 80, 76, -0.02, CorveWeight::medium))
-                .monospacedDigit()
-                .foregroundStyle(colors.text())
-                .animation(reduceMotion ? std::nullopt : std::optional<ui::Animation>(ui::Animation::spring(0.22, 1.0)),
-                           digits)
-                .id("waiting.figure");
+        // Each new second rolls the digits that changed; under reduce motion they just change.
+        const std::optional<ui::Animation> roll =
+            reduceMotion ? std::nullopt : std::optional<ui::Animation>(ui::Animation::spring(0.22, 1.0));
+        ui::View figure = corveText(ui::View(ui::NumericText{digits, true, roll}),
+                                    CorveTextSpec(CorveTypeface::mono, 80, 76, -0.02, CorveWeight::medium))
+                              .monospacedDigit()
+                              .foregroundStyle(colors.text())
+                              .id("waiting.figure");
         ui::View bar = ui::View(Bar{fraction, 4, colors.textMuted(), colors.surface()})
                            .padding(ui::Edges::horizontal(), 40)
                            .padding(ui::Edge::top, 20)

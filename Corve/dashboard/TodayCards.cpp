@@ -12,11 +12,13 @@
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/Ticking.hpp"
 #include "CorveDesign/CorveColors.hpp"
+#include "CorveDesign/CorveMotion.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/engine/History.hpp"
 #include "kit/engine/StatusTexts.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Settings.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/Layout.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
@@ -226,9 +228,10 @@ ui::View SessionCard::body(ui::Context& ctx) const {
                    {styled(ui::Text(rule.name), sans(15, 20, CorveWeight::bold), white()),
                     styled(ui::Text(summary), sans(13, 18, CorveWeight::regular), white(0.72)).lineLimit(1)});
 
-    // Only these two follow the seconds.
-    ui::View countdown = Ticking{[until](Date t) {
-        return styled(ui::Text(Countdown::textUntil(until, t)),
+    // Only these two follow the seconds; each new second rolls the digits that changed.
+    const ui::Animation roll = CorveMotion(CorveMotion::quick).animation(ctx.environment().reduceMotion, false);
+    ui::View countdown = Ticking{[until, roll](Date t) {
+        return styled(ui::View(ui::NumericText{Countdown::textUntil(until, t), true, roll}),
                       CorveTextSpec(CorveTypeface::mono, 80, 76, -0.02, CorveWeight::medium), white())
             .monospacedDigit();
     }};
@@ -365,12 +368,14 @@ ui::View StatsRow::body(ui::Context& ctx) const {
         return filling(stack.padding(ui::EdgeInsets{20, 22, 20, 22}), true);
     };
 
-    // The score.
-    ui::View score = ui::HStack(ui::VerticalAlignment::firstTextBaseline, 6.0,
-                                {styled(ui::Text(std::to_string(CorveScore::score(today))),
-                                        sans(56, 56, CorveWeight::bold, -0.02), colors.text())
-                                     .monospacedDigit(),
-                                 styled(ui::Text("of 100"), sans(24, 28, CorveWeight::regular), colors.textMuted())});
+    // The score; a new score rolls its changed digits in, counting up.
+    const ui::Animation roll = CorveMotion(CorveMotion::quick).animation(ctx.environment().reduceMotion, false);
+    ui::View score =
+        ui::HStack(ui::VerticalAlignment::firstTextBaseline, 6.0,
+                   {styled(ui::View(ui::NumericText{std::to_string(CorveScore::score(today)), false, roll}),
+                           sans(56, 56, CorveWeight::bold, -0.02), colors.text())
+                        .monospacedDigit(),
+                    styled(ui::Text("of 100"), sans(24, 28, CorveWeight::regular), colors.textMuted())});
     ui::View scoreCard =
         depth(card("Stillhold score", colors.textMuted(), false, score, scoreNote(*model)), Lit::card(), 16);
 

@@ -22,6 +22,7 @@
 #include "kit/engine/StatusTexts.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/DayKey.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Sheets.hpp"
@@ -243,10 +244,13 @@ ui::View Sidebar::body(ui::Context& ctx) const {
         current = model->history().currentStreak(model->usage(), calendar);
         best = model->history().bestStreak(model->usage(), calendar);
     }
+    // A new day on the streak rolls its changed digits in, counting up.
+    const ui::Animation roll = CorveMotion(CorveMotion::quick).animation(ctx.environment().reduceMotion, false);
     ui::View streak =
         ui::VStack(ui::HorizontalAlignment::leading, 2.0,
                    {ui::HStack(ui::VerticalAlignment::firstTextBaseline, 5.0,
-                               {corveText(ui::Text(std::to_string(current)), sans(CorveWeight::bold, 28, 32, -0.02))
+                               {corveText(ui::View(ui::NumericText{std::to_string(current), false, roll}),
+                                          sans(CorveWeight::bold, 28, 32, -0.02))
                                     .foregroundStyle(colors.ember())
                                     .id("streak"),
                                 corveText(ui::Text(Sidebar::dayWord(current)), sans(CorveWeight::regular, 13, 18))

@@ -1,4 +1,5 @@
 #include "ui/motion/Presentation.hpp"
+#include "ui/motion/UpdateTransaction.hpp"
 
 namespace ui {
 
@@ -7,9 +8,25 @@ Presentation*& presentationSlot() {
     thread_local Presentation* current = nullptr;
     return current;
 }
+
+// The presentation between its beginUpdate and endUpdate on this thread, with the update's transaction.
+struct Updating {
+    const Presentation* presentation = nullptr;
+    Transaction transaction;
+};
+Updating& updatingSlot() {
+    thread_local Updating updating;
+    return updating;
+}
 } // namespace
 
 Presentation* currentPresentation() { return presentationSlot(); }
+
+std::optional<Transaction> drawnUpdateTransaction() {
+    const Updating& updating = updatingSlot();
+    if (!updating.presentation || updating.presentation != currentPresentation()) return std::nullopt;
+    return updating.transaction;
+}
 PresentationScope::PresentationScope(Presentation* p) : saved_(std::exchange(presentationSlot(), p)) {}
 PresentationScope::~PresentationScope() { presentationSlot() = saved_; }
 
@@ -18,6 +35,7 @@ void Presentation::beginUpdate(double time, Transaction transaction, bool reduce
     updating_ = true;
     transaction_ = std::move(transaction);
     reduceMotion_ = reduceMotion;
+    updatingSlot() = {this, transaction_};
     implicit_.clear();
     scopes_.clear();
     changedScopes_.clear();
@@ -66,6 +84,7 @@ void Presentation::endUpdate() {
     }
     updating_ = false;
     hadUpdate_ = true;
+    if (updatingSlot().presentation == this) updatingSlot() = {};
     implicit_.clear();
     scopes_.clear();
 }

@@ -1,16 +1,18 @@
 #include "ui/view/AnimatedText.hpp"
 
-#include "ui/motion/Presentation.hpp"
+#include "ui/motion/UpdateTransaction.hpp"
 #include "ui/text/TextLayout.hpp"
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Environment.hpp"
 #include "ui/view/FrameRedraw.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,12 +39,19 @@ TextLayoutResult setText(const std::string& text, const Environment& env, Size b
     if (env.lineHeight) options.lineHeight = *env.lineHeight * k;
     options.alignment = env.multilineTextAlignment;
     TextLayoutResult natural = layoutText({a}, std::nullopt, std::nullopt, options);
-    // Only a text allowed to shrink follows a box narrower than itself (the hidden text shrank the
-    // same way); otherwise the box may just be on its way to a wider text, and the text must not
-    // wrap or truncate meanwhile. Measured widths may differ in the last bits from their box.
-    if (natural.size.width <= box.width + 0.5 || !(options.minimumScaleFactor < 1)) return natural;
-    options.lineLimit = 1;
-    return layoutText({a}, box.width, std::nullopt, options);
+    // Measured widths may differ in the last bits from their box.
+    if (natural.size.width <= box.width + 0.5) return natural;
+    // A text allowed to shrink follows a box narrower than itself (the hidden text shrank the same
+    // way), on one line; a sentence not held to one line wraps in it as the hidden text does. A
+    // figure does neither: its box may just be on its way to a wider figure, and the figure must not
+    // break or truncate meanwhile.
+    if (options.minimumScaleFactor < 1) {
+        options.lineLimit = 1;
+        return layoutText({a}, box.width, std::nullopt, options);
+    }
+    if (options.lineLimit != 1 && text.find(' ') != std::string::npos)
+        return layoutText({a}, box.width, std::nullopt, options);
+    return natural;
 }
 
 // Draws the runs moved by (dx, dy), their colour's opacity times `opacity`.
@@ -79,34 +88,134 @@ std::vector<std::string> characters(const std::string& text) {
     return out;
 }
 
-// One run per character, so each can move on its own. Glyphs map one to one from characters;
-// a run drawn without glyphs (no face) is shared out evenly.
+// The characters the layout sets without a glyph.
+bool isBlank(const std::string& character) {
+    return character == " " || character == "\t" || character == "\n" || character == "\u3000";
+}
+
+// A character's run that draws nothing (a blank of a run set in a face).
+bool drawsNothing(const TextRun& character) { return character.face && character.glyphs.empty(); }
+
+// One run per character, so each can move on its own. Glyphs map one to one from the characters
+// other than blanks, which get none; a run drawn without glyphs (no face) is shared out evenly. A
+// run whose glyphs do not map so (a cluster of several characters) stays whole.
 std::vector<TextRun> characterRuns(const std::vector<TextRun>& runs) {
     std::vector<TextRun> out;
     for (const TextRun& run : runs) {
         const std::vector<std::string> chars = characters(run.text);
-        const bool shaped = run.glyphs.size() == chars.size() && run.glyphX.size() == chars.size();
+        const auto inked = static_cast<std::size_t>(
+            std::count_if(chars.begin(), chars.end(), [](const std::string& c) { return !isBlank(c); }));
+        const bool shaped = run.face && run.glyphs.size() == inked && run.glyphX.size() == inked;
+        if (run.face && !shaped) {
+            out.push_back(run);
+            continue;
+        }
+        std::size_t glyph = 0;
+        double end = 0; // where the last character drawn ends, from the run's origin
         for (std::size_t i = 0; i < chars.size(); ++i) {
             TextRun one = run;
             one.text = chars[i];
-            if (shaped) {
-                const double x = run.glyphX[i];
-                const double next = i + 1 < chars.size() ? run.glyphX[i + 1] : run.width;
-                one.origin.x = run.origin.x + x;
-                one.width = next - x;
-                one.glyphs = {run.glyphs[i]};
-                one.glyphX = {0};
-            } else {
+            one.glyphs.clear();
+            one.glyphX.clear();
+            if (!shaped) {
                 const double share = chars.empty() ? 0 : run.width / static_cast<double>(chars.size());
                 one.origin.x = run.origin.x + share * static_cast<double>(i);
                 one.width = share;
-                one.glyphs.clear();
-                one.glyphX.clear();
+            } else if (isBlank(chars[i])) {
+                one.origin.x = run.origin.x + end;
+                one.width = 0;
+            } else {
+                const double x = run.glyphX[glyph];
+                end = glyph + 1 < inked ? run.glyphX[glyph + 1] : run.width;
+                one.origin.x = run.origin.x + x;
+                one.width = end - x;
+                one.glyphs = {run.glyphs[glyph]};
+                one.glyphX = {0};
+                ++glyph;
             }
             out.push_back(std::move(one));
         }
     }
     return out;
+}
+
+bool isDigit(const std::string& character) {
+    return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
+}
+
+// Letters, and anything beyond ASCII, make words; a digit, a space or a mark stands apart.
+bool isLetter(const std::string& character) {
+    const auto c = static_cast<unsigned char>(character.front());
+    return c >= 0x80 || std::isalpha(c) != 0;
+}
+
+// The words, numbers and single other characters of characters [from, to), as (start, length).
+std::vector<std::pair<std::size_t, std::size_t>> tokens(const std::vector<TextRun>& characters, std::size_t from,
+                                                        std::size_t to) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = from; i < to;) {
+        std::size_t end = i + 1;
+        if (isLetter(characters[i].text))
+            while (end < to && isLetter(characters[end].text)) ++end;
+        else if (isDigit(characters[i].text))
+            while (end < to && isDigit(characters[end].text)) ++end;
+        out.emplace_back(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+// Which characters of the old text stay in the new one, and how many at its start do.
+struct Steady {
+    std::vector<std::optional<std::size_t>> from; // for each new character, the old one it was
+    std::size_t prefix = 0;
+};
+
+// The characters both texts start and end with stay. Between them, the words and marks that come
+// in the same order in both stay too (the longest such run of them, matched from the end); a number
+// there always rolls, as a digit in another place is another figure.
+Steady steadyCharacters(const std::vector<TextRun>& older, const std::vector<TextRun>& newer) {
+    const std::size_t n = older.size(), m = newer.size();
+    Steady steady;
+    steady.from.assign(m, std::nullopt);
+    std::size_t p = 0;
+    while (p < n && p < m && older[p].text == newer[p].text) {
+        steady.from[p] = p;
+        ++p;
+    }
+    steady.prefix = p;
+    std::size_t s = 0;
+    while (s < n - p && s < m - p && older[n - 1 - s].text == newer[m - 1 - s].text) {
+        steady.from[m - 1 - s] = n - 1 - s;
+        ++s;
+    }
+    const auto a = tokens(older, p, n - s);
+    const auto b = tokens(newer, p, m - s);
+    if (a.empty() || b.empty()) return steady;
+    auto same = [&](std::size_t i, std::size_t j) {
+        if (a[i].second != b[j].second || isDigit(newer[b[j].first].text)) return false;
+        for (std::size_t k = 0; k < a[i].second; ++k)
+            if (older[a[i].first + k].text != newer[b[j].first + k].text) return false;
+        return true;
+    };
+    // lengths[i][j]: the longest common run of the first i old tokens and the first j new ones.
+    std::vector<std::vector<std::size_t>> lengths(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            lengths[i][j] =
+                same(i - 1, j - 1) ? lengths[i - 1][j - 1] + 1 : std::max(lengths[i - 1][j], lengths[i][j - 1]);
+    for (std::size_t i = a.size(), j = b.size(); i > 0 && j > 0;) {
+        if (same(i - 1, j - 1) && lengths[i][j] == lengths[i - 1][j - 1] + 1) {
+            for (std::size_t k = 0; k < b[j - 1].second; ++k) steady.from[b[j - 1].first + k] = a[i - 1].first + k;
+            --i;
+            --j;
+        } else if (lengths[i - 1][j] >= lengths[i][j - 1]) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return steady;
 }
 
 } // namespace
@@ -129,31 +238,43 @@ View NumericText::body(Context& ctx) const {
         std::string current;
         std::string previous;
         std::uint64_t count = 0;
-        std::uint64_t timed = 0; // the change `start` belongs to
+        std::uint64_t timed = 0; // the change `start` and `roll` belong to
         double start = 0;
+        std::optional<Animation> roll;
     };
-    const auto state = ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0}));
+    const auto state =
+        ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0, std::nullopt}));
     const std::shared_ptr<Changes> changes = *state;
     if (changes->current != text) {
         changes->previous = std::exchange(changes->current, text);
         ++changes->count;
     }
     const bool down = countsDown;
-    const std::optional<Animation> roll = animation;
+    const std::optional<Animation> own = animation;
 
-    View drawing = Canvas([changes, down, roll](CanvasContext& c) {
+    View drawing = Canvas([changes, down, own](CanvasContext& c) {
         const TextLayoutResult layout = setText(changes->current, c.environment, c.size);
         const std::vector<TextRun> runs = runsOf(layout);
-        const double dx = c.size.width - trailingEdge(runs);
+        // A figure sits at its box's trailing edge; a sentence on several lines stays as it is set.
+        const double dx = layout.lines.size() > 1 ? 0 : c.size.width - trailingEdge(runs);
         double progress = 1;
-        if (roll && changes->count > 0 && FrameRedraw::isDrawing()) {
+        if (changes->count > 0 && FrameRedraw::isDrawing()) {
             const double now = FrameRedraw::frameTime();
             if (changes->timed != changes->count) {
+                // The first frame that shows this change: the text's own roll, else the change's
+                // animation (a press under withAnimation rolls, the same value set plainly does not).
                 changes->timed = changes->count;
                 changes->start = now;
+                const std::optional<Transaction> change = drawnUpdateTransaction();
+                changes->roll = own;
+                if (change && change->disablesAnimations)
+                    changes->roll.reset();
+                else if (!own && change)
+                    changes->roll = change->animationFor(std::nullopt, c.environment.reduceMotion);
             }
+            const std::optional<Animation>& roll = changes->roll;
             const double elapsed = now - changes->start;
-            if (elapsed >= 0 && elapsed < roll->settlingDuration()) {
+            if (roll && elapsed >= 0 && elapsed < roll->settlingDuration()) {
                 progress = std::clamp(roll->fraction(elapsed), 0.0, 1.0);
                 FrameRedraw::after(0);
             }
@@ -164,26 +285,45 @@ View NumericText::body(Context& ctx) const {
         }
         const TextLayoutResult old = setText(changes->previous, c.environment, c.size);
         const std::vector<TextRun> oldRuns = runsOf(old);
-        const double oldDx = c.size.width - trailingEdge(oldRuns);
         const std::vector<TextRun> in = characterRuns(runs);
         const std::vector<TextRun> out = characterRuns(oldRuns);
+        const Steady steady = steadyCharacters(out, in);
+        // The old text keeps the start the two share in place (a sentence whose count changed),
+        // else its trailing edge (a figure's ones stay where they are).
+        const double oldDx =
+            steady.prefix > 0 ? dx + in.front().origin.x - out.front().origin.x : c.size.width - trailingEdge(oldRuns);
         const double size = runs.empty() ? (oldRuns.empty() ? 0 : oldRuns.front().fontSize) : runs.front().fontSize;
         const double travel = c.environment.reduceMotion ? 0 : size * kTravel;
         // Counting down the new character comes from above and the old one leaves below.
         const double sign = down ? 1 : -1;
-        const std::size_t n = std::max(in.size(), out.size());
-        // Leading to trailing, so the characters come in reading order.
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t fromEnd = n - 1 - k;
-            const TextRun* newer = fromEnd < in.size() ? &in[in.size() - 1 - fromEnd] : nullptr;
-            const TextRun* older = fromEnd < out.size() ? &out[out.size() - 1 - fromEnd] : nullptr;
-            if (newer && older && newer->text == older->text) {
-                drawRuns(c.list, {*newer}, dx, 0);
+        struct Piece {
+            const TextRun* run;
+            double dx, dy, opacity;
+        };
+        std::vector<Piece> pieces;
+        std::vector<bool> stays(out.size(), false);
+        for (const auto& from : steady.from)
+            if (from) stays[*from] = true;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!stays[i]) pieces.push_back({&out[i], oldDx, sign * travel * progress, 1 - progress});
+        for (std::size_t j = 0; j < in.size(); ++j) {
+            if (!steady.from[j]) {
+                pieces.push_back({&in[j], dx, -sign * travel * (1 - progress), progress});
                 continue;
             }
-            if (older) drawRuns(c.list, {*older}, oldDx, sign * travel * progress, 1 - progress);
-            if (newer) drawRuns(c.list, {*newer}, dx, -sign * travel * (1 - progress), progress);
+            // A character that stays moves from its old place to its new one, if they differ.
+            const TextRun& was = out[*steady.from[j]];
+            const double x = (was.origin.x + oldDx) * (1 - progress) + (in[j].origin.x + dx) * progress;
+            const double y = was.origin.y * (1 - progress) + in[j].origin.y * progress;
+            pieces.push_back({&in[j], x - in[j].origin.x, y - in[j].origin.y, 1});
         }
+        // In reading order: line by line, then along the line.
+        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& l, const Piece& r) {
+            if (l.run->origin.y != r.run->origin.y) return l.run->origin.y < r.run->origin.y;
+            return l.run->origin.x + l.dx < r.run->origin.x + r.dx;
+        });
+        for (const Piece& piece : pieces)
+            if (!drawsNothing(*piece.run)) drawRuns(c.list, {*piece.run}, piece.dx, piece.dy, piece.opacity);
     });
     return Text(text).hidden().overlay(drawing);
 }

@@ -18,12 +18,15 @@ namespace ui {
 // trailing edge of the text of `value`.
 View CountingText(double value, std::function<std::string(double)> format);
 
-// A text whose changed characters roll when it changes, over `animation` (none: at once).
-// Characters are matched from the trailing end, so the digits of a clock keep their places and only
-// those that change move: counting down, the old one falls out and fades while the new one drops in
-// from above; counting up, the other way. Under reduce motion they only cross-fade. The roll keeps
-// its own time on the window's frame clock, from the first frame that shows the change, so a text
-// changed every second (a countdown) starts no animation of the window's presentation.
+// A text whose changed characters roll when it changes, over `animation`; without one, over the
+// animation of the change's transaction (withAnimation), else at once; a change made under
+// withoutAnimation never rolls. Only the characters that change move, and a digit that is not in
+// the same place in both texts changes: the digits of a clock keep their places, and in a sentence
+// whose count changed the words around it stay (sliding aside if the count grew wider). Counting
+// down, the old character falls out and fades while the new one drops in from above; counting up,
+// the other way. Under reduce motion they only cross-fade. The roll keeps its own time on the window's frame clock,
+// from the first frame that shows the change, so a text changed every second (a countdown) starts no animation of the
+// window's presentation, and asks for frames only until it has settled.
 struct NumericText {
     std::string text;
     bool countsDown = false;

@@ -9,10 +9,15 @@
 #include "ui/view/HoverHelp.hpp"
 #include "ui/view/PopupMenu.hpp"
 #include "ui/view/ViewHarness.hpp"
+#include "ui/view/ViewWindowContent.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corve::testing {
@@ -233,6 +238,59 @@ TEST(FigureStepper, ClampsAndKeepsOffGridValues) {
         stepper.adjust(true);
         EXPECT_EQ(value, c.plus) << "an accessibility increment clamps the same way";
     }
+}
+
+// The text runs a drawing shows, with their opacity: a rolling digit is drawn faded.
+void collectRuns(const ui::DisplayList& list, std::vector<std::pair<std::string, double>>& out) {
+    for (const auto& c : list.commands) {
+        if (const auto* run = std::get_if<ui::TextRun>(&c.variant())) out.emplace_back(run->text, run->color.alpha);
+        if (const auto* layer = std::get_if<ui::Layer>(&c.variant())) collectRuns(layer->content, out);
+    }
+}
+
+// A press on a key rolls the figure's changed digits in under the key's spring; an accessibility
+// adjustment, which is not animated, just changes them.
+TEST(FigureStepper, APressRollsTheFigureAndAnAdjustmentJustChangesIt) {
+    struct Host {
+        std::shared_ptr<std::function<void(bool)>> adjust;
+        ui::View body(ui::Context& ctx) const {
+            auto value = ctx.state<std::int64_t>(9);
+            const FigureStepper stepper{value.binding(), "opens", 1, 20, 1};
+            *adjust = [stepper](bool up) { stepper.adjust(up); };
+            return ui::View(stepper);
+        }
+    };
+    auto adjust = std::make_shared<std::function<void(bool)>>();
+    ui::ViewWindowContent content(ui::View(Host{adjust}));
+    const ui::Size size{300, 80};
+    auto runsAt = [&](double t) {
+        std::vector<std::pair<std::string, double>> runs;
+        collectRuns(content.draw(size, t), runs);
+        return runs;
+    };
+    auto faded = [](const std::vector<std::pair<std::string, double>>& runs) {
+        std::vector<std::string> out;
+        for (const auto& [text, alpha] : runs)
+            if (alpha < 0.99) out.push_back(text);
+        return out;
+    };
+    runsAt(0);
+    const ui::Element* plus =
+        content.host().root()->find([](const ui::Element& e) { return e.explicitId == ui::Identity("plus"); });
+    ASSERT_NE(plus, nullptr);
+    const ui::Point at = plus->frame.center();
+    content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, 0});
+    content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, 0});
+    runsAt(1);
+    EXPECT_EQ(faded(runsAt(1.06)), (std::vector<std::string>{"1", "9", "0"})) << "9 leaves as 1 and 0 come in";
+    EXPECT_TRUE(faded(runsAt(2)).empty());
+    EXPECT_FALSE(content.isAnimating(2));
+
+    (*adjust)(true);
+    const auto adjusted = runsAt(3);
+    EXPECT_TRUE(faded(adjusted).empty());
+    EXPECT_FALSE(content.isAnimating(3));
+    EXPECT_TRUE(std::any_of(adjusted.begin(), adjusted.end(), [](const auto& run) { return run.first == "11"; }));
 }
 
 TEST(PopupMenu, HighlightSkipsDividersAndStopsAtTheEnds) {

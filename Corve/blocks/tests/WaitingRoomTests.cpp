@@ -97,7 +97,7 @@ TEST(WaitingRoomCard, NoteAndProceedTitleFollowDifficultyAndPurpose) {
 class CardWindow {
 public:
     explicit CardWindow(std::int64_t wait, Difficulty difficulty = Difficulty::harder,
-                        ui::ColorScheme scheme = ui::ColorScheme::light) {
+                        ui::ColorScheme scheme = ui::ColorScheme::light, bool reduceMotion = false) {
         Calendar::pinCurrent("Europe/Berlin", "en_US");
         card.rule.difficulty = difficulty;
         card.wait = wait;
@@ -110,6 +110,7 @@ public:
         };
         ui::Environment environment;
         environment.colorScheme = scheme;
+        environment.reduceMotion = reduceMotion;
         environment.set<ui::PlatformKey>(&platform);
         // Centred with room for its shadow, as a host shows it.
         content = std::make_unique<ui::ViewWindowContent>(ui::View(card).frame(kSize.width, kSize.height), environment);
@@ -123,7 +124,11 @@ public:
     // The pixels once every animation has arrived, over the page colour of `scheme`.
     ui::Bitmap render(ui::ColorScheme scheme) {
         content->draw(kSize, time += 5);
-        const ui::DisplayList list = content->draw(kSize, time += 1.0 / 60);
+        return picture(scheme, 1.0 / 60);
+    }
+    // The pixels of the frame `after` seconds after the last one.
+    ui::Bitmap picture(ui::ColorScheme scheme, double after) {
+        const ui::DisplayList list = content->draw(kSize, time += after);
         ui::Bitmap bitmap(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
         bitmap.fill(CorvePalette::bg.resolve(scheme).color());
         ui::RasterRenderer().render(list, bitmap, 1);
@@ -257,6 +262,24 @@ TEST(WaitingRoomCard, LooksAsItsReferencesInBothSchemes) {
         EXPECT_EQ(w.figure(), "0:20");
         EXPECT_TRUE(ui::testing::matchesGolden(w.render(scheme), std::string("waiting-room-") + suffix)) << suffix;
     }
+}
+
+// A new second rolls only the digit that changed: 0:21 to 0:20 halfway, the "1" falling out below as
+// the "0" drops in from above, "0:2" still. Under reduce motion the figure just changes.
+TEST(WaitingRoomCard, ANewSecondRollsOnlyItsChangedDigitAndUnderReduceMotionJustChanges) {
+    CardWindow w(30);
+    w.advance(9);
+    EXPECT_EQ(w.figure(), "0:21");
+    w.advance(1); // the first frame that shows 0:20
+    EXPECT_TRUE(w.content->isAnimating(w.time)) << "the roll asks for frames";
+    EXPECT_TRUE(ui::testing::matchesGolden(w.picture(ui::ColorScheme::light, 0.06), "waiting-room-rolling-light"));
+    w.picture(ui::ColorScheme::light, 0.5);
+    EXPECT_FALSE(w.content->isAnimating(w.time)) << "and none once it has settled";
+
+    CardWindow still(30, Difficulty::harder, ui::ColorScheme::light, true);
+    still.advance(9);
+    still.advance(1);
+    EXPECT_FALSE(still.content->isAnimating(still.time));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,7 +234,9 @@ namespace {
 
 class TodayGolden : public TodayScreen {
 protected:
-    ui::Bitmap picture(ui::ColorScheme scheme, double scale = 1) {
+    // With `roll`, a second passes after the screen has settled and the picture is the frame `roll`
+    // seconds after the first one that shows it.
+    ui::Bitmap picture(ui::ColorScheme scheme, double scale = 1, std::optional<double> roll = std::nullopt) {
         platform::Platform platform = world.world.platform();
         Navigator nav;
         AppLibrary* names = &library();
@@ -252,6 +255,12 @@ protected:
             content->host().invalidate();
             list = content->draw(kDetail, 0.01 * (i + 1));
         }
+        if (roll) {
+            world.world.advance(1);
+            content->host().invalidate();
+            content->draw(kDetail, 1);
+            list = content->draw(kDetail, 1 + *roll);
+        }
         ui::Bitmap bitmap(static_cast<int>(std::ceil(kDetail.width * scale)),
                           static_cast<int>(std::ceil(kDetail.height * scale)));
         bitmap.fill(CorvePalette::bg.resolve(scheme).color());
@@ -267,6 +276,13 @@ TEST_F(TodayGolden, BothLayoutsInBothSchemes) {
     openDay(true);
     EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light), "today-session-light"));
     EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::dark), "today-session-dark"));
+}
+
+// The session card halfway through a second: the countdown's last digit rolling down, the others still.
+TEST_F(TodayGolden, TheCountdownRollsItsChangedDigit) {
+    openDay(true);
+    world.world.advance(30);
+    EXPECT_TRUE(ui::testing::matchesGolden(picture(ui::ColorScheme::light, 1, 0.06), "today-session-rolling-light"));
 }
 
 // On a screen of scale 1.5 the same screen, sharp: nothing blurred, nothing cut.

@@ -1,11 +1,13 @@
 // Texts that animate their content: a counting number drawn at every in-between value, and a text
 // whose changed characters roll while the unchanged ones stay put.
+#include "ui/text/Font.hpp"
 #include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -150,6 +152,111 @@ TEST(NumericText, ChangedCharactersRollOnTheFrameClock) {
         const std::vector<Drawn> jumped = drawnAt(content, 2.2);
         ASSERT_EQ(jumped.size(), 1u) << "without a roll the new text shows at once";
         EXPECT_EQ(jumped[0].text, "9:58");
+    }
+}
+
+// In a sentence only the count and the word that changed roll; the words around them stay, and those
+// after a wider word slide aside. A sentence too long for its box wraps in it as the text does.
+// Set in a real face, whose blanks have no glyphs, so that every other character keeps its own.
+TEST(NumericText, ASentenceRollsItsCountAndKeepsItsWords) {
+    ASSERT_TRUE(FontRegistry::shared().registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const Font face = Font::custom("DejaVuSans", 20);
+    auto set = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+    ViewWindowContent content(Switch<std::string>{
+        set,
+        [face](const std::string& s) {
+            return View(NumericText{s, false, Animation::linear(1)}).font(face).frame(std::nullopt, 80);
+        },
+        "Blocking 1 app."});
+    const std::vector<Drawn> before = drawnAt(content, 0);
+    ASSERT_EQ(before.size(), 1u);
+    const double ink = before[0].alpha;
+    (*set)("Blocking 2 apps.", std::nullopt);
+    auto stopAt = [&](double t) {
+        for (const Drawn& d : drawnAt(content, t))
+            if (d.text == ".") return d.x;
+        return 0.0;
+    };
+    const double stopBefore = stopAt(1);
+    std::string steady, rolling;
+    for (const Drawn& d : drawnAt(content, 1.5)) (d.alpha == ink ? steady : rolling) += d.text;
+    std::sort(rolling.begin(), rolling.end());
+    EXPECT_EQ(steady, "Blocking.");
+    EXPECT_EQ(rolling, "12aapppps") << "the old count and word go as the new ones come";
+    const double stopMid = stopAt(1.5);
+    const double stopLate = stopAt(1.99);
+    EXPECT_LT(stopBefore, stopMid) << "the full stop is on its way past the wider word";
+    EXPECT_LT(stopMid, stopLate);
+
+    // Wider than its box: set on two lines, before, during and after a change.
+    ViewWindowContent narrow(
+        Switch<std::string>{set,
+                            [face](const std::string& s) {
+                                return View(NumericText{s, false, Animation::linear(1)}).font(face).frame(150, 120);
+                            },
+                            "Blocking 2 apps, 1 feed and 3 websites."});
+    auto lines = [&](double t) {
+        std::vector<double> baselines;
+        for (const Drawn& d : drawnAt(narrow, t))
+            if (std::find(baselines.begin(), baselines.end(), d.y) == baselines.end()) baselines.push_back(d.y);
+        return baselines.size();
+    };
+    EXPECT_GE(lines(0), 2u);
+    (*set)("Blocking 3 apps, 1 feed and 3 websites.", std::nullopt);
+    lines(1);
+    EXPECT_GE(lines(1.5), 2u);
+    double left = 1e9, right = 0;
+    for (const Drawn& d : drawnAt(narrow, 1.5)) {
+        left = std::min(left, d.x);
+        right = std::max(right, d.right);
+    }
+    EXPECT_LE(right - left, 150.5) << "within its box";
+}
+
+// Without a roll of its own the text rolls as its change is animated: under withAnimation, over that
+// animation; set plainly, at once. withoutAnimation stops even a roll of its own.
+TEST(NumericText, WithoutARollOfItsOwnFollowsTheChangesAnimation) {
+    enum class Change { plain, animated, unanimated };
+    struct Case {
+        const char* name;
+        std::optional<Animation> own;
+        Change change;
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"plain change", std::nullopt, Change::plain, false},
+        {"under withAnimation", std::nullopt, Change::animated, true},
+        {"own roll under withoutAnimation", Animation::linear(1), Change::unanimated, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        const std::optional<Animation> own = c.own;
+        ViewWindowContent content(
+            Switch<std::string>{set,
+                                [own](const std::string& s) {
+                                    return View(NumericText{s, false, own}).font(Font::system(40));
+                                },
+                                "9"});
+        const double ink = drawnAt(content, 0).front().alpha;
+        switch (c.change) {
+        case Change::plain: (*set)("10", std::nullopt); break;
+        case Change::animated: (*set)("10", Animation::linear(1)); break;
+        case Change::unanimated: withoutAnimation([&] { (*set)("10", std::nullopt); }); break;
+        }
+        drawnAt(content, 1);
+        const std::vector<Drawn> mid = drawnAt(content, 1.5);
+        if (!c.rolls) {
+            ASSERT_EQ(mid.size(), 1u);
+            EXPECT_EQ(mid[0].text, "10");
+            EXPECT_FALSE(content.isAnimating(1.5));
+            continue;
+        }
+        // Counting up: "9" gives way to "0" and "1" comes in, each half faded.
+        EXPECT_EQ(mid.size(), 3u);
+        for (const Drawn& d : mid) EXPECT_NEAR(d.alpha, ink / 2, 1e-9) << d.text;
+        EXPECT_EQ(joined(drawnAt(content, 2.1)), "10");
+        EXPECT_FALSE(content.isAnimating(2.1));
     }
 }
 
