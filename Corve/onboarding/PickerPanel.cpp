@@ -14,6 +14,7 @@
 #include "kit/model/FeedPresets.hpp"
 #include "platform/Platform.hpp"
 #include "ui/text/TextLayout.hpp"
+#include "ui/view/AnimatedText.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/Sheets.hpp"
@@ -356,14 +357,12 @@ ui::View PickerPanel::footer(platform::Haptics* haptics) const {
         ui::Span span = ui::Span::verbatim(std::move(text));
         spans.push_back(run.bold ? span.withFont(bold) : span);
     }
-    const BlockTargets::Counts counts = targets.counts();
-    const std::array<std::int64_t, 5> numbers{counts.blockedApps, counts.limitedApps, counts.feeds, counts.sites,
-                                              adult ? 1 : 0};
-    const ui::View sentence = corveText(ui::Text(std::move(spans)), sans(15, 22, CorveWeight::regular))
+    // A new count rolls in, counting up, while the words around it stay.
+    const ui::View sentence = corveText(ui::View(ui::NumericText::styled(std::move(spans), false, targetsMotion())),
+                                        sans(15, 22, CorveWeight::regular))
                                   .foregroundStyle(OnboardingPalette::nightText())
                                   .monospacedDigit()
                                   .lineLimit(2)
-                                  .animation(targetsMotion(), numbers)
                                   .id("summary");
 
     const PickerPanel self = *this;

@@ -1,6 +1,7 @@
 #include "ui/view/AnimatedText.hpp"
 
 #include "ui/motion/UpdateTransaction.hpp"
+#include "ui/text/Localization.hpp"
 #include "ui/text/TextLayout.hpp"
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Environment.hpp"
@@ -14,23 +15,37 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace ui {
 
 namespace {
 
-// `text` set as a Text in this environment would set it, at its natural width, or shrunk into
-// `box` when it does not fit there.
-TextLayoutResult setText(const std::string& text, const Environment& env, Size box) {
+// `runs` set as a Text in this environment would set them, at their natural width, or shrunk into
+// `box` when they do not fit there.
+TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, Size box) {
     const double k = env.textScale > 0 ? env.textScale : 1;
-    TextAttributes a;
-    a.text = text;
-    a.face = env.font.resolve();
-    a.size = env.font.size * k;
-    a.tracking = env.tracking * k;
-    a.color = env.foregroundStyle().color(env.colorScheme);
-    a.monospacedDigits = env.monospacedDigits;
+    std::vector<TextAttributes> attributes;
+    std::string text;
+    for (const Span& span : runs) {
+        TextAttributes a;
+        if (const auto* s = std::get_if<std::string>(&span.content))
+            a.text = *s;
+        else {
+            const auto& key = std::get<LocalizedString>(span.content);
+            a.text = env.localization ? env.localization->format(key) : formatIntegers(key.key, key.arguments);
+        }
+        Font f = span.font.value_or(env.font);
+        if (span.weight) f.weight = *span.weight;
+        a.face = f.resolve();
+        a.size = f.size * k;
+        a.tracking = span.tracking.value_or(env.tracking) * k;
+        a.color = span.color.value_or(env.foregroundStyle()).color(env.colorScheme);
+        a.monospacedDigits = span.monospacedDigits.value_or(env.monospacedDigits);
+        text += a.text;
+        attributes.push_back(std::move(a));
+    }
     TextOptions options;
     options.lineLimit = env.lineLimit;
     options.minimumScaleFactor = env.minimumScaleFactor;
@@ -38,7 +53,7 @@ TextLayoutResult setText(const std::string& text, const Environment& env, Size b
     options.lineSpacing = env.lineSpacing * k;
     if (env.lineHeight) options.lineHeight = *env.lineHeight * k;
     options.alignment = env.multilineTextAlignment;
-    TextLayoutResult natural = layoutText({a}, std::nullopt, std::nullopt, options);
+    TextLayoutResult natural = layoutText(attributes, std::nullopt, std::nullopt, options);
     // Measured widths may differ in the last bits from their box.
     if (natural.size.width <= box.width + 0.5) return natural;
     // A text allowed to shrink follows a box narrower than itself (the hidden text shrank the same
@@ -47,11 +62,15 @@ TextLayoutResult setText(const std::string& text, const Environment& env, Size b
     // break or truncate meanwhile.
     if (options.minimumScaleFactor < 1) {
         options.lineLimit = 1;
-        return layoutText({a}, box.width, std::nullopt, options);
+        return layoutText(attributes, box.width, std::nullopt, options);
     }
     if (options.lineLimit != 1 && text.find(' ') != std::string::npos)
-        return layoutText({a}, box.width, std::nullopt, options);
+        return layoutText(attributes, box.width, std::nullopt, options);
     return natural;
+}
+
+TextLayoutResult setText(const std::string& text, const Environment& env, Size box) {
+    return setText(std::vector<Span>{Span::verbatim(text)}, env, box);
 }
 
 // Draws the runs moved by (dx, dy), their colour's opacity times `opacity`.
@@ -139,6 +158,9 @@ std::vector<TextRun> characterRuns(const std::vector<TextRun>& runs) {
     return out;
 }
 
+// A character stays only as itself in the same face: a count turning bold is another figure.
+bool sameCharacter(const TextRun& a, const TextRun& b) { return a.text == b.text && a.fontName == b.fontName; }
+
 bool isDigit(const std::string& character) {
     return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
 }
@@ -179,13 +201,13 @@ Steady steadyCharacters(const std::vector<TextRun>& older, const std::vector<Tex
     Steady steady;
     steady.from.assign(m, std::nullopt);
     std::size_t p = 0;
-    while (p < n && p < m && older[p].text == newer[p].text) {
+    while (p < n && p < m && sameCharacter(older[p], newer[p])) {
         steady.from[p] = p;
         ++p;
     }
     steady.prefix = p;
     std::size_t s = 0;
-    while (s < n - p && s < m - p && older[n - 1 - s].text == newer[m - 1 - s].text) {
+    while (s < n - p && s < m - p && sameCharacter(older[n - 1 - s], newer[m - 1 - s])) {
         steady.from[m - 1 - s] = n - 1 - s;
         ++s;
     }
@@ -195,7 +217,7 @@ Steady steadyCharacters(const std::vector<TextRun>& older, const std::vector<Tex
     auto same = [&](std::size_t i, std::size_t j) {
         if (a[i].second != b[j].second || isDigit(newer[b[j].first].text)) return false;
         for (std::size_t k = 0; k < a[i].second; ++k)
-            if (older[a[i].first + k].text != newer[b[j].first + k].text) return false;
+            if (!sameCharacter(older[a[i].first + k], newer[b[j].first + k])) return false;
         return true;
     };
     // lengths[i][j]: the longest common run of the first i old tokens and the first j new ones.
@@ -235,28 +257,36 @@ View CountingText(double value, std::function<std::string(double)> format) {
 View NumericText::body(Context& ctx) const {
     // What the text was before its last change, and when the frame clock first showed that change.
     struct Changes {
-        std::string current;
-        std::string previous;
+        std::vector<Span> current;
+        std::vector<Span> previous;
         std::uint64_t count = 0;
         std::uint64_t timed = 0; // the change `start` and `roll` belong to
         double start = 0;
         std::optional<Animation> roll;
+        Size box;         // the box `current` was last drawn in
+        Size previousBox; // and `previous`, where it was set as it was shown
     };
-    const auto state =
-        ctx.state<std::shared_ptr<Changes>>(std::make_shared<Changes>(Changes{text, {}, 0, 0, 0, std::nullopt}));
+    std::vector<Span> shown = spans.empty() ? std::vector<Span>{Span::verbatim(text)} : spans;
+    const auto state = ctx.state<std::shared_ptr<Changes>>(
+        std::make_shared<Changes>(Changes{shown, {}, 0, 0, 0, std::nullopt, {}, {}}));
     const std::shared_ptr<Changes> changes = *state;
-    if (changes->current != text) {
-        changes->previous = std::exchange(changes->current, text);
+    if (changes->current != shown) {
+        changes->previous = std::exchange(changes->current, shown);
+        changes->previousBox = changes->box;
         ++changes->count;
     }
     const bool down = countsDown;
     const std::optional<Animation> own = animation;
 
     View drawing = Canvas([changes, down, own](CanvasContext& c) {
+        changes->box = c.size;
         const TextLayoutResult layout = setText(changes->current, c.environment, c.size);
         const std::vector<TextRun> runs = runsOf(layout);
-        // A figure sits at its box's trailing edge; a sentence on several lines stays as it is set.
-        const double dx = layout.lines.size() > 1 ? 0 : c.size.width - trailingEdge(runs);
+        // A figure sits at its box's trailing edge; a sentence stays at its start as it is set, also
+        // while its box is on its way to the sentence's new width.
+        const bool sentence = std::any_of(runs.begin(), runs.end(),
+                                          [](const TextRun& run) { return run.text.find(' ') != std::string::npos; });
+        const double dx = sentence || layout.lines.size() > 1 ? 0 : c.size.width - trailingEdge(runs);
         double progress = 1;
         if (changes->count > 0 && FrameRedraw::isDrawing()) {
             const double now = FrameRedraw::frameTime();
@@ -283,15 +313,19 @@ View NumericText::body(Context& ctx) const {
             drawRuns(c.list, runs, dx, 0);
             return;
         }
-        const TextLayoutResult old = setText(changes->previous, c.environment, c.size);
+        // The old text is set as it was shown: a sentence that was one line in its wider box does
+        // not break in the narrower box of its successor.
+        const Size oldBox = changes->previousBox.width > 0 ? changes->previousBox : c.size;
+        const TextLayoutResult old = setText(changes->previous, c.environment, oldBox);
         const std::vector<TextRun> oldRuns = runsOf(old);
         const std::vector<TextRun> in = characterRuns(runs);
         const std::vector<TextRun> out = characterRuns(oldRuns);
         const Steady steady = steadyCharacters(out, in);
-        // The old text keeps the start the two share in place (a sentence whose count changed),
-        // else its trailing edge (a figure's ones stay where they are).
-        const double oldDx =
-            steady.prefix > 0 ? dx + in.front().origin.x - out.front().origin.x : c.size.width - trailingEdge(oldRuns);
+        // The old text keeps the start the two share in place (a sentence whose count changed), else
+        // a sentence its start and a figure its trailing edge (a figure's ones stay where they are).
+        const double oldDx = steady.prefix > 0 ? dx + in.front().origin.x - out.front().origin.x
+                             : sentence        ? 0
+                                               : c.size.width - trailingEdge(oldRuns);
         const double size = runs.empty() ? (oldRuns.empty() ? 0 : oldRuns.front().fontSize) : runs.front().fontSize;
         const double travel = c.environment.reduceMotion ? 0 : size * kTravel;
         // Counting down the new character comes from above and the old one leaves below.
@@ -325,7 +359,7 @@ View NumericText::body(Context& ctx) const {
         for (const Piece& piece : pieces)
             if (!drawsNothing(*piece.run)) drawRuns(c.list, {*piece.run}, piece.dx, piece.dy, piece.opacity);
     });
-    return Text(text).hidden().overlay(drawing);
+    return Text(std::move(shown)).hidden().overlay(drawing);
 }
 
 } // namespace ui

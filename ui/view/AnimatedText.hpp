@@ -6,10 +6,13 @@
 
 #include "ui/motion/Animation.hpp"
 #include "ui/view/View.hpp"
+#include "ui/view/Views.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -27,10 +30,20 @@ View CountingText(double value, std::function<std::string(double)> format);
 // the other way. Under reduce motion they only cross-fade. The roll keeps its own time on the window's frame clock,
 // from the first frame that shows the change, so a text changed every second (a countdown) starts no animation of the
 // window's presentation, and asks for frames only until it has settled.
+//
+// A sentence may be made of styled runs instead (a bold count among regular words), each styled as
+// in Text(spans); a character stays only where it keeps its face as well.
 struct NumericText {
     std::string text;
     bool countsDown = false;
     std::optional<Animation> animation;
+    // When not empty, the text drawn instead of `text`.
+    std::vector<Span> spans = {};
+
+    static NumericText styled(std::vector<Span> sentence, bool down = false,
+                              std::optional<Animation> roll = std::nullopt) {
+        return NumericText{{}, down, std::move(roll), std::move(sentence)};
+    }
 
     // How far a rolling character travels, as a fraction of the font's size.
     static constexpr double kTravel = 0.5;

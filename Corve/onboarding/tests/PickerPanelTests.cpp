@@ -364,4 +364,23 @@ TEST_F(PickerScene, referencePictureWithMoreLabel) {
     EXPECT_TRUE(ui::testing::matchesGolden(bitmap, "onboarding-picker-more", 8, 0.01));
 }
 
+// A new count rolls in from below over the old one leaving upward, counting up, while the words
+// around it stay.
+TEST_F(PickerScene, referencePictureOfARollingCount) {
+    CorveFonts::registerFonts();
+    const std::vector<SiteRule> sites{feed("youtube.com", "youtube")};
+    model->setTargets(targets({app("a"), app("b")}, sites));
+    run(1);
+    model->setTargets(targets({app("a"), app("b"), app("c")}, sites));
+    draw(); // the first frame that shows the change
+    advance(0.05);
+    EXPECT_TRUE(shows("Keeping out 3 apps and 1 feed.")) << labels();
+    // The footer's sentence, cut from the window.
+    const ui::Bitmap window = picture();
+    ui::Bitmap footer(420, 44);
+    for (int y = 0; y < footer.height(); ++y)
+        for (int x = 0; x < footer.width(); ++x) footer.setPixel(x, y, window.pixel(x + 110, y + 596));
+    EXPECT_TRUE(ui::testing::matchesGolden(footer, "onboarding-picker-rolling", 8, 0.01));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,84 @@ TEST(NumericText, ASentenceRollsItsCountAndKeepsItsWords) {
         right = std::max(right, d.right);
     }
     EXPECT_LE(right - left, 150.5) << "within its box";
+}
+
+// A sentence of styled runs: the bold count rolls in its own face, counting up, while the regular
+// words around it stay on their line, the old sentence set as it was shown though its successor is
+// narrower.
+TEST(NumericText, StyledRunsRollTheirBoldCountAndKeepTheirWords) {
+    auto& fonts = FontRegistry::shared();
+    ASSERT_TRUE(fonts.registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(fonts.registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    const Font bold = Font::custom("DejaVuSans-Bold", 20);
+    auto sentence = [bold](int count) {
+        return std::vector<Span>{Span::verbatim("Keeping out "), Span::verbatim(std::to_string(count)).withFont(bold),
+                                 Span::verbatim(" apps.")};
+    };
+    auto set = std::make_shared<std::function<void(int, std::optional<Animation>)>>();
+    ViewWindowContent content(Switch<int>{set,
+                                          [sentence](const int& n) {
+                                              return View(NumericText::styled(sentence(n), false, Animation::linear(1)))
+                                                  .font(Font::custom("DejaVuSans", 20))
+                                                  .monospacedDigit()
+                                                  .frame(std::nullopt, 80);
+                                          },
+                                          10});
+    struct Seen {
+        std::string text, face;
+        double x, y, alpha;
+    };
+    auto seen = [&](double t) {
+        std::vector<Seen> out;
+        std::function<void(const DisplayList&, Point)> walk = [&](const DisplayList& list, Point at) {
+            for (const auto& c : list.commands) {
+                if (const auto* run = std::get_if<TextRun>(&c.variant()))
+                    out.push_back(
+                        {run->text, run->fontName, at.x + run->origin.x, at.y + run->origin.y, run->color.alpha});
+                if (const auto* layer = std::get_if<Layer>(&c.variant()))
+                    walk(layer->content, {at.x + layer->transform.tx, at.y + layer->transform.ty});
+            }
+        };
+        walk(content.draw({300, 100}, t), {});
+        return out;
+    };
+    const std::vector<Seen> before = seen(0);
+    ASSERT_FALSE(before.empty());
+    const double ink = before.front().alpha;
+    const double baseline = before.front().y;
+
+    (*set)(9, std::nullopt);
+    seen(1);
+    std::string steady, rolling;
+    std::optional<double> oldAt, newAt;
+    for (const Seen& s : seen(1.5)) {
+        if (s.alpha == ink) {
+            steady += s.text;
+            EXPECT_EQ(s.face, "DejaVuSans") << s.text;
+            EXPECT_NEAR(s.y, baseline, 1e-9) << s.text << " stays on its line";
+            continue;
+        }
+        rolling += s.text;
+        EXPECT_EQ(s.face, "DejaVuSans-Bold") << s.text;
+        EXPECT_NEAR(s.alpha, ink / 2, 1e-9) << s.text;
+        if (s.text == "9") {
+            newAt = s.x;
+            EXPECT_GT(s.y, baseline) << "counting up, the new count comes from below";
+        } else {
+            if (s.text == "1") oldAt = s.x;
+            EXPECT_LT(s.y, baseline) << s.text << " leaves upward";
+        }
+    }
+    EXPECT_EQ(steady, "Keepingoutapps.") << "the words stay; blanks draw nothing";
+    std::sort(rolling.begin(), rolling.end());
+    EXPECT_EQ(rolling, "019");
+    ASSERT_TRUE(oldAt && newAt);
+    EXPECT_NEAR(*newAt, *oldAt, 1e-9) << "the new count comes in where the old one starts";
+
+    std::string settled;
+    for (const Seen& s : seen(2.1)) settled += s.text;
+    EXPECT_EQ(settled, "Keeping out 9 apps.");
+    EXPECT_FALSE(content.isAnimating(2.1));
 }
 
 // Without a roll of its own the text rolls as its change is animated: under withAnimation, over that
