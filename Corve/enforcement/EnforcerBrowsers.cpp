@@ -149,8 +149,9 @@ void Enforcer::handleTabList(const BrowserScripts::TabsResult& result, const std
         std::set<std::string> seen;
         for (const auto& tab : *tabs) seen.insert(tabKey(tab));
         const std::string prefix = browser + "|";
+        const std::string ax = axKey(browser);
         auto closed = [&](const std::string& key) {
-            return key.starts_with(prefix) && key != axKey(browser) && !seen.contains(key);
+            return key.starts_with(prefix) && key != ax && !seen.contains(key);
         };
         std::erase_if(waiting_, [&](const auto& entry) { return closed(entry.first); });
         std::erase_if(lastAllowed_, [&](const auto& entry) { return closed(entry.first); });
