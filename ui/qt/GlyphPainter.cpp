@@ -64,8 +64,8 @@ const Mask& glyphMask(const MaskKey& key, const QPainterPath& path) {
     Mask mask;
     const QTransform linear(key.a, key.b, key.c, key.d, key.fx, key.fy);
     const QRectF bounds = linear.mapRect(path.controlPointRect());
-    if (bounds.isValid() && std::isfinite(bounds.left()) && std::isfinite(bounds.top()) &&
-        bounds.width() < 4096 && bounds.height() < 4096) {
+    if (bounds.isValid() && std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && bounds.width() < 4096 &&
+        bounds.height() < 4096) {
         // A pixel of room on each side for the antialiased edge.
         const int left = static_cast<int>(std::floor(bounds.left())) - 1;
         const int top = static_cast<int>(std::floor(bounds.top())) - 1;
@@ -112,9 +112,9 @@ QImage* maskableSurface(QPainter& painter, QRect& drawable) {
             !(std::abs(e.y - box.top()) < 1e-9 || std::abs(e.y - box.bottom()) < 1e-9))
             return nullptr;
     }
-    const QRect pixels(QPoint(static_cast<int>(std::round(box.left())), static_cast<int>(std::round(box.top()))),
-                       QPoint(static_cast<int>(std::round(box.right())) - 1,
-                              static_cast<int>(std::round(box.bottom())) - 1));
+    const QRect pixels(
+        QPoint(static_cast<int>(std::round(box.left())), static_cast<int>(std::round(box.top()))),
+        QPoint(static_cast<int>(std::round(box.right())) - 1, static_cast<int>(std::round(box.bottom())) - 1));
     drawable = drawable.intersected(pixels);
     return surface;
 }
