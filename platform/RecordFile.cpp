@@ -48,7 +48,13 @@ bool readRecordBytesWithCopy(Files& files, Logger& logger, const std::filesystem
 
 bool writeRecordWithCopy(Files& files, const std::filesystem::path& file, std::string_view bytes) {
     const bool main = files.writeAtomically(file, bytes);
-    const bool copy = files.writeAtomically(goodCopyOf(file), bytes);
+    // A copy that already holds these bytes (a save with nothing new since the last one) is left
+    // as it is: they were synced when it was written, and writing it again would cost two more
+    // syncs to the disk for nothing. The file itself is always written, so that a failing disk is
+    // noticed at every save.
+    const std::filesystem::path copyFile = goodCopyOf(file);
+    if (const auto held = files.read(copyFile, bytes.size()); held && *held == bytes) return main;
+    const bool copy = files.writeAtomically(copyFile, bytes);
     return main && copy;
 }
 

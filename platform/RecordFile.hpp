@@ -34,8 +34,8 @@ std::filesystem::path goodCopyOf(const std::filesystem::path& file);
 bool readRecordBytesWithCopy(Files& files, Logger& logger, const std::filesystem::path& file, std::size_t maxBytes,
                              const RecordDecoder& decode);
 
-// Writes the file, then the same bytes as its last good copy (also when the first write failed).
-// True when both were written.
+// Writes the file, then the same bytes as its last good copy (also when the first write failed;
+// not when the copy already holds them). True when both hold them.
 bool writeRecordWithCopy(Files& files, const std::filesystem::path& file, std::string_view bytes);
 
 template <class T>

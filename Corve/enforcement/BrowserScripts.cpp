@@ -105,6 +105,7 @@ ParsedTabs parseTabList(const platform::ScriptValue& value, const std::string& b
         const std::int32_t active = w[1].int32Value();
         const auto& loading = ScriptRunner::items(w[3]);
         const auto& urls = ScriptRunner::items(w[2]);
+        parsed.tabs.reserve(parsed.tabs.size() + urls.size());
         for (std::size_t p = 0; p < urls.size(); ++p) {
             const auto text = urls[p].stringValue();
             if (!text) continue;

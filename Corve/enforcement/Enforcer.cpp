@@ -167,6 +167,7 @@ void Enforcer::stop() {
     verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
+    urlVerdicts_.clear();
     apps_.releaseUnblocked();
     guardAgent_.writeIdle(std::nullopt);
 }
@@ -180,6 +181,7 @@ void Enforcer::releaseForQuit(std::optional<Date> nextStart, bool keepHold) {
     verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
+    urlVerdicts_.clear();
     apps_.releaseUnblocked();
     if (holdUntil)
         guardAgent_.update(holdUntil, nextStart, trustedNow(), reading());
@@ -333,7 +335,9 @@ Date Enforcer::tick() {
     const std::optional<Date> holdUntil = isPaused_ ? std::nullopt : window.holdUntil;
     guardAgent_.update(holdUntil, window.nextStart, now_, now);
     // 8. The blocking rules.
+    bool blockingChanged = false;
     if (isPaused_) {
+        blockingChanged = !blocking_.empty();
         blocking_.clear();
         verdicts_.clear();
     } else {
@@ -342,12 +346,17 @@ Date Enforcer::tick() {
         if (rules != blocking_) {
             verdicts_.clear();
             blocking_ = std::move(rules);
+            blockingChanged = true;
         }
     }
-    // 9.
-    websiteRules_.clear();
-    for (const Rule& rule : blocking_)
-        if (BrowserCatalog::blocksWebsites(rule)) websiteRules_.push_back(rule);
+    // 9. Taken from the blocking rules only when they changed: copying them every second costs more
+    // than the rest of a quiet pass.
+    if (blockingChanged) {
+        websiteRules_.clear();
+        urlVerdicts_.clear();
+        for (const Rule& rule : blocking_)
+            if (BrowserCatalog::blocksWebsites(rule)) websiteRules_.push_back(rule);
+    }
     // 10. Browsers given up on get another chance once no website is blocked.
     if (websiteRules_.empty() && (!readFailures.empty() || !unreadable.empty())) {
         readFailures.clear();
@@ -404,10 +413,15 @@ bool Enforcer::isBlocked(std::string_view bundleID) {
 
 bool Enforcer::isBlockedURL(std::string_view text) {
     if (websiteRules_.empty()) return false;
+    if (const auto found = urlVerdicts_.find(text); found != urlVerdicts_.end()) return found->second;
     // Read once, as the browser reads it; text the browser would refuse shows no site.
     const MatchableURL address(text);
-    return std::any_of(websiteRules_.begin(), websiteRules_.end(),
-                       [&](const Rule& rule) { return blocksUrl(rule, address); });
+    const bool blocked = std::any_of(websiteRules_.begin(), websiteRules_.end(),
+                                     [&](const Rule& rule) { return blocksUrl(rule, address); });
+    // Bounded: a browser that wanders through many addresses starts the list afresh.
+    if (urlVerdicts_.size() >= kUrlVerdictsKept) urlVerdicts_.clear();
+    urlVerdicts_.emplace(std::string(text), blocked);
+    return blocked;
 }
 
 std::vector<Rule> Enforcer::rulesBlocking(std::string_view bundleID) const {

@@ -275,6 +275,10 @@ private:
         bool blocked;
     };
     std::unordered_map<std::string, Verdict, BrowserCatalog::StringHash, std::equal_to<>> verdicts_;
+    // Whether an address is blocked under the current website rules, by its text: a scan reads the
+    // same tabs every few seconds.
+    static constexpr std::size_t kUrlVerdictsKept = 512;
+    std::unordered_map<std::string, bool, BrowserCatalog::StringHash, std::equal_to<>> urlVerdicts_;
 
     platform::Lifetime lifetime_;
 };

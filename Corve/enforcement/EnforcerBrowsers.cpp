@@ -149,8 +149,9 @@ void Enforcer::handleTabList(const BrowserScripts::TabsResult& result, const std
         std::set<std::string> seen;
         for (const auto& tab : *tabs) seen.insert(tabKey(tab));
         const std::string prefix = browser + "|";
+        const std::string ax = axKey(browser);
         auto closed = [&](const std::string& key) {
-            return key.starts_with(prefix) && key != axKey(browser) && !seen.contains(key);
+            return key.starts_with(prefix) && key != ax && !seen.contains(key);
         };
         std::erase_if(waiting_, [&](const auto& entry) { return closed(entry.first); });
         std::erase_if(lastAllowed_, [&](const auto& entry) { return closed(entry.first); });
@@ -191,9 +192,15 @@ void Enforcer::handle(const BrowserTab& tab, bool isFront) {
     if (auto found = waiting_.find(key); found != waiting_.end()) waited = m - found->second;
     std::optional<URL> back;
     if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = found->second;
-    const TabAction action = policy.action(
-        snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
-        [&](std::string_view) { return blockContext(tab.url, back); }, sinceTyping, waited);
+    // An address already found allowed under these rules, and no block page, is left as the policy
+    // would leave it, without reading its host again: most tabs of a scan are such.
+    const auto known = urlVerdicts_.find(tab.url.string());
+    const bool allowed = known != urlVerdicts_.end() && !known->second && !page_.original(tab.url);
+    const TabAction action =
+        allowed ? TabAction::leave()
+                : policy.action(
+                      snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
+                      [&](std::string_view) { return blockContext(tab.url, back); }, sinceTyping, waited);
     switch (action.kind()) {
     case TabAction::Case::redirect:
         waiting_.erase(key);

@@ -1,9 +1,17 @@
 #include "ui/qt/GlyphPainter.hpp"
 
+#include "ui/draw/RasterInternals.hpp"
 #include "ui/qt/QtBridge.hpp"
 #include "ui/text/Font.hpp"
 
+#include <QImage>
+#include <QRgba64>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace ui::qt {
@@ -19,18 +27,135 @@ const QPainterPath& glyphPath(const FontFace& face, std::uint32_t glyph) {
     return cache.emplace(key, toQt(face.outline(glyph))).first->second;
 }
 
+// A glyph's coverage as the rasteriser makes it on a surface: at one size and shape of the
+// transform, and one place within a pixel. The same text drawn again (a window repainted after a
+// change elsewhere) is then a tinted copy of it instead of a new fill of its outline.
+struct MaskKey {
+    const FontFace* face;
+    std::uint32_t glyph;
+    double a, b, c, d, fx, fy;
+    bool operator==(const MaskKey&) const = default;
+};
+
+struct MaskKeyHash {
+    std::size_t operator()(const MaskKey& k) const noexcept {
+        std::uint64_t h = raster::mix64(reinterpret_cast<std::uintptr_t>(k.face) ^ (std::uint64_t{k.glyph} << 40));
+        for (const double v : {k.a, k.b, k.c, k.d, k.fx, k.fy}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = raster::mix64(h ^ bits);
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct Mask {
+    QImage coverage; // Format_Alpha8; null when the glyph covers nothing
+    QPoint offset;   // of its top-left pixel from the whole-pixel part of the glyph's origin
+};
+
+constexpr std::size_t kMasksKept = 8192;
+
+const Mask& glyphMask(const MaskKey& key, const QPainterPath& path) {
+    static std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
+    if (auto it = masks.find(key); it != masks.end()) return it->second;
+    if (masks.size() >= kMasksKept) masks.clear();
+
+    Mask mask;
+    const QTransform linear(key.a, key.b, key.c, key.d, key.fx, key.fy);
+    const QRectF bounds = linear.mapRect(path.controlPointRect());
+    if (bounds.isValid() && std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && bounds.width() < 4096 &&
+        bounds.height() < 4096) {
+        // A pixel of room on each side for the antialiased edge.
+        const int left = static_cast<int>(std::floor(bounds.left())) - 1;
+        const int top = static_cast<int>(std::floor(bounds.top())) - 1;
+        const int width = static_cast<int>(std::ceil(bounds.right())) + 1 - left;
+        const int height = static_cast<int>(std::ceil(bounds.bottom())) + 1 - top;
+        // Filled the way a surface is, in opaque white: each pixel's alpha is then its coverage.
+        QImage painted(width, height, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setTransform(QTransform(key.a, key.b, key.c, key.d, key.fx - left, key.fy - top));
+            p.fillPath(path, QBrush(Qt::white));
+        }
+        mask.coverage = QImage(width, height, QImage::Format_Alpha8);
+        for (int y = 0; y < height; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y));
+            std::uint8_t* to = mask.coverage.scanLine(y);
+            for (int x = 0; x < width; ++x) to[x] = static_cast<std::uint8_t>(from[x] >> 24);
+        }
+        mask.offset = QPoint(left, top);
+    }
+    return masks.emplace(key, std::move(mask)).first->second;
+}
+
+// The surface the painter draws on, and the whole pixels drawing may touch, when glyphs may be laid
+// on it from their masks: plain source-over onto premultiplied pixels, no opacity, and nothing
+// clipping but a rectangle on whole pixels, where a fill of the outline comes to the same pixels.
+QImage* maskableSurface(QPainter& painter, QRect& drawable) {
+    auto* surface = dynamic_cast<QImage*>(painter.device());
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return nullptr;
+    drawable = surface->rect();
+    if (!painter.hasClipping()) return surface;
+    const QPainterPath clip = painter.deviceTransform().map(painter.clipPath());
+    const QRectF box = clip.boundingRect();
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+    if (!whole(box.left()) || !whole(box.top()) || !whole(box.right()) || !whole(box.bottom())) return nullptr;
+    // A rectangle: nothing but its corners (the closing point repeats the first).
+    if (clip.elementCount() > 5) return nullptr;
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element e = clip.elementAt(i);
+        if (e.isCurveTo() || !(std::abs(e.x - box.left()) < 1e-9 || std::abs(e.x - box.right()) < 1e-9) ||
+            !(std::abs(e.y - box.top()) < 1e-9 || std::abs(e.y - box.bottom()) < 1e-9))
+            return nullptr;
+    }
+    const QRect pixels(
+        QPoint(static_cast<int>(std::round(box.left())), static_cast<int>(std::round(box.top()))),
+        QPoint(static_cast<int>(std::round(box.right())) - 1, static_cast<int>(std::round(box.bottom())) - 1));
+    drawable = drawable.intersected(pixels);
+    return surface;
+}
+
+// Whether x lies well within the range of whole pixels an int holds.
+bool placeable(double x) { return std::isfinite(x) && std::abs(x) < 1e8; }
+
 } // namespace
 
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform) {
     if (!run.face || run.glyphs.empty() || !(run.fontSize > 0)) return;
     QBrush brush(toQt(run.color));
     painter.setRenderHint(QPainter::Antialiasing, true);
+    QRect drawable;
+    QImage* surface = maskableSurface(painter, drawable);
+    // The colour as the rasteriser premultiplies a solid brush, and its tints by coverage.
+    const std::uint32_t tint = brush.color().rgba64().premultiplied().toArgb32();
+    std::uint32_t lut[256];
+    if (surface)
+        for (std::uint32_t k = 0; k < 256; ++k) lut[k] = raster::byteMul(tint, k);
     for (size_t i = 0; i < run.glyphs.size() && i < run.glyphX.size(); ++i) {
         const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
         if (path.isEmpty()) continue;
         AffineTransform t = AffineTransform::scale(run.fontSize, run.fontSize)
                                 .concatenating(AffineTransform::translation(run.origin.x + run.glyphX[i], run.origin.y))
                                 .concatenating(transform);
+        if (surface && placeable(t.tx) && placeable(t.ty)) {
+            const double wholeX = std::floor(t.tx);
+            const double wholeY = std::floor(t.ty);
+            const Mask& mask =
+                glyphMask({run.face.get(), run.glyphs[i], t.a, t.b, t.c, t.d, t.tx - wholeX, t.ty - wholeY}, path);
+            if (mask.coverage.isNull()) continue;
+            const QPoint at = mask.offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
+            const QRect area = QRect(at, mask.coverage.size()).intersected(drawable);
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+                const std::uint8_t* k = mask.coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+                raster::tintedOverRow(row, k, area.width(), tint, lut);
+            }
+            continue;
+        }
         painter.setTransform(toQt(t));
         painter.fillPath(path, brush);
     }
