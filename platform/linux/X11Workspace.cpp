@@ -161,7 +161,12 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
     };
     std::vector<Cookies> cookies;
     cookies.reserve(ids.size());
+    // The client list can still name a window that was just destroyed; the server's answer on its
+    // process would then be that of the connection which made it, with none of its properties.
+    std::vector<xcb_get_window_attributes_cookie_t> exists;
+    exists.reserve(ids.size());
     for (auto id : ids) {
+        exists.push_back(xcb_get_window_attributes(x_.xcb(), id));
         cookies.push_back(
             {x_.requestProperty(id, ewmh._NET_WM_PID, 1), x_.requestProperty(id, XCB_ATOM_WM_CLIENT_MACHINE, 256),
              x_.requestProperty(id, XCB_ATOM_WM_CLASS, 256), x_.requestProperty(id, x_.gtkApplicationID, 256),
@@ -188,6 +193,10 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         auto states = x_.values32(c.state);
         auto wmState = x_.values32(c.wmState);
         auto transient = x_.values32(c.transient);
+        xcb_generic_error_t* gone = nullptr;
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x_.xcb(), exists[i], &gone));
+        std::free(gone);
         std::int32_t serverPid = 0;
         if (serverCookies[i]) {
             xcb_generic_error_t* error = nullptr;
@@ -206,7 +215,7 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
         // A window drawn for a program on another machine belongs to no local process.
         const std::string host = machine ? x11_properties::machine(*machine) : std::string();
         const bool remote = !host.empty() && host != x_.hostName();
-        if (!remote) {
+        if (!remote && attributes) {
             if (serverPid > 0)
                 window.pid = serverPid;
             else if (const auto claimed = pid ? x11_properties::pid(*pid) : std::nullopt)
@@ -260,6 +269,15 @@ void X11Workspace::regroup() {
 
     for (const auto& [pid, windows] : byPid)
         if (!apps_.contains(pid) && !endedWithWindows_.contains(pid)) addApp(pid, windows);
+    // An app first seen through a window that named nothing yet is named once one of its windows does.
+    for (auto& [pid, entry] : apps_) {
+        auto found = byPid.find(pid);
+        if (entry.app.bundleID || found == byPid.end()) continue;
+        if (std::any_of(found->second.begin(), found->second.end(), [](const Window* w) {
+                return !w->windowClass.empty() || !w->instance.empty() || !w->gtkApplicationID.empty();
+            }))
+            identify(entry.app, found->second);
+    }
 
     std::vector<std::int32_t> gone;
     for (auto& [pid, entry] : apps_) {

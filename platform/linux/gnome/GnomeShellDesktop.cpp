@@ -35,6 +35,12 @@ QDBusMessage extensionCall(const char* method) {
 
 bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
 
+// No answer in time, as opposed to an answer that there is no extension or it refuses.
+bool timedOut(const QDBusMessage& reply) {
+    return reply.errorName() == "org.freedesktop.DBus.Error.NoReply" ||
+           reply.errorName() == "org.freedesktop.DBus.Error.Timeout";
+}
+
 std::string text(const QString& s) { return s.toStdString(); }
 
 std::vector<GnomeShellDesktop::Window> readWindows(const QDBusMessage& reply) {
@@ -165,7 +171,9 @@ void GnomeShellDesktop::connectExtension(bool now) {
     bus_.send(extensionCall("Subscribe"));
     if (!now) return refresh();
     // At start the first reading is waited for, so the workspace answers from the first call.
-    accept(bus_.call(extensionCall("ListWindows"), QDBus::Block, kCallTimeoutMs));
+    const auto reply = bus_.call(extensionCall("ListWindows"), QDBus::Block, kCallTimeoutMs);
+    // A Shell busy at login can answer late: ask again rather than stay unavailable.
+    if (!accept(reply) && timedOut(reply)) refresh();
 }
 
 void GnomeShellDesktop::lost() {
@@ -188,7 +196,7 @@ void GnomeShellDesktop::refresh() {
                          finished->deleteLater();
                          if (!watch.alive()) return;
                          refreshing_ = false;
-                         if (!accept(finished->reply())) refreshAgain_ = false;
+                         if (!accept(finished->reply())) refreshAgain_ = timedOut(finished->reply());
                          if (std::exchange(refreshAgain_, false)) refresh();
                      });
 }

@@ -57,7 +57,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     options.dataFolders = {buses.dir / "data"};
     platform::linux_backend::DesktopEntryIndex entries(options);
     GnomeShellDesktop desktopBackend(*buses.session, runLoop, clocks, logger, entries, platform::WorkspaceSetup::none);
-    ASSERT_TRUE(desktopBackend.isAvailable());
+    // A busy Shell can answer the first reading late; the backend asks again.
+    ASSERT_TRUE(waitUntil([&] { return desktopBackend.isAvailable(); }, 20));
     SimulatedServices sim(runLoop);
     DesktopPlatform parts(sim, {runLoop, clocks, desktopBackend.workspace(), desktopBackend.windowServer(),
                                 desktopBackend.inputIdle(), logger});

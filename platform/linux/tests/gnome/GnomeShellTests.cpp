@@ -170,6 +170,25 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
     EXPECT_FALSE(desktop.hide(foot));
 }
 
+// A Shell busy at login answers the backend's first reading too late: the backend asks again
+// rather than staying unavailable.
+TEST_F(GnomeShellTest, ABackendStartedWhileTheShellIsTooBusyToAnswerBecomesAvailableOnceItAnswers) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    linux_backend::DesktopEntryIndex entries(linux_backend::DesktopEntryOptions::fromEnvironment());
+    shell->hold(true);
+    std::optional<GnomeShellDesktop> desktop;
+    desktop.emplace(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    shell->hold(false);
+    EXPECT_FALSE(desktop->isAvailable()); // the first reading went unanswered
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitUntil([&] { return desktop->isAvailable(); }, 20)) << lastLines(shell->log(), 20);
+    std::printf("available %.2f s after the Shell went on\n", secondsSince(start));
+}
+
 TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEscape) {
     startWithExtension();
     if (IsSkipped() || HasFatalFailure()) return;

@@ -134,6 +134,9 @@ public:
         return buses_.session->call(m, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
     }
 
+    // Holds the Shell still (true) or lets it go on (false): a Shell too busy to answer.
+    void hold(bool still) { ::kill(pid_, still ? SIGSTOP : SIGCONT); }
+
     void stop() {
         if (pid_ > 0) endProcess(pid_, 10.0);
         pid_ = -1;

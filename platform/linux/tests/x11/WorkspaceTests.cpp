@@ -263,4 +263,59 @@ TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
     (void)local;
 }
 
+// A window manager that is slow to drop a destroyed window from its client list: the server still
+// names the connection that made the window as its process, yet the window tells nothing. Later
+// windows of that process name it. So does a class set only after the window is listed.
+TEST(X11Workspace, AnAppFirstSeenThroughAWindowThatNamesNothingIsNamedByItsLaterWindows) {
+    XSession session;
+    auto* c = session.control;
+    const auto listed = [&](xcb_window_t window) {
+        const auto clients = session.property32(session.root, "_NET_CLIENT_LIST");
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
+    };
+    const auto map = [&](xcb_window_t window) {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, session.root, 10, 10, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c, window);
+        xcb_flush(c);
+    };
+    const auto setClass = [&](xcb_window_t window) {
+        const char wmClass[] = "own\0Own\0";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass - 1,
+                            wmClass);
+        xcb_flush(c);
+    };
+
+    {
+        const xcb_window_t gone = xcb_generate_id(c);
+        map(gone);
+        ASSERT_TRUE(waitUntil([&] { return listed(gone); }, kWait));
+        session.holdWindowManager(true);
+        xcb_destroy_window(c, gone);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        Backend backend(session);
+        const xcb_window_t named = xcb_generate_id(c);
+        map(named);
+        setClass(named);
+        session.holdWindowManager(false);
+        ASSERT_TRUE(waitUntil([&] { return listed(named) && !listed(gone); }, kWait));
+        auto app = waitForApp(backend.workspace(), ::getpid());
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->bundleID, "Own");
+        xcb_destroy_window(c, named);
+        xcb_flush(c);
+    }
+    {
+        Backend backend(session);
+        const xcb_window_t late = xcb_generate_id(c);
+        map(late);
+        ASSERT_TRUE(waitUntil([&] { return listed(late); }, kWait));
+        ASSERT_TRUE(waitForApp(backend.workspace(), ::getpid()));
+        setClass(late);
+        std::optional<RunningApp> app;
+        EXPECT_TRUE(waitUntil(
+            [&] { return (app = backend.workspace().application(::getpid())) && app->bundleID == "Own"; }, kWait));
+    }
+}
+
 } // namespace

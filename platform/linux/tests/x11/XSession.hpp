@@ -127,6 +127,9 @@ public:
         return e;
     }
 
+    // Holds the window manager still (true) or lets it go on (false): what a busy machine does to it.
+    void holdWindowManager(bool hold) { ::kill(windowManager_, hold ? SIGSTOP : SIGCONT); }
+
     pid_t start(const std::vector<std::string>& argv) {
         const pid_t pid = spawnProgram(argv, env_);
         clients_.push_back(pid);
