@@ -26,13 +26,13 @@ struct TextData {
     struct Entry {
         std::optional<double> width, height;
         bool withRuns = false;
-        std::shared_ptr<TextLayoutResult> result;
+        std::shared_ptr<const TextLayoutResult> result;
     };
     std::vector<Entry> layouts; // recent layouts by proposal
-    std::shared_ptr<TextLayoutResult> placed;
+    std::shared_ptr<const TextLayoutResult> placed;
     // Measuring needs only the geometry; placing needs the runs to draw.
-    const std::shared_ptr<TextLayoutResult>& layout(std::optional<double> width, std::optional<double> height,
-                                                    bool withRuns = false);
+    const std::shared_ptr<const TextLayoutResult>& layout(std::optional<double> width, std::optional<double> height,
+                                                          bool withRuns = false);
 };
 
 } // namespace ui::detail

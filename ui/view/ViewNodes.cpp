@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace ui {
 
@@ -36,13 +37,57 @@ Resolver* gActive = nullptr;
 Resolver* activeResolver() { return gActive; }
 void setActiveResolver(Resolver* r) { gActive = r; }
 
-const std::shared_ptr<TextLayoutResult>& TextData::layout(std::optional<double> width, std::optional<double> height,
-                                                          bool withRuns) {
+namespace {
+
+// Laid-out texts by everything a layout depends on, shared between elements and kept across
+// rebuilds: a tree evaluated again makes new elements for the same texts, which would otherwise
+// lay each out anew. Results are never changed once made.
+struct SharedLayout {
+    std::vector<TextAttributes> runs;
+    TextOptions options;
+    std::optional<double> width, height;
+    bool withRuns = false;
+    std::shared_ptr<const TextLayoutResult> result;
+};
+
+std::shared_ptr<const TextLayoutResult> sharedLayout(const std::vector<TextAttributes>& runs,
+                                                     const TextOptions& options, std::optional<double> width,
+                                                     std::optional<double> height, bool withRuns) {
+    // By a hash of the inputs; entries that share one are told apart by comparing them whole.
+    static std::unordered_map<size_t, std::vector<SharedLayout>> cache;
+    static size_t count = 0;
+    size_t h = std::hash<bool>{}(withRuns);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (const auto& r : runs) {
+        mix(std::hash<std::string>{}(r.text));
+        mix(std::hash<const void*>{}(r.face.get()));
+        mix(std::hash<double>{}(r.size));
+    }
+    mix(std::hash<double>{}(width.value_or(-1)));
+    mix(std::hash<double>{}(height.value_or(-1)));
+    if (auto it = cache.find(h); it != cache.end())
+        for (const auto& e : it->second)
+            if (e.withRuns == withRuns && e.width == width && e.height == height && e.options == options &&
+                e.runs == runs)
+                return e.result;
+    if (count >= 2048) {
+        cache.clear();
+        count = 0;
+    }
+    auto result = std::make_shared<const TextLayoutResult>(layoutText(runs, width, height, options, withRuns));
+    cache[h].push_back({runs, options, width, height, withRuns, result});
+    ++count;
+    return result;
+}
+
+} // namespace
+
+const std::shared_ptr<const TextLayoutResult>& TextData::layout(std::optional<double> width,
+                                                                std::optional<double> height, bool withRuns) {
     for (auto& entry : layouts)
         if (entry.width == width && entry.height == height && (entry.withRuns || !withRuns)) return entry.result;
     if (layouts.size() >= 8) layouts.erase(layouts.begin());
-    layouts.push_back({width, height, withRuns,
-                       std::make_shared<TextLayoutResult>(layoutText(runs, width, height, options, withRuns))});
+    layouts.push_back({width, height, withRuns, sharedLayout(runs, options, width, height, withRuns)});
     return layouts.back().result;
 }
 

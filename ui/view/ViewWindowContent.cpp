@@ -6,6 +6,8 @@
 #include "ui/view/ViewInternals.hpp"
 
 #include <functional>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace ui {
 
@@ -36,8 +38,10 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
 ViewWindowContent::~ViewWindowContent() { self_.reset(); }
 
 namespace {
+using Seen = std::pmr::unordered_map<std::uint64_t, int>;
+
 template <class Visit>
-void walk(Element& e, std::unordered_map<std::uint64_t, int>& seen, Visit& visit) {
+void walk(Element& e, Seen& seen, Visit& visit) {
     // Identities are meant to be unique; should two meet, their order tells them apart.
     const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
     visit(e, key);
@@ -51,7 +55,9 @@ void ViewWindowContent::presentFrames(bool rebuilt) {
     // The host owns the tree; its frames are rewritten here, between layout and drawing.
     Element* root = host_.root();
     if (!root) return;
-    std::unordered_map<std::uint64_t, int> seen;
+    // Counted afresh for every walk: its entries come from one buffer, given back at once.
+    std::pmr::monotonic_buffer_resource buffer;
+    Seen seen(&buffer);
     if (rebuilt) {
         targets_.clear();
         auto record = [this](Element& e, std::uint64_t key) { targets_[key] = e.frame; };
