@@ -136,6 +136,8 @@ public:
     bool restore(const CompositorWindow& window, const std::string&, bool) override {
         return request("unminimize", window);
     }
+    // The script keeps what it minimized for us and carries out requests in order.
+    bool restoresOnlyItsOwn() const override { return true; }
     bool focus(const CompositorWindow& window) override { return request("activate", window); }
     bool close(const CompositorWindow& window) override { return request("close", window); }
     bool present(const CompositorWindow& window, const CompositorOutput& output) override {
@@ -305,6 +307,8 @@ std::optional<CompositorState> parseKWinReport(const std::string& report) {
             window.pid = pid->get<std::int32_t>();
         window.focused = w.value("active", false);
         window.stashed = w.value("minimized", false);
+        // KWin's word on what it minimized for us: it holds even when our own record missed it.
+        window.stashedByUs = window.stashed && w.value("minimizedForApp", false);
         window.onScreen = !window.stashed && w.value("onCurrentDesktop", true);
         window.floating = true;
         window.output = stringAt(w, "output");

@@ -2,7 +2,9 @@
 """A stand-in for KWin on a private session bus: owns org.kde.KWin, takes scripts through
 /Scripting (loadScript, start, unloadScript) and then plays the loaded script's part: it sends
 the window state it is given to the app's object and fetches the app's requests, carrying them
-out on that state as KWin would. The test steers it through /Fake (test.FakeKWin).
+out on that state as KWin would, keeping which windows it minimized for the app as the script
+does. The test steers it through /Fake (test.FakeKWin); Hold(true) keeps fetched requests waiting
+(KWin busy) while reports still go out, until Hold(false).
 
 Environment: FAKE_KWIN_SILENT=1 never reports (a script that does not run)."""
 
@@ -28,6 +30,10 @@ class Fake:
         self.app = None
         self.running = False
         self.silent = os.environ.get("FAKE_KWIN_SILENT") == "1"
+        # While held, fetched requests wait (KWin busy); reports still go out.
+        self.held = False
+        self.waiting = []
+        self.stalled = False  # an answer came while held: the next fetch waits for the release
         self.state = {"windows": [], "outputs": [
             {"name": "Virtual-1", "frame": {"x": 0, "y": 0, "width": 1280, "height": 800},
              "visibleFrame": {"x": 0, "y": 0, "width": 1280, "height": 760}},
@@ -49,9 +55,16 @@ class Fake:
     def answered(self, text):
         if not self.running:
             return
-        for command in json.loads(text):
+        self.waiting.extend(json.loads(text))
+        self.stalled = self.held
+        if not self.held:
+            self.carry_out()
+
+    def carry_out(self):
+        for command in self.waiting:
             self.requests.append(json.dumps(command, sort_keys=True))
             self.perform(command)
+        self.waiting = []
         self.report()
         self.next()
 
@@ -67,10 +80,17 @@ class Fake:
             return
         op = command["op"]
         if op == "minimize":
-            w["minimized"] = True
+            if not w["minimized"]:
+                w["minimized"] = True
+                w["minimizedForApp"] = True
             w["active"] = False
-        elif op in ("unminimize", "activate", "present"):
+        elif op == "unminimize":
+            if w.get("minimizedForApp"):
+                w["minimized"] = False
+                w["minimizedForApp"] = False
+        elif op in ("activate", "present"):
             w["minimized"] = False
+            w["minimizedForApp"] = False
             for other in self.state["windows"]:
                 other["active"] = other is w
         elif op == "close":
@@ -119,6 +139,17 @@ class Control(dbus.service.Object):
     def SetWindows(self, windows):
         self.fake.state["windows"] = json.loads(windows)
         self.fake.report()
+
+    @dbus.service.method("test.FakeKWin", in_signature="b", out_signature="")
+    def Hold(self, held):
+        self.fake.held = bool(held)
+        if not self.fake.held and self.fake.stalled and self.fake.running:
+            self.fake.stalled = False
+            self.fake.carry_out()
+
+    @dbus.service.method("test.FakeKWin", in_signature="", out_signature="as")
+    def Waiting(self):
+        return [json.dumps(command, sort_keys=True) for command in self.fake.waiting]
 
     @dbus.service.method("test.FakeKWin", in_signature="", out_signature="as")
     def Calls(self):
