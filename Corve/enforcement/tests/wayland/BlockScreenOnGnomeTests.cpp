@@ -147,7 +147,19 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     EXPECT_FALSE(panel.notice());
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(other); }, 10)) << "the app in front before is not active again";
 
-    std::printf("BlockScreenOnGnome: shown in %.2f s after activation, gone %.2f s after Escape\n", shown, gone);
+    // The block ends: the hidden app comes back, behind the app the user is in.
+    const auto releaseAt = std::chrono::steady_clock::now();
+    model->commit(AppState{});
+    ASSERT_TRUE(waitUntil([&] { return shellWindow(blocked) && !shellWindow(blocked)->minimized; }, 10))
+        << "the blocked app stayed hidden";
+    const double released = secondsSince(releaseAt);
+    platform::testing::spin(1.5);
+    EXPECT_TRUE(frontmostIs(other)) << "the released app took the front";
+
+    std::printf(
+        "BlockScreenOnGnome: shown in %.2f s after activation, gone %.2f s after Escape, shown again %.2f s "
+        "after the block ended\n",
+        shown, gone, released);
     model.reset();
 }
 

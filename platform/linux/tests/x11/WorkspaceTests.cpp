@@ -157,6 +157,8 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     const auto window = session.waitForWindow(pid);
     ASSERT_NE(window, XCB_NONE);
     ASSERT_TRUE(waitForApp(backend.workspace(), pid));
+    const pid_t other = session.start({"xterm", "-class", "Other"});
+    ASSERT_TRUE(waitForApp(backend.workspace(), other));
     const auto wmState = [&] {
         auto values = session.property32(window, "WM_STATE");
         return values.empty() ? 0u : values[0];
@@ -168,15 +170,18 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     auto front = backend.workspace().frontmostApplication();
     EXPECT_TRUE(!front || front->pid != pid);
 
+    // Shown again without taking the front from the app that has it.
+    const auto frontIs = [&](pid_t p) {
+        auto f = backend.workspace().frontmostApplication();
+        return f && f->pid == p;
+    };
+    ASSERT_TRUE(backend.workspace().activate(other));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(other); }, kWait));
     ASSERT_TRUE(backend.workspace().unhide(pid));
     ASSERT_TRUE(waitUntil([&] { return !backend.workspace().application(pid)->isHidden; }, kWait));
     EXPECT_EQ(wmState(), 1u); // NormalState
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto f = backend.workspace().frontmostApplication();
-            return f && f->pid == pid;
-        },
-        kWait));
+    spin(0.5);
+    EXPECT_TRUE(frontIs(other));
 }
 
 TEST(X11Workspace, TerminateAsksPolitelyAndAnApplicationMayRefuse) {
