@@ -307,8 +307,6 @@ std::optional<CompositorState> parseKWinReport(const std::string& report) {
             window.pid = pid->get<std::int32_t>();
         window.focused = w.value("active", false);
         window.stashed = w.value("minimized", false);
-        // KWin's word on what it minimized for us: it holds even when our own record missed it.
-        window.stashedByUs = window.stashed && w.value("minimizedForApp", false);
         window.onScreen = !window.stashed && w.value("onCurrentDesktop", true);
         window.floating = true;
         window.output = stringAt(w, "output");

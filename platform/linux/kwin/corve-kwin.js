@@ -85,7 +85,6 @@ function describe(w, active) {
         output: outputOf(w),
         active: w === active,
         minimized: w.minimized,
-        minimizedForApp: w.minimized && minimizedForApp[String(w.internalId)] === true,
         onCurrentDesktop: onCurrentDesktop(w),
         keepAbove: w.keepAbove
     };

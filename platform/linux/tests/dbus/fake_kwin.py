@@ -32,6 +32,7 @@ class Fake:
         self.silent = os.environ.get("FAKE_KWIN_SILENT") == "1"
         # While held, fetched requests wait (KWin busy); reports still go out.
         self.held = False
+        self.minimized_for_app = set()  # as the script keeps it
         self.waiting = []
         self.stalled = False  # an answer came while held: the next fetch waits for the release
         self.state = {"windows": [], "outputs": [
@@ -82,15 +83,15 @@ class Fake:
         if op == "minimize":
             if not w["minimized"]:
                 w["minimized"] = True
-                w["minimizedForApp"] = True
+                self.minimized_for_app.add(w["id"])
             w["active"] = False
         elif op == "unminimize":
-            if w.get("minimizedForApp"):
+            if w["id"] in self.minimized_for_app:
                 w["minimized"] = False
-                w["minimizedForApp"] = False
+                self.minimized_for_app.discard(w["id"])
         elif op in ("activate", "present"):
             w["minimized"] = False
-            w["minimizedForApp"] = False
+            self.minimized_for_app.discard(w["id"])
             for other in self.state["windows"]:
                 other["active"] = other is w
         elif op == "close":
@@ -138,6 +139,10 @@ class Control(dbus.service.Object):
     @dbus.service.method("test.FakeKWin", in_signature="s", out_signature="")
     def SetWindows(self, windows):
         self.fake.state["windows"] = json.loads(windows)
+        # A window shown by other means is no longer one minimized for the app.
+        for w in self.fake.state["windows"]:
+            if not w.get("minimized"):
+                self.fake.minimized_for_app.discard(w["id"])
         self.fake.report()
 
     @dbus.service.method("test.FakeKWin", in_signature="b", out_signature="")
