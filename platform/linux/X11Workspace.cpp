@@ -430,27 +430,22 @@ bool X11Workspace::unhide(std::int32_t pid) {
     auto windows = windowsOf(pid, true);
     if (windows.empty()) return false;
     // EWMH: a pager takes the hidden state off; the window manager shows the window where it was in
-    // the stacking and leaves the focus where it is.
-    std::vector<xcb_window_t> iconic;
-    for (auto id : windows) {
-        if (!windows_.at(id).iconic) continue;
-        iconic.push_back(id);
+    // the stacking and leaves the focus where it is. Asked for every window, also one not yet seen
+    // iconic: a hide sent just before is carried out first, in order.
+    for (auto id : windows)
         xcb_ewmh_request_change_wm_state(&x_.ewmh(), x_.screenNumber(), id, XCB_EWMH_WM_STATE_REMOVE,
                                          x_.ewmh()._NET_WM_STATE_HIDDEN, XCB_NONE,
                                          static_cast<xcb_ewmh_client_source_type_t>(kSourcePager));
-    }
     x_.flush();
     // A window manager may ignore that request: what is still iconic then is mapped as ICCCM says,
     // which every window manager follows, though many also bring the window to the front then.
     // Not when something was hidden again meanwhile.
-    if (!iconic.empty())
-        runLoop_.postAfter(kUnhideFallbackAfter, lifetime_.guard([this, iconic, hides = hides_] {
-            if (hides != hides_) return;
-            for (auto id : iconic)
-                if (auto it = windows_.find(id); it != windows_.end() && it->second.iconic)
-                    xcb_map_window(x_.xcb(), id);
-            x_.flush();
-        }));
+    runLoop_.postAfter(kUnhideFallbackAfter, lifetime_.guard([this, windows, hides = hides_] {
+        if (hides != hides_) return;
+        for (auto id : windows)
+            if (auto it = windows_.find(id); it != windows_.end() && it->second.iconic) xcb_map_window(x_.xcb(), id);
+        x_.flush();
+    }));
     return true;
 }
 

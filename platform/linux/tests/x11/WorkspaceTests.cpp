@@ -182,6 +182,19 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     EXPECT_EQ(wmState(), 1u); // NormalState
     spin(0.5);
     EXPECT_TRUE(frontIs(other));
+
+    // Shown again before the window manager told of the hide: it carries out both, in order (the
+    // activation after them shows it has).
+    ASSERT_TRUE(backend.workspace().activate(pid));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(pid); }, kWait));
+    ASSERT_TRUE(backend.workspace().hide(pid));
+    ASSERT_TRUE(backend.workspace().unhide(pid));
+    ASSERT_TRUE(backend.workspace().activate(other));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(other); }, kWait));
+    EXPECT_EQ(wmState(), 1u); // NormalState
+    spin(1.5);
+    EXPECT_EQ(wmState(), 1u);
+    EXPECT_FALSE(backend.workspace().application(pid)->isHidden);
 }
 
 TEST(X11Workspace, TerminateAsksPolitelyAndAnApplicationMayRefuse) {
