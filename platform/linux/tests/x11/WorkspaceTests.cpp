@@ -166,7 +166,8 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
 
     ASSERT_TRUE(backend.workspace().hide(pid));
     ASSERT_TRUE(waitUntil([&] { return backend.workspace().application(pid)->isHidden; }, kWait));
-    EXPECT_EQ(wmState(), 3u); // IconicState
+    // The window manager may set _NET_WM_STATE_HIDDEN (which the backend counts too) before WM_STATE.
+    EXPECT_TRUE(waitUntil([&] { return wmState() == 3u; }, kWait)); // IconicState
     auto front = backend.workspace().frontmostApplication();
     EXPECT_TRUE(!front || front->pid != pid);
 
