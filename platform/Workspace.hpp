@@ -58,6 +58,7 @@ public:
     virtual std::int32_t ownPID() const = 0;
 
     virtual bool hide(std::int32_t pid) = 0;
+    // Shows again what hide() put away, leaving the focus where it is.
     virtual bool unhide(std::int32_t pid) = 0;
     // A polite request to quit; never a signal.
     virtual bool terminate(std::int32_t pid) = 0;

@@ -127,9 +127,15 @@ void AppGuard::releaseUnblocked() {
     if (hidden_.empty()) return;
     const auto copy = hidden_;
     for (const auto& [pid, app] : copy) {
-        const bool running = stillRunning(pid).has_value();
-        if (running && isBlocked(app.bundleID.value_or(""))) continue;
-        if (running) workspace_.unhide(pid);
+        const auto now = workspace_.application(pid);
+        if (!now) {
+            // The desktop cannot name it just now (busy, or away for a moment): while its process
+            // runs it stays remembered, to be shown on a later pass; its end or termination forgets it.
+            if (!processes_.name(pid)) hidden_.erase(pid);
+            continue;
+        }
+        if (!now->isTerminated && isBlocked(app.bundleID.value_or(""))) continue;
+        if (!now->isTerminated) workspace_.unhide(pid);
         hidden_.erase(pid);
     }
 }

@@ -218,15 +218,26 @@ bool CompositorDesktop::hide(std::int32_t pid) {
 
 bool CompositorDesktop::unhide(std::int32_t pid) {
     if (!alive_ || !apps_.contains(pid)) return false;
+    // The focus stays where it is: a compositor that focuses what it shows gives it back.
+    std::optional<CompositorWindow> focused;
+    for (const auto& w : state_.windows)
+        if (w.focused && w.pid != pid) focused = w;
     bool any = false;
     for (const auto* w : windowsOf(pid)) {
-        // Only what this program put away comes back: the user's own scratchpad stays as it is.
-        if (!w->stashed) continue;
-        if (auto place = stashed_.find(w->id); place != stashed_.end())
+        if (connection_->restoresOnlyItsOwn()) {
+            any = connection_->restore(*w, w->workspace, w->floating) || any;
+            continue;
+        }
+        // Only what this program put away comes back: the user's own scratchpad stays as it is. One
+        // we asked to put away that the compositor has not yet reported away comes back too.
+        const auto place = stashed_.find(w->id);
+        if (!w->stashed && place == stashed_.end()) continue;
+        if (place != stashed_.end())
             any = connection_->restore(*w, place->second.workspace, place->second.floating) || any;
         else if (w->stashedByUs)
             any = connection_->restore(*w, w->stashedFrom, w->stashedFloating) || any;
     }
+    if (any && focused) connection_->focus(*focused);
     return any;
 }
 
@@ -240,9 +251,9 @@ bool CompositorDesktop::activate(std::int32_t pid) {
             break;
         }
     if (!target) {
-        // All out of sight: they come back with the activation.
-        if (unhide(pid)) return true;
         if (windows.empty()) return false;
+        // All out of sight: what we put away comes back where it was, and the front one takes the focus.
+        unhide(pid);
         target = windows.front();
     }
     return connection_->focus(*target);

@@ -61,8 +61,11 @@ public:
     // Out of sight without closing: the scratchpad or a special workspace; the compositor keeps
     // where it came from where it can.
     virtual bool stash(const CompositorWindow& window) = 0;
-    // Back onto the workspace it was taken from, tiled or floating as it was, and focused.
+    // Back onto the workspace it was taken from, tiled or floating as it was (some compositors focus it too).
     virtual bool restore(const CompositorWindow& window, const std::string& workspace, bool floating) = 0;
+    // True when the compositor's side keeps which windows it put away for us, in order with our
+    // requests, and restores only those: then every window is asked for, whatever the state we last read.
+    virtual bool restoresOnlyItsOwn() const { return false; }
     virtual bool focus(const CompositorWindow& window) = 0;
     // The compositor's polite close.
     virtual bool close(const CompositorWindow& window) = 0;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::uint32_t kIconicState = 3; // WM_STATE / WM_CHANGE_STATE value
 constexpr std::uint32_t kSourcePager = 2; // EWMH source indication: a pager acting for the user
+// How long a window manager has to take a window's hidden state off before it is mapped instead.
+constexpr double kUnhideFallbackAfter = 1.0;
 
 int openPidfd(std::int32_t pid) {
 #ifdef SYS_pidfd_open
@@ -423,6 +425,7 @@ bool X11Workspace::hide(std::int32_t pid) {
     if (!ready() || !apps_.contains(pid)) return false;
     auto windows = windowsOf(pid, false);
     if (windows.empty()) return false;
+    ++hides_;
     for (auto id : windows) {
         if (windows_.at(id).iconic) continue;
         // ICCCM: a client asks to be iconified with WM_CHANGE_STATE to the root.
@@ -444,13 +447,23 @@ bool X11Workspace::unhide(std::int32_t pid) {
     if (!ready() || !apps_.contains(pid)) return false;
     auto windows = windowsOf(pid, true);
     if (windows.empty()) return false;
+    // EWMH: a pager takes the hidden state off; the window manager shows the window where it was in
+    // the stacking and leaves the focus where it is. Asked for every window, also one not yet seen
+    // iconic: a hide sent just before is carried out first, in order.
     for (auto id : windows)
-        if (windows_.at(id).iconic) xcb_map_window(x_.xcb(), id);
-    for (auto id : windows)
-        xcb_ewmh_request_change_active_window(&x_.ewmh(), x_.screenNumber(), id,
-                                              static_cast<xcb_ewmh_client_source_type_t>(kSourcePager),
-                                              XCB_CURRENT_TIME, XCB_NONE);
+        xcb_ewmh_request_change_wm_state(&x_.ewmh(), x_.screenNumber(), id, XCB_EWMH_WM_STATE_REMOVE,
+                                         x_.ewmh()._NET_WM_STATE_HIDDEN, XCB_NONE,
+                                         static_cast<xcb_ewmh_client_source_type_t>(kSourcePager));
     x_.flush();
+    // A window manager may ignore that request: what is still iconic then is mapped as ICCCM says,
+    // which every window manager follows, though many also bring the window to the front then.
+    // Not when something was hidden again meanwhile.
+    runLoop_.postAfter(kUnhideFallbackAfter, lifetime_.guard([this, windows, hides = hides_] {
+        if (hides != hides_) return;
+        for (auto id : windows)
+            if (auto it = windows_.find(id); it != windows_.end() && it->second.iconic) xcb_map_window(x_.xcb(), id);
+        x_.flush();
+    }));
     return true;
 }
 

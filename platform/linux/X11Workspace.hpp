@@ -79,6 +79,7 @@ private:
     Clocks& clocks_;
     DesktopEntryIndex& entries_;
     std::map<xcb_window_t, Window> windows_;
+    std::uint64_t hides_ = 0;           // hide requests so far
     std::vector<xcb_window_t> clients_; // _NET_CLIENT_LIST order
     std::map<std::int32_t, App> apps_;
     std::vector<std::int32_t> order_; // pids in the order they were first seen

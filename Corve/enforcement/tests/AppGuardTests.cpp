@@ -149,6 +149,35 @@ TEST(AppGuard, SweepLeavesUserHiddenAndAccessoryAppsAlone) {
     EXPECT_TRUE(ws.application(userHidden)->isHidden);
 }
 
+TEST(AppGuard, AnAppTheDesktopCannotNameWhenItsBlockEndsIsShownOnceItCanUnlessItEnded) {
+    for (const bool processRuns : {true, false}) {
+        GuardWorld w;
+        auto& ws = w.world.workspace;
+        w.windowFor(501, 400, 300);
+        const auto game = w.launchGame(100.0);
+        ASSERT_EQ(game, 501);
+        w.world.processes.processes[game] = {"game", std::nullopt};
+        w.settle();
+        ASSERT_TRUE(w.enforcer->apps().hidden().contains(game));
+
+        // The block ends while the desktop cannot answer for its apps (nor tell of an app that quit).
+        w.host.state.rules.clear();
+        ws.available = false;
+        if (!processRuns) {
+            ws.quit(game);
+            w.world.processes.processes.erase(game);
+        }
+        w.enforcer->tick();
+        EXPECT_EQ(count(w, Action::unhide, game), 0);
+        EXPECT_EQ(w.enforcer->apps().hidden().contains(game), processRuns) << processRuns;
+
+        ws.available = true;
+        w.enforcer->tick();
+        EXPECT_EQ(count(w, Action::unhide, game), processRuns ? 1 : 0) << processRuns;
+        EXPECT_FALSE(w.enforcer->apps().hidden().contains(game));
+    }
+}
+
 TEST(AppGuard, RevealAndPreviousApp) {
     GuardWorld w;
     auto& ws = w.world.workspace;

@@ -230,7 +230,8 @@ export class CorveShellService {
             Hide: ([pid]) => this._count(pid, w => {
                 if (!w.minimized && w.can_minimize()) w.minimize();
             }),
-            Unhide: ([pid]) => this._count(pid, w => w.minimized && w.unminimize(), true),
+            // Shown where it was, leaving the focus where it is; Activate brings it forward.
+            Unhide: ([pid]) => this._count(pid, w => w.minimized && w.unminimize()),
             Activate: ([pid]) => this._count(pid, w => w.minimized && w.unminimize(), true),
             Close: ([pid]) => this._count(pid, w => w.delete(this._global.get_current_time())),
             Present: ([title, frame], pid) => new GLib.Variant('(b)', [this._present(pid, title, frame)]),

@@ -71,7 +71,6 @@ public:
         if (!isPlainName(workspace)) return false;
         std::vector<std::string> lines{"movetoworkspacesilent name:" + workspace + ",address:" + w.id};
         if (!floating) lines.push_back("settiled address:" + w.id);
-        lines.push_back("focuswindow address:" + w.id);
         return dispatch(lines, w);
     }
 

@@ -136,6 +136,8 @@ public:
     bool restore(const CompositorWindow& window, const std::string&, bool) override {
         return request("unminimize", window);
     }
+    // The script keeps what it minimized for us and carries out requests in order.
+    bool restoresOnlyItsOwn() const override { return true; }
     bool focus(const CompositorWindow& window) override { return request("activate", window); }
     bool close(const CompositorWindow& window) override { return request("close", window); }
     bool present(const CompositorWindow& window, const CompositorOutput& output) override {

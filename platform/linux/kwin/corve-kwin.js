@@ -9,6 +9,11 @@ var iface = "com.tembrook.corve.KWinScript";
 
 var plasma6 = workspace.windowList !== undefined;
 
+// The windows minimized at the app's request and not shown since, by id. Kept here, where requests
+// and reports are in order, so that a report written before a request was carried out cannot make
+// the app forget what it hid.
+var minimizedForApp = {};
+
 function windowList() {
     if (workspace.stackingOrder !== undefined) return workspace.stackingOrder;
     return plasma6 ? workspace.windowList() : workspace.clientList();
@@ -132,10 +137,16 @@ function perform(command) {
     var w = findWindow(command.id);
     if (!w) return;
     if (command.op === "minimize") {
+        // One the user minimized already stays theirs.
+        if (w.minimized) return;
+        minimizedForApp[command.id] = true;
         w.minimized = true;
+        if (!w.minimized) delete minimizedForApp[command.id];
     } else if (command.op === "unminimize") {
+        // Only what was minimized for the app comes back, told here in order with its requests;
+        // shown where it was in the stacking, without taking the focus from whatever has it.
+        if (minimizedForApp[command.id] !== true) return;
         w.minimized = false;
-        setActiveWindow(w);
     } else if (command.op === "activate") {
         if (w.minimized) w.minimized = false;
         setActiveWindow(w);
@@ -172,9 +183,14 @@ function reportAll() {
     report(null);
 }
 
+// A window shown by any means is no longer one the app hid.
+function forgetShown(w) {
+    if (!w.minimized) delete minimizedForApp[String(w.internalId)];
+}
+
 function watch(w) {
     if (!isAppWindow(w)) return;
-    if (w.minimizedChanged) w.minimizedChanged.connect(reportAll);
+    if (w.minimizedChanged) w.minimizedChanged.connect(function () { forgetShown(w); reportAll(); });
     if (w.captionChanged) w.captionChanged.connect(reportAll);
     if (w.desktopChanged) w.desktopChanged.connect(reportAll);
     if (w.desktopsChanged) w.desktopsChanged.connect(reportAll);
@@ -190,13 +206,14 @@ for (var i = 0; i < existing.length; ++i) watch(existing[i]);
 if (plasma6) {
     workspace.windowActivated.connect(reportAll);
     workspace.windowAdded.connect(function (w) { watch(w); reportAll(); });
-    workspace.windowRemoved.connect(function (w) { report(w); });
+    workspace.windowRemoved.connect(function (w) { delete minimizedForApp[String(w.internalId)]; report(w); });
 } else {
     workspace.clientActivated.connect(reportAll);
     workspace.clientAdded.connect(function (w) { watch(w); reportAll(); });
-    workspace.clientRemoved.connect(function (w) { report(w); });
+    workspace.clientRemoved.connect(function (w) { delete minimizedForApp[String(w.internalId)]; report(w); });
     if (workspace.clientMinimized) workspace.clientMinimized.connect(reportAll);
-    if (workspace.clientUnminimized) workspace.clientUnminimized.connect(reportAll);
+    if (workspace.clientUnminimized)
+        workspace.clientUnminimized.connect(function (w) { forgetShown(w); reportAll(); });
 }
 if (workspace.currentDesktopChanged) workspace.currentDesktopChanged.connect(reportAll);
 if (workspace.screensChanged) workspace.screensChanged.connect(reportAll);

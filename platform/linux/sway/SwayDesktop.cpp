@@ -143,7 +143,7 @@ public:
         command += " scratchpad show";
         if (!workspace.empty()) command += ", move container to workspace " + quotedArgument(workspace);
         if (!floating) command += ", floating disable";
-        return run(command + ", focus");
+        return run(command);
     }
 
     bool focus(const CompositorWindow& w) override { return run(criteria(w) + " focus"); }

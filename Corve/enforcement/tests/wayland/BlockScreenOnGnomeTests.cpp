@@ -15,10 +15,14 @@
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/gnome/GnomeShellDesktop.hpp"
+#include "platform/linux/gnome/GnomeShellExtension.hpp"
 #include "platform/linux/tests/gnome/HeadlessShell.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusMessage>
 
 #include <unistd.h>
 
@@ -32,6 +36,7 @@ namespace corve::testing {
 namespace {
 
 using platform::linux_backend::GnomeShellDesktop;
+using platform::linux_backend::GnomeShellExtension;
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
@@ -76,10 +81,48 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     const pid_t blocked = foot("corve-standin");
     ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked).has_value(); }, 20));
     ASSERT_EQ(workspace.application(blocked)->bundleID, "corve-standin");
-    // New windows take no focus by themselves here: the test focuses through the extension.
+    // What the backend and the Shell say of the windows and the focus, for a failure's message.
+    auto described = [&] {
+        std::string out = "backend front: ";
+        const auto front = workspace.frontmostApplication();
+        out += front ? std::to_string(front->pid) : "none";
+        out += "; windows:";
+        for (const auto& w : desktopBackend.shellWindows())
+            out += " [" + std::to_string(w.pid) + " " + w.kind + " '" + w.title + "'" +
+                   (w.minimized ? " minimized" : "") + (w.onScreen ? " on screen" : "") + "]";
+        const auto reply = buses.session->call(
+            QDBusMessage::createMethodCall(QString::fromUtf8(GnomeShellExtension::kBusName.data()),
+                                           QString::fromUtf8(GnomeShellExtension::kObjectPath.data()),
+                                           QString::fromUtf8(GnomeShellExtension::kInterface.data()), "GetFrontmost"),
+            QDBus::Block, 5000);
+        out += "; Shell's focus: ";
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            out += reply.errorMessage().toStdString();
+        else if (const auto args = reply.arguments(); !args.isEmpty()) {
+            const auto argument = args.at(0).value<QDBusArgument>();
+            quint64 id = 0;
+            uint pid = 0;
+            QString app, title;
+            argument.beginStructure();
+            argument >> id >> pid >> app >> title;
+            argument.endStructure();
+            out += std::to_string(pid) + " '" + title.toStdString() + "'";
+        }
+        return out;
+    };
+    // Mutter gives a new window the focus when it first shows it (its first frame, which gives it its
+    // size), and that can come after the app is listed: the test focuses the other app once both
+    // windows have been shown.
+    auto firstShown = [&](pid_t pid) {
+        for (const auto& w : desktopBackend.shellWindows())
+            if (w.pid == pid && w.onScreen && w.frame.width > 0 && w.frame.height > 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return firstShown(other) && firstShown(blocked); }, 20)) << described();
     ASSERT_TRUE(workspace.activate(other));
     ASSERT_TRUE(waitUntil(
-        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->pid == other; }, 10));
+        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->pid == other; }, 10))
+        << described();
     // Old enough not to count as just launched when the block starts.
     platform::testing::spin(3.0);
 
@@ -148,7 +191,19 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     EXPECT_FALSE(panel.notice());
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(other); }, 10)) << "the app in front before is not active again";
 
-    std::printf("BlockScreenOnGnome: shown in %.2f s after activation, gone %.2f s after Escape\n", shown, gone);
+    // The block ends: the hidden app comes back, behind the app the user is in.
+    const auto releaseAt = std::chrono::steady_clock::now();
+    model->commit(AppState{});
+    ASSERT_TRUE(waitUntil([&] { return shellWindow(blocked) && !shellWindow(blocked)->minimized; }, 10))
+        << "the blocked app stayed hidden";
+    const double released = secondsSince(releaseAt);
+    platform::testing::spin(1.5);
+    EXPECT_TRUE(frontmostIs(other)) << "the released app took the front";
+
+    std::printf(
+        "BlockScreenOnGnome: shown in %.2f s after activation, gone %.2f s after Escape, shown again %.2f s "
+        "after the block ended\n",
+        shown, gone, released);
     model.reset();
 }
 

@@ -144,12 +144,14 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     EXPECT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->pid == other; }, 10))
         << "the app in front before is not active again";
 
-    // The block ends: the hidden app comes back.
+    // The block ends: the hidden app comes back, behind the app the user is in.
     const auto releaseAt = std::chrono::steady_clock::now();
     model->commit(AppState{});
     ASSERT_TRUE(waitUntil([&] { return onScreenOf(blocked).size() == 1; }, 10));
     const double released = secondsSince(releaseAt);
     EXPECT_FALSE(workspace.application(blocked)->isHidden);
+    platform::testing::spin(1.5);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, other) << "the released app took the front";
 
     std::printf(
         "BlockScreenOnKWin: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "

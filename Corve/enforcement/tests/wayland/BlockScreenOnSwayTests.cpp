@@ -200,6 +200,8 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     const double released = secondsSince(releaseAt);
     EXPECT_EQ(session.tree().find("_stillwend_hidden"), std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return !workspace.application(blocked)->isHidden; }, 10));
+    platform::testing::spin(1.5);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, other) << "the released app took the focus";
 
     std::printf(
         "BlockScreenOnSway: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "

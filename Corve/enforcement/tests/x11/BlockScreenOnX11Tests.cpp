@@ -242,8 +242,19 @@ TEST(BlockScreenOnX11, ActivatingABlockedAppShowsTheScreenOverItAndEscapeHandsBa
     EXPECT_LT(left, 1.0 * 4) << "sanitizers and a small machine get a margin; the target is a second";
     EXPECT_EQ(session.activeWindow(), otherWindow);
 
-    std::printf("BlockScreenOnX11: shown in %.2f s, gone %.2f s after Escape, %.2f s after going to another app\n",
-                shown, gone, left);
+    // The block ends: the hidden stand-in is shown again, behind the app the user is in.
+    const auto releaseAt = std::chrono::steady_clock::now();
+    model->commit(AppState{});
+    ASSERT_TRUE(waitUntil([&] { return isViewable(session, blockedWindow); }, 10))
+        << "the blocked stand-in stayed hidden";
+    const double released = secondsSince(releaseAt);
+    platform::testing::spin(1.5);
+    EXPECT_EQ(session.activeWindow(), otherWindow) << "the released stand-in took the front";
+
+    std::printf(
+        "BlockScreenOnX11: shown in %.2f s, gone %.2f s after Escape, %.2f s after going to another app, "
+        "shown again %.2f s after the block ended\n",
+        shown, gone, left, released);
     model.reset();
     Calendar::unpinCurrent();
 }

@@ -232,6 +232,61 @@ TEST_F(KWinTest, HideActivateCloseAndTheBlockScreenReachTheScript) {
     ASSERT_TRUE(waitUntil([&] { return !workspace.application(programs.player); }));
 }
 
+// KWin reports whenever a window changes, also between fetching a request and carrying it out; and
+// the app may ask to show a window before KWin has reported it hidden. Either way what the app
+// hid comes back when it asks.
+TEST_F(KWinTest, WhatWasHiddenComesBackAlsoWhenReportsAndRequestsCross) {
+    startFake();
+    Programs programs(buses);
+    auto windows = json::array({window("{a}", programs.editor, "org.example.editor", false),
+                                window("{b}", programs.player, "org.example.player", true)});
+    setWindows(windows);
+    auto opening = open();
+    ASSERT_TRUE(opening.backend) << opening.reason;
+    backend = std::move(opening.backend);
+    auto& workspace = backend->workspace();
+    ASSERT_TRUE(waitUntil([&] { return workspace.runningApplications().size() == 2; }));
+    const auto hold = [&](bool held) { ASSERT_EQ(fake("Hold", {held}).type(), QDBusMessage::ReplyMessage); };
+    const auto waiting = [&](const json& request) {
+        return waitUntil([&] {
+            for (const auto& text : fakeList("Waiting"))
+                if (json::parse(text.toStdString(), nullptr, false) == request) return true;
+            return false;
+        });
+    };
+    const auto editorAt = [&](double x) {
+        return waitUntil([&] {
+            for (const auto& w : backend->windowServer().windows(false).value_or(std::vector<WindowInfo>{}))
+                if (w.ownerPID == programs.editor && w.bounds.x == x) return true;
+            return false;
+        });
+    };
+
+    // A move of the editor, reported while KWin still holds the hide: the report shows it unhidden.
+    hold(true);
+    ASSERT_TRUE(workspace.hide(programs.editor));
+    ASSERT_TRUE(waiting({{"op", "minimize"}, {"id", "{a}"}}));
+    windows[0]["frame"]["x"] = 150;
+    setWindows(windows);
+    ASSERT_TRUE(editorAt(150));
+    hold(false);
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(programs.editor)->isHidden; }));
+    ASSERT_TRUE(workspace.unhide(programs.editor));
+    EXPECT_TRUE(requested({{"op", "unminimize"}, {"id", "{a}"}}));
+    ASSERT_TRUE(waitUntil([&] { return !workspace.application(programs.editor)->isHidden; }));
+
+    // Shown again before KWin got to the hide: the two are carried out in order.
+    hold(true);
+    ASSERT_TRUE(workspace.hide(programs.editor));
+    ASSERT_TRUE(waiting({{"op", "minimize"}, {"id", "{a}"}}));
+    ASSERT_TRUE(workspace.unhide(programs.editor));
+    hold(false);
+    ASSERT_TRUE(waitUntil([&] { return fakeList("Requests").size() >= 4; }));
+    platform::testing::spin(0.3);
+    EXPECT_FALSE(workspace.application(programs.editor)->isHidden);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, programs.player); // shown without the focus
+}
+
 TEST_F(KWinTest, NoBackendWhereKWinOrItsScriptDoesNotAnswer) {
     struct Case {
         const char* what;

@@ -2,7 +2,9 @@
 """A stand-in for KWin on a private session bus: owns org.kde.KWin, takes scripts through
 /Scripting (loadScript, start, unloadScript) and then plays the loaded script's part: it sends
 the window state it is given to the app's object and fetches the app's requests, carrying them
-out on that state as KWin would. The test steers it through /Fake (test.FakeKWin).
+out on that state as KWin would, keeping which windows it minimized for the app as the script
+does. The test steers it through /Fake (test.FakeKWin); Hold(true) keeps fetched requests waiting
+(KWin busy) while reports still go out, until Hold(false).
 
 Environment: FAKE_KWIN_SILENT=1 never reports (a script that does not run)."""
 
@@ -28,6 +30,11 @@ class Fake:
         self.app = None
         self.running = False
         self.silent = os.environ.get("FAKE_KWIN_SILENT") == "1"
+        # While held, fetched requests wait (KWin busy); reports still go out.
+        self.held = False
+        self.minimized_for_app = set()  # as the script keeps it
+        self.waiting = []
+        self.stalled = False  # an answer came while held: the next fetch waits for the release
         self.state = {"windows": [], "outputs": [
             {"name": "Virtual-1", "frame": {"x": 0, "y": 0, "width": 1280, "height": 800},
              "visibleFrame": {"x": 0, "y": 0, "width": 1280, "height": 760}},
@@ -49,9 +56,16 @@ class Fake:
     def answered(self, text):
         if not self.running:
             return
-        for command in json.loads(text):
+        self.waiting.extend(json.loads(text))
+        self.stalled = self.held
+        if not self.held:
+            self.carry_out()
+
+    def carry_out(self):
+        for command in self.waiting:
             self.requests.append(json.dumps(command, sort_keys=True))
             self.perform(command)
+        self.waiting = []
         self.report()
         self.next()
 
@@ -67,10 +81,17 @@ class Fake:
             return
         op = command["op"]
         if op == "minimize":
-            w["minimized"] = True
+            if not w["minimized"]:
+                w["minimized"] = True
+                self.minimized_for_app.add(w["id"])
             w["active"] = False
-        elif op in ("unminimize", "activate", "present"):
+        elif op == "unminimize":
+            if w["id"] in self.minimized_for_app:
+                w["minimized"] = False
+                self.minimized_for_app.discard(w["id"])
+        elif op in ("activate", "present"):
             w["minimized"] = False
+            self.minimized_for_app.discard(w["id"])
             for other in self.state["windows"]:
                 other["active"] = other is w
         elif op == "close":
@@ -118,7 +139,22 @@ class Control(dbus.service.Object):
     @dbus.service.method("test.FakeKWin", in_signature="s", out_signature="")
     def SetWindows(self, windows):
         self.fake.state["windows"] = json.loads(windows)
+        # A window shown by other means is no longer one minimized for the app.
+        for w in self.fake.state["windows"]:
+            if not w.get("minimized"):
+                self.fake.minimized_for_app.discard(w["id"])
         self.fake.report()
+
+    @dbus.service.method("test.FakeKWin", in_signature="b", out_signature="")
+    def Hold(self, held):
+        self.fake.held = bool(held)
+        if not self.fake.held and self.fake.stalled and self.fake.running:
+            self.fake.stalled = False
+            self.fake.carry_out()
+
+    @dbus.service.method("test.FakeKWin", in_signature="", out_signature="as")
+    def Waiting(self):
+        return [json.dumps(command, sort_keys=True) for command in self.fake.waiting]
 
     @dbus.service.method("test.FakeKWin", in_signature="", out_signature="as")
     def Calls(self):

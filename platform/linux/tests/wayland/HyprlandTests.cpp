@@ -264,10 +264,11 @@ TEST_F(HyprlandFixture, HidesToItsSpecialWorkspaceAndBringsBackWhereItWas) {
     EXPECT_EQ(onScreen->size(), 1u);
 
     ASSERT_TRUE(desktop->workspace().unhide(kBrowser));
+    // Back where it was; the focus stays with the terminal.
     EXPECT_EQ(server->dispatches(),
-              std::vector<std::string>{std::string("[[BATCH]]dispatch movetoworkspacesilent name:1,address:") +
-                                       kBrowserAddress + ";dispatch settiled address:" + kBrowserAddress +
-                                       ";dispatch focuswindow address:" + kBrowserAddress});
+              (std::vector<std::string>{std::string("[[BATCH]]dispatch movetoworkspacesilent name:1,address:") +
+                                            kBrowserAddress + ";dispatch settiled address:" + kBrowserAddress,
+                                        std::string("dispatch focuswindow address:") + kTerminalAddress}));
     // Nothing of the user's own special workspaces is touched.
     EXPECT_FALSE(desktop->workspace().unhide(kTerminal));
 }

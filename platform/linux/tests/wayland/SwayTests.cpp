@@ -106,6 +106,9 @@ TEST_F(SwayFixture, HidesToTheScratchpadRevealsActivatesAndTerminates) {
     ASSERT_TRUE(workspace.unhide(first));
     ASSERT_TRUE(waitUntil([&] { return onScreenOf(first).size() == 1; }, 5.0)) << session.tree();
     EXPECT_FALSE(workspace.application(first)->isHidden);
+    // Shown without taking the focus.
+    spin(0.5);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, second);
     // Back tiled beside the other, not left floating.
     EXPECT_EQ(session.tree().find("_stillwend_hidden"), std::string::npos);
 

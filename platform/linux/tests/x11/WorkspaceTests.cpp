@@ -157,6 +157,8 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     const auto window = session.waitForWindow(pid);
     ASSERT_NE(window, XCB_NONE);
     ASSERT_TRUE(waitForApp(backend.workspace(), pid));
+    const pid_t other = session.start({"xterm", "-class", "Other"});
+    ASSERT_TRUE(waitForApp(backend.workspace(), other));
     const auto wmState = [&] {
         auto values = session.property32(window, "WM_STATE");
         return values.empty() ? 0u : values[0];
@@ -164,19 +166,36 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
 
     ASSERT_TRUE(backend.workspace().hide(pid));
     ASSERT_TRUE(waitUntil([&] { return backend.workspace().application(pid)->isHidden; }, kWait));
-    EXPECT_EQ(wmState(), 3u); // IconicState
+    // The window manager may set _NET_WM_STATE_HIDDEN (which the backend counts too) before WM_STATE.
+    EXPECT_TRUE(waitUntil([&] { return wmState() == 3u; }, kWait)); // IconicState
     auto front = backend.workspace().frontmostApplication();
     EXPECT_TRUE(!front || front->pid != pid);
 
+    // Shown again without taking the front from the app that has it.
+    const auto frontIs = [&](pid_t p) {
+        auto f = backend.workspace().frontmostApplication();
+        return f && f->pid == p;
+    };
+    ASSERT_TRUE(backend.workspace().activate(other));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(other); }, kWait));
     ASSERT_TRUE(backend.workspace().unhide(pid));
     ASSERT_TRUE(waitUntil([&] { return !backend.workspace().application(pid)->isHidden; }, kWait));
     EXPECT_EQ(wmState(), 1u); // NormalState
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto f = backend.workspace().frontmostApplication();
-            return f && f->pid == pid;
-        },
-        kWait));
+    spin(0.5);
+    EXPECT_TRUE(frontIs(other));
+
+    // Shown again before the window manager told of the hide: it carries out both, in order (the
+    // activation after them shows it has).
+    ASSERT_TRUE(backend.workspace().activate(pid));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(pid); }, kWait));
+    ASSERT_TRUE(backend.workspace().hide(pid));
+    ASSERT_TRUE(backend.workspace().unhide(pid));
+    ASSERT_TRUE(backend.workspace().activate(other));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(other); }, kWait));
+    EXPECT_EQ(wmState(), 1u); // NormalState
+    spin(1.5);
+    EXPECT_EQ(wmState(), 1u);
+    EXPECT_FALSE(backend.workspace().application(pid)->isHidden);
 }
 
 TEST(X11Workspace, TerminateAsksPolitelyAndAnApplicationMayRefuse) {

@@ -253,7 +253,14 @@ private:
             if (std::find(clients.begin(), clients.end(), probe) != clients.end()) {
                 xcb_destroy_window(control, probe);
                 xcb_aux_sync();
-                return;
+                // Gone from the client list too: a backend started next would otherwise see a
+                // window of this process without a class and name the process after it.
+                while (secondsSince(start) < 20.0) {
+                    clients = property32(root, "_NET_CLIENT_LIST");
+                    if (std::find(clients.begin(), clients.end(), probe) == clients.end()) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                throw std::runtime_error("openbox kept a destroyed window in its client list");
             }
             if (!property32(root, "_NET_SUPPORTING_WM_CHECK").empty() && secondsSince(start) - lastMap > 1.0) {
                 xcb_unmap_window(control, probe);
