@@ -308,8 +308,13 @@ struct OrbLayer {
                        view->update(p, effectiveStill, active);
                        view->setBounds(c.size, c.environment.displayScale);
                        if (view->isRunning()) {
+                           // The next step draws a frame of the light and needs no drawing of
+                           // the window: the frame asks for one when it arrives.
                            const double time = ui::FrameRedraw::frameTime();
-                           ui::FrameRedraw::after(view->step(time) - time);
+                           ui::FrameRedraw::tickAfter(view->step(time) - time,
+                                                      [weak = std::weak_ptr<OrbLayerView>(view)](double t) {
+                                                          if (auto v = weak.lock(); v && v->isRunning()) v->step(t);
+                                                      });
                        }
                        if (!view->frame().isNull()) {
                            // Marked as moving on its own, so that the window keeps what lies
