@@ -155,7 +155,10 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     if (area.isEmpty()) return area;
     auto split = splitAroundLive(list);
     if (!split) {
-        clear();
+        // Without a light the kept pixels are let go; while one shows, they wait for the frames
+        // in which only it changes.
+        std::vector<size_t> path;
+        if (!findAnimated(list, path)) clear();
         plain(list, surface, scale, area);
         return area;
     }
