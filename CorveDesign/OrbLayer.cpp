@@ -61,26 +61,29 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
     // Bytes of each pixel in memory order (the four channels alike), so that the loops below run
     // over plain arrays.
     const auto* source = reinterpret_cast<const std::uint8_t*>(frame.data());
-    // Each source row widened once, in 256ths.
-    // (Every element is written before it is read: no need to clear it first.)
-    const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[static_cast<size_t>(sh) * channels]);
-    std::int32_t* const wideData = widened.get();
-    for (int y = 0; y < sh; ++y) {
+    // Source rows widened in 256ths as the output reaches them; an output row blends two
+    // neighbouring rows, so two are held at a time (by parity), never the whole frame.
+    const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[2 * channels]);
+    int held[2] = {-1, -1};
+    auto widenedRow = [&](int y) -> const std::int32_t* {
+        std::int32_t* out = widened.get() + static_cast<size_t>(y & 1) * channels;
+        if (held[y & 1] == y) return out;
+        held[y & 1] = y;
         const std::uint8_t* row = source + static_cast<size_t>(y) * static_cast<size_t>(sw) * 4;
-        std::int32_t* out = wideData + static_cast<size_t>(y) * channels;
         for (int x = 0; x < width; ++x) {
             const Tap t = across[static_cast<size_t>(x)];
             const std::uint8_t* a = row + static_cast<size_t>(t.first) * 4;
             const std::uint8_t* b = row + static_cast<size_t>(std::min(t.first + 1, sw - 1)) * 4;
             for (int c = 0; c < 4; ++c) out[x * 4 + c] = a[c] * (256 - t.weight) + b[c] * t.weight;
         }
-    }
+        return out;
+    };
     ui::Bitmap out(width, height);
     auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     for (int y = 0; y < height; ++y) {
         const Tap t = down[static_cast<size_t>(y)];
-        const std::int32_t* a = wideData + static_cast<size_t>(t.first) * channels;
-        const std::int32_t* b = wideData + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * channels;
+        const std::int32_t* a = widenedRow(t.first);
+        const std::int32_t* b = widenedRow(std::min(t.first + 1, sh - 1));
         std::uint8_t* line = target + static_cast<size_t>(y) * channels;
         const std::int32_t wa = 256 - t.weight, wb = t.weight;
         for (size_t i = 0; i < channels; ++i) {
@@ -305,12 +308,22 @@ struct OrbLayer {
                        view->update(p, effectiveStill, active);
                        view->setBounds(c.size, c.environment.displayScale);
                        if (view->isRunning()) {
+                           // The next step draws a frame of the light and needs no drawing of
+                           // the window: the frame asks for one when it arrives.
                            const double time = ui::FrameRedraw::frameTime();
-                           ui::FrameRedraw::after(view->step(time) - time);
+                           ui::FrameRedraw::tickAfter(view->step(time) - time,
+                                                      [weak = std::weak_ptr<OrbLayerView>(view)](double t) {
+                                                          if (auto v = weak.lock(); v && v->isRunning()) v->step(t);
+                                                      });
                        }
-                       if (!view->frame().isNull())
-                           c.list.image(view->frame(), {0, 0, c.size.width, c.size.height});
-                       else if (view->kind() == OrbKind::canopy)
+                       if (!view->frame().isNull()) {
+                           // Marked as moving on its own, so that the window keeps what lies
+                           // under and over it and draws only the light again.
+                           ui::Layer moving;
+                           moving.animates = true;
+                           moving.content.image(view->frame(), {0, 0, c.size.width, c.size.height});
+                           c.list.add(std::move(moving));
+                       } else if (view->kind() == OrbKind::canopy)
                            // No frame yet, or no GL: the light's own gradient, never a clear card.
                            drawLight(c.list, c.size, CorveLightSpec::canopy(), std::nullopt);
                    })

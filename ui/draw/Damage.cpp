@@ -15,7 +15,8 @@ Rect grownBy(const Rect& r, double d) {
 bool sameEffects(const Layer& a, const Layer& b) {
     return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
            a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
-           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent;
+           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent &&
+           a.animates == b.animates;
 }
 
 struct Differ {

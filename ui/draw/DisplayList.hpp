@@ -95,6 +95,8 @@ struct DisplayList {
 // (or, without one, under its content), as frosted panels show what lies behind them.
 // `cachesContent` marks content that seldom changes (a static background): a renderer may keep
 // its pixels from frame to frame, keyed by what it draws and the scale it is drawn at.
+// `animates` marks content that changes on its own from frame to frame (a moving light): a
+// window may keep what lies under and over it as pixels and draw only it again.
 struct Layer {
     AffineTransform transform;
     double opacity = 1;
@@ -105,6 +107,7 @@ struct Layer {
     std::optional<DisplayList> mask;
     bool compositingGroup = false;
     bool cachesContent = false;
+    bool animates = false;
     DisplayList content;
     friend bool operator==(const Layer&, const Layer&);
 };
@@ -122,7 +125,7 @@ inline bool operator==(const Layer& a, const Layer& b) {
     return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
            a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
            a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent &&
-           a.content == b.content;
+           a.animates == b.animates && a.content == b.content;
 }
 
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,

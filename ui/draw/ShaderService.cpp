@@ -4,8 +4,14 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace ui {
 
@@ -13,6 +19,7 @@ class ShaderProgram {
 public:
     GLuint program = 0;
     GLuint blockIndex = GL_INVALID_INDEX;
+    mutable bool drawn = false; // the driver has built what drawing it needs
 };
 
 struct ShaderService::Impl {
@@ -81,6 +88,28 @@ GLuint compile(GLenum kind, const std::string& source, std::string* error) {
     }
     glDeleteShader(shader);
     return 0;
+}
+
+// The code of the shader compiler (LLVM, which Mesa's software rasteriser and some GPU drivers
+// compile with) runs only while a program is compiled for drawing, yet every page of it that ran
+// stays counted in the process's memory: tens of megabytes for two small shaders. Once the
+// programs are built those pages are let go; a later compile reads them again from the file (or
+// the page cache). Only executable pages, which are never written, are let go.
+void releaseCompilerCode() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/libLLVM") == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string range, permissions;
+        fields >> range >> permissions;
+        if (permissions != "r-xp") continue;
+        const auto dash = range.find('-');
+        if (dash == std::string::npos) continue;
+        const std::uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
+        const std::uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
 }
 
 } // namespace
@@ -190,6 +219,11 @@ std::optional<Bitmap> ShaderService::draw(const ShaderProgram& program, std::spa
                                 b = std::min<std::uint32_t>(p[2], a);
             line[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
+    }
+    // The driver compiles a program's drawing code on its first draw.
+    if (!program.drawn) {
+        program.drawn = true;
+        releaseCompilerCode();
     }
     return out;
 }

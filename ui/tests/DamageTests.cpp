@@ -2,6 +2,7 @@
 // alone, must equal the frame painted whole.
 #include "ui/draw/Damage.hpp"
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,10 @@ DisplayList card(const Image& light, Color text, double textX = 40) {
     Layer group;
     group.compositingGroup = true;
     group.clip = ClipPath{Path::roundedRect({30, 30, 100, 50}, 10), FillRule::nonZero};
-    group.content.image(light, {30, 30, 100, 50});
+    Layer moving; // the light's frames
+    moving.animates = true;
+    moving.content.image(light, {30, 30, 100, 50});
+    group.content.add(moving);
     Layer grain;
     grain.blendMode = BlendMode::overlay;
     grain.opacity = 0.35;
@@ -167,4 +171,155 @@ TEST(DamageTest, TheSameDrawingChangesNothing) {
     EXPECT_FALSE(changedBounds(DisplayList{}, DisplayList{}));
     // A new image, even of the same pixels, is a change.
     EXPECT_TRUE(changedBounds(a, card(solid(Color::rgb(0.1, 0.4, 0.3)), Color::white())));
+}
+
+TEST(DamageTest, TheLiveSplitTakesTheLightWithWhatMustBeDrawnWithIt) {
+    const Image green = solid(Color::rgb(0.1, 0.4, 0.3));
+    const DisplayList list = card(green, Color::white());
+    const auto split = splitAroundLive(list);
+    ASSERT_TRUE(split);
+    // The group around the light (its grain blends with it) is drawn whole: the live part.
+    ASSERT_EQ(split->live.size(), 1u);
+    EXPECT_EQ(split->live.commands.front(), list.commands[2]);
+    // Beneath: the ground and the shadow; over it: the text.
+    EXPECT_EQ(split->under.size(), 2u);
+    ASSERT_EQ(split->over.size(), 1u);
+    EXPECT_EQ(split->over.commands.front(), list.commands[3]);
+    EXPECT_LE(split->bounds.minX(), 30);
+    EXPECT_GE(split->bounds.maxX(), 130);
+    EXPECT_LE(split->bounds.width(), 104);
+
+    // Layers that only clip, around the light, stay around each part; what lies outside the
+    // light's rectangle is left out.
+    DisplayList nested;
+    nested.fill(Path::rect({0, 0, 20, 20}), Color::black()); // far from the light
+    Layer clip;
+    clip.clip = ClipPath{Path::rect({40, 40, 40, 20}), FillRule::nonZero};
+    Layer moving;
+    moving.animates = true;
+    moving.content.image(green, {0, 0, kWidth, kHeight});
+    clip.content.fill(Path::rect({0, 0, kWidth, kHeight}), Color::white());
+    clip.content.add(moving);
+    clip.content.fill(Path::rect({50, 45, 10, 5}), Color::black());
+    nested.add(clip);
+    const auto inner = splitAroundLive(nested);
+    ASSERT_TRUE(inner);
+    EXPECT_LE(inner->bounds.width(), 42); // cut to the clip
+    ASSERT_EQ(inner->under.size(), 1u);   // the clip around the white ground only
+    const auto& under = std::get<Layer>(inner->under.commands.front().variant());
+    EXPECT_TRUE(under.clip);
+    EXPECT_EQ(under.content.size(), 1u);
+    const auto& live = std::get<Layer>(inner->live.commands.front().variant());
+    ASSERT_EQ(live.content.size(), 1u);
+    EXPECT_TRUE(std::get<Layer>(live.content.commands.front().variant()).animates);
+    ASSERT_EQ(inner->over.size(), 1u);
+}
+
+TEST(DamageTest, NoLiveSplitWhenWhatLiesOverTheLightMixesWithIt) {
+    const Image green = solid(Color::rgb(0.1, 0.4, 0.3));
+    struct Case {
+        std::string name;
+        std::function<void(DisplayList&)> over; // added after the card
+        bool splits;
+    };
+    const std::vector<Case> cases{
+        {"plain fill",
+         [](DisplayList& l) {
+             l.fill(Path::rect({40, 40, 20, 20}), Color::black());
+         },
+         true},
+        {"overlay",
+         [](DisplayList& l) {
+             Layer blend;
+             blend.blendMode = BlendMode::overlay;
+             blend.content.fill(Path::rect({40, 40, 20, 20}), Color::white());
+             l.add(blend);
+         },
+         false},
+        {"frosted",
+         [](DisplayList& l) {
+             Layer frost;
+             frost.backdropBlurRadius = 4;
+             frost.content.fill(Path::rect({40, 40, 20, 20}), Color::white().withAlpha(0.3));
+             l.add(frost);
+         },
+         false},
+        {"blend inside a group of its own",
+         [](DisplayList& l) {
+             Layer group;
+             group.compositingGroup = true;
+             group.content.fill(Path::rect({40, 40, 20, 20}), Color::white());
+             Layer blend;
+             blend.blendMode = BlendMode::multiply;
+             blend.content.fill(Path::rect({45, 45, 5, 5}), Color::black());
+             group.content.add(blend);
+             l.add(group);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        DisplayList list = card(green, Color::white());
+        c.over(list);
+        EXPECT_EQ(splitAroundLive(list).has_value(), c.splits) << c.name;
+    }
+    DisplayList still = card(green, Color::white());
+    std::get<Layer>(std::get<Layer>(still.commands[2]).content.commands[0]).animates = false;
+    EXPECT_FALSE(splitAroundLive(still));
+}
+
+// Frames of a window, one after the other, each painted over the last inside its changed bounds
+// (as the window does), must equal each frame painted whole: when only the light changed it is
+// painted between the kept pixels of what lies under and over it.
+TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
+    const Image a = solid(Color::rgb(0.1, 0.4, 0.3)), b = solid(Color::rgb(0.05, 0.3, 0.2)),
+                c = solid(Color::rgb(0.2, 0.5, 0.35));
+    struct Frame {
+        std::string name;
+        DisplayList list;
+        bool live; // painted between kept pixels
+    };
+    DisplayList groundChanged = card(c, Color::white());
+    groundChanged.commands[0] = FillPath{Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.9, 0.92, 0.95)};
+    DisplayList outside = groundChanged;
+    outside.fill(Path::rect({2, 2, 6, 6}), Color::rgb(1, 0, 0));
+    const std::vector<Frame> frames{
+        {"first", card(a, Color::white()), false},
+        {"light", card(b, Color::white()), true},
+        {"light again", card(a, Color::white()), true},
+        {"text over it", card(b, Color::rgb(1, 0.9, 0.2)), true},
+        {"text moved", card(c, Color::rgb(1, 0.9, 0.2), 60), true},
+        {"ground beneath", groundChanged, false}, // the ground changes beyond the light's rectangle
+        {"light after that", card(a, Color::white()), false},
+        {"light once more", card(b, Color::white()), true},
+        {"beyond the light", outside, false},
+    };
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const DisplayList* last = nullptr;
+        for (const auto& f : frames) {
+            PixelRect area{0, 0, surface.width(), surface.height()};
+            if (last) {
+                const auto changed = changedBounds(*last, f.list);
+                ASSERT_TRUE(changed) << f.name;
+                const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
+                                     changed->height() * scale}
+                                    .integral();
+                area = {static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                        static_cast<int>(px.height())};
+            }
+            const PixelRect painted = repaint.paint(f.list, s, scale, area);
+            EXPECT_TRUE(painted.contains(PixelRect{std::max(area.x, 0), std::max(area.y, 0),
+                                                   std::min(area.width, surface.width() - std::max(area.x, 0)),
+                                                   std::min(area.height, surface.height() - std::max(area.y, 0))}))
+                << f.name;
+            EXPECT_EQ(repaint.lastPaintWasLive(), f.live) << f.name << " at " << scale;
+            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            last = &f.list;
+        }
+        EXPECT_GT(repaint.keptBytes(), 0u);
+        repaint.clear();
+        EXPECT_EQ(repaint.keptBytes(), 0u);
+    }
 }

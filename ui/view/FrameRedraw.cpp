@@ -25,6 +25,11 @@ void FrameRedraw::after(double minimumInterval) {
     current->wanted = true;
 }
 
+void FrameRedraw::tickAfter(double minimumInterval, std::function<void(double)> tick) {
+    if (!current || !tick) return;
+    current->ticks.emplace_back(current->time_ + std::max(0.0, minimumInterval), std::move(tick));
+}
+
 std::function<void()> FrameRedraw::requester() {
     if (!current) return {};
     return *current->request_;

@@ -4,6 +4,8 @@
 // than the interval asked for, and not at all while the clock is paused (window hidden).
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -15,6 +17,11 @@ public:
     static double frameTime();
     // Draw the window again, at least `minimumInterval` seconds after this frame.
     static void after(double minimumInterval);
+    // At least `minimumInterval` seconds after this frame, run `tick` with that frame's time
+    // instead of drawing the window again: a view that steps on the frame clock but changes what
+    // it shows only later (a light whose frame arrives afterwards) asks for the drawing then,
+    // through `requester()`.
+    static void tickAfter(double minimumInterval, std::function<void(double frameTime)> tick);
     // A callback that asks the window being drawn for one more frame later (from a run-loop
     // task, say), drawn in full even before a time another view asked for: what the caller
     // shows has changed. It does nothing once that window's content has gone. Empty outside a
@@ -30,6 +37,8 @@ public:
         // The earliest time asked for by the views drawn in the scope, or none.
         bool wanted = false;
         double due = 0;
+        // The ticks asked for, each with its time.
+        std::vector<std::pair<double, std::function<void(double)>>> ticks;
 
     private:
         Scope* outer_;

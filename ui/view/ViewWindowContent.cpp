@@ -5,8 +5,10 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory_resource>
+#include <optional>
 #include <unordered_map>
 
 namespace ui {
@@ -88,8 +90,15 @@ void ViewWindowContent::forgetSpentTransaction() {
 
 DisplayList ViewWindowContent::draw(Size size, double time) {
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
-    if (redrawWanted_ && time < redrawDue_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate())
-        return last_;
+    if (redrawWanted_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate()) {
+        if (time < redrawDue_) return last_;
+        // Only views that step without a drawing are due: they step, and the drawing stands
+        // unless one of them asks for it.
+        if (!drawWanted_ || time < drawDue_) {
+            runTicks(time);
+            if (!redrawAsked_ && !host_.needsUpdate()) return last_;
+        }
+    }
     redrawAsked_ = false;
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
@@ -141,12 +150,36 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
             if (!wanted && focused == r.identity) router_.clearFocus();
         }
     }
-    redrawWanted_ = redraw.wanted;
-    redrawDue_ = redraw.due;
+    drawWanted_ = redraw.wanted;
+    drawDue_ = redraw.due;
+    ticks_ = std::move(redraw.ticks);
+    scheduleRedraw();
     lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
     lastSize_ = size;
-    last_ = redraw.wanted ? list : DisplayList{};
+    last_ = redrawWanted_ ? list : DisplayList{};
     return list;
+}
+
+void ViewWindowContent::runTicks(double time) {
+    std::vector<std::pair<double, std::function<void(double)>>> due;
+    for (auto it = ticks_.begin(); it != ticks_.end();) {
+        if (it->first <= time) {
+            due.push_back(std::move(*it));
+            it = ticks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    scheduleRedraw();
+    for (auto& [at, tick] : due) tick(time);
+}
+
+void ViewWindowContent::scheduleRedraw() {
+    std::optional<double> due;
+    if (drawWanted_) due = drawDue_;
+    for (const auto& tick : ticks_) due = due ? std::min(*due, tick.first) : tick.first;
+    redrawWanted_ = due.has_value();
+    redrawDue_ = due.value_or(0);
 }
 
 std::optional<Size> ViewWindowContent::preferredSize(double width) {

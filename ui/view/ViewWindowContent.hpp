@@ -46,6 +46,9 @@ public:
 private:
     void presentFrames(bool rebuilt);
     void forgetSpentTransaction();
+    // Runs the ticks due by `time`; the next time anything is due follows.
+    void runTicks(double time);
+    void scheduleRedraw();
 
     ViewHost host_;
     std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
@@ -62,9 +65,12 @@ private:
     // nothing else repeat the last drawing.
     std::shared_ptr<ViewWindowContent*> self_;
     std::function<void()> requestFrame_;
-    bool redrawWanted_ = false;
+    bool redrawWanted_ = false; // a drawing or a tick is due at redrawDue_
     bool redrawAsked_ = false;
     double redrawDue_ = 0;
+    bool drawWanted_ = false; // a view asked for a drawing at drawDue_
+    double drawDue_ = 0;
+    std::vector<std::pair<double, std::function<void(double)>>> ticks_;
     bool lastMoved_ = true;
     Size lastSize_;
     DisplayList last_;

@@ -1,6 +1,7 @@
 #include "ui/qt/host/HostWindow.hpp"
 
 #include "ui/draw/Damage.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
 #include "ui/qt/host/AccessibleWindow.hpp"
@@ -202,7 +203,8 @@ struct HostWindow::Impl {
     platform::Subscription frameSubscription;
     std::unique_ptr<Surface> window;
     std::unique_ptr<QBackingStore> store;
-    RasterRenderer renderer;
+    // Paints the frames; keeps what lies under and over a moving light.
+    SurfaceRepaint repaint;
     QImage frameImage;
     // The drawing that frameImage shows, so that the next frame repaints only what differs.
     DisplayList painted;
@@ -337,20 +339,27 @@ void HostWindow::Impl::render(double time, bool whole) {
     hasPainted = true;
     paintedScale = dpr;
     if (area.isEmpty()) return;
-    const QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                             .toAlignedRect()
-                             .intersected(frameImage.rect());
+    QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
+                       .toAlignedRect()
+                       .intersected(frameImage.rect());
     if (target.isEmpty()) return;
     if (target == frameImage.rect()) {
         frameImage.fill(Qt::transparent);
-        paint(renderer, painted, frameImage, dpr);
+        paint(repaint.renderer(), painted, frameImage, dpr);
     } else {
-        const qsizetype stride = frameImage.bytesPerLine();
-        uchar* origin = frameImage.bits() + target.y() * stride + target.x() * 4;
-        for (int y = 0; y < target.height(); ++y)
-            std::memset(origin + y * stride, 0, static_cast<size_t>(target.width()) * 4);
-        renderer.render(painted, reinterpret_cast<std::uint32_t*>(origin), target.width(), target.height(),
-                        static_cast<int>(stride), dpr, target.x(), target.y());
+        const PixelRect drawn = repaint.paint(painted,
+                                              {reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
+                                               frameImage.height(), static_cast<int>(frameImage.bytesPerLine())},
+                                              dpr, {target.x(), target.y(), target.width(), target.height()});
+        // A light's frame paints the light's whole rectangle.
+        if (drawn != PixelRect{target.x(), target.y(), target.width(), target.height()}) {
+            area = QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
+                       .toAlignedRect()
+                       .intersected(QRect(QPoint(0, 0), size));
+            target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
+                         .toAlignedRect()
+                         .intersected(frameImage.rect());
+        }
     }
     lastFrameStale = true;
 

@@ -1,0 +1,221 @@
+#include "ui/draw/SurfaceRepaint.hpp"
+
+#include "ui/draw/RasterInternals.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// The indices that lead from the root to the first animated layer.
+bool findAnimated(const DisplayList& list, std::vector<size_t>& path) {
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        const auto* layer = std::get_if<Layer>(&list.commands[i].variant());
+        if (!layer) continue;
+        path.push_back(i);
+        if (layer->animates || findAnimated(layer->content, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+// A layer whose content is not drawn command by command onto what lies beneath: taking its
+// content apart would change what it draws.
+bool drawsWhole(const Layer& l, const AffineTransform& parent) {
+    return l.opacity != 1 || l.blendMode != BlendMode::normal || l.blurRadius > 0 || l.backdropBlurRadius > 0 ||
+           l.mask || l.compositingGroup || l.cachesContent || raster::planFor(l, parent).offscreen;
+}
+
+// Whether every command of the list only covers what lies beneath it (source-over), so that the
+// list drawn on a clear surface and then laid over gives the same pixels.
+bool onlyCovers(const DisplayList& list, const AffineTransform& t) {
+    for (const auto& command : list.commands) {
+        const auto* l = std::get_if<Layer>(&command.variant());
+        if (!l || !(l->opacity > 0)) continue;
+        if (l->blendMode != BlendMode::normal || l->backdropBlurRadius > 0) return false;
+        const raster::LayerPlan plan = raster::planFor(*l, t);
+        // A layer drawn on a surface of its own is laid on as a whole; otherwise its commands
+        // reach the surface one by one.
+        if (!plan.offscreen && !onlyCovers(l->content, plan.m)) return false;
+    }
+    return true;
+}
+
+// A layer's effects without its content.
+Layer shell(const Layer& l) {
+    Layer out;
+    out.transform = l.transform;
+    out.opacity = l.opacity;
+    out.blendMode = l.blendMode;
+    out.blurRadius = l.blurRadius;
+    out.backdropBlurRadius = l.backdropBlurRadius;
+    out.clip = l.clip;
+    out.mask = l.mask;
+    out.compositingGroup = l.compositingGroup;
+    out.cachesContent = l.cachesContent;
+    out.animates = l.animates;
+    return out;
+}
+
+Rect grown(const Rect& r, double d) { return {r.minX() - d, r.minY() - d, r.width() + 2 * d, r.height() + 2 * d}; }
+
+struct Splitter {
+    const std::vector<size_t>& path;
+    size_t liveDepth = 0;
+    Rect bounds;
+
+    bool meets(const Command& c, const AffineTransform& t) const { return drawnBounds(c, t, true).intersects(bounds); }
+
+    void take(const DisplayList& src, const AffineTransform& t, size_t depth, DisplayList& under, DisplayList& live,
+              DisplayList& over) const {
+        const size_t at = path[depth];
+        for (size_t i = 0; i < at; ++i)
+            if (meets(src.commands[i], t)) under.add(src.commands[i]);
+        if (depth == liveDepth) {
+            live.add(src.commands[at]);
+        } else {
+            const auto& l = std::get<Layer>(src.commands[at].variant());
+            Layer u = shell(l), v = shell(l), o = shell(l);
+            take(l.content, l.transform.concatenating(t), depth + 1, u.content, v.content, o.content);
+            if (!u.content.empty()) under.add(std::move(u));
+            live.add(std::move(v));
+            if (!o.content.empty()) over.add(std::move(o));
+        }
+        for (size_t i = at + 1; i < src.commands.size(); ++i)
+            if (meets(src.commands[i], t)) over.add(src.commands[i]);
+    }
+};
+
+PixelRect clamped(const PixelRect& r, int width, int height) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
+           x;
+}
+
+} // namespace
+
+std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
+    std::vector<size_t> path;
+    if (!findAnimated(list, path)) return std::nullopt;
+    Splitter splitter{path, 0, Rect{}};
+    // The live part: the outermost layer on the way that must be drawn whole, else the animated
+    // layer. The clips of the layers around it bound where it draws.
+    const DisplayList* level = &list;
+    AffineTransform t;
+    std::optional<Rect> clipped;
+    for (size_t depth = 0; depth < path.size(); ++depth) {
+        const Command& command = level->commands[path[depth]];
+        const auto& l = std::get<Layer>(command.variant());
+        if (depth + 1 == path.size() || drawsWhole(l, t)) {
+            splitter.liveDepth = depth;
+            Rect b = drawnBounds(command, t, true);
+            if (clipped) b = b.intersection(*clipped);
+            splitter.bounds = b;
+            break;
+        }
+        const AffineTransform m = l.transform.concatenating(t);
+        if (l.clip) {
+            const Rect c = grown(m.apply(l.clip->path.bounds()), 1);
+            clipped = clipped ? clipped->intersection(c) : c;
+        }
+        t = m;
+        level = &l.content;
+    }
+    if (splitter.bounds.isEmpty()) return std::nullopt;
+    LiveSplit out;
+    splitter.take(list, AffineTransform{}, 0, out.under, out.live, out.over);
+    if (!onlyCovers(out.over, AffineTransform{})) return std::nullopt;
+    out.bounds = splitter.bounds;
+    return out;
+}
+
+void SurfaceRepaint::plain(const DisplayList& list, Surface surface, double scale, PixelRect area) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        std::memset(at(surface, area.x, y), 0, static_cast<size_t>(area.width) * 4);
+    main_.render(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
+                 area.y);
+}
+
+PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double scale, PixelRect area) {
+    lastLive_ = false;
+    if (!surface.pixels || surface.strideBytes < surface.width * 4) return {};
+    area = clamped(area, surface.width, surface.height);
+    if (area.isEmpty()) return area;
+    auto split = splitAroundLive(list);
+    if (!split) {
+        // Without a light the kept pixels are let go; while one shows, they wait for the frames
+        // in which only it changes.
+        std::vector<size_t> path;
+        if (!findAnimated(list, path)) clear();
+        plain(list, surface, scale, area);
+        return area;
+    }
+    const Rect b = Rect{split->bounds.minX() * scale, split->bounds.minY() * scale, split->bounds.width() * scale,
+                        split->bounds.height() * scale}
+                       .integral();
+    PixelRect rect;
+    if (!b.isEmpty() && std::abs(b.minX()) < 1e8 && std::abs(b.minY()) < 1e8 && b.width() < 1e8 && b.height() < 1e8)
+        rect = clamped({static_cast<int>(b.minX()), static_cast<int>(b.minY()), static_cast<int>(b.width()),
+                        static_cast<int>(b.height())},
+                       surface.width, surface.height);
+    // Only a change inside the light's rectangle is painted from the kept pixels.
+    if (rect.isEmpty() || !rect.contains(area)) {
+        plain(list, surface, scale, area);
+        return area;
+    }
+    if (rect != rect_ || scale != scale_) {
+        clear();
+        rect_ = rect;
+        scale_ = scale;
+    }
+    const int w = rect.width, h = rect.height;
+    if (!underList_ || *underList_ != split->under) {
+        under_ = Bitmap(w, h);
+        main_.render(split->under, under_.data(), w, h, w * 4, scale, rect.x, rect.y);
+        underList_ = std::move(split->under);
+    }
+    if (!overList_ || *overList_ != split->over) {
+        over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
+        if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
+        overList_ = std::move(split->over);
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(at(surface, rect.x, rect.y + y), under_.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
+                    static_cast<size_t>(w) * 4);
+    live_.render(split->live, at(surface, rect.x, rect.y), w, h, surface.strideBytes, scale, rect.x, rect.y);
+    if (!overList_->empty())
+        for (int y = 0; y < h; ++y)
+            raster::sourceOverRow(at(surface, rect.x, rect.y + y),
+                                  over_.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w, 255);
+    lastLive_ = true;
+    return rect;
+}
+
+std::size_t SurfaceRepaint::keptBytes() const {
+    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
+            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height())) *
+           4;
+}
+
+void SurfaceRepaint::clear() {
+    underList_.reset();
+    overList_.reset();
+    under_ = Bitmap();
+    over_ = Bitmap();
+    rect_ = {};
+    scale_ = 0;
+}
+
+} // namespace ui

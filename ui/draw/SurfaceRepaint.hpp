@@ -1,0 +1,73 @@
+#pragma once
+// A window's surface painted frame after frame. While a light moves behind a card, only the
+// light changes: what lies under it and what lies over it (the card's text and controls) are
+// kept as pixels, and each frame draws the light alone between them.
+
+#include "ui/draw/DisplayList.hpp"
+#include "ui/draw/RasterRenderer.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace ui {
+
+// A drawing taken apart around its animated layer (`Layer::animates`, the first one met). The
+// live part is the outermost layer around it that must be drawn whole with it (a compositing
+// group, a mask, any effect beyond a transform and a clip), or the animated layer itself.
+struct LiveSplit {
+    DisplayList under; // what is drawn before the live part, where the live part can draw
+    DisplayList live;  // the live part, inside the layers that hold it (their transforms and clips)
+    DisplayList over;  // what is drawn after it, where the live part can draw
+    Rect bounds;       // where the live part can draw, in the list's space
+};
+
+// None without an animated layer, or when what lies over it does not simply cover it (it blends
+// with or blurs what lies beneath), so that it cannot be drawn apart and laid on afterwards.
+std::optional<LiveSplit> splitAroundLive(const DisplayList& list);
+
+// A rectangle of whole pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    bool contains(const PixelRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.width <= x + width && o.y + o.height <= y + height;
+    }
+};
+
+class SurfaceRepaint {
+public:
+    // Premultiplied 0xAARRGGBB rows of the whole surface.
+    struct Surface {
+        std::uint32_t* pixels = nullptr;
+        int width = 0, height = 0, strideBytes = 0;
+    };
+
+    // Paints `list` at `scale` (pixels per point) into `area` of the surface, which is cleared
+    // first. When `area` lies within the light's rectangle, the whole of that rectangle is
+    // painted from the kept pixels and the light; the rectangle painted is returned.
+    PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area);
+
+    // Draws what is not kept (everything outside the light's frames).
+    RasterRenderer& renderer() { return main_; }
+    // Whether the last paint drew the light between kept pixels (for tests).
+    bool lastPaintWasLive() const { return lastLive_; }
+    std::size_t keptBytes() const;
+    // Forgets the kept pixels.
+    void clear();
+
+private:
+    void plain(const DisplayList& list, Surface surface, double scale, PixelRect area);
+
+    RasterRenderer main_;
+    // The light's frames have a renderer of their own, so that drawing them does not age what
+    // the main one keeps (the shadows of what lies under and over the light).
+    RasterRenderer live_;
+    PixelRect rect_;
+    double scale_ = 0;
+    std::optional<DisplayList> underList_, overList_;
+    Bitmap under_, over_;
+    bool lastLive_ = false;
+};
+
+} // namespace ui
