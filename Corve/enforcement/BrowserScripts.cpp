@@ -2,10 +2,21 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 
 namespace corve::BrowserScripts {
 
 namespace {
+
+// Tabs mostly keep their address from one scan to the next, so the readings of the last scans are
+// kept (bounded) and unchanged text is not parsed again.
+const std::optional<URL>& parsedURL(const std::string& text) {
+    constexpr std::size_t kKept = 256;
+    thread_local std::unordered_map<std::string, std::optional<URL>> kept;
+    if (const auto found = kept.find(text); found != kept.end()) return found->second;
+    if (kept.size() >= kKept) kept.clear();
+    return kept.emplace(text, URL::parse(text)).first->second;
+}
 
 std::string joined(std::initializer_list<std::string_view> lines) {
     std::string text;
@@ -109,12 +120,12 @@ ParsedTabs parseTabList(const platform::ScriptValue& value, const std::string& b
         for (std::size_t p = 0; p < urls.size(); ++p) {
             const auto text = urls[p].stringValue();
             if (!text) continue;
-            auto url = URL::parse(*text);
+            const auto& url = parsedURL(*text);
             if (!url) continue;
             const std::int32_t index = frontOnly ? active : static_cast<std::int32_t>(p + 1);
             if (index < 1) continue;
             const bool isLoading = p < loading.size() && loading[p].boolValue();
-            parsed.tabs.push_back(BrowserTab{browser, *id, index, std::move(*url), isLoading, index == active});
+            parsed.tabs.push_back(BrowserTab{browser, *id, index, *url, isLoading, index == active});
         }
     }
     parsed.skipped = top[1].int32Value();

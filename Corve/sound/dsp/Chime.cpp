@@ -109,8 +109,13 @@ StereoSample Chime::next() noexcept {
         return {};
     }
 
-    bool active = secondStrike > 0;
-    StereoSample sum;
+    // The state moves first and the sines of every sounding partial and tail are then taken in
+    // one run without branches (the compiler computes them side by side), then summed in the
+    // order they always were: the same bits as one partial at a time, at a fraction of the cost.
+    std::array<float, 32> angles;
+    std::array<float, 32> weights;
+    std::array<const Pan*, 32> pans;
+    std::size_t n = 0;
     for (Partial& p : partials) {
         if (p.envelope.value < 0.0001f) {
             continue;
@@ -118,12 +123,11 @@ StereoSample Chime::next() noexcept {
         p.attack = std::min(1.0f, p.attack + kAttackStep);
         p.phase += p.increment;
         wrapPhase(p.phase);
-        const float s = sineOfAngle(p.phase * kTwoPi);
+        angles[n] = p.phase * kTwoPi;
         const float e = p.envelope.next();
-        const float amplitude = p.attack * e * s;
-        sum.left += amplitude * p.pan.left;
-        sum.right += amplitude * p.pan.right;
-        active = true;
+        weights[n] = p.attack * e;
+        pans[n] = &p.pan;
+        ++n;
     }
     for (Tail& t : tails) {
         if (t.release <= 0.0f) {
@@ -132,13 +136,23 @@ StereoSample Chime::next() noexcept {
         t.release = std::max(0.0f, t.release - kAttackStep);
         t.phase += t.increment;
         wrapPhase(t.phase);
-        const float s = sineOfAngle(t.phase * kTwoPi);
+        angles[n] = t.phase * kTwoPi;
         const float e = t.envelope.next();
-        const float amplitude = t.release * e * s;
-        sum.left += amplitude * t.pan.left;
-        sum.right += amplitude * t.pan.right;
-        active = true;
+        weights[n] = t.release * e;
+        pans[n] = &t.pan;
+        ++n;
     }
+    std::array<float, 32> sines;
+    for (std::size_t i = 0; i < n; ++i) {
+        sines[i] = sineOfAngle(angles[i]);
+    }
+    StereoSample sum;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float amplitude = weights[i] * sines[i];
+        sum.left += amplitude * pans[i]->left;
+        sum.right += amplitude * pans[i]->right;
+    }
+    const bool active = secondStrike > 0 || n > 0;
     isActive = active;
     const float g2 = g * g;
     return {sum.left * g2, sum.right * g2};

@@ -4,10 +4,13 @@
 // difference are exact), the sine or cosine of the remainder comes from the classic fdlibm
 // minimax polynomials in double, and the result is rounded once to float. Its double error is a
 // few units in the last place, far below the float's half unit: compared against the C library
-// over every float from 0 to 2 pi it never differs. Branch-free but for the quadrant, no call.
+// over every float from 0 to 2 pi it never differs. Branch-free, no call.
 // The chime evaluates sixteen of these per frame; the library's double sine made the chime
 // cost more than any soundscape.
 #pragma once
+
+#include <bit>
+#include <cstdint>
 
 namespace corve {
 
@@ -30,9 +33,11 @@ inline float sineOfAngle(float angle) noexcept {
                                     z * (2.48015872894767294178e-05 +
                                          z * (-2.75573143513906633035e-07 +
                                               z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const int quadrant = static_cast<int>(k) & 3;
-    const double v = (quadrant & 1) != 0 ? cosine : sine;
-    return static_cast<float>((quadrant & 2) != 0 ? -v : v);
+    // The quadrant picks by mask, not by branch, so that a run of sines is computed side by side.
+    const auto quadrant = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) & 3u;
+    const std::uint64_t odd = 0u - (quadrant & 1u);
+    const std::uint64_t v = (std::bit_cast<std::uint64_t>(cosine) & odd) | (std::bit_cast<std::uint64_t>(sine) & ~odd);
+    return static_cast<float>(std::bit_cast<double>(v ^ ((quadrant & 2u) << 62)));
 }
 
 } // namespace corve
