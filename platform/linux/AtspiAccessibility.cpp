@@ -37,8 +37,7 @@ constexpr int kSessionTimeoutMs = 3000;
 // that end as soon as the field does, so they cost their length only with a browser slowed down.
 constexpr double kFocusWait = 1.0;
 constexpr double kValueWait = 2.0;
-// How long the switch's answer is used, and how long a switch that did not answer is left alone.
-constexpr auto kSwitchFreshFor = std::chrono::seconds(1);
+// How long a switch that did not answer is left alone.
 constexpr auto kSwitchQuietFor = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // A walk's view of the tree is fetched ahead and kept this long: within one read, never across two.
@@ -165,15 +164,15 @@ struct AtspiAccessibility::Impl {
         return arguments->front();
     }
 
-    // The switch as it last answered. It is asked at most once a second, and after a question it
-    // left unanswered (a bus launcher too busy to answer within the timeout) not again for a few
-    // seconds: the callers ask on the main loop. No answer says nothing of the switch, so the last
-    // answer holds meanwhile; a reader trusted a moment ago never turns untrusted for it.
+    // The switch as it last answered. After a question it left unanswered (a bus launcher too busy
+    // to answer within the timeout) it is not asked again for a few seconds: the callers ask on the
+    // main loop. No answer says nothing of the switch, so the last answer holds meanwhile; a reader
+    // trusted a moment ago never turns untrusted for it.
     bool switchIsOn() {
         const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(switchMutex);
-            if (switchAskedAt && now - *switchAskedAt < (switchAnswered ? kSwitchFreshFor : kSwitchQuietFor))
+            if (switchAskedAt && !switchAnswered && now - *switchAskedAt < kSwitchQuietFor)
                 return lastSwitch.value_or(false);
             switchAskedAt = now;
         }

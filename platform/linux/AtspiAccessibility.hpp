@@ -18,8 +18,8 @@ namespace platform::linux_backend {
 //
 // Trust is the desktop-wide switch org.a11y.Status.IsEnabled: browsers expose their trees only
 // while it is on, and asking (isTrusted(true), or setting "AXManualAccessibility") turns it on;
-// it stays on. The switch's answer is kept for a second; a switch that does not answer within the
-// session timeout counts as it last answered (and is not asked again for a few seconds). Attributes:
+// it stays on. A switch that does not answer within the session timeout counts as it last
+// answered (and is not asked again for a few seconds). Attributes:
 // - application: "AXFocusedWindow" (the child frame in state ACTIVE, else the frame titled like
 //   the active X window when that window is the process's), "AXWindows", "AXChildren",
 //   "AXManualAccessibility" (the switch).
