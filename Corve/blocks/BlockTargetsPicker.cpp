@@ -383,7 +383,14 @@ ui::View BlockTargetsPicker::body(ui::Context& ctx) const {
         ui::View(Glyph{GlyphLayer::search(), 14, 14, ui::Color::clear()})
             .foregroundStyle(focused ? CorvePalette::text.color() : CorvePalette::textMuted.color()),
         ui::TextField(
-            queryBinding, "Find an app or type a site", [self] { self.addTypedSite(); },
+            queryBinding, "Find an app or type a site",
+            [self, queryBinding] {
+                // What the field holds now: keys handled since the last redraw (a fast typist, a
+                // busy machine) are in the binding, not yet in this redraw's copy.
+                BlockTargetsPicker now = self;
+                now.query = queryBinding.get();
+                now.addTypedSite();
+            },
             CorvePalette::textMuted.color())
             .font(fieldSpec.font())
             .foregroundStyle(CorvePalette::text.color())

@@ -30,8 +30,11 @@ std::vector<platform::AXElementRef> children(platform::Accessibility& ax, const 
 
 } // namespace
 
-AXBrowser::AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop)
-    : state_(std::make_shared<State>(accessibility, runLoop)), queue_(queues.makeQueue(kQueueLabel)) {}
+AXBrowser::AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop,
+                     double confirmWait)
+    : state_(std::make_shared<State>(accessibility, runLoop)), queue_(queues.makeQueue(kQueueLabel)) {
+    state_->confirmWait = confirmWait;
+}
 
 bool AXBrowser::admit(std::int32_t pid) {
     std::lock_guard lock(state_->mutex);
@@ -67,7 +70,7 @@ bool AXBrowser::navigate(std::int32_t pid, const URL& from, const URL& to, bool 
                          std::function<void(bool)> completion) {
     if (!admit(pid)) return false;
     queue_->async([state = state_, pid, from, to, closeIfRefused, completion = std::move(completion)]() mutable {
-        const bool done = navigateNow(state->ax, pid, from, to, closeIfRefused);
+        const bool done = navigateNow(state->ax, pid, from, to, closeIfRefused, state->confirmWait);
         if (completion) state->runLoop.post([completion = std::move(completion), done] { completion(done); });
         release(*state, pid);
     });
@@ -175,20 +178,38 @@ bool AXBrowser::hasAddressField(platform::Accessibility& ax, std::int32_t pid) {
     });
 }
 
-bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
-                            bool closeIfRefused) {
-    const auto current = url(ax, pid);
-    if (!current || current->string() != from.string()) return false;
-    auto window = focusedWindow(ax, pid);
-    auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
-    if (field) {
-        ax.setAttribute(field, "AXFocused", platform::AXValue(true));
-        if (ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(kTypingSettle));
-            ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
-            return true;
-        }
+bool AXBrowser::movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    while (true) {
+        // A window that cannot be read at this moment (between two pages) has not shown to have moved.
+        if (const auto now = url(ax, pid); now && now->string() != from.string()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kConfirmPoll);
     }
+}
+
+bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
+                            bool closeIfRefused, double confirmWait) {
+    bool typed = false;
+    for (int attempt = 0; attempt < kNavigateAttempts; ++attempt) {
+        // Moved on (by the user, or by what was typed before), or unreadable: nothing more to do.
+        const auto current = url(ax, pid);
+        if (!current || current->string() != from.string()) return typed;
+        auto window = focusedWindow(ax, pid);
+        auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
+        if (!field) break;
+        ax.setAttribute(field, "AXFocused", platform::AXValue(true));
+        if (!ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
+            // A page that is still loading takes its field back; it has settled by the next try.
+            std::this_thread::sleep_for(std::chrono::duration<double>(kRefusedPause));
+            continue;
+        }
+        typed = true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(kTypingSettle));
+        ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
+        if (movedFrom(ax, pid, from, confirmWait)) return true;
+    }
+    if (typed) return true;
     if (!closeIfRefused) return false;
     ax.postKeys(pid, platform::AXKeyCommand::closeTab);
     return true;

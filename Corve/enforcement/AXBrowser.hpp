@@ -5,6 +5,7 @@
 #include "platform/RunLoop.hpp"
 #include "platform/SerialQueue.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ public:
     static constexpr int kMaxDepth = 15;
     // Between typing the address and pressing Return, for the field to take the text.
     static constexpr double kTypingSettle = 0.15;
+    // How long a typed address may take to move the page, and how often it is typed in all: a
+    // page still loading (a browser's error page for a site that cannot be reached) may take the
+    // field back from what was typed, or drop the Return.
+    static constexpr double kConfirmWait = 3.0;
+    static constexpr int kNavigateAttempts = 3;
+    static constexpr std::chrono::milliseconds kConfirmPoll{100};
+    static constexpr double kRefusedPause = 0.5;
 
     struct Read {
         enum class Kind { url, empty, unreadable };
@@ -41,17 +49,21 @@ public:
         friend bool operator==(const Read&, const Read&) = default;
     };
 
-    AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop);
+    AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop,
+              double confirmWait = kConfirmWait);
     AXBrowser(const AXBrowser&) = delete;
     AXBrowser& operator=(const AXBrowser&) = delete;
 
     // Dropped (the completion never runs) while the process has a read or navigation under way.
     void read(std::int32_t pid, std::function<void(Read)> completion);
 
-    // Types `to` into the address field and presses Return, when the window still shows `from`.
-    // Without a field that takes the text the tab is closed, unless `closeIfRefused` is false (a tab
-    // being given back is never closed): the completion then hears false. Returns false, doing
-    // nothing, while the process has other work under way.
+    // Types `to` into the address field and presses Return, when the window still shows `from`,
+    // then reads the address again: while the window still shows `from`, the address is typed
+    // again, up to kNavigateAttempts times in all. When the field takes the text at no attempt
+    // (or there is no field) the tab is closed, unless `closeIfRefused` is false (a tab being given
+    // back is never closed): the completion then hears false. A window that showed something else
+    // or could not be read is never touched further. Returns false, doing nothing, while the
+    // process has other work under way.
     bool navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
                   std::function<void(bool)> completion = nullptr);
 
@@ -73,6 +85,7 @@ private:
         platform::RunLoop& runLoop;
         mutable std::mutex mutex;
         std::set<std::int32_t> inFlight;
+        double confirmWait = kConfirmWait;
     };
 
     bool admit(std::int32_t pid);
@@ -84,7 +97,9 @@ private:
                                                    int depth, std::string_view skip);
     static std::optional<std::string> role(platform::Accessibility& ax, const platform::AXElementRef& element);
     static bool navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
-                            bool closeIfRefused);
+                            bool closeIfRefused, double confirmWait);
+    // Whether the window shows something other than `from` within the wait.
+    static bool movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait);
 
     std::shared_ptr<State> state_;
     std::shared_ptr<platform::SerialQueue> queue_;

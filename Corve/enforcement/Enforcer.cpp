@@ -364,6 +364,7 @@ Date Enforcer::tick() {
         kinds.clear();
         verdicts_.clear();
     }
+    if (websiteRules_.empty()) browsersCovered_.clear();
     // 11.
     apps_.releaseUnblocked();
     // 12. Website rules count: unreadable browsers are covered as apps while websites are blocked.
@@ -509,6 +510,14 @@ void Enforcer::cover(const platform::RunningApp& app, std::optional<platform::Re
 void Enforcer::postUnsupportedBrowserNotice(const std::string& bundleID) {
     if (browserKind(bundleID) != BrowserKind::unsupported()) return;
     const std::string name = displayName(bundleID);
+    if (browsersCovered_.insert(bundleID).second) {
+        const std::string why = unreadable.contains(bundleID) ? "its tabs could not be read"
+                                : !platform_.accessibility.isTrusted(false)
+                                    ? "browsers cannot be read through the accessibility interface"
+                                    : "it is a browser that cannot be read";
+        platform_.logger.log(platform::LogLevel::info, "enforcement",
+                             "covering " + bundleID + " as an app while websites are blocked: " + why);
+    }
     const bool hardcore = std::any_of(websiteRules_.begin(), websiteRules_.end(),
                                       [](const Rule& r) { return r.difficulty == Difficulty::hardcore; });
     std::string body = AppVerdict::unsupportedBrowserReason(name);

@@ -255,6 +255,8 @@ private:
         double at = -std::numeric_limits<double>::infinity();
     } webHandlers_;
     std::vector<std::string> pendingQuiet_;
+    // Browsers covered as apps while these website rules run, each said once in the log.
+    std::set<std::string> browsersCovered_;
     ScriptRunner runner_;
     AXBrowser axBrowser_;
     double lastAllScan_ = -std::numeric_limits<double>::infinity();

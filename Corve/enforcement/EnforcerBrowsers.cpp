@@ -174,6 +174,8 @@ void Enforcer::noteReadFailure(const std::string& browser) {
     if (websiteRules_.empty() || unreadable.contains(browser)) return;
     const int n = ++readFailures[browser];
     if (n < kUnreadableAfter) return;
+    platform_.logger.log(platform::LogLevel::info, "enforcement",
+                         browser + " could not be read " + std::to_string(n) + " times in a row");
     unreadable.insert(browser);
     kinds.erase(browser);
     readFailures.erase(browser);

@@ -33,9 +33,12 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // Calls on the session bus (the switch and the accessibility bus's address).
 constexpr int kSessionTimeoutMs = 3000;
-// How long a field may take to report the focus it was given, and to show what was typed.
-constexpr double kFocusWait = 0.5;
-constexpr double kValueWait = 1.0;
+// How long a field may take to report the focus it was given, and to show what was typed: polls
+// that end as soon as the field does, so they cost their length only with a browser slowed down.
+constexpr double kFocusWait = 1.0;
+constexpr double kValueWait = 2.0;
+// How long a switch that did not answer is left alone.
+constexpr auto kSwitchQuietFor = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // A walk's view of the tree is fetched ahead and kept this long: within one read, never across two.
 constexpr auto kChildrenFreshFor = std::chrono::milliseconds(500);
@@ -159,6 +162,39 @@ struct AtspiAccessibility::Impl {
     std::optional<QVariant> first(const std::optional<QList<QVariant>>& arguments) const {
         if (!arguments || arguments->isEmpty()) return std::nullopt;
         return arguments->front();
+    }
+
+    // The switch as it last answered. After a question it left unanswered (a bus launcher too busy
+    // to answer within the timeout) it is not asked again for a few seconds: the callers ask on the
+    // main loop. No answer says nothing of the switch, so the last answer holds meanwhile; a reader
+    // trusted a moment ago never turns untrusted for it.
+    bool switchIsOn() {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(switchMutex);
+            if (switchAskedAt && !switchAnswered && now - *switchAskedAt < kSwitchQuietFor)
+                return lastSwitch.value_or(false);
+            switchAskedAt = now;
+        }
+        const auto enabled = isEnabled();
+        std::lock_guard lock(switchMutex);
+        switchAskedAt = std::chrono::steady_clock::now();
+        const bool wasAnswered = switchAnswered;
+        switchAnswered = enabled.has_value();
+        if (enabled) {
+            lastSwitch = *enabled;
+        } else if (wasAnswered && lastSwitch) {
+            logger.log(LogLevel::info, kCategory,
+                       std::string("the accessibility switch did not answer: it counts as ") +
+                           (*lastSwitch ? "on" : "off") + ", as it last said, until it answers");
+        }
+        return lastSwitch.value_or(false);
+    }
+
+    // The next question goes to the bus (the switch was just set).
+    void forgetSwitch() {
+        std::lock_guard lock(switchMutex);
+        switchAskedAt.reset();
     }
 
     // The switch, on the session bus.
@@ -482,6 +518,10 @@ struct AtspiAccessibility::Impl {
     std::map<Key, std::pair<References, std::chrono::steady_clock::time_point>> children_;
     bool announcedNoBus = false;
     std::atomic<bool> announcedEnabled{false};
+    std::mutex switchMutex;
+    std::optional<bool> lastSwitch;
+    std::optional<std::chrono::steady_clock::time_point> switchAskedAt;
+    bool switchAnswered = true;
 };
 
 AtspiAccessibility::Buses AtspiAccessibility::Buses::current() {
@@ -519,9 +559,12 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 bool AtspiAccessibility::isTrusted(bool prompt) {
     if (!impl_->session) return false;
-    if (prompt) impl_->setEnabled();
+    if (prompt) {
+        impl_->setEnabled();
+        impl_->forgetSwitch();
+    }
     // A bus alone is on most desktops while browsers expose nothing: the switch must be on too.
-    return impl_->bus(kSessionTimeoutMs).has_value() && impl_->isEnabled().value_or(false);
+    return impl_->bus(kSessionTimeoutMs).has_value() && impl_->switchIsOn();
 }
 
 bool AtspiAccessibility::serviceAnswers() { return impl_->session && impl_->bus(kSessionTimeoutMs).has_value(); }

@@ -18,7 +18,8 @@ namespace platform::linux_backend {
 //
 // Trust is the desktop-wide switch org.a11y.Status.IsEnabled: browsers expose their trees only
 // while it is on, and asking (isTrusted(true), or setting "AXManualAccessibility") turns it on;
-// it stays on. Attributes:
+// it stays on. A switch that does not answer within the session timeout counts as it last
+// answered (and is not asked again for a few seconds). Attributes:
 // - application: "AXFocusedWindow" (the child frame in state ACTIVE, else the frame titled like
 //   the active X window when that window is the process's), "AXWindows", "AXChildren",
 //   "AXManualAccessibility" (the switch).
@@ -28,7 +29,7 @@ namespace platform::linux_backend {
 //   "AXTitle" (name), "AXDescription", "AXIdentifier" (accessible id, when not empty), "AXValue"
 //   (text), "AXURL" (the document's "URI" or "DocURL"), "AXFocused" (state FOCUSED).
 // - writable: "AXFocused" = true grabs the focus; "AXValue" = text selects all, types the text and
-//   waits (at most 1 s) until the field holds exactly it — only while the process owns the
+//   waits (at most 2 s) until the field holds exactly it — only while the process owns the
 //   active window and the field is focused; "AXManualAccessibility" = true turns the switch on.
 // Keys go to whatever has the focus, so they are posted only while the process owns the active
 // window. Addresses and typed text are never logged.

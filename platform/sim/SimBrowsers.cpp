@@ -137,15 +137,22 @@ bool SimAccessibility::setAttribute(const AXElementRef& element, std::string_vie
     maybeHang(node->pid);
     std::lock_guard lock(mutex_);
     if (!trusted || unresponsive.count(node->pid) || node->readOnly.count(name)) return false;
+    if (auto refused = node->refuseNext.find(name); refused != node->refuseNext.end() && refused->second > 0) {
+        --refused->second;
+        return false;
+    }
     node->attributes.insert_or_assign(std::string(name), value);
     writes_.push_back({node->pid, std::string(name), value});
     return true;
 }
 
 bool SimAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
-    std::lock_guard lock(mutex_);
-    if (keysFail) return false;
-    keyPosts_.push_back({pid, command});
+    {
+        std::lock_guard lock(mutex_);
+        if (keysFail) return false;
+        keyPosts_.push_back({pid, command});
+    }
+    if (onKeys) onKeys(pid, command);
     return true;
 }
 

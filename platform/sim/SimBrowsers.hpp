@@ -64,6 +64,9 @@ public:
     std::map<std::string, AXValue, std::less<>> attributes;
     // Attributes whose writes are refused.
     std::set<std::string, std::less<>> readOnly;
+    // Attributes whose next writes are refused, and how many of them (a field that a page still
+    // loading takes back).
+    std::map<std::string, int, std::less<>> refuseNext;
 };
 
 class SimAccessibility : public Accessibility {
@@ -99,6 +102,9 @@ public:
     // Without the service nothing is trusted, whatever `trusted` says.
     bool answers = true;
     bool keysFail = false;
+    // What the browser does with keys that reach it (a Return loading the typed address, say);
+    // called after the keys were recorded, on the calling thread.
+    std::function<void(std::int32_t pid, AXKeyCommand command)> onKeys;
     int prompts = 0;
     int settingsOpened = 0;
     std::vector<KeyPost> keyPosts() const;

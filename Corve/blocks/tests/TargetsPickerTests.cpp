@@ -2,6 +2,7 @@
 #include "Corve/blocks/PickerRows.hpp"
 #include "Corve/blocks/tests/PickerFixture.hpp"
 #include "kit/model/FeedPresets.hpp"
+#include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/PopupMenu.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
@@ -311,6 +312,36 @@ TEST(WebsiteEntry, RefusedAndNormalStates) {
 
 namespace corve::testing {
 namespace {
+
+// Keys reach the field before the window redraws when they come fast (a quick typist, a busy
+// machine): Return then adds the text typed up to it, not the text of the last redraw.
+TEST(BlockTargetsPicker, ReturnAddsTheSiteTypedSinceTheLastRedraw) {
+    PickerFixture f;
+    platform::Platform* platform = &f.platformStorage();
+    AppLibrary* library = f.library.get();
+    ui::ViewWindowContent content(
+        ui::View(f.picker()).frame(600, 500).environment([platform, library](ui::Environment& e) {
+            e.set<ui::PlatformKey>(platform);
+            e.set<AppLibraryKey>(library);
+        }));
+    double time = 0;
+    auto draw = [&] {
+        for (int i = 0; i < 3; ++i) content.draw({600, 500}, time += 0.1);
+    };
+    draw();
+    const ui::Element* prompt = content.host().root()->find([](const ui::Element& e) {
+        return e.kind == ui::ViewKind::text && e.textAsSet() == "Find an app or type a site";
+    });
+    ASSERT_NE(prompt, nullptr);
+    const ui::Point at{prompt->frame.midX(), prompt->frame.midY()};
+    content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+    content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+    draw();
+    EXPECT_EQ(content.key(ui::KeyEvent::typed("127.0.0.1")), ui::KeyResult::handled);
+    EXPECT_EQ(content.key(ui::KeyEvent::down(ui::Key::returnKey)), ui::KeyResult::handled);
+    draw();
+    EXPECT_EQ(f.targets.sites, (std::vector<SiteRule>{SiteRule::suggested("127.0.0.1")}));
+}
 
 // The level menu through the window's input: it opens under its label with the check on the current
 // level, arrows and Return choose, Escape and a click outside close it.

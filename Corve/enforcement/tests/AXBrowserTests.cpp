@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,17 +83,20 @@ TEST(AXBrowser, ReadsTheFocusedWindowsAddress) {
         {"page address as text", {std::string("https://a.example/t"), std::nullopt}, url("https://a.example/t")},
         {"no page address: the field, with https added", {std::nullopt, "b.example/y"}, url("https://b.example/y")},
         {"field text with a scheme is kept", {std::nullopt, "http://b.example/"}, url("http://b.example/")},
-        {"field text holding :// but no scheme of its own", {std::nullopt, "b.example/://c.example/"},
+        {"field text holding :// but no scheme of its own",
+         {std::nullopt, "b.example/://c.example/"},
          url("https://b.example/://c.example/")},
         {"page address without scheme: the field", {AXURL{"a.example/x"}, "c.example"}, url("https://c.example")},
         // A site that cannot be reached: the browser's own page stands in the tab, the field still
         // shows the address asked for.
-        {"Chromium's error page: the field", {AXURL{"chrome-error://chromewebdata/"}, "127.0.0.1:9/"},
+        {"Chromium's error page: the field",
+         {AXURL{"chrome-error://chromewebdata/"}, "127.0.0.1:9/"},
          url("https://127.0.0.1:9/")},
         {"Firefox's error page: the field",
          {AXURL{"about:neterror?e=connectionFailure&u=http%3A//f.example/"}, "http://f.example/"},
          url("http://f.example/")},
-        {"Firefox's certificate error page: the field", {AXURL{"about:certerror?e=x"}, "g.example"},
+        {"Firefox's certificate error page: the field",
+         {AXURL{"about:certerror?e=x"}, "g.example"},
          url("https://g.example")},
         {"other about pages are read as they are", {AXURL{"about:blank"}, "h.example"}, url("about:blank")},
         {"empty field", {std::nullopt, ""}, Read::empty()},
@@ -134,41 +138,59 @@ TEST(AXBrowser, OneOperationPerProcessAtATime) {
     EXPECT_EQ(w.reads.size(), 2u);
 }
 
-TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddress) {
+TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
     const auto a = *URL::parse("https://a.example/x");
     const auto to = *URL::parse("file:///b/corve-blocked.html?url=x");
+    const auto ret = AXKeyCommand::pressReturn;
     struct Case {
         const char* name;
         URL expected;
-        bool fieldRefuses;
+        int refusals;       // writes of the field's text refused before it takes one (-1: all)
+        int droppedReturns; // Returns that do not load the typed address
         bool closeIfRefused;
         bool result;
         std::vector<AXKeyCommand> keys;
+        int typings;
     };
     const std::vector<Case> cases = {
-        {"typed and confirmed", a, false, true, true, {AXKeyCommand::pressReturn}},
-        {"moved on: nothing typed", *URL::parse("https://a.example/x/"), false, true, false, {}},
-        {"field refuses: tab closed", a, true, true, true, {AXKeyCommand::closeTab}},
-        {"field refuses on the way back: left open", a, true, false, false, {}},
+        {"typed and confirmed", a, 0, 0, true, true, {ret}, 1},
+        {"moved on: nothing typed", *URL::parse("https://a.example/x/"), 0, 0, true, false, {}, 0},
+        {"field refuses: tab closed", a, -1, 0, true, true, {AXKeyCommand::closeTab}, 0},
+        {"field refuses on the way back: left open", a, -1, 0, false, false, {}, 0},
+        // A page still loading takes the field back, or drops the Return: the tab still shows the
+        // address, so it is typed again, and never closed.
+        {"field taken back once: typed again", a, 1, 0, true, true, {ret}, 1},
+        {"field taken back twice: typed a third time", a, 2, 0, true, true, {ret}, 1},
+        {"Return dropped once: typed again", a, 0, 1, true, true, {ret, ret}, 2},
+        {"the page never moves: typed three times, left open", a, 0, 3, true, true, {ret, ret, ret}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AXWorld w;
-        auto tree = build(w.world.accessibility, {AXURL{a.string()}, "a.example/x"});
-        if (c.fieldRefuses) tree.field->readOnly.insert("AXValue");
+        platform::sim::SimWorld world;
+        AXBrowser reader{world.accessibility, world.queues, world.runLoop, 0.05};
+        auto tree = build(world.accessibility, {AXURL{a.string()}, "a.example/x"});
+        if (c.refusals < 0) tree.field->readOnly.insert("AXValue");
+        if (c.refusals > 0) tree.field->refuseNext["AXValue"] = c.refusals;
+        // Return loads what the field holds, after the dropped ones.
+        int dropped = c.droppedReturns;
+        world.accessibility.onKeys = [&](std::int32_t, AXKeyCommand command) {
+            if (command != AXKeyCommand::pressReturn || dropped-- > 0) return;
+            const auto text = std::get<std::string>(tree.field->attributes.at("AXValue"));
+            tree.area->attributes.insert_or_assign("AXURL", AXValue(AXURL{text}));
+        };
         std::vector<bool> results;
-        ASSERT_TRUE(w.reader.navigate(kPid, c.expected, to, c.closeIfRefused, [&](bool ok) { results.push_back(ok); }));
-        w.world.settle();
+        ASSERT_TRUE(reader.navigate(kPid, c.expected, to, c.closeIfRefused, [&](bool ok) { results.push_back(ok); }));
+        world.settle();
         EXPECT_EQ(results, std::vector<bool>{c.result});
         std::vector<AXKeyCommand> keys;
-        for (const auto& post : w.world.accessibility.keyPosts()) keys.push_back(post.command);
+        for (const auto& post : world.accessibility.keyPosts()) keys.push_back(post.command);
         EXPECT_EQ(keys, c.keys);
-        const auto writes = w.world.accessibility.writes();
-        const bool typed = std::any_of(writes.begin(), writes.end(), [&](const auto& write) {
+        const auto writes = world.accessibility.writes();
+        const auto typings = std::count_if(writes.begin(), writes.end(), [&](const auto& write) {
             return write.attribute == "AXValue" && write.value == AXValue(to.string());
         });
-        EXPECT_EQ(typed, c.keys == std::vector<AXKeyCommand>{AXKeyCommand::pressReturn});
-        EXPECT_FALSE(w.reader.isInFlight(kPid));
+        EXPECT_EQ(typings, c.typings);
+        EXPECT_FALSE(reader.isInFlight(kPid));
     }
 }
 

@@ -383,6 +383,12 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     auto window = ax.node(
         w.pid, {{"AXRole", std::string("AXWindow")}, {"AXChildren", std::vector<platform::AXElementRef>{field, area}}});
     ax.app(w.pid)->attributes.insert_or_assign("AXFocusedWindow", platform::AXElementRef(window));
+    // Return loads the address the field holds.
+    ax.onKeys = [area, field](std::int32_t, platform::AXKeyCommand command) {
+        if (command == platform::AXKeyCommand::pressReturn)
+            area->attributes.insert_or_assign("AXURL",
+                                              platform::AXURL{std::get<std::string>(field->attributes.at("AXValue"))});
+    };
     w.pass();
     const std::string key = std::string(kChrome) + "|ax";
     ASSERT_TRUE(w.enforcer->lastAllowed().contains(key)) << "any scheme is kept on this path";
@@ -399,7 +405,6 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
 
     // The browser shows the block page; then the block ends. Without the flag, the front tab is read
     // on while it shows the block page, and given back.
-    area->attributes.insert_or_assign("AXURL", platform::AXURL{typed});
     w.pass();
     ASSERT_TRUE(w.enforcer->frontShowsBlockPage());
     // As the block ends another app comes to the front: the tab is given back once the browser
@@ -414,7 +419,6 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     w.pass();
     ASSERT_EQ(ax.keyPosts().size(), 2u);
     EXPECT_EQ(std::get<std::string>(field->attributes.at("AXValue")), "https://news.example/");
-    area->attributes.insert_or_assign("AXURL", platform::AXURL{"https://news.example/"});
     w.pass();
     EXPECT_FALSE(w.enforcer->frontShowsBlockPage());
     // Then reading stops.

@@ -132,8 +132,9 @@ public:
         if (serverThread.joinable()) serverThread.join();
     }
 
+    // False, with the step that failed in `failed`, when the desktop did not come up.
     bool start() {
-        if (!startServer() || !startBus()) return false;
+        if (!startServer() || !startBus()) return fail("the X server or the session bus did not start");
         env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
         env.push_back("TZ=UTC");
         // The desktop's accessibility switch, on before any browser starts (the bus starts the
@@ -142,9 +143,9 @@ public:
             spawn({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
                    "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"},
                   env, log);
-        if (exitStatus(on, 30) != 0) return false;
+        if (exitStatus(on, 30) != 0) return fail("the accessibility switch could not be set");
         startWindowManager();
-        if (!windowManagerUp()) return false;
+        if (!windowManagerUp()) return fail("openbox did not come up");
         // The page on 127.0.0.1.
         server.Get("/", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><head><title>Loopback page</title></head><body><h1>Loopback</h1></body></html>",
@@ -160,8 +161,17 @@ public:
             << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
         standin = spawn({CORVE_STANDIN_PROGRAM, "--title", "Notes"}, env, dir / "standin.txt");
         children.push_back(standin);
-        return waitFor([&] { return windowOf(standin).has_value(); }, 20);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!waitFor([&] { return windowOf(standin).has_value(); }, 20))
+            return fail("the stand-in showed no window in 20 s: " + readFile(dir / "standin.txt"));
+        std::printf("the stand-in's window after %.2f s\n", since(asked));
+        return true;
     }
+    bool fail(std::string why) {
+        failed = std::move(why);
+        return false;
+    }
+    std::string failed;
 
     // Types text as a keyboard does, Shift held for the characters that need it.
     void typeText(const std::string& characters) {
@@ -249,12 +259,22 @@ public:
     pid_t standin = -1;
 };
 
+// The app's log, printed when the test failed (the session's folder goes with the session).
+struct AppLogOnFailure {
+    const GoalSession& session;
+    ~AppLogOnFailure() {
+        if (::testing::Test::HasFailure())
+            std::printf("the app's log:\n%s\n", readFile(session.dir / "app.txt").c_str());
+    }
+};
+
 } // namespace
 
 TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlockPage) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or chromium is missing (scripts/bootstrap)";
     GoalSession session;
-    ASSERT_TRUE(session.start()) << readFile(session.log);
+    const AppLogOnFailure appLog{session};
+    ASSERT_TRUE(session.start()) << session.failed << "\n" << readFile(session.log);
     const std::string site = "http://127.0.0.1:" + std::to_string(session.port) + "/";
     const int closed = closedPort();
     ASSERT_GT(closed, 0);
@@ -417,7 +437,7 @@ TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or chromium is missing (scripts/bootstrap)";
     if (!onPath("xdg-open")) GTEST_SKIP() << "xdg-open is missing (scripts/bootstrap installs xdg-utils)";
     GoalSession session;
-    ASSERT_TRUE(session.start()) << readFile(session.log);
+    ASSERT_TRUE(session.start()) << session.failed << "\n" << readFile(session.log);
     const std::string site = "http://127.0.0.1:" + std::to_string(session.port) + "/";
     const fs::path profile = session.dir / "chromium";
     // A harder session over the site, of ten minutes from now (seconds from 2001 in the state file).

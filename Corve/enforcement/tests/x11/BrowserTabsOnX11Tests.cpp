@@ -17,10 +17,12 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -60,6 +62,26 @@ std::optional<std::string> debuggedURL(const std::filesystem::path& profile) {
         if (target.is_object() && target.value("type", "") == "page") return target.value("url", "");
     return std::nullopt;
 }
+
+// Queues that can be waited on: accessibility work still under way as a test ends (a tab being
+// given back, confirmed by reading it again) would otherwise outlive the session it reads.
+struct DrainableQueues : platform::QueueFactory {
+    std::shared_ptr<platform::SerialQueue> makeQueue(const std::string& label) override {
+        auto queue = inner.makeQueue(label);
+        made.push_back(queue);
+        return queue;
+    }
+    void drain() {
+        for (const auto& queue : made) {
+            std::promise<void> done;
+            auto finished = done.get_future();
+            queue->async([&done] { done.set_value(); });
+            finished.wait();
+        }
+    }
+    platform::linux_backend::ThreadQueueFactory inner;
+    std::vector<std::shared_ptr<platform::SerialQueue>> made;
+};
 
 // The desktop, the model and its enforcer. The session's X server knows Chromium by its desktop
 // entry, so the workspace names it as the system does.
@@ -112,6 +134,7 @@ struct BrowserDesktop {
     }
     ~BrowserDesktop() {
         model.reset();
+        queues.drain();
         Calendar::unpinCurrent();
     }
 
@@ -145,7 +168,7 @@ struct BrowserDesktop {
     ScopedEnv config;
     platform::testing::Backend backend;
     SimulatedServices sim;
-    platform::linux_backend::ThreadQueueFactory queues;
+    DrainableQueues queues;
     platform::linux_backend::LinuxFiles files;
     platform::linux_backend::ProcTable processes;
     platform::linux_backend::UnavailableScriptTransport scripts;
