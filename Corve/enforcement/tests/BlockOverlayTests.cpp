@@ -58,6 +58,9 @@ struct OverlayWorld {
     void frame() { content->draw(size, time += 1.0 / 60); }
     // The pixels once every animation has arrived, over the page colour of `scheme`.
     ui::Bitmap render(ui::ColorScheme scheme) {
+        // A change first seen by a drawing animates from it (a countdown's digits roll): the
+        // second drawing shows it settled.
+        content->draw(size, time += 5);
         content->draw(size, time += 5);
         const ui::DisplayList list = content->draw(size, time += 1.0 / 60);
         ui::Bitmap bitmap(static_cast<int>(size.width), static_cast<int>(size.height));

@@ -46,8 +46,13 @@ TEST(CanopyGround, liveLightMovesOnlyWhenMoving) {
         content.environmentChanged(env);
         content.draw({300, 200}, 0);
         EXPECT_EQ(content.isAnimating(0), moving);
-        content.draw({300, 200}, 1);
-        EXPECT_EQ(content.isAnimating(1), moving);
+        // The moving light's next step is due a light frame later, not at once; the frame that
+        // step draws asks for the window's drawing when it arrives.
+        const auto next = content.nextFrameTime(0);
+        ASSERT_EQ(next.has_value(), moving);
+        if (next) {
+            EXPECT_GT(*next, 0.0);
+        }
     }
 }
 

@@ -21,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -90,24 +87,7 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
         for (const auto& w : desktopBackend.shellWindows())
             out += " [" + std::to_string(w.pid) + " " + w.kind + " '" + w.title + "'" +
                    (w.minimized ? " minimized" : "") + (w.onScreen ? " on screen" : "") + "]";
-        const auto reply = buses.session->call(
-            QDBusMessage::createMethodCall(QString::fromUtf8(GnomeShellExtension::kBusName.data()),
-                                           QString::fromUtf8(GnomeShellExtension::kObjectPath.data()),
-                                           QString::fromUtf8(GnomeShellExtension::kInterface.data()), "GetFrontmost"),
-            QDBus::Block, 5000);
-        out += "; Shell's focus: ";
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            out += reply.errorMessage().toStdString();
-        else if (const auto args = reply.arguments(); !args.isEmpty()) {
-            const auto argument = args.at(0).value<QDBusArgument>();
-            quint64 id = 0;
-            uint pid = 0;
-            QString app, title;
-            argument.beginStructure();
-            argument >> id >> pid >> app >> title;
-            argument.endStructure();
-            out += std::to_string(pid) + " '" + title.toStdString() + "'";
-        }
+        out += "; Shell's focus: " + HeadlessShell::frontmostAsTheShellSees(*buses.session);
         return out;
     };
     // Mutter gives a new window the focus when it first shows it (its first frame, which gives it its

@@ -4,6 +4,7 @@
 // its settings, and our extension written into the test's data folder and enabled through the
 // settings key before the Shell starts. Every process is ended by its pid with the buses.
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
@@ -62,6 +63,27 @@ inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
 
 class HeadlessShell {
 public:
+    // What the Shell's extension names as focused ("pid 'title'"), or why it cannot say: for the
+    // message of a failed wait.
+    static std::string frontmostAsTheShellSees(QDBusConnection& bus) {
+        const auto reply = bus.call(
+            QDBusMessage::createMethodCall(QString::fromUtf8(linux_backend::GnomeShellExtension::kBusName.data()),
+                                           QString::fromUtf8(linux_backend::GnomeShellExtension::kObjectPath.data()),
+                                           QString::fromUtf8(linux_backend::GnomeShellExtension::kInterface.data()), "GetFrontmost"),
+            QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return reply.errorMessage().toStdString();
+        const auto args = reply.arguments();
+        if (args.isEmpty()) return "none";
+        const auto argument = args.at(0).value<QDBusArgument>();
+        quint64 id = 0;
+        uint pid = 0;
+        QString app, title;
+        argument.beginStructure();
+        argument >> id >> pid >> app >> title;
+        argument.endStructure();
+        return std::to_string(pid) + " '" + title.toStdString() + "'";
+    }
+
     // Why this machine cannot run the test; empty when it can.
     static std::string missingPrograms() {
         for (const char* program : {"/usr/bin/gnome-shell", "/usr/bin/foot", "/usr/libexec/dconf-service",
