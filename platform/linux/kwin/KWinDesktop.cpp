@@ -54,8 +54,19 @@ public:
     }
 
     ~KWinConnection() override {
-        // Requests still queued reach the script before it is unloaded: KWin reads in order.
+        // Requests still queued reach the script before it is unloaded: KWin reads in order. Those
+        // queued after the script's last fetch (two requests in a row) wait for its next one, briefly.
         answerPending();
+        if (loaded_ && !lost_ && !requests_.empty()) {
+            QEventLoop wait;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+            limit.start(kCallTimeoutMs);
+            flushing_ = &wait;
+            wait.exec();
+            flushing_ = nullptr;
+        }
         if (loaded_) {
             auto m = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
             m << plugin_;
@@ -189,9 +200,10 @@ private:
             answerPending();
             message.setDelayedReply(true);
             pending_ = message;
-            if (!requests_.empty())
+            if (!requests_.empty()) {
                 answerPending();
-            else
+                if (flushing_) flushing_->quit();
+            } else
                 keepAlive_.start(static_cast<int>(options_.keepAliveSeconds * 1000));
             return true;
         }
@@ -269,6 +281,7 @@ private:
     bool loaded_ = false;
     bool lost_ = false;
     QEventLoop* waiting_ = nullptr;
+    QEventLoop* flushing_ = nullptr; // while the last requests wait for the script's fetch
     std::optional<CompositorState> state_;
     std::function<void()> changed_;
     std::optional<QDBusMessage> pending_;
