@@ -6,6 +6,7 @@
 #include "ui/view/AnimatableCanvas.hpp"
 #include "ui/view/Environment.hpp"
 #include "ui/view/FrameRedraw.hpp"
+#include "ui/view/SpanAttributes.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,20 +30,7 @@ TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, 
     std::vector<TextAttributes> attributes;
     std::string text;
     for (const Span& span : runs) {
-        TextAttributes a;
-        if (const auto* s = std::get_if<std::string>(&span.content))
-            a.text = *s;
-        else {
-            const auto& key = std::get<LocalizedString>(span.content);
-            a.text = env.localization ? env.localization->format(key) : formatIntegers(key.key, key.arguments);
-        }
-        Font f = span.font.value_or(env.font);
-        if (span.weight) f.weight = *span.weight;
-        a.face = f.resolve();
-        a.size = f.size * k;
-        a.tracking = span.tracking.value_or(env.tracking) * k;
-        a.color = span.color.value_or(env.foregroundStyle()).color(env.colorScheme);
-        a.monospacedDigits = span.monospacedDigits.value_or(env.monospacedDigits);
+        TextAttributes a = attributesOf(span, env);
         text += a.text;
         attributes.push_back(std::move(a));
     }

@@ -1,5 +1,6 @@
 // Text views and the modifiers that set how text is drawn.
 #include "ui/view/NodeSupport.hpp"
+#include "ui/view/SpanAttributes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,25 @@
 namespace ui {
 
 using namespace nodes;
+
+TextAttributes attributesOf(const Span& span, const Environment& env) {
+    const double k = env.textScale > 0 ? env.textScale : 1;
+    TextAttributes a;
+    if (const auto* s = std::get_if<std::string>(&span.content))
+        a.text = *s;
+    else {
+        const auto& key = std::get<LocalizedString>(span.content);
+        a.text = env.localization ? env.localization->format(key) : formatIntegers(key.key, key.arguments);
+    }
+    Font f = span.font.value_or(env.font);
+    if (span.weight) f.weight = *span.weight;
+    a.face = f.resolve();
+    a.size = f.size * k;
+    a.tracking = span.tracking.value_or(env.tracking) * k;
+    a.color = span.color.value_or(env.foregroundStyle()).color(env.colorScheme);
+    a.monospacedDigits = span.monospacedDigits.value_or(env.monospacedDigits);
+    return a;
+}
 
 namespace {
 
@@ -23,20 +43,7 @@ public:
         auto data = std::make_shared<detail::TextData>();
         const double k = env.textScale > 0 ? env.textScale : 1;
         for (const auto& span : spans_) {
-            TextAttributes a;
-            if (auto* s = std::get_if<std::string>(&span.content))
-                a.text = *s;
-            else {
-                const auto& key = std::get<LocalizedString>(span.content);
-                a.text = env.localization ? env.localization->format(key) : formatIntegers(key.key, key.arguments);
-            }
-            Font f = span.font.value_or(env.font);
-            if (span.weight) f.weight = *span.weight;
-            a.face = f.resolve();
-            a.size = f.size * k;
-            a.tracking = span.tracking.value_or(env.tracking) * k;
-            a.color = span.color.value_or(env.foregroundStyle()).color(env.colorScheme);
-            a.monospacedDigits = span.monospacedDigits.value_or(env.monospacedDigits);
+            TextAttributes a = attributesOf(span, env);
             data->content += a.text;
             data->runs.push_back(std::move(a));
         }
