@@ -5,6 +5,7 @@
 // Everything it started is ended by pid when it goes: the launcher with what it launched, the
 // registry (which the bus starts outside the launcher's descendants), then the session bus.
 
+#include "platform/linux/tests/x11/ProcessTree.hpp"
 #include "platform/linux/tests/x11/XSession.hpp"
 
 #include <QDBusConnection>
@@ -101,37 +102,6 @@ private:
                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         std::free(reply);
         return value;
-    }
-
-    // The pids below `root` (the launcher's bus), from /proc.
-    static std::vector<pid_t> descendantsOf(pid_t root) {
-        std::vector<std::pair<pid_t, pid_t>> parents;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string text;
-            std::getline(stat, text);
-            const auto close = text.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(text.substr(close + 2));
-            char state = 0;
-            long ppid = 0;
-            rest >> state >> ppid;
-            parents.emplace_back(static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(ppid));
-        }
-        std::vector<pid_t> out;
-        std::set<pid_t> frontier{root};
-        while (!frontier.empty()) {
-            std::set<pid_t> next;
-            for (auto [pid, ppid] : parents)
-                if (frontier.count(ppid)) {
-                    out.push_back(pid);
-                    next.insert(pid);
-                }
-            frontier = std::move(next);
-        }
-        return out;
     }
 
     // Running: there, and not a zombie that nobody reaps.
