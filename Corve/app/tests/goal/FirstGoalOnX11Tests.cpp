@@ -132,9 +132,9 @@ public:
         if (serverThread.joinable()) serverThread.join();
     }
 
-    // False, with the step that failed in `failed`, when the desktop did not come up.
+    // False, with the step that failed in `failure`, when the desktop did not come up.
     bool start() {
-        if (!startServer() || !startBus()) return fail("the X server or the session bus did not start");
+        if (!startServer() || !startBus()) return false;
         env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
         env.push_back("TZ=UTC");
         // The desktop's accessibility switch, on before any browser starts (the bus starts the
@@ -145,7 +145,7 @@ public:
                   env, log);
         if (exitStatus(on, 30) != 0) return fail("the accessibility switch could not be set");
         startWindowManager();
-        if (!windowManagerUp()) return fail("openbox did not come up");
+        if (!windowManagerUp()) return false;
         // The page on 127.0.0.1.
         server.Get("/", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><head><title>Loopback page</title></head><body><h1>Loopback</h1></body></html>",
@@ -163,15 +163,10 @@ public:
         children.push_back(standin);
         const auto asked = std::chrono::steady_clock::now();
         if (!waitFor([&] { return windowOf(standin).has_value(); }, 20))
-            return fail("the stand-in showed no window in 20 s: " + readFile(dir / "standin.txt"));
+            return fail("the stand-in showed no window in 20 s: " + readFile(dir / "standin.txt"), standin);
         std::printf("the stand-in's window after %.2f s\n", since(asked));
         return true;
     }
-    bool fail(std::string why) {
-        failed = std::move(why);
-        return false;
-    }
-    std::string failed;
 
     // Types text as a keyboard does, Shift held for the characters that need it.
     void typeText(const std::string& characters) {
@@ -274,7 +269,7 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or chromium is missing (scripts/bootstrap)";
     GoalSession session;
     const AppLogOnFailure appLog{session};
-    ASSERT_TRUE(session.start()) << session.failed << "\n" << readFile(session.log);
+    ASSERT_TRUE(session.start()) << session.failure << "\n" << readFile(session.log);
     const std::string site = "http://127.0.0.1:" + std::to_string(session.port) + "/";
     const int closed = closedPort();
     ASSERT_GT(closed, 0);
@@ -437,7 +432,7 @@ TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox, dbus-daemon, gdbus or chromium is missing (scripts/bootstrap)";
     if (!onPath("xdg-open")) GTEST_SKIP() << "xdg-open is missing (scripts/bootstrap installs xdg-utils)";
     GoalSession session;
-    ASSERT_TRUE(session.start()) << session.failed << "\n" << readFile(session.log);
+    ASSERT_TRUE(session.start()) << session.failure << "\n" << readFile(session.log);
     const std::string site = "http://127.0.0.1:" + std::to_string(session.port) + "/";
     const fs::path profile = session.dir / "chromium";
     // A harder session over the site, of ten minutes from now (seconds from 2001 in the state file).

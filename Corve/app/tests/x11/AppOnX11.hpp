@@ -10,10 +10,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -80,13 +82,23 @@ public:
             spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
                   baseEnv(), log));
         ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+        // The number and its newline come in two writes; the server dies when the second finds
+        // the pipe closed, so the pipe stays open until the newline.
+        std::string number;
+        const auto start = std::chrono::steady_clock::now();
+        while (number.find('\n') == std::string::npos && since(start) < 20) {
+            pollfd ready{fds[0], POLLIN, 0};
+            if (::poll(&ready, 1, 200) <= 0) continue;
+            char buffer[16];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
         ::close(fds[0]);
-        if (n <= 0) return false;
-        display = ":" + std::string(buffer, static_cast<std::size_t>(n)).substr(0, std::strcspn(buffer, "\n"));
+        if (number.find('\n') == std::string::npos) return fail("Xvfb named no display in 20 s");
+        display = ":" + number.substr(0, number.find('\n'));
         control = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(control)) return false;
+        if (xcb_connection_has_error(control)) return fail("no connection to Xvfb on " + display);
         root = xcb_setup_roots_iterator(xcb_get_setup(control)).data->root;
         env = baseEnv();
         env.push_back("DISPLAY=" + display);
@@ -101,16 +113,50 @@ public:
                                  env, busFile));
         const bool up = waitFor([&] { return !readFile(busFile).empty(); }, 10);
         env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "runtime/bus").string());
-        return up;
+        return up || fail("the session bus gave no address in 10 s");
     }
-    void startWindowManager() { children.push_back(spawn({"openbox"}, env, log)); }
+    void startWindowManager() { children.push_back(windowManager = spawn({"openbox"}, env, log)); }
     void startTray() {
         children.push_back(spawn(
             {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"},
             env, log));
     }
+    // Up once openbox manages windows. It names itself on the root window before its start-up
+    // ends, and a map request that reaches it then can lie unhandled until some later event comes
+    // (a window started at once stayed unmanaged for good, 1 start in 20 on a loaded machine).
+    // So a probe window is mapped again each second until openbox lists it, then destroyed and
+    // waited out of the list, where the test's own process would otherwise own a nameless app.
     bool windowManagerUp() {
-        return waitFor([&] { return !property32(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10);
+        const auto start = std::chrono::steady_clock::now();
+        const xcb_window_t probe = xcb_generate_id(control);
+        xcb_create_window(control, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto listed = [&] {
+            const auto clients = property32(root, "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), probe) != clients.end();
+        };
+        double mapped = -1;
+        const bool managed = waitFor(
+            [&] {
+                if (listed()) return true;
+                if (!property32(root, "_NET_SUPPORTING_WM_CHECK").empty() && since(start) - mapped > 1) {
+                    xcb_unmap_window(control, probe);
+                    xcb_map_window(control, probe);
+                    xcb_flush(control);
+                    mapped = since(start);
+                }
+                return false;
+            },
+            20);
+        xcb_destroy_window(control, probe);
+        xcb_flush(control);
+        if (!managed)
+            return fail(mapped < 0 ? "openbox did not name itself on the root window in 20 s"
+                                   : "openbox did not list a window mapped for it in 20 s",
+                        windowManager);
+        if (!waitFor([&] { return !listed(); }, 10))
+            return fail("openbox kept a destroyed window listed", windowManager);
+        return true;
     }
     // The usual desktop: server, bus, openbox (and trayer), up once the window manager is.
     bool startDesktop(bool withTray = false) {
@@ -323,8 +369,17 @@ public:
         xcb_flush(control);
     }
 
+    // False, with the step that failed and what `pid` (when given) was doing, in `failure`.
+    bool fail(const std::string& what, pid_t pid = -1) {
+        failure = what;
+        if (pid > 0) failure += "\n" + describeProcess(pid);
+        return false;
+    }
+
     fs::path dir;
     fs::path log;
+    std::string failure;
+    pid_t windowManager = -1;
     std::string display;
     std::vector<std::string> env;
     std::vector<pid_t> children;

@@ -91,6 +91,29 @@ inline std::string readFile(const fs::path& file) {
     return text.str();
 }
 
+// What a process is doing, for the message of a wait that failed: its exit status once it has
+// ended (reaped when it is our child), otherwise each thread's name, state and the kernel call it
+// waits in.
+inline std::string describeProcess(pid_t pid) {
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+        return "process " + std::to_string(pid) + " has ended: " +
+               (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)));
+    std::error_code ec;
+    std::string text = "process " + std::to_string(pid) + ":";
+    for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
+        const std::string stat = readFile(task.path() / "stat");
+        const auto close = stat.rfind(')');
+        const auto open = stat.find('(');
+        if (close == std::string::npos || open == std::string::npos || close + 2 >= stat.size()) continue;
+        text += "\n  thread " + task.path().filename().string() + " " + stat.substr(open, close - open + 1) + " " +
+                stat[close + 2] + " in " + readFile(task.path() / "wchan");
+    }
+    return ec ? text + " gone" : text;
+}
+
 // Processes whose environment names this test's folder (the app, the watchdog it started), by pid.
 inline std::vector<pid_t> processesOf(const fs::path& marker) {
     std::vector<pid_t> found;

@@ -108,7 +108,10 @@ public:
         standin =
             spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
         children.push_back(standin);
-        if (!waitFor([&] { return standinWindow().has_value(); }, 20)) return false;
+        if (!waitFor([&] { return standinWindow().has_value(); }, 20))
+            return fail("the stand-in's window was not listed in 20 s; its output: " + readFile(dir / "standin.txt") +
+                            "\nopenbox: " + describeProcess(windowManager) + "\nthe stand-in:",
+                        standin);
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         children.push_back(spawn({program().string()}, env, dir / "app.txt"));
         return true;
@@ -467,7 +470,7 @@ TEST_P(HoldOnX11, TheBlockedAppIsCoveredAfterTheAttack) {
         GTEST_SKIP() << "libfaketime is missing (scripts/bootstrap installs faketime)";
     HoldSession session;
     session.difficulty = attack.difficulty;
-    ASSERT_TRUE(session.start(attack.fakeTime)) << readFile(session.log);
+    ASSERT_TRUE(session.start(attack.fakeTime)) << session.failure << "\n" << readFile(session.log);
     const auto launched = std::chrono::steady_clock::now();
     ASSERT_GT(session.waitForHoldingApp(), 0) << readFile(session.dir / "app.txt");
     std::printf("%s: enforcing after %.2f s\n", attack.name, since(launched));

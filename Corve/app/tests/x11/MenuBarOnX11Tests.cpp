@@ -44,7 +44,8 @@ public:
         startWindowManager();
         startTray();
         // The window manager, and the tray's claim on the status area.
-        return windowManagerUp() && waitFor([&] { return trayOwner() != XCB_NONE; }, 10);
+        return windowManagerUp() &&
+               (waitFor([&] { return trayOwner() != XCB_NONE; }, 10) || fail("trayer claimed no status area in 10 s"));
     }
 
     xcb_window_t trayOwner() const {
@@ -138,7 +139,7 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     for (const char* tool : {"openbox", "trayer", "dbus-daemon"})
         ASSERT_TRUE(onPath(tool)) << tool << " is missing (scripts/bootstrap installs it)";
     Desktop desktop;
-    ASSERT_TRUE(desktop.start()) << readFile(desktop.log);
+    ASSERT_TRUE(desktop.start()) << desktop.failure << "\n" << readFile(desktop.log);
 
     const double now = static_cast<double>(std::time(nullptr)) - kReferenceOffset;
     std::ofstream(desktop.dir / "config/Corve/defaults.json")

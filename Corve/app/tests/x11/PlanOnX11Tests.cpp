@@ -59,7 +59,7 @@ bool hasPlanBlocks(const std::string& state) {
 TEST(PlanOnX11, HoldingSpaceOnThePlanStepSavesThePlansBlocksAndAllSetOpensTheApp) {
     if (!desktopTools()) GTEST_SKIP() << "Xvfb, openbox or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("plan");
-    ASSERT_TRUE(session.startDesktop()) << readFile(session.log);
+    ASSERT_TRUE(session.startDesktop()) << session.failure << "\n" << readFile(session.log);
     const fs::path state = session.dir / "data/Corve/state.json";
 
     const auto launchAt = std::chrono::steady_clock::now();

@@ -37,7 +37,7 @@ TEST(ShellOnX11, SeenWorking) {
     if (!desktopTools())
         GTEST_SKIP() << "Xvfb, openbox, trayer or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("shell");
-    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << readFile(session.log);
+    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << session.failure << "\n" << readFile(session.log);
 
     const auto launchAt = std::chrono::steady_clock::now();
     const pid_t first = session.startApp();
@@ -148,7 +148,7 @@ TEST(ShellOnX11, ARelaunchByTheWatchdogLeavesNoMainWindow) {
     if (!desktopTools())
         GTEST_SKIP() << "Xvfb, openbox, trayer or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("shell");
-    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << readFile(session.log);
+    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << session.failure << "\n" << readFile(session.log);
     fs::create_directories(session.dir / "config/Corve");
     std::ofstream(session.dir / "config/Corve/defaults.json")
         << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true}";
@@ -184,7 +184,7 @@ TEST(ShellOnX11, ClosingTheWindowDuringASessionHidesItTheFirstTime) {
     if (!desktopTools())
         GTEST_SKIP() << "Xvfb, openbox, trayer or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("shell");
-    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << readFile(session.log);
+    ASSERT_TRUE(session.startDesktop(/*withTray=*/true)) << session.failure << "\n" << readFile(session.log);
     fs::create_directories(session.dir / "config/Corve");
     fs::create_directories(session.dir / "data/Corve");
     std::ofstream(session.dir / "config/Corve/defaults.json")
