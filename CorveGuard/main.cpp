@@ -6,9 +6,18 @@
 #include "CorveGuard/Watchdog.hpp"
 #include "kit/model/StateFolder.hpp"
 
+#include <signal.h>
+
 #include <csignal>
 
 int main(int argc, char** argv) {
+    // The app's word (a changed record, a replaced program) may come before the watchdog reads
+    // such signals; until then it waits instead of ending the watchdog by its default action.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR1);
+    sigaddset(&held, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
     static corve::LinuxGuardPlatform platform;
     std::string own = platform.ownExecutablePath(argc > 0 && argv[0] ? argv[0] : "");
     // stateFolder() also creates the folder, so that it can be watched.

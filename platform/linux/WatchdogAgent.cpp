@@ -326,9 +326,14 @@ std::optional<std::string> WatchdogAgent::spawnGuard() {
     posix_spawnattr_init(&attributes);
     // Its own session, and no stream of ours: a caller reading our output is not held open.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    // The word sent to a watchdog (a changed record, a replaced program) waits, blocked, until it
+    // reads such signals: sent before then (we write the record as soon as it runs) it would end
+    // the watchdog by the signal's default action.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR1);
+    sigaddset(&held, SIGHUP);
+    posix_spawnattr_setsigmask(&attributes, &held);
     sigset_t defaults;
     sigfillset(&defaults);
     posix_spawnattr_setsigdefault(&attributes, &defaults);

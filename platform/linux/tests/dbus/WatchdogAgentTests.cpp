@@ -165,6 +165,31 @@ TEST(WatchdogAgentFallback, AutostartEntryAndOneSpawnedWatchdog) {
     EXPECT_TRUE(w.logger.contains("no systemd user manager"));
 }
 
+// The app writes its record, and tells the watchdog, as soon as it has started one: the word waits
+// until the watchdog reads such signals instead of ending it (the stand-in never reads them, as a
+// watchdog still starting); stopping it still ends it.
+TEST(WatchdogAgentFallback, TheWordToAWatchdogStillStartingWaitsForIt) {
+    AgentWorld w;
+    ASSERT_EQ(w.agent.registerService(), std::nullopt);
+    ASSERT_EQ(w.agent.spawned().size(), 1u);
+    const pid_t pid = w.agent.spawned().front();
+    ASSERT_TRUE(waitUntil([&] { return w.agent.runningGuards() == std::vector<pid_t>{pid}; }));
+    EXPECT_TRUE(w.agent.tellRecordChanged(pid, 600));
+    EXPECT_TRUE(w.agent.tellProgramReplaced(pid));
+    // Both wait, pending for the process (SIGHUP is bit 0, SIGUSR1 bit 9 of the mask).
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line, pending;
+    while (std::getline(status, line))
+        if (line.starts_with("ShdPnd:")) pending = line.substr(7);
+    ASSERT_FALSE(pending.empty()) << "the watchdog was ended by the word";
+    const unsigned long long mask = std::stoull(pending, nullptr, 16);
+    EXPECT_EQ(mask & ((1ull << (SIGHUP - 1)) | (1ull << (SIGUSR1 - 1))),
+              (1ull << (SIGHUP - 1)) | (1ull << (SIGUSR1 - 1)))
+        << pending;
+    EXPECT_EQ(w.unregister(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return platform::testing::hasExited(pid); })) << "SIGTERM ends it";
+}
+
 TEST(WatchdogAgentProcess, KnownByTheFileItRunsNeverByItsName) {
     using State = platform::ServiceProcess::State;
     AgentWorld w;
