@@ -263,9 +263,13 @@ struct FakeSessionManager {
         return output({"org.freedesktop.DBus.Mock.GetMethodCalls", "RegisterClient"}, "/org/gnome/SessionManager")
                    .find("uint64") != std::string::npos;
     }
-    bool answered() {
-        return output({"org.freedesktop.DBus.Mock.GetMethodCalls", "EndSessionResponse"}, kClient).find("uint64") !=
-               std::string::npos;
+    // How many times the app answered the session's questions: the calls are listed as
+    // (time, [<arguments>]).
+    int answers() {
+        const std::string calls = output({"org.freedesktop.DBus.Mock.GetMethodCalls", "EndSessionResponse"}, kClient);
+        int count = 0;
+        for (auto at = calls.find("[<"); at != std::string::npos; at = calls.find("[<", at + 1)) ++count;
+        return count;
     }
     void endSession() {
         call({"org.freedesktop.DBus.Mock.EmitSignal", "org.gnome.SessionManager.ClientPrivate", "QueryEndSession", "u",
@@ -375,8 +379,17 @@ const Attack kAttacks[] = {
          const pid_t app = s.waitForHoldingApp();
          ASSERT_GT(app, 0);
          ASSERT_TRUE(waitFor([&] { return manager.registered(); }, 30)) << "the app never registered";
-         manager.endSession();
-         waitFor([&] { return manager.answered(); }, 10);
+         // The app listens to its client object only once the answer to its registration has come
+         // back, a moment after the call; what is said before that goes unheard. So the session's
+         // end is said again each second until the app has answered both the query and the end.
+         ASSERT_TRUE(waitFor(
+             [&] {
+                 const int before = manager.answers();
+                 manager.endSession();
+                 return waitFor([&] { return manager.answers() >= before + 2; }, 1);
+             },
+             30))
+             << "the app never answered the session's end";
          ::kill(app, SIGTERM);
          // Told that the session ends, it quits; the session goes on, so the hold must bring it back.
          ASSERT_TRUE(waitFor([&] { return ::kill(app, 0) != 0 || stateOf(app) == 'Z' || stateOf(app) == '?'; }, 30))
