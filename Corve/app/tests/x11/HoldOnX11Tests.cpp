@@ -223,11 +223,35 @@ public:
         const bool covered = waitFor([&] { return blockScreen().has_value(); }, kCoverMargin * 2);
         const double seconds = since(asked);
         std::printf("%s: covered after %.2f s\n", row.c_str(), seconds);
-        EXPECT_TRUE(covered) << row << ": the stand-in was not covered\n" << readFile(dir / "app.txt");
+        EXPECT_TRUE(covered) << row << ": the stand-in was not covered\n" << desktopNow() << readFile(dir / "app.txt");
         EXPECT_LT(seconds, kCoverMargin) << row << ": sanitizers and a loaded machine get a margin; the target is 3 s";
         const std::string rules = readFile(state() / "state.json");
         EXPECT_NE(rules.find(kRuleId), std::string::npos) << row << ": the rule is gone";
         EXPECT_NE(rules.find("\"" + difficulty + "\""), std::string::npos) << row << ": the rule was made easier";
+    }
+
+    // What the desktop shows and who runs, for a failed wait's message.
+    std::string desktopNow() const {
+        std::string text;
+        const auto name = [&](xcb_window_t window) {
+            const auto pids = property32(window, "_NET_WM_PID");
+            return "\"" + title(window) + "\" (process " + (pids.empty() ? "?" : std::to_string(pids[0])) + ")";
+        };
+        const auto active = activeWindow();
+        text += "active: " + (active ? name(*active) : std::string("none")) + "\n";
+        if (const auto window = standinWindow()) {
+            text += "the stand-in: " + std::string(isViewable(*window) ? "shown" : "not shown") + ", states";
+            for (const auto state : property32(*window, "_NET_WM_STATE")) {
+                auto* reply = xcb_get_atom_name_reply(control, xcb_get_atom_name(control, state), nullptr);
+                if (reply)
+                    text += " " + std::string(xcb_get_atom_name_name(reply),
+                                              static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+                std::free(reply);
+            }
+            text += "\n";
+        }
+        for (const pid_t app : apps()) text += "app " + describeProcess(app) + "\n";
+        return text + "guard.json: " + (guardState() ? guardState()->dump() : std::string("unreadable")) + "\n";
     }
 
     // The app and watchdog of this session, all of them, found again and ended by pid.
