@@ -142,8 +142,10 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
         10))
         << session.tree();
     ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
+    // A screen the sweep put up is gone before the test goes on: the screen looked for next must be
+    // the one the activation brings.
     panel.dismiss();
-    platform::testing::spin(0.5);
+    ASSERT_TRUE(waitUntil([&] { return viewsOf(session, ::getpid()).empty(); }, 10)) << session.tree();
 
     // The user brings it forward: the screen comes up over it, full screen on its output.
     const auto activateAt = std::chrono::steady_clock::now();
