@@ -325,10 +325,17 @@ void CompositorDesktop::keepPresented() {
     for (const auto& w : state_.windows)
         if (w.pid == own && w.title == presented_->title) panel = &w;
     if (!panel) return; // not mapped yet, or not titled yet: its event brings us back here
-    if (presented_->placedID != panel->id) {
+    // A compositor may take the full screen away (sway does when a command focuses a window it
+    // covers): the placement is applied again, once until the panel is seen full screen, so that
+    // a compositor refusing it is not asked on and on.
+    const bool placed = presented_->placedID == panel->id;
+    if (panel->fullscreen) presented_->placedAgain = false;
+    const bool lost = placed && connection_->tellsFullscreen() && !panel->fullscreen && !presented_->placedAgain;
+    if (!placed || lost) {
         const auto* output = outputAt(presented_->frame);
         if (!output) return;
         presented_->placedID = panel->id;
+        presented_->placedAgain = lost;
         connection_->present(*panel, *output);
         return;
     }

@@ -31,6 +31,7 @@ struct CompositorWindow {
     std::string stashMark;
     bool onScreen = false; // on a workspace an output shows
     bool floating = false;
+    bool fullscreen = false; // where the connection tells it
     std::string output;
     std::string workspace;
     Rect bounds;
@@ -66,6 +67,8 @@ public:
     // True when the compositor's side keeps which windows it put away for us, in order with our
     // requests, and restores only those: then every window is asked for, whatever the state we last read.
     virtual bool restoresOnlyItsOwn() const { return false; }
+    // True when the windows read say whether they are full screen.
+    virtual bool tellsFullscreen() const { return false; }
     virtual bool focus(const CompositorWindow& window) = 0;
     // The compositor's polite close.
     virtual bool close(const CompositorWindow& window) = 0;
@@ -122,7 +125,8 @@ private:
     struct Presented {
         std::string title;
         Rect frame;
-        std::string placedID; // the window the placement was last applied to
+        std::string placedID;     // the window the placement was last applied to
+        bool placedAgain = false; // after the full screen was lost, and not seen full screen since
     };
 
     void regroup();

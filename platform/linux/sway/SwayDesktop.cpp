@@ -90,6 +90,7 @@ struct Walk {
             w.stashed = ws == "__i3_scratch";
             w.onScreen = !w.stashed && node.value("visible", visible);
             w.floating = floating_ || type == "floating_con";
+            w.fullscreen = node.value("fullscreen_mode", 0) != 0;
             w.output = w.stashed ? std::string() : out;
             w.workspace = w.stashed ? std::string() : ws;
             w.bounds = rectOf(node);
@@ -118,6 +119,8 @@ class SwayConnection final : public CompositorConnection {
 public:
     SwayConnection(IpcSocket commands, IpcSocket events, Logger& logger)
         : commands_(std::move(commands)), events_(std::move(events)), logger_(logger) {}
+
+    bool tellsFullscreen() const override { return true; }
 
     std::optional<CompositorState> read() override {
         auto answer = request(kGetTree, "");
