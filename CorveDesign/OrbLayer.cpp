@@ -51,16 +51,16 @@ std::vector<Tap> taps(int from, int to) {
     return out;
 }
 
-} // namespace
-
-ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height) {
-    const int sw = frame.width(), sh = frame.height();
-    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
+// The bilinear part of the scale-up, row by row into `target`, the bytes of each pixel in memory
+// order (the four channels alike), so that its loops are integer arithmetic on plain arrays. Where
+// the processor has wider vector units (AVX2) a copy made for them runs, with the same results, in
+// less than half the time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void blendUp(const std::uint8_t* source, int sw, int sh, std::uint8_t* target, int width, int height) {
     const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
     const size_t channels = static_cast<size_t>(width) * 4;
-    // Bytes of each pixel in memory order (the four channels alike), so that the loops below run
-    // over plain arrays.
-    const auto* source = reinterpret_cast<const std::uint8_t*>(frame.data());
     // Source rows widened in 256ths as the output reaches them; an output row blends two
     // neighbouring rows, so two are held at a time (by parity), never the whole frame.
     const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[2 * channels]);
@@ -78,8 +78,6 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
         }
         return out;
     };
-    ui::Bitmap out(width, height);
-    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     for (int y = 0; y < height; ++y) {
         const Tap t = down[static_cast<size_t>(y)];
         const std::int32_t* a = widenedRow(t.first);
@@ -91,6 +89,17 @@ ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height)
             line[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }
+}
+
+} // namespace
+
+ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height) {
+    const int sw = frame.width(), sh = frame.height();
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
+    const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
+    ui::Bitmap out(width, height);
+    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
+    blendUp(reinterpret_cast<const std::uint8_t*>(frame.data()), sw, sh, target, width, height);
     // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
     // end up above its alpha.
     auto hold = [&](int x, int y) {

@@ -106,7 +106,7 @@ void AppGuard::appDidTerminate(const platform::RunningApp& app) {
     hidden_.erase(app.pid);
 }
 
-void AppGuard::sweep() {
+void AppGuard::sweep(bool release) {
     const auto front = workspace_.frontmostApplication();
     for (const auto& app : workspace_.runningApplications()) {
         if (app.activationPolicy != platform::ActivationPolicy::regular || !app.bundleID) continue;
@@ -120,13 +120,21 @@ void AppGuard::sweep() {
         }
         // Hidden by the user already: left alone and not remembered, so it is never shown for them.
     }
-    releaseUnblocked();
+    if (release) releaseUnblocked();
 }
 
 void AppGuard::releaseUnblocked() {
     if (hidden_.empty()) return;
-    const auto copy = hidden_;
-    for (const auto& [pid, app] : copy) {
+    // Taken out while walking, so that a call made from inside the walk starts a list of its own.
+    auto walk = std::move(releaseWalk_);
+    walk.resize(hidden_.size());
+    std::size_t n = 0;
+    for (const auto& [pid, app] : hidden_) {
+        walk[n].first = pid;
+        walk[n].second.assign(app.bundleID ? std::string_view(*app.bundleID) : std::string_view());
+        ++n;
+    }
+    for (const auto& [pid, bundleID] : walk) {
         const auto now = workspace_.application(pid);
         if (!now) {
             // The desktop cannot name it just now (busy, or away for a moment): while its process
@@ -134,10 +142,11 @@ void AppGuard::releaseUnblocked() {
             if (!processes_.name(pid)) hidden_.erase(pid);
             continue;
         }
-        if (!now->isTerminated && isBlocked(app.bundleID.value_or(""))) continue;
+        if (!now->isTerminated && isBlocked(bundleID)) continue;
         if (!now->isTerminated) workspace_.unhide(pid);
         hidden_.erase(pid);
     }
+    releaseWalk_ = std::move(walk);
 }
 
 void AppGuard::reveal(std::string_view bundleID) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corve {
@@ -52,8 +53,9 @@ public:
 
     // Starts watching the workspace and seeds the history with the frontmost app; once.
     void start();
-    // Hides every running blocked regular app, covers the frontmost one, then releases.
-    void sweep();
+    // Hides every running blocked regular app, covers the frontmost one, then releases (unless
+    // `release` is false: the caller released just before, with the same verdicts).
+    void sweep(bool release = true);
     // Shows again every remembered app that is no longer blocked (or gone) and forgets it.
     void releaseUnblocked();
     // Shows and activates every remembered process of the identifier.
@@ -100,6 +102,9 @@ private:
     AppGuardPolicy policy_;
     ActivationHistory history_;
     std::map<std::int32_t, platform::RunningApp> hidden_;
+    // What releaseUnblocked() walks: the hidden apps as they were when it began. Kept between
+    // passes so that its names reuse their storage.
+    std::vector<std::pair<std::int32_t, std::string>> releaseWalk_;
     platform::Subscription observer_;
     bool started_ = false;
     platform::Lifetime lifetime_;

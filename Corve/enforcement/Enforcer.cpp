@@ -167,7 +167,7 @@ void Enforcer::stop() {
     verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
-    urlVerdicts_.clear();
+    forgetURLVerdicts();
     apps_.releaseUnblocked();
     guardAgent_.writeIdle(std::nullopt);
 }
@@ -181,7 +181,7 @@ void Enforcer::releaseForQuit(std::optional<Date> nextStart, bool keepHold) {
     verdicts_.clear();
     blocking_.clear();
     websiteRules_.clear();
-    urlVerdicts_.clear();
+    forgetURLVerdicts();
     apps_.releaseUnblocked();
     if (holdUntil)
         guardAgent_.update(holdUntil, nextStart, trustedNow(), reading());
@@ -342,10 +342,18 @@ Date Enforcer::tick() {
         verdicts_.clear();
     } else {
         if (window.holdUntil) guardAgent_.checkAlive(now.uptime);
-        auto rules = engine_.blockingRules(state, now_);
-        if (rules != blocking_) {
+        // The rules blocking now, compared with the last pass's before any is copied: they rarely change.
+        blockingNow_.clear();
+        for (const Rule& rule : state.rules)
+            if (engine_.status(rule, state.state(rule.id), now_).isBlocking()) blockingNow_.push_back(&rule);
+        const bool same = blockingNow_.size() == blocking_.size() &&
+                          std::equal(blockingNow_.begin(), blockingNow_.end(), blocking_.begin(),
+                                     [](const Rule* a, const Rule& b) { return *a == b; });
+        if (!same) {
             verdicts_.clear();
-            blocking_ = std::move(rules);
+            blocking_.clear();
+            blocking_.reserve(blockingNow_.size());
+            for (const Rule* rule : blockingNow_) blocking_.push_back(*rule);
             blockingChanged = true;
         }
     }
@@ -353,7 +361,7 @@ Date Enforcer::tick() {
     // than the rest of a quiet pass.
     if (blockingChanged) {
         websiteRules_.clear();
-        urlVerdicts_.clear();
+        forgetURLVerdicts();
         for (const Rule& rule : blocking_)
             if (BrowserCatalog::blocksWebsites(rule)) websiteRules_.push_back(rule);
     }
@@ -371,7 +379,8 @@ Date Enforcer::tick() {
     const bool sweep = !websiteRules_.empty() || std::any_of(blocking_.begin(), blocking_.end(), [](const Rule& r) {
         return !r.targets.apps.empty() || r.allowOnly;
     });
-    if (sweep) apps_.sweep();
+    // Released just above under the same verdicts: the sweep's own release would find nothing more.
+    if (sweep) apps_.sweep(false);
     // 13.
     enforceBrowsers(state);
     // 14.
@@ -403,13 +412,22 @@ bool Enforcer::isBlocked(std::string_view bundleID) {
     EnforcementHost* h = host();
     if (!h) return false;
     const auto& allowed = alwaysAllowed(h->liveState());
-    std::string id(bundleID);
-    const BrowserKind kind = browserKind(id);
-    if (auto found = verdicts_.find(id); found != verdicts_.end() && found->second.kind == kind)
-        return found->second.blocked;
-    const bool blocked = AppVerdict::isBlocked(id, kind, blocking_, allowed);
-    verdicts_.insert_or_assign(std::move(id), Verdict{kind, blocked});
+    // Asked about every running app at every pass: a known answer is found without a copy of the name.
+    const BrowserKind kind = browserKind(bundleID);
+    const auto found = verdicts_.find(bundleID);
+    if (found != verdicts_.end() && found->second.kind == kind) return found->second.blocked;
+    const bool blocked = AppVerdict::isBlocked(bundleID, kind, blocking_, allowed);
+    if (found != verdicts_.end())
+        found->second = Verdict{kind, blocked};
+    else
+        verdicts_.emplace(std::string(bundleID), Verdict{kind, blocked});
     return blocked;
+}
+
+void Enforcer::forgetURLVerdicts() {
+    urlVerdicts_.clear();
+    siteMatches_.clear();
+    pagesMade_.clear();
 }
 
 bool Enforcer::isBlockedURL(std::string_view text) {
@@ -432,23 +450,24 @@ std::vector<Rule> Enforcer::rulesBlocking(std::string_view bundleID) const {
     return rules.empty() ? websiteRules_ : rules;
 }
 
-BrowserKind Enforcer::browserKind(const std::string& bundleID) {
+BrowserKind Enforcer::browserKind(std::string_view bundleID) {
     BrowserKind kind = BrowserKind::notBrowser();
     if (auto found = kinds.find(bundleID); found != kinds.end()) {
         kind = found->second;
     } else {
+        const std::string id(bundleID);
         const double m = platform_.clocks.uptime();
         if (!(m - webHandlers_.at <= kWebHandlersFor)) {
             webHandlers_.ids = platform_.catalogue.webHandlers();
             webHandlers_.at = m;
         }
-        const auto traits = webHandlers_.ids.contains(bundleID) ? appTraits(bundleID) : std::nullopt;
-        kind = BrowserCatalog::kind(bundleID, traits);
-        kinds.insert_or_assign(bundleID, kind);
+        const auto traits = webHandlers_.ids.contains(id) ? appTraits(id) : std::nullopt;
+        kind = BrowserCatalog::kind(id, traits);
+        kinds.insert_or_assign(id, kind);
     }
     if (kind == BrowserKind::notBrowser()) return kind;
     if (unreadable.contains(bundleID)) return BrowserKind::unsupported();
-    if (kind.isSupported() && automation_.status(bundleID) == Automation::Status::granted) return kind;
+    if (kind.isSupported() && automation_.status(std::string(bundleID)) == Automation::Status::granted) return kind;
     return platform_.accessibility.isTrusted(false) ? BrowserKind::accessibility() : BrowserKind::unsupported();
 }
 

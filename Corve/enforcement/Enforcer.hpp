@@ -12,6 +12,7 @@
 #include "Corve/shell/Notifier.hpp"
 #include "kit/enforcement/BlockPage.hpp"
 #include "kit/enforcement/ClockReading.hpp"
+#include "kit/enforcement/TabPolicy.hpp"
 #include "kit/enforcement/TrustedClock.hpp"
 #include "kit/engine/BrowserCatalogue.hpp"
 #include "kit/engine/Engine.hpp"
@@ -134,7 +135,7 @@ public:
     // The rules the block screen names for an app; the website rules for a covered browser.
     std::vector<Rule> rulesBlocking(std::string_view bundleID) const;
     // The browser kind after permissions and read failures.
-    BrowserKind browserKind(const std::string& bundleID);
+    BrowserKind browserKind(std::string_view bundleID);
     std::optional<AppTraits> appTraits(const std::string& bundleID) const;
     std::string displayName(const std::string& bundleID) const;
     void postUnsupportedBrowserNotice(const std::string& bundleID);
@@ -200,8 +201,8 @@ public:
     // up on, and the catalogue kind of each identifier asked about. App verdicts follow a change
     // from the next pass on.
     std::map<std::string, int> readFailures;
-    std::set<std::string> unreadable;
-    std::map<std::string, BrowserKind> kinds;
+    std::set<std::string, std::less<>> unreadable;
+    std::unordered_map<std::string, BrowserKind, BrowserCatalog::StringHash, std::equal_to<>> kinds;
 
     // The page of the last started enforcer.
     static std::optional<BlockPage> installedPage();
@@ -249,6 +250,8 @@ private:
     Automation automation_;
     BlockPage page_;
     std::vector<Rule> blocking_;
+    // The pass's own list of the rules blocking now, kept for its storage.
+    std::vector<const Rule*> blockingNow_;
     std::vector<Rule> websiteRules_;
     struct WebHandlers {
         std::set<std::string> ids;
@@ -281,6 +284,25 @@ private:
     // same tabs every few seconds.
     static constexpr std::size_t kUrlVerdictsKept = 512;
     std::unordered_map<std::string, bool, BrowserCatalog::StringHash, std::equal_to<>> urlVerdicts_;
+    // Which website rules match an address and the feed wording they give, by its text, and the block
+    // page addresses made with the context each was made for: a blocked tab is sent on at every
+    // read until it shows the page. Both follow the website rules (cleared with the verdicts).
+    struct SiteMatch {
+        std::vector<std::size_t> rules; // into websiteRules_
+        std::optional<BlockPage::Context::FeedWording> wording;
+    };
+    mutable std::unordered_map<std::string, SiteMatch, BrowserCatalog::StringHash, std::equal_to<>> siteMatches_;
+    struct PageMade {
+        URLComponents blocked;
+        BlockPage::Context context;
+        URL page;
+    };
+    mutable std::unordered_map<std::string, PageMade, BrowserCatalog::StringHash, std::equal_to<>> pagesMade_;
+    std::optional<TabPolicy> tabPolicy_;
+    const SiteMatch& siteMatch(const URL& url) const;
+    URL blockPageURL(const URL& blocked, const BlockPage::Context& context) const;
+    const TabPolicy& tabPolicy();
+    void forgetURLVerdicts();
 
     platform::Lifetime lifetime_;
 };

@@ -182,18 +182,24 @@ void Enforcer::noteReadFailure(const std::string& browser) {
     apps_.sweep();
 }
 
+const TabPolicy& Enforcer::tabPolicy() {
+    // The page is installed once, when the enforcer is made.
+    if (!tabPolicy_) tabPolicy_.emplace(page_);
+    return *tabPolicy_;
+}
+
 void Enforcer::handle(const BrowserTab& tab, bool isFront) {
     const std::string key = tabKey(tab);
     const double m = platform_.clocks.uptime();
-    const TabPolicy policy(page_);
+    const TabPolicy& policy = tabPolicy();
     const TabSnapshot snapshot{tab.url, tab.isLoading, isFront};
     // No reading of the keyboard counts as no recent typing.
     const double sinceTyping =
         platform_.inputIdle.secondsSinceLastKeyDown().value_or(std::numeric_limits<double>::infinity());
     std::optional<double> waited;
     if (auto found = waiting_.find(key); found != waiting_.end()) waited = m - found->second;
-    std::optional<URL> back;
-    if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = found->second;
+    const URL* back = nullptr;
+    if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = &found->second;
     // An address already found allowed under these rules, and no block page, is left as the policy
     // would leave it, without reading its host again: most tabs of a scan are such.
     const auto known = urlVerdicts_.find(tab.url.string());
@@ -202,7 +208,11 @@ void Enforcer::handle(const BrowserTab& tab, bool isFront) {
         allowed ? TabAction::leave()
                 : policy.action(
                       snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
-                      [&](std::string_view) { return blockContext(tab.url, back); }, sinceTyping, waited);
+                      [&](std::string_view) {
+                          return blockContext(tab.url, back ? std::optional<URL>(*back) : std::nullopt);
+                      },
+                      sinceTyping, waited,
+                      [this](const URL& blocked, const BlockPage::Context& c) { return blockPageURL(blocked, c); });
     switch (action.kind()) {
     case TabAction::Case::redirect:
         waiting_.erase(key);
@@ -232,7 +242,7 @@ void Enforcer::handleAXRead(const AXBrowser::Read& read, const std::string& brow
     frontURL_ = FrontTab{browser, u.string()};
     const std::string key = axKey(browser);
     const double m = platform_.clocks.uptime();
-    const TabPolicy policy(page_);
+    const TabPolicy& policy = tabPolicy();
     const TabSnapshot snapshot{u, false, true};
     const double sinceTyping =
         platform_.inputIdle.secondsSinceLastKeyDown().value_or(std::numeric_limits<double>::infinity());
@@ -242,7 +252,8 @@ void Enforcer::handleAXRead(const AXBrowser::Read& read, const std::string& brow
     if (auto found = lastAllowed_.find(key); found != lastAllowed_.end()) back = found->second;
     const TabAction action = policy.action(
         snapshot, [this](const URL& url) { return isBlockedURL(url.string()); },
-        [&](std::string_view) { return blockContext(u, back); }, sinceTyping, waited);
+        [&](std::string_view) { return blockContext(u, back); }, sinceTyping, waited,
+        [this](const URL& blocked, const BlockPage::Context& c) { return blockPageURL(blocked, c); });
     switch (action.kind()) {
     case TabAction::Case::redirect:
         waiting_.erase(key);
@@ -260,14 +271,37 @@ void Enforcer::handleAXRead(const AXBrowser::Read& read, const std::string& brow
     }
 }
 
-BlockPage::Context Enforcer::blockContext(const URL& url, const std::optional<URL>& back) const {
+const Enforcer::SiteMatch& Enforcer::siteMatch(const URL& url) const {
+    if (const auto found = siteMatches_.find(url.string()); found != siteMatches_.end()) return found->second;
     const MatchableURL address(url.string());
+    SiteMatch match;
     std::vector<Rule> matching;
-    for (const Rule& rule : websiteRules_)
-        if (blocksUrl(rule, address)) matching.push_back(rule);
+    for (std::size_t i = 0; i < websiteRules_.size(); ++i) {
+        if (!blocksUrl(websiteRules_[i], address)) continue;
+        match.rules.push_back(i);
+        matching.push_back(websiteRules_[i]);
+    }
+    match.wording = BlockPage::Context::feedWording(url, matching);
+    if (siteMatches_.size() >= kUrlVerdictsKept) siteMatches_.clear();
+    return siteMatches_.emplace(url.string(), std::move(match)).first->second;
+}
+
+URL Enforcer::blockPageURL(const URL& blocked, const BlockPage::Context& context) const {
+    const auto found = pagesMade_.find(blocked.string());
+    if (found != pagesMade_.end() && found->second.context == context && found->second.blocked == blocked.components())
+        return found->second.page;
+    URL made = page_.url(blocked, context);
+    if (pagesMade_.size() >= kUrlVerdictsKept) pagesMade_.clear();
+    pagesMade_.insert_or_assign(blocked.string(), PageMade{blocked.components(), context, made});
+    return made;
+}
+
+BlockPage::Context Enforcer::blockContext(const URL& url, const std::optional<URL>& back) const {
+    const SiteMatch& match = siteMatch(url);
     const Rule* latest = nullptr;
     std::optional<Date> latestEnd;
-    for (const Rule& rule : matching) {
+    for (const std::size_t i : match.rules) {
+        const Rule& rule = websiteRules_[i];
         const auto end = status(rule).changesAt();
         if (!latest || end.value_or(Date::distantPast()) > latestEnd.value_or(Date::distantPast())) {
             latest = &rule;
@@ -276,7 +310,8 @@ BlockPage::Context Enforcer::blockContext(const URL& url, const std::optional<UR
     }
     BlockPage::Context context;
     auto has = [&](Difficulty d) {
-        return std::any_of(matching.begin(), matching.end(), [d](const Rule& r) { return r.difficulty == d; });
+        return std::any_of(match.rules.begin(), match.rules.end(),
+                           [&](std::size_t i) { return websiteRules_[i].difficulty == d; });
     };
     context.difficulty = has(Difficulty::hardcore) ? Difficulty::hardcore
                          : has(Difficulty::harder) ? Difficulty::harder
@@ -286,9 +321,9 @@ BlockPage::Context Enforcer::blockContext(const URL& url, const std::optional<UR
     if (const auto* h = host()) context.goal = h->goal();
     if (latest) context.ruleID = latest->id;
     context.back = back;
-    if (auto wording = BlockPage::Context::feedWording(url, matching)) {
-        context.what = std::move(wording->what);
-        context.note = std::move(wording->note);
+    if (match.wording) {
+        context.what = match.wording->what;
+        context.note = match.wording->note;
     }
     return context;
 }

@@ -198,6 +198,7 @@ std::vector<Rule> MacModel::runningRules() const {
 void MacModel::setState(AppState state) {
     if (state == state_) return;
     state_ = std::move(state);
+    ++stateGeneration_;
     statusesAt_.reset();
     distraction_.valid = false;
     notify(Property::state);
@@ -826,6 +827,8 @@ void MacModel::restoreCommitments() {
     const bool laterPass = ledger.emergencyPassUsedAt &&
                            (!state_.emergencyPassUsedAt || *ledger.emergencyPassUsedAt > *state_.emergencyPassUsedAt);
     if (!anyRunning && !laterPass) return;
+    // Every step of a hardcore session: most find the state as the holds want it, without a copy.
+    if (ledger.keptBy(state_, nowStorage_, reading)) return;
     auto restored = ledger.restore(state_, nowStorage_, reading);
     if (restored.repaired) commit(std::move(restored.state));
 }
@@ -898,6 +901,19 @@ void MacModel::updateVacation() {
 
 void MacModel::trackTransitions() {
     const auto& current = statuses();
+    // Most steps end no session: then only the statuses are noted, without copying the rules.
+    bool anyEnded = false;
+    for (std::size_t i = 0; i < state_.rules.size() && !anyEnded; ++i) {
+        const Rule& rule = state_.rules[i];
+        if (rule.kind != RuleKind::session) continue;
+        const auto previous = lastStatus_.find(rule.id);
+        anyEnded = previous != lastStatus_.end() && previous->second.isEngaged() && !current[i].isEngaged();
+    }
+    if (!anyEnded) {
+        for (std::size_t i = 0; i < state_.rules.size(); ++i)
+            if (state_.rules[i].kind == RuleKind::session) lastStatus_.insert_or_assign(state_.rules[i].id, current[i]);
+        return;
+    }
     // The step's own changes below must not disturb the walk.
     const std::vector<Rule> rules = state_.rules;
     const std::vector<RuleStatus> now = current;
@@ -1025,31 +1041,60 @@ void MacModel::scheduleReload() {
     storeReload_ = platform_.runLoop.postAfter(kReloadDebounce, lifetime_.guard([this] { beginReload(); }));
 }
 
-void MacModel::beginReload() {
+void MacModel::beginReload(bool known) {
     if (!reloadQueue_) reloadQueue_ = platform_.queues.makeQueue("corve.store.reload");
     const std::int64_t noted = localWrites_;
-    reloadQueue_->async([store = store_, runLoop = &platform_.runLoop, watch = lifetime_.watch(), this, noted] {
-        auto loaded = store.loadChecked();
-        if (loaded.health != Store::Health::ok) return;
-        runLoop->post([watch, this, state = std::move(loaded.state), noted]() mutable {
-            if (watch.alive()) applyReload(std::move(state), noted);
-        });
+    const std::uint64_t generation = stateGeneration_;
+    std::shared_ptr<const std::string> knownBytes;
+    if (known && reloadKnownGeneration_ == generation) knownBytes = reloadKnownBytes_;
+    reloadQueue_->async([store = store_, runLoop = &platform_.runLoop, watch = lifetime_.watch(), this, noted,
+                         generation, knownBytes = std::move(knownBytes)] {
+        auto reread = store.loadCheckedUnless(knownBytes ? std::string_view(*knownBytes) : std::string_view());
+        if (!reread.loaded) {
+            runLoop->post([watch, this, noted, generation] {
+                if (watch.alive()) applyUnchangedReload(noted, generation);
+            });
+            return;
+        }
+        if (reread.loaded->health != Store::Health::ok) return;
+        runLoop->post(
+            [watch, this, state = std::move(reread.loaded->state), noted, bytes = std::move(reread.bytes)]() mutable {
+                if (watch.alive()) applyReload(std::move(state), noted, std::move(bytes));
+            });
     });
 }
 
-void MacModel::applyReload(AppState loaded, std::int64_t notedWrites) {
+void MacModel::applyReload(AppState loaded, std::int64_t notedWrites, std::string bytes) {
     // A read that began before a local write could undo it.
     if (localWrites_ != notedWrites) return;
+    const auto remember = [&] {
+        if (bytes.empty()) return;
+        reloadKnownBytes_ = std::make_shared<const std::string>(std::move(bytes));
+        reloadKnownGeneration_ = stateGeneration_;
+    };
     // The usual outcome: the process's own writes fire the watch as well.
-    if (loaded == state_) return;
+    if (loaded == state_) {
+        remember();
+        return;
+    }
     auto restored = vault_.ledger.restore(loaded, nowStorage_, readClock());
-    if (restored.repaired)
+    if (restored.repaired) {
         commit(std::move(restored.state));
-    else
+    } else {
         setState(std::move(loaded));
+        remember();
+    }
     addMissingStatuses();
     refresh();
     reschedule();
+}
+
+void MacModel::applyUnchangedReload(std::int64_t notedWrites, std::uint64_t generation) {
+    if (localWrites_ != notedWrites) return;
+    // The file still holds the bytes the state came from, and the state is still that one.
+    if (stateGeneration_ == generation) return;
+    // The state moved on while the file was read: read it in full, as any outside change.
+    beginReload(false);
 }
 
 } // namespace corve

@@ -290,8 +290,11 @@ private:
     void postStoreHealth();
     void watchStoreFolder();
     void scheduleReload();
-    void beginReload();
-    void applyReload(AppState loaded, std::int64_t notedWrites);
+    // `known`: whether the bytes the state last came from may stand for the state (false reads
+    // the file in full).
+    void beginReload(bool known = true);
+    void applyReload(AppState loaded, std::int64_t notedWrites, std::string bytes);
+    void applyUnchangedReload(std::int64_t notedWrites, std::uint64_t generation);
 
     platform::Platform platform_;
     Services services_;
@@ -341,6 +344,11 @@ private:
     std::set<std::string> failingWrites_;
     static constexpr std::string_view kStateWrite = "state.json";
     std::shared_ptr<platform::SerialQueue> reloadQueue_;
+    // Counts the changes of state_. With it, the state file's bytes that last gave state_, so that
+    // a reload woken by the day files' writes beside it need not decode the same bytes again.
+    std::uint64_t stateGeneration_ = 0;
+    std::shared_ptr<const std::string> reloadKnownBytes_;
+    std::uint64_t reloadKnownGeneration_ = 0;
 
     // What the enabled rules name as distracting, rebuilt when the state changes: the sample asks
     // once a second and a walk over every rule's targets would cost more than the whole step.

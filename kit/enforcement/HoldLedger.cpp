@@ -111,6 +111,34 @@ std::optional<Date> HoldLedger::ceiling(const ClockReading& reading) const {
     return anchor->wall.adding(reading.uptime - anchor->uptime);
 }
 
+bool HoldLedger::keptBy(const AppState& state, Date now, const ClockReading& reading) const {
+    bool anyRunning = false;
+    for (const Hold& h : holds) {
+        if (!isRunning(h, now, reading)) continue;
+        anyRunning = true;
+        const auto current = std::find_if(state.rules.begin(), state.rules.end(),
+                                          [&](const Rule& rule) { return rule.id == h.rule.id; });
+        if (current == state.rules.end()) return false;
+        // A renamed rule or a new soundscape is left to restore(), which keeps them.
+        if (current->name != h.rule.name || current->soundscape != h.rule.soundscape || !(*current == h.rule))
+            return false;
+        const RuleState ruleState = state.state(h.rule.id);
+        if ((ruleState.breakUntil && *ruleState.breakUntil > now) ||
+            (ruleState.suspendedUntil && *ruleState.suspendedUntil > now))
+            return false;
+    }
+    if (emergencyPassUsedAt && (!state.emergencyPassUsedAt || *emergencyPassUsedAt > *state.emergencyPassUsedAt))
+        return false;
+    if (anyRunning && state.settings.alwaysAllowed) {
+        static const std::vector<std::string> none;
+        const auto& held = alwaysAllowed ? *alwaysAllowed : none;
+        const auto& current = *state.settings.alwaysAllowed;
+        if (std::any_of(current.begin(), current.end(), [&](const std::string& id) { return !contains(held, id); }))
+            return false;
+    }
+    return true;
+}
+
 HoldLedger::Restored HoldLedger::restore(const AppState& state, Date now, const ClockReading& reading) const {
     AppState out = state;
     bool anyRunning = false;

@@ -79,6 +79,9 @@ struct HoldLedger {
     // user may rename it and change its soundscape), its break and suspension taken away, the
     // later pass kept, and an always-allowed list that gained entries reverted.
     Restored restore(const AppState& state, Date now, const ClockReading& reading) const;
+    // True only when restore() would give back the state unchanged, found without copying it; false
+    // when it would change it or when that is not plain at a glance (then restore() decides).
+    bool keptBy(const AppState& state, Date now, const ClockReading& reading) const;
 
     static constexpr auto jsonFields() {
         return std::tuple{json::field("holds", &HoldLedger::holds),

@@ -5,6 +5,14 @@ namespace corve {
 TabAction TabPolicy::action(const TabSnapshot& tab, const std::function<bool(const URL&)>& isBlocked,
                             const std::function<BlockPage::Context(std::string_view host)>& context,
                             double secondsSinceTyping, std::optional<double> waitingFor) const {
+    return action(tab, isBlocked, context, secondsSinceTyping, waitingFor,
+                  [this](const URL& blocked, const BlockPage::Context& c) { return page.url(blocked, c); });
+}
+
+TabAction TabPolicy::action(const TabSnapshot& tab, const std::function<bool(const URL&)>& isBlocked,
+                            const std::function<BlockPage::Context(std::string_view host)>& context,
+                            double secondsSinceTyping, std::optional<double> waitingFor,
+                            const std::function<URL(const URL&, const BlockPage::Context&)>& pageURL) const {
     if (auto original = page.original(tab.url)) {
         if (!BlockPage::isRestorable(*original)) return TabAction::leave();
         if (isBlocked(*original)) return TabAction::leave();
@@ -21,7 +29,7 @@ TabAction TabPolicy::action(const TabSnapshot& tab, const std::function<bool(con
     const bool mayWait = !waitingFor || *waitingFor < maxWait;
     if (busy && mayWait) return TabAction::wait();
 
-    return TabAction::redirect(page.url(tab.url, context(*host)));
+    return TabAction::redirect(pageURL(tab.url, context(*host)));
 }
 
 } // namespace corve

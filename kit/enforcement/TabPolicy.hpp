@@ -64,6 +64,12 @@ struct TabPolicy {
     TabAction action(const TabSnapshot& tab, const std::function<bool(const URL&)>& isBlocked,
                      const std::function<BlockPage::Context(std::string_view host)>& context, double secondsSinceTyping,
                      std::optional<double> waitingFor) const;
+    // The same, with the block page address made by `pageURL` (which must give what page.url gives
+    // for the same address and context: a caller may keep the ones it made).
+    TabAction action(const TabSnapshot& tab, const std::function<bool(const URL&)>& isBlocked,
+                     const std::function<BlockPage::Context(std::string_view host)>& context, double secondsSinceTyping,
+                     std::optional<double> waitingFor,
+                     const std::function<URL(const URL& blocked, const BlockPage::Context& context)>& pageURL) const;
 
     friend bool operator==(const TabPolicy&, const TabPolicy&) = default;
 };

@@ -224,21 +224,59 @@ CurrentState& currentState() {
 
 } // namespace
 
+namespace {
+
+// The span a zone last found, shared by every copy of every calendar: Calendar::current() hands out
+// a fresh copy each time, whose first transition lookup would otherwise build ICU's transition rules
+// again. A zone's transitions follow from its identifier alone.
+struct SharedSpan {
+    std::mutex mutex;
+    std::string zoneId;
+    double from = 1, until = 0;
+    int32_t offset = 0;
+};
+
+SharedSpan& sharedSpan() {
+    static SharedSpan span;
+    return span;
+}
+
+std::string zoneIdOf(const icu::TimeZone& tz) {
+    icu::UnicodeString id;
+    std::string out;
+    tz.getID(id).toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
 // The ICU zone plus the span of instants [from, until) over which its offset was last seen constant,
 // so that most lookups of one step cost a comparison.
 struct Calendar::Zone {
     std::unique_ptr<icu::TimeZone> tz;
     const icu::BasicTimeZone* basic = nullptr;
+    std::string id;
     mutable double spanFrom = 1, spanUntil = 0;
     mutable int32_t spanOffset = 0;
 
     explicit Zone(std::unique_ptr<icu::TimeZone> zone)
-        : tz(std::move(zone)), basic(dynamic_cast<const icu::BasicTimeZone*>(tz.get())) {}
-    Zone(const Zone& other) : Zone(std::unique_ptr<icu::TimeZone>(other.tz->clone())) {}
+        : tz(std::move(zone)), basic(dynamic_cast<const icu::BasicTimeZone*>(tz.get())), id(zoneIdOf(*tz)) {}
+    Zone(const Zone& other)
+        : tz(other.tz->clone()), basic(dynamic_cast<const icu::BasicTimeZone*>(tz.get())), id(other.id) {}
 
     // Offset in milliseconds at an instant in milliseconds since 1970.
     int32_t offsetAt(double ms) const {
         if (ms >= spanFrom && ms < spanUntil) return spanOffset;
+        if (basic) {
+            SharedSpan& shared = sharedSpan();
+            const std::lock_guard lock(shared.mutex);
+            if (shared.zoneId == id && ms >= shared.from && ms < shared.until) {
+                spanFrom = shared.from;
+                spanUntil = shared.until;
+                spanOffset = shared.offset;
+                return spanOffset;
+            }
+        }
         int32_t raw = 0, dst = 0;
         UErrorCode status = U_ZERO_ERROR;
         tz->getOffset(ms, false, raw, dst, status);
@@ -251,6 +289,12 @@ struct Calendar::Zone {
             spanUntil =
                 basic->getNextTransition(ms, false, after) ? after.getTime() : std::numeric_limits<double>::infinity();
             spanOffset = offset;
+            SharedSpan& shared = sharedSpan();
+            const std::lock_guard lock(shared.mutex);
+            shared.zoneId = id;
+            shared.from = spanFrom;
+            shared.until = spanUntil;
+            shared.offset = spanOffset;
         }
         return offset;
     }

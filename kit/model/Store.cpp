@@ -208,6 +208,25 @@ Store::Loaded Store::loadChecked() const {
     return loadCheckedLocked();
 }
 
+Store::Reread Store::loadCheckedUnless(std::string_view known) const {
+    {
+        const FileLock lock(lockURL(), false);
+        if (!fileExists(url) && !fileExists(backupURL())) return {Loaded{AppState{}, Health::empty}, {}};
+        try {
+            OwnFileRead file = readOwnFile(url, kMaxBytes);
+            if (file) {
+                if (!known.empty() && file.content == known) return {std::nullopt, {}};
+                AppState state = json::decodeText<AppState>(file.content);
+                return {Loaded{std::move(state), Health::ok}, std::move(file.content)};
+            }
+        } catch (...) {
+            // As an unreadable main file: repaired below.
+        }
+    }
+    const FileLock lock = lockExclusive();
+    return {loadCheckedLocked(), {}};
+}
+
 Store::Loaded Store::loadCheckedLocked() const {
     const fs::path backup = backupURL();
     if (!fileExists(url) && !fileExists(backup)) return {AppState{}, Health::empty};

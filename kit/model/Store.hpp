@@ -91,6 +91,14 @@ struct Store {
     // Reads the main file, else the backup (writing it back as the main file), moving unreadable
     // files aside. A damaged file whose move fails is left in place and not written over.
     Loaded loadChecked() const;
+    // What loadCheckedUnless() read.
+    struct Reread {
+        std::optional<Loaded> loaded; // none: the main file holds exactly the bytes the caller knows
+        std::string bytes;            // the main file's bytes when it was read and decoded
+    };
+    // loadChecked(), except that a main file holding exactly `known` (bytes whose state the caller
+    // already has; empty for none) is not decoded again.
+    Reread loadCheckedUnless(std::string_view known) const;
     // Writes the state to the main file, then the same bytes to the backup (also when the main
     // write failed). A state that cannot be encoded writes nothing.
     SaveResult save(const AppState& state) const;

@@ -56,7 +56,10 @@ CompositorDesktop::CompositorDesktop(std::unique_ptr<CompositorConnection> conne
       entries_(entries) {
     connection_->subscribe(lifetime_.guard([this] { refresh(); }));
     refresh();
-    started_ = true;
+    if (!ready_ && alive_)
+        logger_.log(LogLevel::info, kCategory,
+                    "the compositor has not answered yet: the workspace is unavailable until it does");
+    opened_ = true;
 }
 
 CompositorDesktop::~CompositorDesktop() = default;
@@ -64,7 +67,7 @@ CompositorDesktop::~CompositorDesktop() = default;
 std::int32_t CompositorDesktop::ownPID() const { return static_cast<std::int32_t>(::getpid()); }
 
 void CompositorDesktop::refresh() {
-    if (!alive_) return;
+    if (!alive_ || !connection_->isReady()) return;
     auto state = connection_->read();
     if (!state) {
         alive_ = false;
@@ -78,6 +81,9 @@ void CompositorDesktop::refresh() {
     }
     state_ = std::move(*state);
     regroup();
+    if (!ready_ && opened_) logger_.log(LogLevel::info, kCategory, "the compositor answers now");
+    ready_ = true;
+    started_ = true;
     keepPresented();
 }
 
@@ -203,7 +209,7 @@ std::vector<const CompositorWindow*> CompositorDesktop::windowsOf(std::int32_t p
 }
 
 bool CompositorDesktop::hide(std::int32_t pid) {
-    if (!alive_ || !apps_.contains(pid)) return false;
+    if (!isAvailable() || !apps_.contains(pid)) return false;
     bool any = false;
     for (const auto* w : windowsOf(pid)) {
         if (w->stashed) continue;
@@ -217,7 +223,7 @@ bool CompositorDesktop::hide(std::int32_t pid) {
 }
 
 bool CompositorDesktop::unhide(std::int32_t pid) {
-    if (!alive_ || !apps_.contains(pid)) return false;
+    if (!isAvailable() || !apps_.contains(pid)) return false;
     // The focus stays where it is: a compositor that focuses what it shows gives it back.
     std::optional<CompositorWindow> focused;
     for (const auto& w : state_.windows)
@@ -242,7 +248,7 @@ bool CompositorDesktop::unhide(std::int32_t pid) {
 }
 
 bool CompositorDesktop::activate(std::int32_t pid) {
-    if (!alive_ || !apps_.contains(pid)) return false;
+    if (!isAvailable() || !apps_.contains(pid)) return false;
     const auto windows = windowsOf(pid);
     const CompositorWindow* target = nullptr;
     for (const auto* w : windows)
@@ -260,7 +266,7 @@ bool CompositorDesktop::activate(std::int32_t pid) {
 }
 
 bool CompositorDesktop::terminate(std::int32_t pid) {
-    if (!alive_ || !apps_.contains(pid) || pid == ownPID()) return false;
+    if (!isAvailable() || !apps_.contains(pid) || pid == ownPID()) return false;
     bool any = false;
     for (const auto* w : windowsOf(pid)) any = connection_->close(*w) || any;
     if (!any) return false;
@@ -276,7 +282,7 @@ bool CompositorDesktop::terminate(std::int32_t pid) {
 }
 
 std::optional<std::vector<WindowInfo>> CompositorDesktop::windows(bool onScreenOnly) const {
-    if (!alive_) return std::nullopt;
+    if (!isAvailable()) return std::nullopt;
     std::vector<WindowInfo> result;
     result.reserve(state_.windows.size());
     for (const auto& w : state_.windows) {
@@ -325,10 +331,17 @@ void CompositorDesktop::keepPresented() {
     for (const auto& w : state_.windows)
         if (w.pid == own && w.title == presented_->title) panel = &w;
     if (!panel) return; // not mapped yet, or not titled yet: its event brings us back here
-    if (presented_->placedID != panel->id) {
+    // A compositor may take the full screen away (sway does when a command focuses a window it
+    // covers): the placement is applied again, once until the panel is seen full screen, so that
+    // a compositor refusing it is not asked on and on.
+    const bool placed = presented_->placedID == panel->id;
+    if (panel->fullscreen) presented_->placedAgain = false;
+    const bool lost = placed && connection_->tellsFullscreen() && !panel->fullscreen && !presented_->placedAgain;
+    if (!placed || lost) {
         const auto* output = outputAt(presented_->frame);
         if (!output) return;
         presented_->placedID = panel->id;
+        presented_->placedAgain = lost;
         connection_->present(*panel, *output);
         return;
     }

@@ -31,6 +31,7 @@ struct CompositorWindow {
     std::string stashMark;
     bool onScreen = false; // on a workspace an output shows
     bool floating = false;
+    bool fullscreen = false; // where the connection tells it
     std::string output;
     std::string workspace;
     Rect bounds;
@@ -56,6 +57,9 @@ public:
     virtual ~CompositorConnection() = default;
     // The whole state now; none once the compositor stopped answering.
     virtual std::optional<CompositorState> read() = 0;
+    // False while a compositor too busy at start to answer in time has not answered yet; `changed`
+    // runs once it has.
+    virtual bool isReady() const { return true; }
     // `changed` runs on the main loop whenever windows, focus or outputs may have changed.
     virtual void subscribe(std::function<void()> changed) = 0;
     // Out of sight without closing: the scratchpad or a special workspace; the compositor keeps
@@ -66,6 +70,8 @@ public:
     // True when the compositor's side keeps which windows it put away for us, in order with our
     // requests, and restores only those: then every window is asked for, whatever the state we last read.
     virtual bool restoresOnlyItsOwn() const { return false; }
+    // True when the windows read say whether they are full screen.
+    virtual bool tellsFullscreen() const { return false; }
     virtual bool focus(const CompositorWindow& window) = 0;
     // The compositor's polite close.
     virtual bool close(const CompositorWindow& window) = 0;
@@ -74,7 +80,8 @@ public:
 };
 
 // The workspace, window list and panel placement of a compositor reached through its IPC. The
-// state is kept from the compositor's events (no polling) and every answer comes from it. An
+// state is kept from the compositor's events (no polling) and every answer comes from it;
+// unavailable until the connection is ready and once the compositor stops answering. An
 // application is a process that owns a window, listed while it has one, named by its desktop
 // entry (the app id as entry id, else as window class, else the program file's name).
 class CompositorDesktop final : public DesktopBackend, public Workspace, public WindowServer, public PanelHost {
@@ -92,7 +99,7 @@ public:
     InputIdle& inputIdle() override { return *idle_; }
     PanelHost* panelHost() override { return this; }
 
-    bool isAvailable() const override { return alive_; }
+    bool isAvailable() const override { return alive_ && ready_; }
     std::vector<RunningApp> runningApplications() const override;
     std::optional<RunningApp> frontmostApplication() const override;
     std::optional<RunningApp> application(std::int32_t pid) const override;
@@ -122,7 +129,8 @@ private:
     struct Presented {
         std::string title;
         Rect frame;
-        std::string placedID; // the window the placement was last applied to
+        std::string placedID;     // the window the placement was last applied to
+        bool placedAgain = false; // after the full screen was lost, and not seen full screen since
     };
 
     void regroup();
@@ -140,7 +148,9 @@ private:
     Logger& logger_;
     DesktopEntryIndex& entries_;
     bool alive_ = true;
-    bool started_ = false;
+    bool ready_ = false;   // the compositor has answered a first reading
+    bool started_ = false; // applications of the first reading were not launched now: no event
+    bool opened_ = false;  // the constructor has returned: a first reading after it is logged
     CompositorState state_;
     std::map<std::int32_t, RunningApp> apps_;
     std::vector<std::int32_t> order_;

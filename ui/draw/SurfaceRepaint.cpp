@@ -1,5 +1,6 @@
 #include "ui/draw/SurfaceRepaint.hpp"
 
+#include "ui/draw/Damage.hpp"
 #include "ui/draw/RasterInternals.hpp"
 
 #include <algorithm>
@@ -98,6 +99,13 @@ PixelRect clamped(const PixelRect& r, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
+}
+
 std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
                                             static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
@@ -181,26 +189,63 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
         scale_ = scale;
     }
     const int w = rect.width, h = rect.height;
+    // Painted from the kept pixels: the whole rectangle when the light or what lies under it
+    // changed, else only what changed over it (a countdown's digits rolling over a still light).
+    bool whole = false;
+    PixelRect repainted = area;
     if (!underList_ || *underList_ != split->under) {
         under_ = Bitmap(w, h);
         main_.render(split->under, under_.data(), w, h, w * 4, scale, rect.x, rect.y);
         underList_ = std::move(split->under);
+        whole = true;
+    }
+    if (!liveList_ || *liveList_ != split->live) {
+        liveList_ = std::move(split->live);
+        whole = true;
     }
     if (!overList_ || *overList_ != split->over) {
-        over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
-        if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
+        std::optional<Rect> changed;
+        if (overList_ && !overList_->empty() && !split->over.empty()) changed = changedBounds(*overList_, split->over);
+        if (changed) {
+            // Only the part of the kept pixels over the light that the change reaches.
+            const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
+                                 changed->height() * scale}
+                                .integral()
+                                .intersection(Rect{static_cast<double>(rect.x), static_cast<double>(rect.y),
+                                                   static_cast<double>(w), static_cast<double>(h)});
+            if (!px.isEmpty()) {
+                const PixelRect part{static_cast<int>(px.minX()), static_cast<int>(px.minY()),
+                                     static_cast<int>(px.width()), static_cast<int>(px.height())};
+                std::uint32_t* first = over_.data() + static_cast<size_t>(part.y - rect.y) * static_cast<size_t>(w) +
+                                       static_cast<size_t>(part.x - rect.x);
+                for (int y = 0; y < part.height; ++y)
+                    std::memset(first + static_cast<size_t>(y) * static_cast<size_t>(w), 0,
+                                static_cast<size_t>(part.width) * 4);
+                main_.render(split->over, first, part.width, part.height, w * 4, scale, part.x, part.y);
+                repainted = unite(repainted, part);
+            }
+        } else {
+            over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
+            if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
+            whole = true;
+        }
         overList_ = std::move(split->over);
     }
-    for (int y = 0; y < h; ++y)
-        std::memcpy(at(surface, rect.x, rect.y + y), under_.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
-                    static_cast<size_t>(w) * 4);
-    live_.render(split->live, at(surface, rect.x, rect.y), w, h, surface.strideBytes, scale, rect.x, rect.y);
+    if (whole) repainted = rect;
+    const int x0 = repainted.x - rect.x, y0 = repainted.y - rect.y;
+    auto kept = [&](const Bitmap& pixels, int y) {
+        return pixels.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
+    };
+    for (int y = 0; y < repainted.height; ++y)
+        std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
+                    static_cast<size_t>(repainted.width) * 4);
+    live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
+                 surface.strideBytes, scale, repainted.x, repainted.y);
     if (!overList_->empty())
-        for (int y = 0; y < h; ++y)
-            raster::sourceOverRow(at(surface, rect.x, rect.y + y),
-                                  over_.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w, 255);
+        for (int y = 0; y < repainted.height; ++y)
+            raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
     lastLive_ = true;
-    return rect;
+    return repainted;
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
@@ -211,6 +256,7 @@ std::size_t SurfaceRepaint::keptBytes() const {
 
 void SurfaceRepaint::clear() {
     underList_.reset();
+    liveList_.reset();
     overList_.reset();
     under_ = Bitmap();
     over_ = Bitmap();

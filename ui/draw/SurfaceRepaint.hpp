@@ -44,8 +44,9 @@ public:
     };
 
     // Paints `list` at `scale` (pixels per point) into `area` of the surface, which is cleared
-    // first. When `area` lies within the light's rectangle, the whole of that rectangle is
-    // painted from the kept pixels and the light; the rectangle painted is returned.
+    // first. When `area` lies within the light's rectangle, it is painted from the kept pixels and
+    // the light: all of that rectangle when the light or what lies under it changed, else `area`
+    // and what changed over the light. The rectangle painted is returned.
     PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area);
 
     // Draws what is not kept (everything outside the light's frames).
@@ -65,7 +66,7 @@ private:
     RasterRenderer live_;
     PixelRect rect_;
     double scale_ = 0;
-    std::optional<DisplayList> underList_, overList_;
+    std::optional<DisplayList> underList_, liveList_, overList_;
     Bitmap under_, over_;
     bool lastLive_ = false;
 };

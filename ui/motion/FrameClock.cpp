@@ -53,7 +53,10 @@ void FrameClock::setPaused(bool paused) {
 void FrameClock::scheduleDue() {
     dueTimer_.cancel();
     if (!loop_ || paused_ || !dueAt_) return;
-    const double wait = *dueAt_ - (now_ ? now_() : lastTime_);
+    // Never sooner than a frame interval after the last frame: a view that asks to be drawn again
+    // right away (a rolling figure, frame after frame) gets the next frame, not a busy loop.
+    const double now = now_ ? now_() : lastTime_;
+    const double wait = std::max(*dueAt_, lastTime_ > 0 ? lastTime_ + interval_ : *dueAt_) - now;
     dueTimer_ = loop_->postAfter(std::max(0.0, wait), [this, clock = lifetime_.watch()] {
         if (!clock.alive() || paused_ || !dueAt_) return;
         // The loop may wake a hair early: the frame is due all the same.

@@ -32,8 +32,9 @@ public:
 
     // Asks for one more frame. Observers that still move ask again on each frame.
     void requestFrame();
-    // Asks for one frame at `time` (on the clock's own time), not sooner: one wake-up then, not a
-    // tick on every interval until it is due. An earlier request wins.
+    // Asks for one frame at `time` (on the clock's own time), not sooner, and not sooner than an
+    // interval after the last frame: one wake-up then, not a tick on every interval until it is
+    // due. An earlier request wins.
     void requestFrameAt(double time);
     bool wantsFrame() const { return requested_ || dueAt_.has_value(); }
 

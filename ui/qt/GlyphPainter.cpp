@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace ui::qt {
@@ -55,11 +56,30 @@ struct Mask {
 };
 
 constexpr std::size_t kMasksKept = 8192;
+// Coverage bytes kept at most: a few screens of text, also of large figures.
+constexpr std::size_t kMaskBytesKept = std::size_t{8} << 20;
+// Places seen once, remembered at most.
+constexpr std::size_t kPlacesSeenKept = 16384;
 
-const Mask& glyphMask(const MaskKey& key, const QPainterPath& path) {
+// The mask of a glyph at a place seen before; none the first time. A glyph drawn at a place only
+// once (a figure rolling through a countdown's frames) is filled from its outline and keeps nothing.
+const Mask* glyphMask(const MaskKey& key, const QPainterPath& path) {
     static std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
-    if (auto it = masks.find(key); it != masks.end()) return it->second;
-    if (masks.size() >= kMasksKept) masks.clear();
+    static std::unordered_set<MaskKey, MaskKeyHash> seen;
+    static std::size_t bytes = 0;
+    if (auto it = masks.find(key); it != masks.end()) return &it->second;
+    if (seen.insert(key).second) {
+        if (seen.size() > kPlacesSeenKept) {
+            seen.clear();
+            seen.insert(key);
+        }
+        return nullptr;
+    }
+    seen.erase(key);
+    if (masks.size() >= kMasksKept || bytes >= kMaskBytesKept) {
+        masks.clear();
+        bytes = 0;
+    }
 
     Mask mask;
     const QTransform linear(key.a, key.b, key.c, key.d, key.fx, key.fy);
@@ -87,8 +107,9 @@ const Mask& glyphMask(const MaskKey& key, const QPainterPath& path) {
             for (int x = 0; x < width; ++x) to[x] = static_cast<std::uint8_t>(from[x] >> 24);
         }
         mask.offset = QPoint(left, top);
+        bytes += static_cast<std::size_t>(mask.coverage.sizeInBytes());
     }
-    return masks.emplace(key, std::move(mask)).first->second;
+    return &masks.emplace(key, std::move(mask)).first->second;
 }
 
 // The surface the painter draws on, and the whole pixels drawing may touch, when glyphs may be laid
@@ -144,17 +165,19 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
         if (surface && placeable(t.tx) && placeable(t.ty)) {
             const double wholeX = std::floor(t.tx);
             const double wholeY = std::floor(t.ty);
-            const Mask& mask =
+            const Mask* mask =
                 glyphMask({run.face.get(), run.glyphs[i], t.a, t.b, t.c, t.d, t.tx - wholeX, t.ty - wholeY}, path);
-            if (mask.coverage.isNull()) continue;
-            const QPoint at = mask.offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
-            const QRect area = QRect(at, mask.coverage.size()).intersected(drawable);
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint8_t* k = mask.coverage.constScanLine(y - at.y()) + (area.left() - at.x());
-                raster::tintedOverRow(row, k, area.width(), tint, lut);
+            if (mask) {
+                if (mask->coverage.isNull()) continue;
+                const QPoint at = mask->offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
+                const QRect area = QRect(at, mask->coverage.size()).intersected(drawable);
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+                    const std::uint8_t* k = mask->coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+                    raster::tintedOverRow(row, k, area.width(), tint, lut);
+                }
+                continue;
             }
-            continue;
         }
         painter.setTransform(toQt(t));
         painter.fillPath(path, brush);

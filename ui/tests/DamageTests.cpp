@@ -276,7 +276,8 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
     struct Frame {
         std::string name;
         DisplayList list;
-        bool live; // painted between kept pixels
+        bool live;                // painted between kept pixels
+        bool onlyChanged = false; // and only where it changed, the light being still
     };
     DisplayList groundChanged = card(c, Color::white());
     groundChanged.commands[0] = FillPath{Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.9, 0.92, 0.95)};
@@ -288,6 +289,9 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         {"light again", card(a, Color::white()), true},
         {"text over it", card(b, Color::rgb(1, 0.9, 0.2)), true},
         {"text moved", card(c, Color::rgb(1, 0.9, 0.2), 60), true},
+        {"text alone", card(c, Color::rgb(1, 0.9, 0.2), 64), true, true},
+        {"text alone again", card(c, Color::white(), 64), true, true},
+        {"light under still text", card(a, Color::white(), 64), true},
         {"ground beneath", groundChanged, false}, // the ground changes beyond the light's rectangle
         {"light after that", card(a, Color::white()), false},
         {"light once more", card(b, Color::white()), true},
@@ -315,6 +319,9 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
                                                    std::min(area.height, surface.height() - std::max(area.y, 0))}))
                 << f.name;
             EXPECT_EQ(repaint.lastPaintWasLive(), f.live) << f.name << " at " << scale;
+            if (f.onlyChanged) {
+                EXPECT_EQ(painted, area) << f.name << " at " << scale;
+            }
             EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
             last = &f.list;
         }

@@ -84,6 +84,26 @@ TEST_F(ModelReload, AnUnchangedStateIsDroppedWithoutRepublishing) {
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ModelReload, AnOutsideChangeAfterReloadsOfTheSameFileIsStillApplied) {
+    world.files.createDirectories(folder);
+    const AppState first = stateWith({easySession(wall(), "Kept")});
+    store().save(first);
+    auto model = runningModel();
+    // Woken twice with the file as it was (the day files beside it written), then by a real edit.
+    for (int i = 0; i < 2; ++i) {
+        world.files.outsideChange(folder);
+        settleReload();
+    }
+    const AppState edited = stateWith({easySession(wall(), "From elsewhere")});
+    outsideSave(edited);
+    settleReload();
+    EXPECT_EQ(model->state(), edited);
+    // And back to the bytes read first.
+    outsideSave(first);
+    settleReload();
+    EXPECT_EQ(model->state(), first);
+}
+
 TEST_F(ModelReload, AnOutsideEditThatRemovesAHardcoreHoldIsUndoneAndWritten) {
     world.files.createDirectories(folder);
     const Rule held = hardcoreSession(wall());

@@ -13,6 +13,18 @@ namespace {
 
 bool sounding(const Chime::Partial& p) noexcept { return p.envelope.value >= 0.0001f; }
 
+// The sines of a run of angles, side by side. Where the processor has them, twice as many at once
+// in the wider registers: the same operations in the same order on each angle (no fused
+// multiply-add is allowed), so the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void sinesOf(const float* angles, float* sines, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        sines[i] = sineOfAngle(angles[i]);
+    }
+}
+
 // Hands a partial's ringing sound to its tail. A tail still ramping out (a strike less than
 // 4 ms earlier) is merged with it: both ring at the same pitch, so their sum is one sine, and
 // the merged tail starts a fresh ramp from exactly the level the two had together.
@@ -143,9 +155,7 @@ StereoSample Chime::next() noexcept {
         ++n;
     }
     std::array<float, 32> sines;
-    for (std::size_t i = 0; i < n; ++i) {
-        sines[i] = sineOfAngle(angles[i]);
-    }
+    sinesOf(angles.data(), sines.data(), n);
     StereoSample sum;
     for (std::size_t i = 0; i < n; ++i) {
         const float amplitude = weights[i] * sines[i];

@@ -39,6 +39,12 @@ Rect rectFrom(const json& value) {
     return Rect{value.value("x", 0.0), value.value("y", 0.0), value.value("width", 0.0), value.value("height", 0.0)};
 }
 
+// No answer in time, as opposed to an answer that refuses.
+bool timedOut(const QDBusMessage& reply) {
+    return reply.errorName() == "org.freedesktop.DBus.Error.NoReply" ||
+           reply.errorName() == "org.freedesktop.DBus.Error.Timeout";
+}
+
 std::string stringAt(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -94,10 +100,10 @@ public:
         registered_ = true;
 
         plugin_ = QString("corve-%1").arg(::getpid());
-        // A script of this name left behind by an earlier run goes first.
+        // A script of this name left behind by an earlier run goes first (KWin takes calls in order).
         auto unload = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
         unload << plugin_;
-        bus_.call(unload, QDBus::Block, kCallTimeoutMs);
+        bus_.send(unload);
         auto load = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "loadScript");
         load << QString::fromStdString(scriptFile_.string()) << plugin_;
         // KWin takes its name before its scripting service is up (at session start): a short wait.
@@ -110,15 +116,22 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             loaded = bus_.call(load, QDBus::Block, kCallTimeoutMs);
         }
-        if (loaded.type() != QDBusMessage::ReplyMessage)
+        // A KWin too busy to answer in time (a loaded login) still carries out the calls in order
+        // once it goes on: the script is started behind the load, and its first report awaited.
+        bool busy = timedOut(loaded);
+        if (!busy && loaded.type() != QDBusMessage::ReplyMessage)
             return "KWin's scripting does not answer (" + loaded.errorMessage().toStdString() + ")";
-        if (loaded.arguments().value(0).toInt() < 0) return "KWin did not load the script";
+        if (!busy && loaded.arguments().value(0).toInt() < 0) return "KWin did not load the script";
         loaded_ = true;
-        const auto started =
-            bus_.call(QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start"),
-                      QDBus::Block, kCallTimeoutMs);
-        if (started.type() != QDBusMessage::ReplyMessage)
-            return "KWin did not start the script (" + started.errorMessage().toStdString() + ")";
+        const auto start = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start");
+        if (busy) {
+            bus_.send(start);
+        } else {
+            const auto started = bus_.call(start, QDBus::Block, kCallTimeoutMs);
+            busy = timedOut(started);
+            if (!busy && started.type() != QDBusMessage::ReplyMessage)
+                return "KWin did not start the script (" + started.errorMessage().toStdString() + ")";
+        }
 
         if (!state_) {
             QEventLoop wait;
@@ -130,11 +143,17 @@ public:
             wait.exec();
             waiting_ = nullptr;
         }
-        // KWin has read the script by the time it runs.
-        removeScriptFile();
-        if (!state_) return "the script loaded into KWin sent no report";
+        if (!state_ && !busy) {
+            removeScriptFile();
+            return "the script loaded into KWin sent no report";
+        }
+        if (!state_)
+            logger_.log(LogLevel::info, CompositorDesktop::kCategory,
+                        "KWin is too busy to answer yet: the script's first report is awaited");
         return {};
     }
+
+    bool isReady() const override { return state_.has_value() || lost_; }
 
     std::optional<CompositorState> read() override {
         if (lost_) return std::nullopt;
@@ -192,6 +211,8 @@ private:
                 return true;
             }
             state_ = std::move(*parsed);
+            // KWin has read the script by the time it runs.
+            removeScriptFile();
             if (waiting_) waiting_->quit();
             if (changed_) changed_();
             return true;

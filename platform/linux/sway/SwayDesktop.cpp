@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/linux/IpcSocket.hpp"
@@ -90,6 +94,7 @@ struct Walk {
             w.stashed = ws == "__i3_scratch";
             w.onScreen = !w.stashed && node.value("visible", visible);
             w.floating = floating_ || type == "floating_con";
+            w.fullscreen = node.value("fullscreen_mode", 0) != 0;
             w.output = w.stashed ? std::string() : out;
             w.workspace = w.stashed ? std::string() : ws;
             w.bounds = rectOf(node);
@@ -116,8 +121,33 @@ struct Walk {
 
 class SwayConnection final : public CompositorConnection {
 public:
+    enum class EventsAnswer { answered, pending, refused };
+
     SwayConnection(IpcSocket commands, IpcSocket events, Logger& logger)
-        : commands_(std::move(commands)), events_(std::move(events)), logger_(logger) {}
+        : commands_(std::move(commands)), events_(std::move(events)), logger_(logger) {
+        events_.setNonBlocking();
+    }
+
+    // Asks for the window and workspace events and waits up to `seconds` for sway's answer, which
+    // comes first on the events' connection. A sway too busy to answer in time answers later: the
+    // connection is ready once it has.
+    EventsAnswer askForEvents(double seconds) {
+        if (!events_.writeAll(message(kSubscribe, R"(["window","workspace"])"))) return EventsAnswer::refused;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!subscribed_ && !broken_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return EventsAnswer::pending;
+            pollfd p{events_.fd(), POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) broken_ = true;
+            if (p.revents) take();
+        }
+        return subscribed_ ? EventsAnswer::answered : EventsAnswer::refused;
+    }
+
+    // A connection that ended before sway answered is ready too: its reading then fails.
+    bool isReady() const override { return subscribed_ || broken_; }
+    bool tellsFullscreen() const override { return true; }
 
     std::optional<CompositorState> read() override {
         auto answer = request(kGetTree, "");
@@ -127,7 +157,6 @@ public:
 
     void subscribe(std::function<void()> changed) override {
         changed_ = std::move(changed);
-        events_.setNonBlocking();
         notifier_ = std::make_unique<QSocketNotifier>(events_.fd(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { onEvents(); });
     }
@@ -187,21 +216,37 @@ private:
         return true;
     }
 
-    void onEvents() {
+    // Reads what the events' connection has; true when a whole message came (or the connection ended).
+    bool take() {
         auto bytes = events_.readAvailable();
         if (!bytes) {
-            notifier_->setEnabled(false);
             broken_ = true;
-        } else {
-            pending_ += *bytes;
+            return true;
         }
+        pending_ += *bytes;
         bool any = false;
         while (auto parsed = header(pending_)) {
             if (pending_.size() < kHeader + parsed->first) break;
+            if (!subscribed_) {
+                // The first message is the answer to the subscription.
+                const auto body = json::parse(pending_.substr(kHeader, parsed->first), nullptr, false);
+                if (parsed->second != kSubscribe || !body.is_object() || body.value("success", false) != true) {
+                    logger_.log(LogLevel::warning, CompositorDesktop::kCategory, "sway took no subscription");
+                    broken_ = true;
+                    return true;
+                }
+                subscribed_ = true;
+            }
             pending_.erase(0, kHeader + parsed->first);
             any = true;
         }
         if (pending_.size() >= kHeader && !header(pending_)) pending_.clear(); // not the protocol: start again
+        return any;
+    }
+
+    void onEvents() {
+        const bool any = take();
+        if (broken_) notifier_->setEnabled(false);
         if ((any || broken_) && changed_) changed_();
     }
 
@@ -211,6 +256,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> changed_;
     std::string pending_;
+    bool subscribed_ = false;
     bool broken_ = false;
 };
 
@@ -241,19 +287,18 @@ DesktopOpening openSwayDesktop(const DesktopContext& context) {
     if (!commands) return {nullptr, "the IPC socket " + *path + " does not answer (" + error + ")"};
     auto events = IpcSocket::connect(*path, &error);
     if (!events) return {nullptr, "the IPC socket " + *path + " does not answer (" + error + ")"};
-    // The events come on their own connection; its answer to SUBSCRIBE comes first.
-    if (!events->writeAll(message(kSubscribe, R"(["window","workspace"])")))
-        return {nullptr, "the IPC socket " + *path + " took no subscription"};
-    auto head = events->readExactly(kHeader);
-    auto parsed = head ? header(*head) : std::nullopt;
-    auto body = parsed ? events->readExactly(parsed->first) : std::nullopt;
-    if (!body || json::parse(*body, nullptr, false).value("success", false) != true)
-        return {nullptr, "the IPC socket " + *path + " took no subscription"};
+    // The events come on their own connection.
     auto connection = std::make_unique<SwayConnection>(std::move(*commands), std::move(*events), context.logger);
-    if (!connection->read()) return {nullptr, "the IPC socket " + *path + " gave no window tree"};
+    const auto subscription = connection->askForEvents(IpcSocket::kTimeout);
+    if (subscription == SwayConnection::EventsAnswer::refused)
+        return {nullptr, "the IPC socket " + *path + " took no subscription"};
+    const bool answered = subscription == SwayConnection::EventsAnswer::answered;
+    if (answered && !connection->read()) return {nullptr, "the IPC socket " + *path + " gave no window tree"};
     auto desktop =
         std::make_unique<CompositorDesktop>(std::move(connection), makeSessionIdle(context.clocks, context.logger),
                                             context.runLoop, context.clocks, context.logger, context.entries);
+    if (!answered)
+        return {std::move(desktop), "sway's IPC socket " + *path + " takes connections but sway has not answered yet"};
     return {std::move(desktop), "sway's IPC socket " + *path + " answers"};
 }
 

@@ -343,10 +343,8 @@ void HostWindow::Impl::render(double time, bool whole) {
                        .toAlignedRect()
                        .intersected(frameImage.rect());
     if (target.isEmpty()) return;
-    if (target == frameImage.rect()) {
-        frameImage.fill(Qt::transparent);
-        paint(repaint.renderer(), painted, frameImage, dpr);
-    } else {
+    {
+        // Also a light as large as the window paints only itself between the kept pixels.
         const PixelRect drawn = repaint.paint(painted,
                                               {reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
                                                frameImage.height(), static_cast<int>(frameImage.bytesPerLine())},

@@ -324,6 +324,22 @@ TEST(FrameClocks, AFrameAskedForLaterWakesTheLoopOnceWhenDue) {
     EXPECT_EQ(frames.size(), 3u);
     loop.advance(0.5);
     EXPECT_EQ(frames.size(), 4u);
+
+    // Asked for at once, again and again (a figure rolling frame after frame): one frame an
+    // interval after the last, not a busy loop.
+    auto again = clock.onFrame([&](double t) {
+        if (frames.size() < 8) clock.requestFrameAt(t);
+    });
+    clock.requestFrameAt(timeline.loopTime());
+    loop.advance(0.001);
+    ASSERT_EQ(frames.size(), 5u);
+    loop.advance(0.0085);
+    EXPECT_EQ(frames.size(), 5u);
+    loop.advance(0.001);
+    EXPECT_EQ(frames.size(), 6u);
+    loop.advance(0.1);
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_NEAR(frames[7] - frames[6], 0.01, 1e-6);
 }
 
 TEST(FrameClocks, DriveAnAnimatedValueStepByStep) {

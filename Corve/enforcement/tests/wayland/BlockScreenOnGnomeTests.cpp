@@ -46,7 +46,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     ASSERT_TRUE(shell.installExtension(CORVE_BUILD_DIR));
     if (const auto why = shell.start(); !why.empty())
         GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
-    ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "com.tembrook.corve.mac.Shell", 20));
+    ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "com.tembrook.corve.mac.Shell", 20))
+        << platform::testing::lastLines(shell.log(), 20);
     Calendar::pinCurrent("Europe/Berlin", "en_US");
 
     ScopedEnv data("XDG_DATA_HOME", (buses.dir / "data").string());
@@ -90,19 +91,23 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
         out += "; Shell's focus: " + HeadlessShell::frontmostAsTheShellSees(*buses.session);
         return out;
     };
-    // Mutter gives a new window the focus when it first shows it (its first frame, which gives it its
-    // size), and that can come after the app is listed: the test focuses the other app once both
-    // windows have been shown.
+    // Mutter can give the new window the focus a moment after the test's activation of the other
+    // app, so that the other app is in front only briefly: its activation is waited for as the event,
+    // which a look at the front app could miss. (The sweep then covers the blocked app rather than
+    // only hiding it; either way it ends up hidden.)
     auto firstShown = [&](pid_t pid) {
         for (const auto& w : desktopBackend.shellWindows())
             if (w.pid == pid && w.onScreen && w.frame.width > 0 && w.frame.height > 0) return true;
         return false;
     };
     ASSERT_TRUE(waitUntil([&] { return firstShown(other) && firstShown(blocked); }, 20)) << described();
+    bool otherActivated = false;
+    auto activations = workspace.observe([&](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+        if (event == platform::WorkspaceEvent::activated && app.pid == other) otherActivated = true;
+    });
     ASSERT_TRUE(workspace.activate(other));
-    ASSERT_TRUE(waitUntil(
-        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->pid == other; }, 10))
-        << described();
+    ASSERT_TRUE(waitUntil([&] { return otherActivated; }, 10)) << described();
+    activations.reset();
     // Old enough not to count as just launched when the block starts.
     platform::testing::spin(3.0);
 
@@ -141,8 +146,10 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     // The sweep hides the running blocked app: minimized, off the screen.
     ASSERT_TRUE(waitUntil([&] { return shellWindow(blocked) && shellWindow(blocked)->minimized; }, 10));
     ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
+    // A screen the sweep put up is gone from the Shell before the test goes on: the screen looked for
+    // next must be the one the activation brings.
     panel.dismiss();
-    platform::testing::spin(0.5);
+    ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10)) << described();
 
     // The user brings it forward: the screen comes up over it, full screen on its monitor, focused.
     const auto activateAt = std::chrono::steady_clock::now();

@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -110,13 +111,20 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     // The sweep hides the running blocked app: KWin minimizes it.
     ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
     EXPECT_TRUE(onScreenOf(blocked).empty());
+    // A screen the sweep put up is gone before the test goes on: the screen looked for next must be
+    // the one the activation brings.
     panel.dismiss();
-    platform::testing::spin(0.5);
+    const auto own = static_cast<pid_t>(::getpid());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = windowServer.windows(false).value_or(std::vector<platform::WindowInfo>{});
+            return std::none_of(all.begin(), all.end(), [&](const auto& w) { return w.ownerPID == own; });
+        },
+        10));
 
     // The user brings it forward: the screen comes up over it, full screen on its output, in front.
     const auto activateAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(workspace.activate(blocked));
-    const auto own = static_cast<pid_t>(::getpid());
     const platform::Rect output{0, 0, 1280, 800};
     ASSERT_TRUE(waitUntil(
         [&] {

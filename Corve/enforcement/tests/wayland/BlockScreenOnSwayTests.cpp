@@ -142,8 +142,10 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
         10))
         << session.tree();
     ASSERT_TRUE(waitUntil([&] { return workspace.application(blocked)->isHidden; }, 10));
+    // A screen the sweep put up is gone before the test goes on: the screen looked for next must be
+    // the one the activation brings.
     panel.dismiss();
-    platform::testing::spin(0.5);
+    ASSERT_TRUE(waitUntil([&] { return viewsOf(session, ::getpid()).empty(); }, 10)) << session.tree();
 
     // The user brings it forward: the screen comes up over it, full screen on its output.
     const auto activateAt = std::chrono::steady_clock::now();
@@ -164,17 +166,18 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     EXPECT_EQ(screen->output, blockedOutput);
     EXPECT_TRUE(screen->sticky);
 
-    // It takes the keyboard and keeps it: focus moved elsewhere comes back.
+    // It takes the keyboard and keeps it: focus moved elsewhere comes back, and so does the full
+    // screen, which sway drops when a window under it is focused.
     ASSERT_TRUE(waitUntil([&] { return viewsOf(session, ::getpid()).at(0).focused; }, 10)) << session.tree();
     session.command("[pid=" + std::to_string(other) + "] focus");
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const auto& v : viewsOf(session, ::getpid()))
-                if (v.id == screen->id && v.focused) return true;
+                if (v.id == screen->id && v.focused && v.fullscreen && v.visible) return true;
             return false;
         },
         10))
-        << "the focus stayed away from the block screen";
+        << "the block screen did not take back the focus and the full screen: " << session.tree();
 
     // Escape leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();

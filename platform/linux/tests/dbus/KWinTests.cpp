@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
 #include "platform/linux/DesktopEntries.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
@@ -312,6 +314,31 @@ TEST_F(KWinTest, NoBackendWhereKWinOrItsScriptDoesNotAnswer) {
             EXPECT_TRUE(std::filesystem::is_empty(buses.dir / "runtime"));
         }
     }
+}
+
+// A KWin too busy to answer while the backend opens (as at a loaded login) is waited for: the
+// backend becomes available with the script's first report, rather than the session having none.
+TEST_F(KWinTest, ABackendOpenedWhileKWinIsTooBusyToAnswerBecomesAvailableOnceItAnswers) {
+    const pid_t kwin = buses.start({"/usr/bin/python3", CORVE_FAKE_KWIN_PATH});
+    ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "org.kde.KWin"));
+    Programs programs(buses);
+    setWindows(json::array({window("{a}", programs.editor, "org.example.editor", true)}));
+    ASSERT_EQ(::kill(kwin, SIGSTOP), 0);
+    auto opening = open(KWinOptions{.firstReportSeconds = 1.0});
+    ::kill(kwin, SIGCONT);
+    ASSERT_TRUE(opening.backend) << opening.reason;
+    backend = std::move(opening.backend);
+    auto& workspace = backend->workspace();
+    EXPECT_FALSE(workspace.isAvailable()); // nothing was answered yet
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return workspace.application(programs.editor).has_value(); }, 20.0))
+        << fakeList("Calls").join(", ").toStdString();
+    std::printf("available %.2f s after KWin went on\n", platform::testing::secondsSince(start));
+    EXPECT_EQ(workspace.frontmostApplication()->pid, programs.editor);
+    EXPECT_TRUE(std::filesystem::is_empty(buses.dir / "runtime"));
+    // Requests reach the script as usual.
+    ASSERT_TRUE(workspace.hide(programs.editor));
+    EXPECT_TRUE(requested({{"op", "minimize"}, {"id", "{a}"}}));
 }
 
 TEST_F(KWinTest, KWinGoingAwayLeavesTheWorkspaceUnavailable) {

@@ -66,11 +66,12 @@ public:
     // What the Shell's extension names as focused ("pid 'title'"), or why it cannot say: for the
     // message of a failed wait.
     static std::string frontmostAsTheShellSees(QDBusConnection& bus) {
-        const auto reply = bus.call(
-            QDBusMessage::createMethodCall(QString::fromUtf8(linux_backend::GnomeShellExtension::kBusName.data()),
-                                           QString::fromUtf8(linux_backend::GnomeShellExtension::kObjectPath.data()),
-                                           QString::fromUtf8(linux_backend::GnomeShellExtension::kInterface.data()), "GetFrontmost"),
-            QDBus::Block, 5000);
+        const auto reply =
+            bus.call(QDBusMessage::createMethodCall(
+                         QString::fromUtf8(linux_backend::GnomeShellExtension::kBusName.data()),
+                         QString::fromUtf8(linux_backend::GnomeShellExtension::kObjectPath.data()),
+                         QString::fromUtf8(linux_backend::GnomeShellExtension::kInterface.data()), "GetFrontmost"),
+                     QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage) return reply.errorMessage().toStdString();
         const auto args = reply.arguments();
         if (args.isEmpty()) return "none";
@@ -101,6 +102,9 @@ public:
         buses_.env.push_back("GSETTINGS_BACKEND=dconf");
         buses_.startMock(true, {"--template", "logind"});
         buses_.start({"/usr/libexec/dconf-service"});
+        // Settings written before dconf owns its name are lost without an error (the private bus
+        // starts no service on demand): the extension would stay disabled.
+        PrivateBuses::waitForName(*buses_.session, "ca.desrt.dconf", 20.0);
     }
 
     // What a client of the Shell's display adds to the buses' environment.
@@ -113,8 +117,10 @@ public:
     bool installExtension(const std::filesystem::path& programFolder) {
         const auto written = linux_backend::GnomeShellExtension::write(
             dataHome(), linux_backend::GnomeShellExtension::Form::legacy, programFolder);
-        return !written.error &&
-               buses_.run({"gnome-extensions", "enable", std::string(linux_backend::GnomeShellExtension::kUuid)}) == 0;
+        const std::string uuid(linux_backend::GnomeShellExtension::kUuid);
+        return !written.error && buses_.run({"gnome-extensions", "enable", uuid}) == 0 &&
+               buses_.output({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).find(uuid) !=
+                   std::string::npos;
     }
 
     // Starts the Shell and waits until it owns its name; an empty string, or why it did not come up.

@@ -121,6 +121,9 @@ public:
 
     const std::vector<std::string>& clientEnvironment() const { return env_; }
 
+    // Pauses (SIGSTOP) or resumes sway, as a compositor too busy to answer.
+    void hold(bool still) const { ::kill(server_, still ? SIGSTOP : SIGCONT); }
+
     pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
         auto env = env_;
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());

@@ -126,6 +126,29 @@ TEST_F(SwayFixture, HidesToTheScratchpadRevealsActivatesAndTerminates) {
     EXPECT_FALSE(workspace.terminate(static_cast<std::int32_t>(::getpid())));
 }
 
+// A sway too busy to answer while the backend opens (as at a loaded login) is waited for: the
+// backend becomes available once sway answers, rather than the session having none.
+TEST_F(SwayFixture, ABackendOpenedWhileSwayIsTooBusyToAnswerBecomesAvailableOnceItAnswers) {
+    const pid_t standin = startStandin("Standin one");
+    ASSERT_TRUE(waitUntil([&] { return session.tree().find("Standin one") != std::string::npos; }, 20.0));
+    const auto environment = session.environment();
+    session.hold(true);
+    auto opening = linux_backend::openSwayDesktop({environment, runLoop, clocks, logger, *entries});
+    session.hold(false);
+    ASSERT_TRUE(opening.backend) << opening.reason;
+    desktop = std::move(opening.backend);
+    EXPECT_FALSE(desktop->workspace().isAvailable()); // the subscription went unanswered
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return desktop->workspace().application(standin).has_value(); }, 20.0))
+        << opening.reason;
+    std::printf("available %.2f s after sway went on\n", secondsSince(start));
+    EXPECT_TRUE(desktop->workspace().isAvailable());
+    EXPECT_EQ(onScreenOf(standin).size(), 1u);
+    // Its events come as before.
+    ASSERT_TRUE(desktop->workspace().hide(standin));
+    EXPECT_TRUE(waitUntil([&] { return onScreenOf(standin).empty(); }, 5.0)) << session.tree();
+}
+
 // The developer probe answers from the same backend.
 TEST_F(SwayFixture, PlatformProbeAnswersTruly) {
     const pid_t standin = startStandin("Standin one");
