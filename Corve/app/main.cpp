@@ -6,6 +6,8 @@
 #include "ui/draw/ShaderService.hpp"
 #include "ui/qt/host/Application.hpp"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 int main(int argc, char** argv) {
     // Before any thread starts: the lights' small frames are drawn without waking a thread per core.
     ui::ShaderService::preferDrawingOnTheCallingThread();
+    // Pixel buffers (a window's frames, a light's frames, a layer drawn apart) go back to the system
+    // when freed, instead of staying in the heap, which frames of changing sizes made grow.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Qt aborts without a display, and the crash recorder would count that as a crash: check first,
     // before anything is written.
     if (ui::qt::displayProblem()) {
