@@ -36,8 +36,13 @@ struct BlocksView {
 struct BlockRow {
     Rule rule;
     bool selected = false;
-    std::function<void()> action;
+    std::function<void()> action; // selects the row's rule
     ui::View body(ui::Context& ctx) const;
+    // Rows are equal when they show the same: the action of a row selects its rule, whichever
+    // evaluation made it. A host keeps an equal row as it was.
+    friend bool operator==(const BlockRow& a, const BlockRow& b) {
+        return a.selected == b.selected && a.rule == b.rule;
+    }
 };
 
 } // namespace corve

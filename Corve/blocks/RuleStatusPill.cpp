@@ -86,8 +86,12 @@ RuleStatusPill::Content RuleStatusPill::content(const Rule& rule, const RuleStat
 ui::View RuleStatusPill::body(ui::Context& ctx) const {
     MacModel* model = ctx.env<ModelKey>();
     if (!model) return ui::EmptyView();
-    const Content shown = content(rule, model->status(rule), model->engine(), model->state().state(rule.id),
-                                  model->usage(), model->now());
+    return RuleStatusPillFace{content(rule, model->status(rule), model->engine(), model->state().state(rule.id),
+                                      model->usage(), model->now())};
+}
+
+ui::View RuleStatusPillFace::body(ui::Context&) const {
+    const RuleStatusPill::Content& shown = content;
     if (shown.on) return RuleStatusPillLabel{spansOf(shown)};
     return ui::View(
         Pill{false,

@@ -35,6 +35,7 @@ struct RuleStatusPill {
         bool on = false; // the green look
         std::vector<Piece> pieces;
         std::string text() const;
+        friend bool operator==(const Content&, const Content&) = default;
     };
 
     // The text and look for a status; the engine, the rule's state, today's usage and `now` give
@@ -44,6 +45,13 @@ struct RuleStatusPill {
 
     // Reads the model's now, state and usage only.
     ui::View body(ui::Context& ctx) const;
+};
+
+// The pill as a content shows it; the same content makes the same pill, so a host keeps it.
+struct RuleStatusPillFace {
+    RuleStatusPill::Content content;
+    ui::View body(ui::Context& ctx) const;
+    friend bool operator==(const RuleStatusPillFace&, const RuleStatusPillFace&) = default;
 };
 
 // When a block applies: "30 min a day", "3 opens a day, 5 min each", "Weekdays · 09:00–12:00",

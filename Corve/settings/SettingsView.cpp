@@ -27,6 +27,7 @@
 #include "ui/view/Sheets.hpp"
 
 #include <memory>
+#include <tuple>
 
 namespace corve {
 
@@ -99,10 +100,28 @@ ui::View SettingsView::body(ui::Context& ctx) const {
                          .foregroundStyle(CorveColors().text())
                          .frame(std::nullopt, 36);
 
-    std::vector<ui::View> left{sections.general(), sections.blockScreen(), ui::View(ProtectionSection{sections})};
-    if (updater) left.push_back(sections.updates());
-    std::vector<ui::View> right{sections.account(), sections.goalSection(), sections.soundscapes(), sections.blocking(),
-                                sections.uninstall()};
+    // The sections built from what they show: one whose inputs are the same as at the last drawing is
+    // kept as it was, not built again (the pane runs on every change of the model).
+    const SettingsSections& s = sections;
+    const auto kept = [&s]<class T>(T inputs, ui::View (SettingsSections::*make)() const) {
+        return ui::View(ui::Memo<T>{std::move(inputs), [s, make](const T&) { return (s.*make)(); }});
+    };
+    const bool countdownOn = platform->defaults.boolValue(kMenuBarCountdownKey).value_or(true);
+    std::vector<ui::View> left{
+        kept(std::tuple(s.openAtLogin, countdownOn, s.notifications, platform->notifications.hasSystemSettings()),
+             &SettingsSections::general),
+        kept(std::tuple(BlockScreenLineInfo::stored(platform->defaults), model->goal()),
+             &SettingsSections::blockScreen),
+        ui::View(ProtectionSection{sections})};
+    if (updater)
+        left.push_back(kept(std::tuple(updater->automaticallyUpdates(), updater->canCheckForUpdates(),
+                                       updater->version(), updater->build()),
+                            &SettingsSections::updates));
+    std::vector<ui::View> right{
+        sections.account(),
+        kept(std::tuple(s.goal.get(), weeklyFocusHours(model->state().settings)), &SettingsSections::goalSection),
+        sections.soundscapes(), kept(std::tuple(s.pagesReadable, s.waitsForNewLogin), &SettingsSections::blocking),
+        kept(std::tuple(model->isHardcoreRunning(), s.uninstallError), &SettingsSections::uninstall)};
     ui::View columns =
         ui::HStack(ui::VerticalAlignment::top, 24.0,
                    {ui::VStack(ui::HorizontalAlignment::leading, 20.0, std::move(left)).frame(fillWidth()),

@@ -45,6 +45,40 @@ ui::View footerButton(const std::string& title, CorveWeight weight, ui::Style co
                       std::move(action), QuietButtonStyle{});
 }
 
+// The day's statistics: the same figures make the same rows.
+struct PopoverStats {
+    std::vector<MenuBarPopover::Stat> rows;
+    ui::View body(ui::Context&) const {
+        const CorveColors colors;
+        std::vector<ui::View> shown;
+        for (const MenuBarPopover::Stat& stat : rows)
+            shown.push_back(MenuBarPopover::statRow(
+                stat.label, ui::Text(stat.value).foregroundStyle(stat.ember ? colors.ember() : colors.text())));
+        return withHairline(ui::VStack(ui::HorizontalAlignment::center, 10.0, std::move(shown))
+                                .padding(ui::Edges::vertical(), 14)
+                                .padding(ui::Edges::horizontal(), 16));
+    }
+    friend bool operator==(const PopoverStats&, const PopoverStats&) = default;
+};
+
+// "Open Stillwend" and "Quit": what they do depends on the navigator and the actions alone.
+struct PopoverFooter {
+    Navigator* navigator = nullptr;
+    const MenuBarActions* actions = nullptr;
+    ui::View body(ui::Context&) const {
+        const CorveColors colors;
+        Navigator* nav = navigator;
+        const MenuBarActions* acts = actions;
+        ui::View openButton = footerButton("Open Stillwend", CorveWeight::bold, colors.text(),
+                                           [nav, acts] { MenuBarPopover::openMain(nav, acts, std::nullopt); });
+        ui::View quitButton = footerButton("Quit", CorveWeight::regular, colors.textMuted(), [acts] {
+            if (acts && acts->quit) acts->quit();
+        });
+        return withHairline(ui::HStack({openButton, ui::Spacer(), quitButton}).padding(8));
+    }
+    friend bool operator==(const PopoverFooter&, const PopoverFooter&) = default;
+};
+
 } // namespace
 
 // MARK: - Label
@@ -150,25 +184,10 @@ ui::View MenuBarPopover::body(ui::Context& ctx) const {
     std::vector<ui::View> parts{block};
 
     // 2. The statistics, while enforcement runs.
-    if (running) {
-        const CorveColors colors;
-        std::vector<ui::View> rows;
-        for (const Stat& stat : stats(*model))
-            rows.push_back(
-                statRow(stat.label, ui::Text(stat.value).foregroundStyle(stat.ember ? colors.ember() : colors.text())));
-        parts.push_back(withHairline(ui::VStack(ui::HorizontalAlignment::center, 10.0, std::move(rows))
-                                         .padding(ui::Edges::vertical(), 14)
-                                         .padding(ui::Edges::horizontal(), 16)));
-    }
+    if (running) parts.push_back(PopoverStats{stats(*model)});
 
     // 3. The footer.
-    const CorveColors colors;
-    ui::View openButton = footerButton("Open Stillwend", CorveWeight::bold, colors.text(),
-                                       [navigator, actions] { openMain(navigator, actions, std::nullopt); });
-    ui::View quitButton = footerButton("Quit", CorveWeight::regular, colors.textMuted(), [actions] {
-        if (actions && actions->quit) actions->quit();
-    });
-    parts.push_back(withHairline(ui::HStack({openButton, ui::Spacer(), quitButton}).padding(8)));
+    parts.push_back(PopoverFooter{navigator, actions});
 
     // Clipped to the panel's rounded shape, as the popover window masks its content.
     return ui::VStack(ui::HorizontalAlignment::center, 0.0, std::move(parts))

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -61,24 +62,29 @@ constexpr std::size_t kMaskBytesKept = std::size_t{8} << 20;
 // Places seen once, remembered at most.
 constexpr std::size_t kPlacesSeenKept = 16384;
 
-// The mask of a glyph at a place seen before; none the first time. A glyph drawn at a place only
-// once (a figure rolling through a countdown's frames) is filled from its outline and keeps nothing.
+// The mask of a glyph at a place, kept only from its second drawing there: a glyph drawn at a place
+// once (a figure rolling through a countdown's frames) keeps nothing. The first drawing still goes
+// through a mask, so a glyph's pixels are the same whether its mask was kept or not; the pointer
+// holds until the next call.
 const Mask* glyphMask(const MaskKey& key, const QPainterPath& path) {
     static std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
     static std::unordered_set<MaskKey, MaskKeyHash> seen;
     static std::size_t bytes = 0;
+    static Mask once;
     if (auto it = masks.find(key); it != masks.end()) return &it->second;
+    bool keep = false;
     if (seen.insert(key).second) {
         if (seen.size() > kPlacesSeenKept) {
             seen.clear();
             seen.insert(key);
         }
-        return nullptr;
-    }
-    seen.erase(key);
-    if (masks.size() >= kMasksKept || bytes >= kMaskBytesKept) {
-        masks.clear();
-        bytes = 0;
+    } else {
+        seen.erase(key);
+        keep = true;
+        if (masks.size() >= kMasksKept || bytes >= kMaskBytesKept) {
+            masks.clear();
+            bytes = 0;
+        }
     }
 
     Mask mask;
@@ -107,37 +113,70 @@ const Mask* glyphMask(const MaskKey& key, const QPainterPath& path) {
             for (int x = 0; x < width; ++x) to[x] = static_cast<std::uint8_t>(from[x] >> 24);
         }
         mask.offset = QPoint(left, top);
-        bytes += static_cast<std::size_t>(mask.coverage.sizeInBytes());
     }
+    if (!keep) {
+        once = std::move(mask);
+        return &once;
+    }
+    bytes += static_cast<std::size_t>(mask.coverage.sizeInBytes());
     return &masks.emplace(key, std::move(mask)).first->second;
+}
+
+// The whole pixels of a device clip that is a rectangle on whole pixels, else nothing.
+std::optional<QRect> wholePixelRectangle(const QPainterPath& clip) {
+    const QRectF box = clip.boundingRect();
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+    if (!whole(box.left()) || !whole(box.top()) || !whole(box.right()) || !whole(box.bottom())) return std::nullopt;
+    // A rectangle: nothing but its corners (the closing point repeats the first).
+    if (clip.elementCount() > 5) return std::nullopt;
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element e = clip.elementAt(i);
+        if (e.isCurveTo() || !(std::abs(e.x - box.left()) < 1e-9 || std::abs(e.x - box.right()) < 1e-9) ||
+            !(std::abs(e.y - box.top()) < 1e-9 || std::abs(e.y - box.bottom()) < 1e-9))
+            return std::nullopt;
+    }
+    return QRect(QPoint(static_cast<int>(std::round(box.left())), static_cast<int>(std::round(box.top()))),
+                 QPoint(static_cast<int>(std::round(box.right())) - 1, static_cast<int>(std::round(box.bottom())) - 1));
 }
 
 // The surface the painter draws on, and the whole pixels drawing may touch, when glyphs may be laid
 // on it from their masks: plain source-over onto premultiplied pixels, no opacity, and nothing
-// clipping but a rectangle on whole pixels, where a fill of the outline comes to the same pixels.
-QImage* maskableSurface(QPainter& painter, QRect& drawable) {
+// clipping but rectangles on whole pixels, where a fill of the outline comes to the same pixels.
+// Other clips, when known (`clips`), go to `curved`: a glyph lies within them or is filled.
+QImage* maskableSurface(QPainter& painter, const std::vector<QPainterPath>* clips, QRect& drawable,
+                        std::vector<const QPainterPath*>& curved) {
     auto* surface = dynamic_cast<QImage*>(painter.device());
     if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
     if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return nullptr;
     drawable = surface->rect();
     if (!painter.hasClipping()) return surface;
-    const QPainterPath clip = painter.deviceTransform().map(painter.clipPath());
-    const QRectF box = clip.boundingRect();
-    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
-    if (!whole(box.left()) || !whole(box.top()) || !whole(box.right()) || !whole(box.bottom())) return nullptr;
-    // A rectangle: nothing but its corners (the closing point repeats the first).
-    if (clip.elementCount() > 5) return nullptr;
-    for (int i = 0; i < clip.elementCount(); ++i) {
-        const QPainterPath::Element e = clip.elementAt(i);
-        if (e.isCurveTo() || !(std::abs(e.x - box.left()) < 1e-9 || std::abs(e.x - box.right()) < 1e-9) ||
-            !(std::abs(e.y - box.top()) < 1e-9 || std::abs(e.y - box.bottom()) < 1e-9))
-            return nullptr;
+    if (clips && !clips->empty()) {
+        for (const QPainterPath& clip : *clips) {
+            if (const auto pixels = wholePixelRectangle(clip)) {
+                drawable = drawable.intersected(*pixels);
+            } else {
+                const QRectF box = clip.boundingRect();
+                if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.right()) ||
+                    !std::isfinite(box.bottom()))
+                    return nullptr;
+                curved.push_back(&clip);
+            }
+        }
+        return surface;
     }
-    const QRect pixels(
-        QPoint(static_cast<int>(std::round(box.left())), static_cast<int>(std::round(box.top()))),
-        QPoint(static_cast<int>(std::round(box.right())) - 1, static_cast<int>(std::round(box.bottom())) - 1));
-    drawable = drawable.intersected(pixels);
+    const auto pixels = wholePixelRectangle(painter.deviceTransform().map(painter.clipPath()));
+    if (!pixels) return nullptr;
+    drawable = drawable.intersected(*pixels);
     return surface;
+}
+
+// Whether every pixel of `area` lies wholly inside each clip, so that the clip leaves its coverage
+// as it is: a pixel of margin for the rasteriser's own flattening of the clip's curves.
+bool wellInside(const QRect& area, const std::vector<const QPainterPath*>& curved) {
+    const QRectF around = QRectF(area).adjusted(-1, -1, 1, 1);
+    for (const QPainterPath* clip : curved)
+        if (!clip->contains(around)) return false;
+    return true;
 }
 
 // Whether x lies well within the range of whole pixels an int holds.
@@ -145,17 +184,31 @@ bool placeable(double x) { return std::isfinite(x) && std::abs(x) < 1e8; }
 
 } // namespace
 
-void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform) {
+void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform,
+                const std::vector<QPainterPath>* clips) {
     if (!run.face || run.glyphs.empty() || !(run.fontSize > 0)) return;
     QBrush brush(toQt(run.color));
     painter.setRenderHint(QPainter::Antialiasing, true);
     QRect drawable;
-    QImage* surface = maskableSurface(painter, drawable);
+    std::vector<const QPainterPath*> curved;
+    QImage* surface = maskableSurface(painter, clips, drawable, curved);
     // The colour as the rasteriser premultiplies a solid brush, and its tints by coverage.
     const std::uint32_t tint = brush.color().rgba64().premultiplied().toArgb32();
     std::uint32_t lut[256];
     if (surface)
         for (std::uint32_t k = 0; k < 256; ++k) lut[k] = raster::byteMul(tint, k);
+    // Under a curved clip, the run's whole box is tried first: text well inside a rounded card
+    // needs no test glyph by glyph.
+    QRect inside; // pixels known to lie well inside every curved clip
+    if (surface && !curved.empty()) {
+        const Rect box = transform.apply(run.bounds().insetBy(-run.fontSize));
+        if (placeable(box.minX()) && placeable(box.minY()) && placeable(box.maxX()) && placeable(box.maxY())) {
+            const QRect pixels(
+                QPoint(static_cast<int>(std::floor(box.minX())), static_cast<int>(std::floor(box.minY()))),
+                QPoint(static_cast<int>(std::ceil(box.maxX())), static_cast<int>(std::ceil(box.maxY()))));
+            if (wellInside(pixels, curved)) inside = pixels;
+        }
+    }
     for (size_t i = 0; i < run.glyphs.size() && i < run.glyphX.size(); ++i) {
         const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
         if (path.isEmpty()) continue;
@@ -167,17 +220,21 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
             const double wholeY = std::floor(t.ty);
             const Mask* mask =
                 glyphMask({run.face.get(), run.glyphs[i], t.a, t.b, t.c, t.d, t.tx - wholeX, t.ty - wholeY}, path);
-            if (mask) {
-                if (mask->coverage.isNull()) continue;
-                const QPoint at = mask->offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
-                const QRect area = QRect(at, mask->coverage.size()).intersected(drawable);
-                for (int y = area.top(); y <= area.bottom(); ++y) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                    const std::uint8_t* k = mask->coverage.constScanLine(y - at.y()) + (area.left() - at.x());
-                    raster::tintedOverRow(row, k, area.width(), tint, lut);
-                }
+            if (mask->coverage.isNull()) continue;
+            const QPoint at = mask->offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
+            const QRect covered(at, mask->coverage.size());
+            if (!curved.empty() && !inside.contains(covered) && !wellInside(covered, curved)) {
+                painter.setTransform(toQt(t));
+                painter.fillPath(path, brush);
                 continue;
             }
+            const QRect area = QRect(at, mask->coverage.size()).intersected(drawable);
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+                const std::uint8_t* k = mask->coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+                raster::tintedOverRow(row, k, area.width(), tint, lut);
+            }
+            continue;
         }
         painter.setTransform(toQt(t));
         painter.fillPath(path, brush);

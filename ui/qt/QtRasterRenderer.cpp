@@ -8,6 +8,7 @@
 #include "ui/qt/QtBridge.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -185,6 +187,25 @@ struct RasterRenderer::Impl {
     int framesUnused = 8;
     std::uint64_t frame = 0;
     RenderStats stats;
+    // The clips of one painter as device paths, while they are all known: text under them is laid
+    // on from its glyphs' coverage where it lies well inside them.
+    struct Clips {
+        const QPainter* painter = nullptr;
+        std::vector<QPainterPath> paths;
+    } clips;
+    // Tracks the clips of a fresh painter while it lives, then goes back to the outer one's.
+    struct TrackClips {
+        Impl& impl;
+        Clips outer;
+        TrackClips(Impl& i, const QPainter& painter) : impl(i), outer(std::exchange(i.clips, Clips{&painter, {}})) {}
+        ~TrackClips() { impl.clips = std::move(outer); }
+        TrackClips(const TrackClips&) = delete;
+        TrackClips& operator=(const TrackClips&) = delete;
+    };
+    // Records a clip just set on `p` under `m`.
+    void clipped(const QPainter& p, const ClipPath& clip, const AffineTransform& m) {
+        if (clips.painter == &p) clips.paths.push_back(qt::toQt(m).map(qt::toQt(clip.path, clip.rule)));
+    }
 
     void render(const DisplayList& list, QImage& target, double scale, QPoint origin);
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
@@ -208,6 +229,7 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     {
         QPainter p(&target);
+        TrackClips tracking(*this, p);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         drawList(
@@ -276,6 +298,7 @@ void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& li
         if (g->clip) {
             p.setTransform(qt::toQt(m));
             p.setClipPath(qt::toQt(g->clip->path, g->clip->rule), Qt::IntersectClip);
+            clipped(p, *g->clip, m);
         }
         l = &g->content;
     }
@@ -382,7 +405,7 @@ void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const Af
 void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineTransform& m) {
     if (t.face) {
         // A run of a real face with no glyphs (a lone space at a line break) draws nothing.
-        if (!t.glyphs.empty()) qt::drawGlyphs(p, t, m);
+        if (!t.glyphs.empty()) qt::drawGlyphs(p, t, m, clips.painter == &p ? &clips.paths : nullptr);
         return;
     }
     if (!(t.width > 0)) return;
@@ -472,15 +495,18 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
     if (!plan.offscreen) {
         p.save();
         QRect inner = visible;
+        const size_t clipCount = clips.paths.size();
         if (l.clip) {
             p.setTransform(qt::toQt(plan.m));
             p.setClipPath(qt::toQt(l.clip->path, l.clip->rule), Qt::IntersectClip);
+            clipped(p, *l.clip, plan.m);
             inner = inner.intersected(toPixels(plan.m.apply(l.clip->path.bounds())).adjusted(-1, -1, 1, 1));
         }
         p.setOpacity(p.opacity() * opacity);
         if (l.blendMode != BlendMode::normal) p.setCompositionMode(compositionFor(l.blendMode));
         if (!inner.isEmpty()) drawList(p, l.content, plan.m, inner);
         p.restore();
+        if (clips.painter == &p) clips.paths.resize(clipCount);
         return;
     }
 
@@ -704,11 +730,13 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     } else {
         result.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter q(&result.image);
+        TrackClips tracking(*this, q);
         q.setRenderHint(QPainter::Antialiasing);
         q.setRenderHint(QPainter::SmoothPixmapTransform);
         if (clipWhileDrawing) {
             q.setTransform(qt::toQt(local));
             q.setClipPath(qt::toQt(l.clip->path, l.clip->rule));
+            clipped(q, *l.clip, local);
         }
         drawOnFreshSurface(q, l.content, local, inside);
     }

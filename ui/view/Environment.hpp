@@ -8,6 +8,7 @@
 #include "ui/text/Localization.hpp"
 #include "ui/text/TextLayout.hpp"
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -52,25 +53,62 @@ struct Environment {
 
     template <class Key>
     const typename Key::Value& get() const {
-        for (const auto& [tag, value] : custom_)
-            if (tag == &detail::environmentKeyTag<Key>) return *static_cast<const typename Key::Value*>(value.get());
+        for (const auto& entry : custom_)
+            if (entry.tag == &detail::environmentKeyTag<Key>)
+                return *static_cast<const typename Key::Value*>(entry.value.get());
         static const typename Key::Value fallback = Key::defaultValue();
         return fallback;
     }
     template <class Key>
     Environment& set(typename Key::Value value) {
-        auto stored = std::make_shared<const typename Key::Value>(std::move(value));
+        using Value = typename Key::Value;
+        auto stored = std::make_shared<const Value>(std::move(value));
+        bool (*same)(const void*, const void*) = nullptr;
+        if constexpr (std::equality_comparable<Value>)
+            same = [](const void* a, const void* b) {
+                return *static_cast<const Value*>(a) == *static_cast<const Value*>(b);
+            };
         for (auto& entry : custom_)
-            if (entry.first == &detail::environmentKeyTag<Key>) {
-                entry.second = stored;
+            if (entry.tag == &detail::environmentKeyTag<Key>) {
+                entry.value = std::move(stored);
+                entry.same = same;
                 return *this;
             }
-        custom_.emplace_back(&detail::environmentKeyTag<Key>, std::move(stored));
+        custom_.push_back({&detail::environmentKeyTag<Key>, std::move(stored), same});
         return *this;
     }
 
+    // Equal when every value is: typed entries by their own equality (a pointer by its address),
+    // entries of a type without one only when they are the same object.
+    friend bool operator==(const Environment& a, const Environment& b) {
+        if (&a == &b) return true;
+        if (!(a.colorScheme == b.colorScheme && a.isEnabled == b.isEnabled && a.isFocused == b.isFocused &&
+              a.reduceMotion == b.reduceMotion && a.isActive == b.isActive && a.isVisible == b.isVisible &&
+              a.displayScale == b.displayScale && a.foreground == b.foreground && a.tint == b.tint &&
+              a.font == b.font && a.textScale == b.textScale && a.lineLimit == b.lineLimit &&
+              a.minimumScaleFactor == b.minimumScaleFactor && a.truncation == b.truncation &&
+              a.lineSpacing == b.lineSpacing && a.lineHeight == b.lineHeight &&
+              a.multilineTextAlignment == b.multilineTextAlignment && a.tracking == b.tracking &&
+              a.monospacedDigits == b.monospacedDigits && a.localization == b.localization))
+            return false;
+        if (a.custom_.size() != b.custom_.size()) return false;
+        for (size_t i = 0; i < a.custom_.size(); ++i) {
+            const Entry& x = a.custom_[i];
+            const Entry& y = b.custom_[i];
+            if (x.tag != y.tag) return false;
+            if (x.value == y.value) continue;
+            if (!x.same || !x.same(x.value.get(), y.value.get())) return false;
+        }
+        return true;
+    }
+
 private:
-    std::vector<std::pair<const void*, std::shared_ptr<const void>>> custom_;
+    struct Entry {
+        const void* tag;
+        std::shared_ptr<const void> value;
+        bool (*same)(const void*, const void*); // null: the type has no equality
+    };
+    std::vector<Entry> custom_;
 };
 
 } // namespace ui

@@ -13,6 +13,8 @@ std::optional<std::uint64_t>& focusedSlot() {
 }
 } // namespace
 
+std::optional<std::uint64_t> focusedPlace() { return focusedSlot(); }
+
 FocusedScope::FocusedScope(std::optional<std::uint64_t> identity) : saved_(std::exchange(focusedSlot(), identity)) {}
 FocusedScope::~FocusedScope() { focusedSlot() = saved_; }
 
@@ -94,6 +96,7 @@ public:
           hitTesting(hitTestingAllowed) {}
     void resolve(detail::Resolver& r, const detail::Scope& scope, detail::Elements& out,
                  const std::shared_ptr<const Node>& self) const override {
+        r.inputPlace(scope.identity);
         // The focused place tells everything inside it (button looks, wells) that it has focus.
         if (detail::focusedSlot() == scope.identity && scope.environment && !scope.environment->isFocused) {
             detail::Scope inner = scope;

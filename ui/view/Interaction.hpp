@@ -39,6 +39,8 @@ std::vector<InteractionRegion> interactionRegions(const Element& root);
 AccessibilityNode accessibilityNodes(const Element& root, std::optional<std::uint64_t> focused = std::nullopt);
 
 namespace detail {
+// The place that has keyboard focus while a tree is resolved, if any.
+std::optional<std::uint64_t> focusedPlace();
 // The place that has keyboard focus, while a tree is resolved (its views read isFocused).
 class FocusedScope {
 public:

@@ -19,16 +19,17 @@ namespace detail {
 struct Invalidation {
     bool dirty = false;
     bool everything = false;
-    std::vector<std::uint64_t> owners; // identities of components whose state changed
+    // Identities of components whose state changed; kept under `everything` too, since a component
+    // whose inputs are unchanged is evaluated again only for a reason of its own.
+    std::vector<std::uint64_t> owners;
     std::function<void()> onInvalidate;
     void invalidate() {
         everything = true;
-        owners.clear();
         mark();
     }
     void invalidate(std::uint64_t owner) {
         if (owner == 0) return invalidate();
-        if (!everything) owners.push_back(owner);
+        owners.push_back(owner);
         mark();
     }
 

@@ -141,6 +141,8 @@ public:
     virtual void draw(const Element& element, DisplayList& list) const;
     virtual std::optional<double> firstBaseline(Element& element, Size size) const;
     virtual std::optional<double> lastBaseline(Element& element, Size size) const;
+    // A component's node: whether `other` holds a component of the same type with equal inputs.
+    virtual bool sameComponent(const Node&) const { return false; }
 };
 
 template <class C>
@@ -315,6 +317,12 @@ public:
     virtual void adoptContent(std::uint64_t) {}
     virtual void enterContent(std::uint64_t) {}
     virtual void leaveContent() {}
+    // The component evaluated as `evaluation` read a typed entry of its environment (a model it
+    // shares with others, whose changes the entry's value does not show).
+    virtual void readEnvironmentEntry(std::uint64_t) {}
+    // A place that takes input resolved with this identity in the component being evaluated: its
+    // look follows focus.
+    virtual void inputPlace(std::uint64_t) {}
 };
 
 template <class C>
@@ -325,6 +333,17 @@ public:
                  const std::shared_ptr<const Node>& self) const override {
         r.resolveComponent(
             scope, typeid(C).hash_code(), [this](Context& ctx) { return View(component_.body(ctx)); }, out, self);
+    }
+    // Components whose type has an equality compare their inputs: equal ones need not be
+    // evaluated again (a host keeps what they made). Those without one always differ.
+    bool sameComponent(const Node& other) const override {
+        if constexpr (std::equality_comparable<C>) {
+            if (this == &other) return true;
+            const auto* o = dynamic_cast<const ComponentNode*>(&other);
+            return o && o->component_ == component_;
+        } else {
+            return false;
+        }
     }
 
 private:
@@ -363,8 +382,11 @@ public:
         : resolver_(resolver), identity_(identity), environment_(environment) {}
 
     const Environment& environment() const { return environment_; }
+    // A typed entry (a model, a navigator): reading one ties the component to what the entry
+    // shares, so a host evaluates it again whenever it is told that changed (ViewHost::invalidate).
     template <class Key>
     const typename Key::Value& env() const {
+        resolver_.readEnvironmentEntry(identity_);
         return environment_.get<Key>();
     }
     std::uint64_t identity() const { return identity_; }

@@ -3,6 +3,7 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -29,13 +30,16 @@ struct Evaluation {
         Element* element;
         std::uint64_t identity;
         std::optional<Identity> explicitId; // as made: a parent may set another
+        std::optional<Axis> stackAxis;      // as made: a parent may set another
     };
-    std::uint64_t parent = 0; // the evaluation this one ran in (0: none)
-    std::uint64_t pass = 0;   // the last pass that ran it
+    std::uint64_t parent = 0;   // the evaluation this one ran in (0: none)
+    std::uint64_t pass = 0;     // the last pass that met it
+    std::uint64_t keptPass = 0; // the last pass that met it with equal inputs and kept what it made
     std::shared_ptr<const Node> node;
     detail::Scope scope;
     std::vector<Made> made;
-    bool twice = false; // met twice in its last pass (a repeated identity): its elements are not all known
+    bool twice = false;       // met twice in its last pass (a repeated identity): its elements are not all known
+    bool readsShared = false; // its body read a typed environment entry (a shared model)
 };
 
 constexpr std::uint64_t kRootIdentity = 0x5157;
@@ -77,6 +81,28 @@ struct ViewHost::Impl final : detail::Resolver {
     std::vector<std::function<void()>> scheduled;
     std::unique_ptr<Element> root;
 
+    // Keeping what equal components made. A pass that may keep (`reuse`) takes their elements out of
+    // the tree it replaces instead of evaluating them again; the evaluations in `mustRun` run all the
+    // same, also inside what was kept.
+    bool reuse = false;
+    std::unordered_set<std::uint64_t> mustRun;
+    std::unordered_set<const Element*> mustRunMade; // what they made, when known
+    bool mustRunMadeKnown = false;
+    std::vector<std::uint64_t> kept; // in this pass
+    // Where each element of the replaced part of the tree sits, built when first needed.
+    struct Slot {
+        Element* parent; // null: a top of the replaced part
+        size_t index;
+        std::unique_ptr<Element>* owner;
+    };
+    std::vector<std::unique_ptr<Element>*> replaced;
+    std::unordered_map<const Element*, Slot> slots_;
+    bool slotsIndexed = false;
+    // The component that made each place taking input, and the focused place of the last pass: a
+    // focus that moved changes the look of the places it left and reached.
+    std::unordered_map<std::uint64_t, std::uint64_t> placeOwners;
+    std::optional<std::uint64_t> lastFocus;
+
     std::uint64_t current() const { return evaluating.empty() ? 0 : evaluating.back(); }
 
     Record& touch(std::uint64_t id) {
@@ -92,6 +118,7 @@ struct ViewHost::Impl final : detail::Resolver {
     void resolveComponent(const detail::Scope& scope, std::uint64_t typeTag, const std::function<View(Context&)>& body,
                           detail::Elements& out, const std::shared_ptr<const Node>& self) override {
         std::uint64_t id = detail::mixIdentity(scope.identity, typeTag);
+        if (reuse && keep(id, scope, out, self)) return;
         // Entries of an unordered map stay where they are while others are added.
         Evaluation& ev = evaluations[id];
         ev.twice = ev.pass == pass;
@@ -99,6 +126,7 @@ struct ViewHost::Impl final : detail::Resolver {
         ev.pass = pass;
         ev.node = self;
         ev.scope = scope;
+        ev.readsShared = false;
         const size_t first = out.size();
         evaluating.push_back(id);
         Context ctx(*this, id, *scope.environment);
@@ -109,7 +137,172 @@ struct ViewHost::Impl final : detail::Resolver {
         evaluating.pop_back();
         ev.made.clear();
         for (size_t k = first; k < out.size(); ++k)
-            ev.made.push_back({out[k].get(), out[k]->identity, out[k]->explicitId});
+            ev.made.push_back({out[k].get(), out[k]->identity, out[k]->explicitId, out[k]->stackAxis});
+    }
+
+    void indexSlots(std::unique_ptr<Element>* owner, Element* parent, size_t index) {
+        Element* e = owner->get();
+        if (!e) return;
+        slots_[e] = {parent, index, owner};
+        for (size_t k = 0; k < e->children.size(); ++k) indexSlots(&e->children[k], e, k);
+    }
+    const Slot* slotOf(const Element* e) {
+        if (!slotsIndexed) {
+            slotsIndexed = true;
+            for (size_t k = 0; k < replaced.size(); ++k) indexSlots(replaced[k], nullptr, k);
+        }
+        auto it = slots_.find(e);
+        return it == slots_.end() ? nullptr : &it->second;
+    }
+    void beginReplacing(std::vector<std::unique_ptr<Element>*> owners) {
+        replaced = std::move(owners);
+        slots_.clear();
+        slotsIndexed = false;
+    }
+
+    // A component met again with the same inputs (its value, its environment) and no reason of
+    // its own to run: what it made last time moves into `out`, unevaluated. The old tree keeps an
+    // empty element in its place until it goes.
+    bool keep(std::uint64_t id, const detail::Scope& scope, detail::Elements& out,
+              const std::shared_ptr<const Node>& self) {
+        auto found = evaluations.find(id);
+        if (found == evaluations.end()) return false;
+        Evaluation& ev = found->second;
+        if (ev.pass == pass || ev.twice || !ev.node || ev.made.empty() || mustRun.contains(id)) return false;
+        if (ev.scope.stackAxis != scope.stackAxis || !self->sameComponent(*ev.node)) return false;
+        if (ev.scope.environment != scope.environment &&
+            !(ev.scope.environment && scope.environment && *ev.scope.environment == *scope.environment))
+            return false;
+        // One inside that must run and made these very elements could not take their place alone.
+        if (!mustRunMadeKnown) {
+            mustRunMadeKnown = true;
+            for (std::uint64_t other : mustRun)
+                if (auto it = evaluations.find(other); it != evaluations.end())
+                    for (const auto& m : it->second.made) mustRunMade.insert(m.element);
+        }
+        for (const auto& m : ev.made)
+            if (mustRunMade.contains(m.element)) return false;
+        for (const auto& m : ev.made) {
+            const Slot* slot = slotOf(m.element);
+            if (!slot || slot->owner->get() != m.element) return false;
+        }
+        for (const auto& m : ev.made) {
+            std::unique_ptr<Element>& owner = *slotOf(m.element)->owner;
+            std::unique_ptr<Element> e = std::move(owner);
+            owner = std::make_unique<Element>();
+            e->explicitId = m.explicitId;
+            e->stackAxis = m.stackAxis;
+            if (draws != drawsAtUpdate) settleImplicitAnimations(*e);
+            out.push_back(std::move(e));
+        }
+        ev.parent = current();
+        ev.pass = pass;
+        ev.keptPass = pass;
+        ev.node = self;
+        ev.scope = scope;
+        kept.push_back(id);
+        return true;
+    }
+
+    // The kept evaluation that `id` sits in with nothing between them run again in this pass, or 0.
+    std::uint64_t keptAbove(std::uint64_t id) const {
+        auto it = evaluations.find(id);
+        for (std::uint64_t p = it == evaluations.end() ? 0 : it->second.parent; p != 0;) {
+            auto q = evaluations.find(p);
+            if (q == evaluations.end()) return 0;
+            if (q->second.keptPass == pass) return p;
+            if (q->second.pass == pass) return 0;
+            p = q->second.parent;
+        }
+        return 0;
+    }
+
+    // Runs the evaluations that must run but sit inside what was kept, each alone where its
+    // elements are, outermost first (what runs may keep more). False when one cannot.
+    bool runInsideKept() {
+        while (!kept.empty()) {
+            std::vector<std::pair<size_t, std::uint64_t>> due; // (depth, evaluation)
+            for (std::uint64_t id : mustRun) {
+                auto it = evaluations.find(id);
+                if (it == evaluations.end() || it->second.pass == pass || !keptAbove(id)) continue;
+                size_t depth = 0;
+                for (std::uint64_t p = it->second.parent; p != 0; ++depth) {
+                    auto q = evaluations.find(p);
+                    p = q == evaluations.end() ? 0 : q->second.parent;
+                }
+                due.emplace_back(depth, id);
+            }
+            if (due.empty()) return true;
+            std::sort(due.begin(), due.end());
+            kept.clear();
+            for (const auto& [depth, id] : due) {
+                Evaluation& ev = evaluations.at(id);
+                const std::uint64_t around = keptAbove(id);
+                if (ev.pass == pass || !around) continue; // it ran, or went, with one around it
+                if (!ev.node || ev.made.empty() || ev.twice) return false;
+                const std::vector<Evaluation::Made> old = ev.made;
+                const Slot* first = slotOf(old.front().element);
+                if (!first || !first->parent) return false;
+                Element* parent = first->parent;
+                const size_t at = first->index;
+                if (at + old.size() > parent->children.size()) return false;
+                for (size_t k = 0; k < old.size(); ++k)
+                    if (parent->children[at + k].get() != old[k].element) return false;
+                const std::shared_ptr<const Node> node = ev.node;
+                const detail::Scope scope = ev.scope;
+                detail::Elements out;
+                evaluating.push_back(ev.parent);
+                node->resolve(*this, scope, out, node);
+                evaluating.pop_back();
+                if (out.size() != old.size()) return false;
+                for (size_t k = 0; k < old.size(); ++k) {
+                    Element& before = *old[k].element;
+                    Element& now = *out[k];
+                    if (now.priority != before.priority) return false;
+                    now.stackAxis = before.stackAxis;
+                    if (before.explicitId != old[k].explicitId) now.explicitId = before.explicitId;
+                }
+                for (size_t k = 0; k < out.size(); ++k) parent->children[at + k] = std::move(out[k]);
+                // The containers around it, up to the top of what was kept, measure their content anew.
+                const auto& tops = evaluations.at(around).made;
+                for (Element* e = parent; e;) {
+                    e->forgetMeasures();
+                    if (std::any_of(tops.begin(), tops.end(), [e](const auto& m) { return m.element == e; })) break;
+                    const Slot* slot = slotOf(e);
+                    e = slot ? slot->parent : nullptr;
+                }
+            }
+        }
+        return true;
+    }
+
+    // What the pass must run whatever its inputs: the components whose state changed, those that
+    // read a shared model when that changed, and those whose places focus left or reached.
+    void beginPass(const std::vector<std::uint64_t>& owners, bool sharedChanged) {
+        mustRun.clear();
+        mustRunMade.clear();
+        mustRunMadeKnown = false;
+        kept.clear();
+        mustRun.insert(owners.begin(), owners.end());
+        if (sharedChanged)
+            for (const auto& [id, ev] : evaluations)
+                if (ev.readsShared) mustRun.insert(id);
+        const std::optional<std::uint64_t> focus = detail::focusedPlace();
+        if (focus != lastFocus)
+            for (const auto& place : {lastFocus, focus})
+                if (place)
+                    if (auto it = placeOwners.find(*place); it != placeOwners.end()) mustRun.insert(it->second);
+        lastFocus = focus;
+    }
+    void endPass() {
+        reuse = false;
+        mustRun.clear();
+        mustRunMade.clear();
+        mustRunMadeKnown = false;
+        kept.clear();
+        replaced.clear();
+        slots_.clear();
+        slotsIndexed = false;
     }
     std::shared_ptr<const void> exchangeChangeValue(std::uint64_t id, std::shared_ptr<const void> value) override {
         Record& r = touch(id);
@@ -157,6 +350,12 @@ struct ViewHost::Impl final : detail::Resolver {
     void leaveContent() override {
         if (!evaluating.empty()) evaluating.pop_back();
     }
+    void readEnvironmentEntry(std::uint64_t id) override {
+        if (auto it = evaluations.find(id); it != evaluations.end()) it->second.readsShared = true;
+    }
+    void inputPlace(std::uint64_t identity) override {
+        if (const std::uint64_t owner = current()) placeOwners[identity] = owner;
+    }
 
     struct Active {
         // Another host may be mid-update (a body that drives a nested host): restore it after.
@@ -171,19 +370,55 @@ struct ViewHost::Impl final : detail::Resolver {
         root->place(Rect((size.width - s.width) / 2, (size.height - s.height) / 2, s.width, s.height), size);
     }
 
-    // The whole tree resolved anew. Actions scheduled by a partial pass given up on are kept.
-    void rebuild() {
+    // The whole tree resolved anew, keeping what components with unchanged inputs made when
+    // `mayKeep` (the evaluations `owners` and, after a change of what the environment shares, those
+    // that read it run all the same). Actions scheduled by a partial pass given up on are kept.
+    void rebuild(const std::vector<std::uint64_t>& owners, bool mayKeep) {
         ++pass;
         Active active(this);
         evaluating.clear();
+        reuse = mayKeep && root != nullptr;
+        beginPass(owners, reuse);
+        beginReplacing({&root});
         detail::Scope scope{kRootIdentity, environment, std::nullopt};
         detail::Elements out;
         resolveView(rootView, scope, out);
+        if (!runInsideKept()) {
+            // The old tree lent some of its parts and cannot be used again: everything runs.
+            endPass();
+            for (auto& [id, ev] : evaluations) ev.made.clear();
+            return rebuild(owners, false);
+        }
+        endPass();
         root = detail::single(std::move(out), scope, true);
         layout();
-        // Identities not met in this pass have gone: their state goes with them.
-        std::erase_if(evaluations, [this](const auto& e) { return e.second.pass != pass; });
-        finish([this](const Record& r) { return r.pass != pass; });
+        // Identities not met in this pass have gone, unless kept with what holds them: their state
+        // goes with them.
+        std::vector<std::uint64_t> gone;
+        for (const auto& [id, ev] : evaluations)
+            if (ev.pass != pass && !keptAround(ev.parent)) gone.push_back(id);
+        std::unordered_set<std::uint64_t> goneRecords;
+        for (const auto& [id, r] : records)
+            if (r.pass != pass && !keptAround(r.owner)) goneRecords.insert(id);
+        for (std::uint64_t id : gone) evaluations.erase(id);
+        forgetPlacesOfGone();
+        finish([](const Record&) { return true; }, &goneRecords);
+    }
+
+    void forgetPlacesOfGone() {
+        std::erase_if(placeOwners, [this](const auto& e) { return !evaluations.contains(e.second); });
+    }
+
+    // Whether `owner` sits in what an evaluation of this pass kept, with nothing between run again.
+    bool keptAround(std::uint64_t owner) const {
+        for (std::uint64_t id = owner; id != 0;) {
+            auto it = evaluations.find(id);
+            if (it == evaluations.end()) return false;
+            if (it->second.keptPass == pass) return true;
+            if (it->second.pass == pass) return false;
+            id = it->second.parent;
+        }
+        return false;
     }
 
     // Whether anything that `owner` was met in ran again in this pass (and so met anew all it still has).
@@ -191,6 +426,7 @@ struct ViewHost::Impl final : detail::Resolver {
         for (std::uint64_t id = owner; id != 0;) {
             auto it = evaluations.find(id);
             if (it == evaluations.end()) return false;
+            if (it->second.keptPass == pass) return false;
             if (it->second.pass == pass) return true;
             id = it->second.parent;
         }
@@ -228,6 +464,12 @@ struct ViewHost::Impl final : detail::Resolver {
         Active active(this);
         evaluating.clear();
         if (draws != drawsAtUpdate) settleImplicitAnimations(*root);
+        beginPass(std::vector<std::uint64_t>(wanted.begin(), wanted.end()), false);
+        reuse = true;
+        struct Ending {
+            Impl& impl;
+            ~Ending() { impl.endPass(); }
+        } ending{*this};
         std::vector<Element*> path;
         for (std::uint64_t id : targets) {
             auto found = evaluations.find(id);
@@ -250,11 +492,17 @@ struct ViewHost::Impl final : detail::Resolver {
             }
             const std::shared_ptr<const Node> node = ev.node;
             const detail::Scope scope = ev.scope;
+            std::vector<std::unique_ptr<Element>*> places;
+            if (!parent)
+                places.push_back(&root);
+            else
+                for (size_t k = 0; k < old.size(); ++k) places.push_back(&parent->children[at + k]);
+            beginReplacing(std::move(places));
             detail::Elements out;
             evaluating.push_back(ev.parent);
             node->resolve(*this, scope, out, node);
             evaluating.pop_back();
-            if (out.size() != old.size()) return false;
+            if (out.size() != old.size() || !runInsideKept()) return false;
             for (size_t k = 0; k < old.size(); ++k) {
                 Element& before = *old[k].element;
                 Element& now = *out[k];
@@ -272,6 +520,7 @@ struct ViewHost::Impl final : detail::Resolver {
                 for (size_t k = 0; k + 1 < path.size(); ++k) path[k]->forgetMeasures();
             }
         }
+        endPass(); // what layout resolves (a geometry reader's content) is evaluated, not kept
         layout();
         std::vector<std::uint64_t> goneEvaluations;
         for (const auto& [id, ev] : evaluations)
@@ -280,6 +529,7 @@ struct ViewHost::Impl final : detail::Resolver {
         for (const auto& [id, r] : records)
             if (r.pass != pass && repeatedAround(r.owner)) goneRecords.insert(id);
         for (std::uint64_t id : goneEvaluations) evaluations.erase(id);
+        forgetPlacesOfGone();
         finish([&goneRecords](const Record&) { return true; }, &goneRecords);
         return true;
     }
@@ -337,7 +587,10 @@ bool ViewHost::update() {
         inval.dirty = false;
         const bool everything = std::exchange(inval.everything, false);
         const std::vector<std::uint64_t> owners = std::exchange(inval.owners, {});
-        if (everything || !impl_->rebuildPart(owners)) impl_->rebuild();
+        if (everything)
+            impl_->rebuild(owners, true);
+        else if (!impl_->rebuildPart(owners))
+            impl_->rebuild(owners, false);
     }
     impl_->holdRounds = false;
     return true;

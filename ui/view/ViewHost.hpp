@@ -3,7 +3,10 @@
 // state by identity), lays it out at a size, draws it, and runs appear, disappear and change
 // actions. A state change marks the host for an update that evaluates again only the component
 // owning that state (with everything inside it) and keeps the rest of the tree; a new root,
-// environment or size, or invalidate(), evaluates everything.
+// environment or size, or invalidate(), evaluates everything. Either way a component that has an
+// equality and is met with the same value and environment keeps what it made; inside it run only
+// those whose state changed, whose places focus reached or left, and, after invalidate(), those
+// that read a typed environment entry (a shared model).
 
 #include "ui/view/View.hpp"
 

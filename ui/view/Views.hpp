@@ -133,4 +133,15 @@ View ForEach(const Items& items, IdOf id, Make make) {
     return ForEachIdentified(std::move(children));
 }
 
+// Views that `make` builds from `inputs` alone (and the environment): while the inputs stay equal,
+// a host keeps what the last build made instead of building again. `make` reads nothing else
+// that changes (what it captures stays the same for the same inputs).
+template <std::equality_comparable T>
+struct Memo {
+    T inputs;
+    std::function<View(const T&)> make;
+    View body(Context&) const { return make ? make(inputs) : View(); }
+    friend bool operator==(const Memo& a, const Memo& b) { return a.inputs == b.inputs; }
+};
+
 } // namespace ui

@@ -157,6 +157,26 @@ bool shows(ViewWindowContent& w, const std::string& text) {
            nullptr;
 }
 
+// Kept whole while its inputs are equal: focus reaching or leaving its place still shows.
+struct KeptField {
+    std::string name;
+    View body(Context&) const { return View(FocusProbe{name}).frame(120, 30).focusable(); }
+    friend bool operator==(const KeptField&, const KeptField&) = default;
+};
+
+TEST(ViewButtons, FocusShowsInComponentsKeptForTheirEqualInputs) {
+    ViewWindowContent content(VStack({KeptField{"a"}, KeptField{"b"}}));
+    content.draw({300, 300}, 0);
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 300}, 0.1);
+    EXPECT_TRUE(shows(content, "a focused"));
+    EXPECT_TRUE(shows(content, "b idle"));
+    content.key(KeyEvent::down(Key::tab));
+    content.draw({300, 300}, 0.2);
+    EXPECT_TRUE(shows(content, "a idle"));
+    EXPECT_TRUE(shows(content, "b focused"));
+}
+
 TEST(ViewButtons, PressedLookActionFocusAndSpace) {
     auto actions = std::make_shared<int>(0);
     auto field = std::make_shared<std::optional<int>>();

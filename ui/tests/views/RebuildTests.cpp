@@ -269,4 +269,129 @@ TEST_F(RebuildTest, aKeptAnimationAnimatesOnlyTheChangeOfItsOwnValue) {
     EXPECT_EQ(firstFill(content.draw({200, 100}, 4)), Color::black());
 }
 
+// What an app's model stands for: shared through the environment by pointer, changed in place.
+struct Shared {
+    std::vector<int> values;
+    int note = 0;
+};
+struct SharedKey {
+    using Value = Shared*;
+    static Value defaultValue() { return nullptr; }
+};
+
+// Reads the shared model itself: evaluated again whenever the host hears it changed.
+struct NoteReader {
+    LogPtr log;
+    std::string name;
+    View body(Context& ctx) const {
+        ++log->evaluations[name + ".note"];
+        return Text(name + ".note=" + std::to_string(ctx.env<SharedKey>()->note));
+    }
+};
+
+// Its inputs are its value: equal ones make the same views. Its own state, and a reader inside.
+struct Row {
+    LogPtr log;
+    std::string name;
+    int value = 0;
+    View body(Context& ctx) const {
+        auto n = ctx.state(0);
+        ++log->evaluations[name];
+        log->bindings.insert_or_assign(name, n.binding());
+        return HStack({Text(name + "=" + std::to_string(value) + "+" + std::to_string(*n)), NoteReader{log, name}});
+    }
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+struct Rows {
+    LogPtr log;
+    View body(Context& ctx) const {
+        auto extra = ctx.state(0);
+        ++log->evaluations["rows"];
+        log->bindings.insert_or_assign("rows", extra.binding());
+        const Shared* shared = ctx.env<SharedKey>();
+        std::vector<View> rows;
+        for (size_t k = 0; k < shared->values.size(); ++k)
+            rows.push_back(
+                View(Row{log, std::string(1, static_cast<char>('a' + k)), shared->values[k]}).id(static_cast<int>(k)));
+        rows.push_back(Text("extra=" + std::to_string(*extra)));
+        return ui::testing::topLeading(VStack(std::move(rows)));
+    }
+};
+
+TEST_F(RebuildTest, aComponentWhoseInputsAreEqualIsNotEvaluatedAgainButWhatReadsTheSharedModelIs) {
+    Shared shared{{1, 2, 3}, 0};
+    Environment env;
+    env.set<SharedKey>(&shared);
+    ViewHarness h(Rows{log}, {600, 300}, env);
+    (*log)["a"].set(7); // state of its own, kept with it
+    h.update();
+    const size_t records = h.host().recordCount();
+    log->evaluations.clear();
+
+    // The model changed: what reads it runs, and of the rows only the one whose value changed.
+    shared.values[1] = 20;
+    shared.note = 5;
+    h.invalidate();
+    h.update();
+    EXPECT_EQ(log->evaluations,
+              (std::map<std::string, int>{{"a.note", 1}, {"b", 1}, {"b.note", 1}, {"c.note", 1}, {"rows", 1}}));
+    for (const char* text : {"a=1+7", "b=20+0", "c=3+0", "a.note=5", "b.note=5", "c.note=5", "extra=0"})
+        EXPECT_NE(h.find(text), nullptr) << text;
+    EXPECT_EQ(h.host().recordCount(), records);
+    // Laid out as a tree made afresh from the same model.
+    ViewHarness fresh(Rows{std::make_shared<Log>()}, {600, 300}, env);
+    std::map<std::string, Rect> expected = textFrames(fresh);
+    expected.erase("a=1+0");
+    std::map<std::string, Rect> shown = textFrames(h);
+    EXPECT_EQ(shown.erase("a=1+7"), 1u);
+    EXPECT_EQ(shown, expected);
+
+    // A change of state of a row's owner runs the owner; its rows with the same values stay.
+    log->evaluations.clear();
+    (*log)["rows"].set(1);
+    h.update();
+    EXPECT_EQ(log->evaluations, (std::map<std::string, int>{{"rows", 1}}));
+    EXPECT_NE(h.find("extra=1"), nullptr);
+
+    // A kept row whose own state changes, in the same update as the model, runs for that.
+    log->evaluations.clear();
+    (*log)["c"].set(9);
+    h.invalidate();
+    h.update();
+    EXPECT_EQ(log->evaluations["c"], 1);
+    EXPECT_EQ(log->evaluations["a"], 0);
+    EXPECT_NE(h.find("c=3+9"), nullptr);
+
+    // A different environment reaches every component.
+    log->evaluations.clear();
+    Environment named = env;
+    named.set<NameKey>("named");
+    h.host().setEnvironment(named);
+    h.update();
+    for (const char* name : {"rows", "a", "b", "c"}) EXPECT_EQ(log->evaluations[name], 1) << name;
+    EXPECT_NE(h.find("a=1+7"), nullptr) << "state kept through it all";
+}
+
+TEST_F(RebuildTest, aRowThatLeavesTakesItsStateWithItAndOneThatComesBackStartsAfresh) {
+    Shared shared{{1, 2}, 0};
+    Environment env;
+    env.set<SharedKey>(&shared);
+    ViewHarness h(Rows{log}, {600, 300}, env);
+    (*log)["b"].set(4);
+    h.update();
+    const size_t records = h.host().recordCount();
+
+    shared.values.pop_back();
+    h.invalidate();
+    h.update();
+    EXPECT_EQ(h.find("b=2+4"), nullptr);
+    EXPECT_LT(h.host().recordCount(), records);
+    shared.values.push_back(2);
+    h.invalidate();
+    h.update();
+    EXPECT_NE(h.find("b=2+0"), nullptr) << "a row that comes back starts afresh";
+    EXPECT_NE(h.find("a=1+0"), nullptr);
+}
+
 } // namespace

@@ -224,6 +224,28 @@ TEST_F(TextTest, glyphsArePaintedInsideTheTextFrame) {
     EXPECT_EQ(back->width(), 240);
 }
 
+TEST_F(TextTest, textUnderARoundedClipPaintsAsWithoutIt) {
+    const Color ground = Color::rgb(0.9, 0.95, 0.9);
+    const View words = Text("Well inside a card").font(Font::system(17)).foregroundStyle(Color::black());
+    const EdgeInsets room{20, 36, 20, 36};
+    ViewHarness plain(topLeading(words.padding(room).background(ground)), {260, 70});
+    ViewHarness clipped(topLeading(words.padding(room).background(ground).clipShape(Shape::roundedRectangle(18))),
+                        {260, 70});
+    const Rect text = plain.find("Well inside a card")->frame.insetBy(-2);
+    for (const double scale : {1.0, 2.0}) {
+        // The same pixels where the text is, between the rounded corners.
+        const Bitmap a = clipped.render(scale), b = plain.render(scale);
+        int differing = 0, compared = 0;
+        for (int y = static_cast<int>(text.minY() * scale); y < static_cast<int>(text.maxY() * scale); ++y)
+            for (int x = static_cast<int>(text.minX() * scale); x < static_cast<int>(text.maxX() * scale); ++x) {
+                ++compared;
+                differing += !(a.colorAt(x, y) == b.colorAt(x, y));
+            }
+        EXPECT_GT(compared, 1000);
+        EXPECT_EQ(differing, 0) << scale;
+    }
+}
+
 // Texts of two sizes: a bold 28-point figure among 15-point words, as a plan card sets them.
 class MixedSizeTextTest : public TextTest {
 protected:
