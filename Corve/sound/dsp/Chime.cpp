@@ -13,11 +13,11 @@ namespace {
 
 bool sounding(const Chime::Partial& p) noexcept { return p.envelope.value >= 0.0001f; }
 
-// The sines of a run of angles, side by side. Where the processor has them, twice as many at once
-// in the wider registers: the same operations in the same order on each angle (no fused
+// The sines of a run of angles, side by side. Where the processor has them, two or four times as many
+// at once in the wider registers: the same operations in the same order on each angle (no fused
 // multiply-add is allowed), so the same bits.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void sinesOf(const float* angles, float* sines, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
