@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace corve {
 namespace {
@@ -222,16 +223,24 @@ std::size_t Chime::render(float* left, float* right, std::size_t count) noexcept
         std::size_t sources = 0;
         std::size_t total = 0;
         std::size_t longest = 0;
+        // The state runs in locals: kept in the partial, each frame waited on its own store.
         for (Partial& p : partials) {
             std::size_t j = 0;
-            for (; j < frames && p.envelope.value >= 0.0001f; ++j) {
-                p.attack = std::min(1.0f, p.attack + kAttackStep);
-                p.phase += p.increment;
-                wrapPhase(p.phase);
-                angles[total + j] = p.phase * kTwoPi;
-                const float e = p.envelope.next();
-                weights[total + j] = p.attack * e;
+            float attack = p.attack;
+            float phase = p.phase;
+            const float increment = p.increment;
+            Decay envelope = std::move(p.envelope);
+            for (; j < frames && envelope.value >= 0.0001f; ++j) {
+                attack = std::min(1.0f, attack + kAttackStep);
+                phase += increment;
+                wrapPhase(phase);
+                angles[total + j] = phase * kTwoPi;
+                const float e = envelope.next();
+                weights[total + j] = attack * e;
             }
+            p.attack = attack;
+            p.phase = phase;
+            p.envelope = std::move(envelope);
             if (j > 0) {
                 pans[sources] = &p.pan;
                 runs[sources] = j;
@@ -242,14 +251,21 @@ std::size_t Chime::render(float* left, float* right, std::size_t count) noexcept
         }
         for (Tail& t : tails) {
             std::size_t j = 0;
-            for (; j < frames && t.release > 0.0f; ++j) {
-                t.release = std::max(0.0f, t.release - kAttackStep);
-                t.phase += t.increment;
-                wrapPhase(t.phase);
-                angles[total + j] = t.phase * kTwoPi;
-                const float e = t.envelope.next();
-                weights[total + j] = t.release * e;
+            float release = t.release;
+            float phase = t.phase;
+            const float increment = t.increment;
+            Decay envelope = std::move(t.envelope);
+            for (; j < frames && release > 0.0f; ++j) {
+                release = std::max(0.0f, release - kAttackStep);
+                phase += increment;
+                wrapPhase(phase);
+                angles[total + j] = phase * kTwoPi;
+                const float e = envelope.next();
+                weights[total + j] = release * e;
             }
+            t.release = release;
+            t.phase = phase;
+            t.envelope = std::move(envelope);
             if (j > 0) {
                 pans[sources] = &t.pan;
                 runs[sources] = j;
