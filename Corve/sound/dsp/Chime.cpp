@@ -7,17 +7,18 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace corve {
 namespace {
 
 bool sounding(const Chime::Partial& p) noexcept { return p.envelope.value >= 0.0001f; }
 
-// The sines of a run of angles, side by side. Where the processor has them, twice as many at once
-// in the wider registers: the same operations in the same order on each angle (no fused
+// The sines of a run of angles, side by side. Where the processor has them, two or four times as many
+// at once in the wider registers: the same operations in the same order on each angle (no fused
 // multiply-add is allowed), so the same bits.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void sinesOf(const float* angles, float* sines, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
@@ -166,6 +167,147 @@ StereoSample Chime::next() noexcept {
     isActive = active;
     const float g2 = g * g;
     return {sum.left * g2, sum.right * g2};
+}
+
+std::size_t Chime::render(float* left, float* right, std::size_t count) noexcept {
+    // Frames go in blocks in which no strike falls after the first frame: each partial then runs
+    // alone across the block and the sum of a frame is taken across frames side by side, in the
+    // same partial order as next() takes it. Summing one frame at a time was a chain of up to 32
+    // dependent additions per channel and frame.
+    constexpr std::size_t kBlock = 32;
+    constexpr std::size_t kSources = 32;
+    std::size_t done = 0;
+    while (done < count && isActive) {
+        // The first frame's countdown, strike and age, as next() takes them.
+        if (secondStrike > 0) {
+            secondStrike -= 1;
+            if (secondStrike == 0) {
+                strike(8, kSecondFrequency, kSecondLevel);
+            }
+        }
+        age += 1;
+        if (fadeGain(age) <= 0.0f) {
+            for (Partial& p : partials) {
+                p = Partial{};
+            }
+            for (Tail& t : tails) {
+                t = Tail{};
+            }
+            isActive = false;
+            left[done] = 0.0f;
+            right[done] = 0.0f;
+            return done + 1;
+        }
+
+        // Later frames in the block must not reach the second strike nor the end of the fade.
+        std::size_t frames = std::min(kBlock, count - done);
+        if (secondStrike > 0) {
+            frames = std::min(frames, static_cast<std::size_t>(secondStrike));
+        }
+        std::array<float, kBlock> gains;
+        for (std::size_t j = 0; j < frames; ++j) {
+            const float g = fadeGain(age + static_cast<std::int64_t>(j));
+            if (g <= 0.0f) {
+                frames = j;
+                break;
+            }
+            gains[j] = g * g;
+        }
+
+        // Each sounding partial, then each tail, across the block: a source that falls silent
+        // stays silent, so its frames are a run from the block's start.
+        std::array<float, kSources * kBlock> angles;
+        std::array<float, kSources * kBlock> weights;
+        std::array<const Pan*, kSources> pans;
+        std::array<std::size_t, kSources> runs;
+        std::size_t sources = 0;
+        std::size_t total = 0;
+        std::size_t longest = 0;
+        // The state runs in locals: kept in the partial, each frame waited on its own store.
+        for (Partial& p : partials) {
+            std::size_t j = 0;
+            float attack = p.attack;
+            float phase = p.phase;
+            const float increment = p.increment;
+            Decay envelope = std::move(p.envelope);
+            for (; j < frames && envelope.value >= 0.0001f; ++j) {
+                attack = std::min(1.0f, attack + kAttackStep);
+                phase += increment;
+                wrapPhase(phase);
+                angles[total + j] = phase * kTwoPi;
+                const float e = envelope.next();
+                weights[total + j] = attack * e;
+            }
+            p.attack = attack;
+            p.phase = phase;
+            p.envelope = std::move(envelope);
+            if (j > 0) {
+                pans[sources] = &p.pan;
+                runs[sources] = j;
+                ++sources;
+                total += j;
+                longest = std::max(longest, j);
+            }
+        }
+        for (Tail& t : tails) {
+            std::size_t j = 0;
+            float release = t.release;
+            float phase = t.phase;
+            const float increment = t.increment;
+            Decay envelope = std::move(t.envelope);
+            for (; j < frames && release > 0.0f; ++j) {
+                release = std::max(0.0f, release - kAttackStep);
+                phase += increment;
+                wrapPhase(phase);
+                angles[total + j] = phase * kTwoPi;
+                const float e = envelope.next();
+                weights[total + j] = release * e;
+            }
+            t.release = release;
+            t.phase = phase;
+            t.envelope = std::move(envelope);
+            if (j > 0) {
+                pans[sources] = &t.pan;
+                runs[sources] = j;
+                ++sources;
+                total += j;
+                longest = std::max(longest, j);
+            }
+        }
+        std::array<float, kSources * kBlock> sines;
+        sinesOf(angles.data(), sines.data(), total);
+
+        std::array<float, kBlock> sumLeft{};
+        std::array<float, kBlock> sumRight{};
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < sources; ++i) {
+            const float panLeft = pans[i]->left;
+            const float panRight = pans[i]->right;
+            for (std::size_t j = 0; j < runs[i]; ++j) {
+                const float amplitude = weights[at + j] * sines[at + j];
+                sumLeft[j] += amplitude * panLeft;
+                sumRight[j] += amplitude * panRight;
+            }
+            at += runs[i];
+        }
+
+        // With no strike to come, the first frame on which nothing sounds is the last one.
+        std::size_t written = frames;
+        if (secondStrike == 0 && longest < frames) {
+            written = longest + 1;
+            isActive = false;
+        }
+        for (std::size_t j = 0; j < written; ++j) {
+            left[done + j] = sumLeft[j] * gains[j];
+            right[done + j] = sumRight[j] * gains[j];
+        }
+        age += static_cast<std::int64_t>(written) - 1;
+        if (secondStrike > 0) {
+            secondStrike -= static_cast<std::int64_t>(written) - 1;
+        }
+        done += written;
+    }
+    return done;
 }
 
 } // namespace corve

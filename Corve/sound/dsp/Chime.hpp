@@ -8,6 +8,7 @@
 //   chime.isActive          call next() only while true
 //   chime.next()            one stereo frame; after 4.5 s the chime fades out over 1.5 s and is
 //                           idle and reset at 6.0 s (sample 288,000)
+//   chime.render(l, r, n)   up to n frames at once, the same as n calls of next() while active
 //
 // Sixteen sine partials: four of a bell spectrum per strike, each as a pair detuned by +-0.35 Hz
 // and panned apart (a slow shimmer). Each strike ramps in over 192 samples so it never clicks.
@@ -67,6 +68,9 @@ public:
     // Sets partials base..base + 7 (base 0: first strike, 8: second) to one struck note.
     void strike(std::size_t base, float frequency, float level) noexcept;
     StereoSample next() noexcept;
+    // The next frames at once, each the same bits as next() would give, into left/right; stops
+    // after the frame on which the chime falls idle and returns how many frames it wrote.
+    std::size_t render(float* left, float* right, std::size_t count) noexcept;
 
     // Fade of the whole chime at a given age: 1 until 4.5 s, then linear to 0 at 6.0 s.
     static float fadeGain(std::int64_t age) noexcept {

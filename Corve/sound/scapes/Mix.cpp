@@ -4,6 +4,7 @@
 #include "Corve/sound/dsp/DenormalFlush.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace corve {
 namespace {
@@ -75,19 +76,27 @@ void Mix::render(float* left, float* right, std::size_t count, const RenderContr
 
     const float v = controls.words[0].load();
     const float w = v * v;
-    for (std::size_t n = 0; n < count; ++n) {
-        const float g = volume.next(w);
-        float l = left[n] * g;
-        float r = right[n] * g;
-        if (chime.isActive) {
-            const StereoSample c = chime.next();
-            const float chimeGain = 0.65f * g + kChimeFloor;
-            l += c.left * chimeGain;
-            r += c.right * chimeGain;
+    // The chime renders a run of frames at a time, ahead of the master stage that adds it.
+    constexpr std::size_t kChimeRun = 256;
+    std::array<float, kChimeRun> chimeLeft;
+    std::array<float, kChimeRun> chimeRight;
+    for (std::size_t start = 0; start < count; start += kChimeRun) {
+        const std::size_t frames = std::min(kChimeRun, count - start);
+        const std::size_t chimed = chime.isActive ? chime.render(chimeLeft.data(), chimeRight.data(), frames) : 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t n = start + i;
+            const float g = volume.next(w);
+            float l = left[n] * g;
+            float r = right[n] * g;
+            if (i < chimed) {
+                const float chimeGain = 0.65f * g + kChimeFloor;
+                l += chimeLeft[i] * chimeGain;
+                r += chimeRight[i] * chimeGain;
+            }
+            const StereoSample out = limiter.process(l, r);
+            left[n] = out.left;
+            right[n] = out.right;
         }
-        const StereoSample out = limiter.process(l, r);
-        left[n] = out.left;
-        right[n] = out.right;
     }
 }
 

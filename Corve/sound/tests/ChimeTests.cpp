@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -174,6 +175,50 @@ TEST(ChimeTest, ChannelsDiffer) {
         difference += static_cast<double>(std::fabs(s.left - s.right));
     }
     EXPECT_GT(difference, 1.0);
+}
+
+// Rendering runs of frames gives the same bits and the same state as one frame at a time: across
+// both strikes, a retrigger within a strike's ramp, one during the fade, and the chime's end.
+TEST(ChimeTest, RenderedRunsMatchFrameByFrame) {
+    for (const std::size_t run :
+         {std::size_t{1}, std::size_t{7}, std::size_t{32}, std::size_t{33}, std::size_t{256}, std::size_t{4096}}) {
+        SCOPED_TRACE(run);
+        Chime single;
+        Chime runs;
+        std::vector<float> left(run);
+        std::vector<float> right(run);
+        std::int64_t frames = 0;
+        const auto retriggerAt = [](std::int64_t f) { return f == 48000 || f == 48100 || f == 280000; };
+        single.trigger();
+        runs.trigger();
+        while (runs.isActive) {
+            const std::size_t written = runs.render(left.data(), right.data(), run);
+            ASSERT_GE(written, 1u);
+            for (std::size_t i = 0; i < written; ++i) {
+                ASSERT_TRUE(single.isActive) << frames;
+                const StereoSample s = single.next();
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(s.left), std::bit_cast<std::uint32_t>(left[i])) << frames;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(s.right), std::bit_cast<std::uint32_t>(right[i])) << frames;
+                ++frames;
+            }
+            ASSERT_EQ(runs.isActive, single.isActive) << frames;
+            ASSERT_EQ(runs.age, single.age);
+            ASSERT_EQ(runs.secondStrike, single.secondStrike);
+            if (written < run) {
+                EXPECT_FALSE(runs.isActive);
+            }
+            // Retriggers land on run boundaries, as the mix's requests land on buffer boundaries.
+            for (std::int64_t f = frames - static_cast<std::int64_t>(written) + 1; f <= frames; ++f) {
+                if (retriggerAt(f)) {
+                    single.trigger();
+                    runs.trigger();
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(frames, 280000 + 200000);
+        EXPECT_FALSE(single.isActive);
+    }
 }
 
 } // namespace
