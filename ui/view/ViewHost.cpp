@@ -409,29 +409,26 @@ struct ViewHost::Impl final : detail::Resolver {
         std::erase_if(placeOwners, [this](const auto& e) { return !evaluations.contains(e.second); });
     }
 
-    // Whether `owner` sits in what an evaluation of this pass kept, with nothing between run again.
-    bool keptAround(std::uint64_t owner) const {
+    enum class Around { kept, repeated, neither };
+
+    // What the nearest of `owner`'s enclosing evaluations did in this pass: kept what it had, ran
+    // again (and so met anew all it still has), or neither.
+    Around nearestAround(std::uint64_t owner) const {
         for (std::uint64_t id = owner; id != 0;) {
             auto it = evaluations.find(id);
-            if (it == evaluations.end()) return false;
-            if (it->second.keptPass == pass) return true;
-            if (it->second.pass == pass) return false;
+            if (it == evaluations.end()) return Around::neither;
+            if (it->second.keptPass == pass) return Around::kept;
+            if (it->second.pass == pass) return Around::repeated;
             id = it->second.parent;
         }
-        return false;
+        return Around::neither;
     }
 
+    // Whether `owner` sits in what an evaluation of this pass kept, with nothing between run again.
+    bool keptAround(std::uint64_t owner) const { return nearestAround(owner) == Around::kept; }
+
     // Whether anything that `owner` was met in ran again in this pass (and so met anew all it still has).
-    bool repeatedAround(std::uint64_t owner) const {
-        for (std::uint64_t id = owner; id != 0;) {
-            auto it = evaluations.find(id);
-            if (it == evaluations.end()) return false;
-            if (it->second.keptPass == pass) return false;
-            if (it->second.pass == pass) return true;
-            id = it->second.parent;
-        }
-        return false;
-    }
+    bool repeatedAround(std::uint64_t owner) const { return nearestAround(owner) == Around::repeated; }
 
     // Evaluates again only the components whose state changed, each in the scope it had, and puts
     // what they make where their elements were; the rest of the tree is kept as it is (what is

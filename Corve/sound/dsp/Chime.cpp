@@ -223,57 +223,44 @@ std::size_t Chime::render(float* left, float* right, std::size_t count) noexcept
         std::size_t sources = 0;
         std::size_t total = 0;
         std::size_t longest = 0;
-        // The state runs in locals: kept in the partial, each frame waited on its own store.
-        for (Partial& p : partials) {
+        // The state runs in locals: kept in the source, each frame waited on its own store. `level`
+        // steps a source's loudness, ending its run when it answers false.
+        auto runSource = [&](auto& source, float& levelOf, auto level) {
             std::size_t j = 0;
-            float attack = p.attack;
-            float phase = p.phase;
-            const float increment = p.increment;
-            Decay envelope = std::move(p.envelope);
-            for (; j < frames && envelope.value >= 0.0001f; ++j) {
+            float amount = levelOf;
+            float phase = source.phase;
+            const float increment = source.increment;
+            Decay envelope = std::move(source.envelope);
+            for (; j < frames && level(amount, envelope); ++j) {
+                phase += increment;
+                wrapPhase(phase);
+                angles[total + j] = phase * kTwoPi;
+                const float e = envelope.next();
+                weights[total + j] = amount * e;
+            }
+            levelOf = amount;
+            source.phase = phase;
+            source.envelope = std::move(envelope);
+            if (j > 0) {
+                pans[sources] = &source.pan;
+                runs[sources] = j;
+                ++sources;
+                total += j;
+                longest = std::max(longest, j);
+            }
+        };
+        for (Partial& p : partials)
+            runSource(p, p.attack, [](float& attack, const Decay& envelope) {
+                if (envelope.value < 0.0001f) return false;
                 attack = std::min(1.0f, attack + kAttackStep);
-                phase += increment;
-                wrapPhase(phase);
-                angles[total + j] = phase * kTwoPi;
-                const float e = envelope.next();
-                weights[total + j] = attack * e;
-            }
-            p.attack = attack;
-            p.phase = phase;
-            p.envelope = std::move(envelope);
-            if (j > 0) {
-                pans[sources] = &p.pan;
-                runs[sources] = j;
-                ++sources;
-                total += j;
-                longest = std::max(longest, j);
-            }
-        }
-        for (Tail& t : tails) {
-            std::size_t j = 0;
-            float release = t.release;
-            float phase = t.phase;
-            const float increment = t.increment;
-            Decay envelope = std::move(t.envelope);
-            for (; j < frames && release > 0.0f; ++j) {
+                return true;
+            });
+        for (Tail& t : tails)
+            runSource(t, t.release, [](float& release, const Decay&) {
+                if (release <= 0.0f) return false;
                 release = std::max(0.0f, release - kAttackStep);
-                phase += increment;
-                wrapPhase(phase);
-                angles[total + j] = phase * kTwoPi;
-                const float e = envelope.next();
-                weights[total + j] = release * e;
-            }
-            t.release = release;
-            t.phase = phase;
-            t.envelope = std::move(envelope);
-            if (j > 0) {
-                pans[sources] = &t.pan;
-                runs[sources] = j;
-                ++sources;
-                total += j;
-                longest = std::max(longest, j);
-            }
-        }
+                return true;
+            });
         std::array<float, kSources * kBlock> sines;
         sinesOf(angles.data(), sines.data(), total);
 
