@@ -55,7 +55,9 @@ std::vector<Tap> taps(int from, int to) {
 // order (the four channels alike), so that its loops are integer arithmetic on plain arrays. Where
 // the processor has wider vector units (AVX2) a copy made for them runs, with the same results, in
 // less than half the time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the copy is chosen by a resolver that runs before the sanitizer's
+// run time is up, and crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void blendUp(const std::uint8_t* source, int sw, int sh, std::uint8_t* target, int width, int height) {

@@ -17,7 +17,9 @@ bool sounding(const Chime::Partial& p) noexcept { return p.envelope.value >= 0.0
 // The sines of a run of angles, side by side. Where the processor has them, two or four times as many
 // at once in the wider registers: the same operations in the same order on each angle (no fused
 // multiply-add is allowed), so the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the copy is chosen by a resolver that runs before the sanitizer's
+// run time is up, and crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void sinesOf(const float* angles, float* sines, std::size_t n) noexcept {
