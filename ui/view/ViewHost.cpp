@@ -254,14 +254,7 @@ struct ViewHost::Impl final : detail::Resolver {
                 evaluating.push_back(ev.parent);
                 node->resolve(*this, scope, out, node);
                 evaluating.pop_back();
-                if (out.size() != old.size()) return false;
-                for (size_t k = 0; k < old.size(); ++k) {
-                    Element& before = *old[k].element;
-                    Element& now = *out[k];
-                    if (now.priority != before.priority) return false;
-                    now.stackAxis = before.stackAxis;
-                    if (before.explicitId != old[k].explicitId) now.explicitId = before.explicitId;
-                }
+                if (out.size() != old.size() || !takeOverFrom(old, out)) return false;
                 for (size_t k = 0; k < out.size(); ++k) parent->children[at + k] = std::move(out[k]);
                 // The containers around it, up to the top of what was kept, measure their content anew.
                 const auto& tops = evaluations.at(around).made;
@@ -409,6 +402,20 @@ struct ViewHost::Impl final : detail::Resolver {
         std::erase_if(placeOwners, [this](const auto& e) { return !evaluations.contains(e.second); });
     }
 
+    // The elements of a component evaluated again take over from those it made before what the
+    // parent set on them; false when their places cannot be kept (a wrapping modifier took another
+    // priority from an element as it resolved).
+    static bool takeOverFrom(const std::vector<Evaluation::Made>& old, const detail::Elements& out) {
+        for (size_t k = 0; k < old.size(); ++k) {
+            Element& before = *old[k].element;
+            Element& now = *out[k];
+            if (now.priority != before.priority) return false;
+            now.stackAxis = before.stackAxis;
+            if (before.explicitId != old[k].explicitId) now.explicitId = before.explicitId;
+        }
+        return true;
+    }
+
     enum class Around { kept, repeated, neither };
 
     // What the nearest of `owner`'s enclosing evaluations did in this pass: kept what it had, ran
@@ -499,16 +506,7 @@ struct ViewHost::Impl final : detail::Resolver {
             evaluating.push_back(ev.parent);
             node->resolve(*this, scope, out, node);
             evaluating.pop_back();
-            if (out.size() != old.size() || !runInsideKept()) return false;
-            for (size_t k = 0; k < old.size(); ++k) {
-                Element& before = *old[k].element;
-                Element& now = *out[k];
-                // A wrapping modifier took the priority from the element as it resolved.
-                if (now.priority != before.priority) return false;
-                // What the parent set on the element it was given, it sets on this one.
-                now.stackAxis = before.stackAxis;
-                if (before.explicitId != old[k].explicitId) now.explicitId = before.explicitId;
-            }
+            if (out.size() != old.size() || !runInsideKept() || !takeOverFrom(old, out)) return false;
             if (!parent) {
                 root = std::move(out.front());
             } else {
