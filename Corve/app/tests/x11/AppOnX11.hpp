@@ -6,6 +6,7 @@
 // ended by its pid.
 
 #include "ChildProcesses.hpp"
+#include "platform/linux/tests/x11/WindowManagerReady.hpp"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -127,36 +128,17 @@ public:
     // So a probe window is mapped again each second until openbox lists it, then destroyed and
     // waited out of the list, where the test's own process would otherwise own a nameless app.
     bool windowManagerUp() {
-        const auto start = std::chrono::steady_clock::now();
-        const xcb_window_t probe = xcb_generate_id(control);
-        xcb_create_window(control, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const auto listed = [&] {
-            const auto clients = property32(root, "_NET_CLIENT_LIST");
-            return std::find(clients.begin(), clients.end(), probe) != clients.end();
-        };
-        double mapped = -1;
-        const bool managed = waitFor(
-            [&] {
-                if (listed()) return true;
-                if (!property32(root, "_NET_SUPPORTING_WM_CHECK").empty() && since(start) - mapped > 1) {
-                    xcb_unmap_window(control, probe);
-                    xcb_map_window(control, probe);
-                    xcb_flush(control);
-                    mapped = since(start);
-                }
-                return false;
-            },
-            20);
-        xcb_destroy_window(control, probe);
-        xcb_flush(control);
-        if (!managed)
-            return fail(mapped < 0 ? "openbox did not name itself on the root window in 20 s"
-                                   : "openbox did not list a window mapped for it in 20 s",
-                        windowManager);
-        if (!waitFor([&] { return !listed(); }, 10))
-            return fail("openbox kept a destroyed window listed", windowManager);
-        return true;
+        using platform::testing::WindowManagerReady;
+        switch (platform::testing::waitForWindowManager(
+            control, root, [&](xcb_window_t w, const char* name) { return property32(w, name); })) {
+        case WindowManagerReady::ready: return true;
+        case WindowManagerReady::notNamed:
+            return fail("openbox did not name itself on the root window in 20 s", windowManager);
+        case WindowManagerReady::notListed:
+            return fail("openbox did not list a window mapped for it in 20 s", windowManager);
+        case WindowManagerReady::keptListed: return fail("openbox kept a destroyed window listed", windowManager);
+        }
+        return false;
     }
     // The usual desktop: server, bus, openbox (and trayer), up once the window manager is.
     bool startDesktop(bool withTray = false) {

@@ -28,6 +28,7 @@
 
 #include "platform/linux/X11Connection.hpp"
 #include "platform/linux/tests/QtWait.hpp"
+#include "platform/linux/tests/x11/WindowManagerReady.hpp"
 
 extern char** environ;
 
@@ -241,34 +242,12 @@ private:
 
     void startWindowManager() {
         windowManager_ = spawnProgram({"openbox", "--sm-disable"}, env_);
-        // The window manager announces itself before it handles map requests: a probe window
-        // that it takes into its client list shows that it is ready.
-        const auto start = std::chrono::steady_clock::now();
-        const xcb_window_t probe = xcb_generate_id(control);
-        xcb_create_window(control, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        double lastMap = -1;
-        while (secondsSince(start) < 20.0) {
-            auto clients = property32(root, "_NET_CLIENT_LIST");
-            if (std::find(clients.begin(), clients.end(), probe) != clients.end()) {
-                xcb_destroy_window(control, probe);
-                xcb_aux_sync();
-                // Gone from the client list too: a backend started next would otherwise see a
-                // window of this process without a class and name the process after it.
-                while (secondsSince(start) < 20.0) {
-                    clients = property32(root, "_NET_CLIENT_LIST");
-                    if (std::find(clients.begin(), clients.end(), probe) == clients.end()) return;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-                throw std::runtime_error("openbox kept a destroyed window in its client list");
-            }
-            if (!property32(root, "_NET_SUPPORTING_WM_CHECK").empty() && secondsSince(start) - lastMap > 1.0) {
-                xcb_unmap_window(control, probe);
-                xcb_map_window(control, probe);
-                xcb_flush(control);
-                lastMap = secondsSince(start);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        switch (waitForWindowManager(control, root,
+                                     [&](xcb_window_t w, const char* name) { return property32(w, name); })) {
+        case WindowManagerReady::ready: return;
+        case WindowManagerReady::keptListed:
+            throw std::runtime_error("openbox kept a destroyed window in its client list");
+        default: break;
         }
         throw std::runtime_error("openbox did not start");
     }
