@@ -35,11 +35,12 @@ BlockPanel::BlockPanel() = default;
 BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop)
     : platform_(platform), desktop_(&desktop) {
     activationObserver_ = desktop.onApplicationActivated(lifetime_.guard([this] { onAppBecameActive(); }));
-    // Each change of the front app, in order: a quick visit to the screen and on to another app is
-    // seen as both steps, which a look now and then could miss.
+    // Each change of the front app, in order and as it was then: a quick visit to the screen and on
+    // to another app is seen as both steps, and the blocked app in front just before its hide is
+    // seen as such even when the desktop has already moved the focus on by the time the event comes.
     workspaceObserver_ = platform.workspace.observe(
-        lifetime_.guard([this](platform::WorkspaceEvent event, const platform::RunningApp&) {
-            if (event == platform::WorkspaceEvent::activated) followFront();
+        lifetime_.guard([this](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+            if (event == platform::WorkspaceEvent::activated) frontChanged(app.pid, app.bundleID);
         }));
 }
 
@@ -94,6 +95,8 @@ void BlockPanel::show(BlockNotice notice, MacModel* model, std::optional<platfor
     notice_ = std::move(notice);
     focusedAction_ = nullptr;
     frontSeen_ = false;
+    waitingForScreen_ = false;
+    screenToldByDesktop_ = false;
     if (!window_) return;
     if (platform_ && frontCheck_.isCancelled())
         frontCheck_ = platform_->runLoop.repeating(kFrontCheckInterval, kFrontCheckInterval / 5,
@@ -123,6 +126,8 @@ void BlockPanel::dismiss() {
     focusedAction_ = nullptr;
     keyOnActivate_ = false;
     frontSeen_ = false;
+    waitingForScreen_ = false;
+    screenToldByDesktop_ = false;
     frontCheck_.cancel();
     frontCheck_ = {};
     if (!window_) return;
@@ -160,10 +165,7 @@ void BlockPanel::retryMakeKey(const std::optional<BlockNotice>& snapshot, int at
 
 void BlockPanel::onAppBecameActive() {
     // The user is on the screen now: going to another app from here is leaving it.
-    if (notice_ && platform_) {
-        frontSeen_ = true;
-        lastFront_ = platform_->workspace.ownPID();
-    }
+    sawApplicationActive();
     if (!keyOnActivate_) return;
     keyOnActivate_ = false;
     if (notice_ && window_ && window_->isVisible()) {
@@ -174,26 +176,51 @@ void BlockPanel::onAppBecameActive() {
 
 void BlockPanel::followFront() {
     if (!notice_ || !platform_ || !desktop_ || notice_->opensWaitingRoom) return;
-    const auto front = platform_->workspace.frontmostApplication();
-    const std::int32_t own = platform_->workspace.ownPID();
-    if (desktop_->isApplicationActive() || (front && front->pid == own)) {
-        frontSeen_ = true;
-        lastFront_ = own;
+    // Apps coming to the front arrive as events; no app in front (the desktop has the focus) has none.
+    if (desktop_->isApplicationActive()) {
+        sawApplicationActive();
         return;
     }
-    // The blocked app in front is the moment before the guard's hide takes effect; what comes
-    // to the front right after it is the window manager's answer to the hide, not the user.
-    if (front && front->bundleID == appToLookFor(notice_->thing)) {
+    if (!platform_->workspace.frontmostApplication()) frontChanged(std::nullopt, std::nullopt);
+}
+
+void BlockPanel::sawApplicationActive() {
+    // The toolkit tells its activation apart from the desktop's events, and may tell it late: after the
+    // blocked app took the front from the screen, only the desktop's word counts that the screen is in
+    // front again.
+    if (!notice_ || !platform_ || waitingForScreen_) return;
+    frontSeen_ = true;
+    lastFront_ = platform_->workspace.ownPID();
+}
+
+void BlockPanel::frontChanged(std::optional<std::int32_t> pid, const std::optional<std::string>& bundleID) {
+    if (!notice_ || !platform_ || !desktop_ || notice_->opensWaitingRoom) return;
+    if (pid && *pid == platform_->workspace.ownPID()) {
+        waitingForScreen_ = false;
+        screenToldByDesktop_ = true;
+        frontSeen_ = true;
+        lastFront_ = pid;
+        return;
+    }
+    // The blocked app in front is the moment before the guard's hide takes effect; what comes to
+    // the front right after it is the desktop's answer to the hide (the screen takes the focus back
+    // from it), not the user.
+    if (bundleID && *bundleID == appToLookFor(notice_->thing)) {
+        const bool fromScreen = frontSeen_ && lastFront_ == platform_->workspace.ownPID();
+        // The screen seen in front only through the toolkit, whose word comes apart from the desktop's
+        // events: this event may be from before that (it is what brought the screen up).
+        if (fromScreen && !screenToldByDesktop_) return;
+        // Taken from the screen itself: the toolkit may not have told yet that it lost the focus.
+        if (fromScreen) waitingForScreen_ = true;
         frontSeen_ = false;
         return;
     }
-    const std::optional<std::int32_t> now = front ? std::optional(front->pid) : std::nullopt;
-    if (frontSeen_ && now != lastFront_) {
+    if (frontSeen_ && pid != lastFront_) {
         dismiss();
         return;
     }
     frontSeen_ = true;
-    lastFront_ = now;
+    lastFront_ = pid;
 }
 
 // MARK: - Keys

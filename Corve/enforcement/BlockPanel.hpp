@@ -83,7 +83,7 @@ public:
     static constexpr double kFadeOut = 0.294;
     static constexpr double kMakeKeyRetryDelay = 0.25;
     static constexpr int kMakeKeyRetries = 2;
-    // How often a shown screen looks at which app is in front.
+    // How often a shown screen looks whether this application or no app is in front.
     static constexpr double kFrontCheckInterval = 0.5;
 
     // What Space runs: the action of the button with keyboard focus, as the view reports it.
@@ -124,8 +124,12 @@ public:
     // Called when the application becomes active.
     void onAppBecameActive();
     // The screen belongs to the blocked app: once the user has gone from it to another app or to
-    // the desktop, it leaves (a screen that opens the waiting room stays until the user acts).
-    // Runs when an app comes to the front and on a timer while a notice is shown.
+    // the desktop, it leaves (a screen that opens the waiting room stays until the user acts). The
+    // blocked app coming to the front under it, and whatever the desktop puts in front when the
+    // guard hides it again, is not leaving: the screen takes the focus back from that.
+    // `frontChanged` takes each app that came to the front, as its event told (none: no app);
+    // `followFront` looks on a timer for what has no event: this application or no app in front.
+    void frontChanged(std::optional<std::int32_t> pid, const std::optional<std::string>& bundleID);
     void followFront();
 
     // The blocked app's largest ordinary window, else the main screen's visible frame.
@@ -148,6 +152,7 @@ private:
     bool goBackFromKey(bool isRepeat);
     bool runFocusedAction(bool isRepeat);
     ui::View overlayView(const BlockNotice& notice, MacModel* model);
+    void sawApplicationActive();
 
     std::optional<platform::Platform> platform_;
     BlockDesktop* desktop_ = nullptr;
@@ -162,6 +167,10 @@ private:
     // What was in front at the last look while the notice was shown (none: no app, the desktop).
     bool frontSeen_ = false;
     std::optional<std::int32_t> lastFront_;
+    // The blocked app took the front from the screen, and the desktop has not told the screen is back.
+    bool waitingForScreen_ = false;
+    // A desktop event has named this application in front since the notice was shown.
+    bool screenToldByDesktop_ = false;
 
     std::optional<platform::Rect> frame_;
     bool madeKey_ = false;

@@ -84,7 +84,18 @@ void CompositorDesktop::refresh() {
     if (!ready_ && opened_) logger_.log(LogLevel::info, kCategory, "the compositor answers now");
     ready_ = true;
     started_ = true;
-    keepPresented();
+    // A window put away while it had the focus: where the focus went next is the compositor's pick,
+    // not the user's, and the panel takes it back.
+    bool pickedByCompositor = false;
+    if (hidFocused_) {
+        const auto focused = std::find_if(state_.windows.begin(), state_.windows.end(),
+                                          [](const CompositorWindow& w) { return w.focused; });
+        if (focused == state_.windows.end() || focused->id != *hidFocused_) {
+            hidFocused_.reset();
+            pickedByCompositor = true;
+        }
+    }
+    keepPresented(pickedByCompositor, true);
 }
 
 void CompositorDesktop::regroup() {
@@ -214,8 +225,11 @@ bool CompositorDesktop::hide(std::int32_t pid) {
     for (const auto* w : windowsOf(pid)) {
         if (w->stashed) continue;
         const Stashed place{w->workspace, w->floating};
+        const bool focused = w->focused;
+        const std::string id = w->id;
         if (connection_->stash(*w)) {
-            stashed_[w->id] = place;
+            stashed_[id] = place;
+            if (focused) hidFocused_ = id;
             any = true;
         }
     }
@@ -317,36 +331,51 @@ const CompositorOutput* CompositorDesktop::outputAt(const Rect& frame) const {
 bool CompositorDesktop::present(const std::string& title, const Rect& frame) {
     if (!alive_) return false;
     const bool moved = !presented_ || presented_->title != title || presented_->frame != frame;
-    if (moved) presented_ = Presented{title, frame, {}};
-    keepPresented();
+    if (moved) presented_ = Presented{title, frame, {}, 0, false, false};
+    keepPresented(true, false);
     return true;
 }
 
 void CompositorDesktop::withdraw() { presented_.reset(); }
 
-void CompositorDesktop::keepPresented() {
+void CompositorDesktop::keepPresented(bool takeFocus, bool look) {
     if (!presented_) return;
     const auto own = ownPID();
     const CompositorWindow* panel = nullptr;
     for (const auto& w : state_.windows)
         if (w.pid == own && w.title == presented_->title) panel = &w;
     if (!panel) return; // not mapped yet, or not titled yet: its event brings us back here
-    // A compositor may take the full screen away (sway does when a command focuses a window it
-    // covers): the placement is applied again, once until the panel is seen full screen, so that
-    // a compositor refusing it is not asked on and on.
-    const bool placed = presented_->placedID == panel->id;
-    if (panel->fullscreen) presented_->placedAgain = false;
-    const bool lost = placed && connection_->tellsFullscreen() && !panel->fullscreen && !presented_->placedAgain;
-    if (!placed || lost) {
-        const auto* output = outputAt(presented_->frame);
+    // The focus is the panel's when it asks (a show or a make-key), when the compositor picked the
+    // next window after one under it was put away, or when the user is on it; a window the user
+    // focuses, or the desktop, keeps it (the panel's owner takes that as the user leaving).
+    // The full screen goes with the focus. sway takes it away when a window under the panel is
+    // focused, and may answer the placement that gives it back with the panel focused but not full
+    // screen (its answer to the blocked app's hide and our placement crossing): so the placement is
+    // applied again whenever the panel should have the focus and is not full screen, up to
+    // kPlacementRetries readings in a row that find our own placement without it, so that a
+    // compositor that refuses is not asked on and on.
+    Presented& p = *presented_;
+    const bool placed = p.placedID == panel->id;
+    if (look) {
+        if (panel->fullscreen)
+            p.unanswered = 0;
+        else if (p.placedSinceLook)
+            ++p.unanswered;
+        p.placedSinceLook = false;
+        p.focusedSinceLook = false;
+    }
+    const bool wantsFocus = takeFocus || panel->focused;
+    const bool again = placed && wantsFocus && connection_->tellsFullscreen() && !panel->fullscreen &&
+                       !p.placedSinceLook && p.unanswered < kPlacementRetries;
+    if (!placed || again) {
+        const auto* output = outputAt(p.frame);
         if (!output) return;
-        presented_->placedID = panel->id;
-        presented_->placedAgain = lost;
+        p.placedID = panel->id;
+        p.placedSinceLook = true;
         connection_->present(*panel, *output);
         return;
     }
-    // While it is up the panel keeps the keyboard: the focus comes back whenever it leaves.
-    if (!panel->focused) connection_->focus(*panel);
+    if (takeFocus && !panel->focused && !p.focusedSinceLook) p.focusedSinceLook = connection_->focus(*panel);
 }
 
 } // namespace platform::linux_backend

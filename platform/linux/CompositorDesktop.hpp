@@ -89,6 +89,9 @@ public:
     // How long a closed application has before SIGTERM follows the windows' close.
     static constexpr double kTerminateGrace = 1.0;
     static constexpr std::string_view kCategory = "desktop";
+    // How often in a row the panel's placement is applied again when the compositor answers it
+    // without the full screen.
+    static constexpr int kPlacementRetries = 3;
 
     CompositorDesktop(std::unique_ptr<CompositorConnection> connection, std::unique_ptr<InputIdle> idle,
                       RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries);
@@ -129,8 +132,12 @@ private:
     struct Presented {
         std::string title;
         Rect frame;
-        std::string placedID;     // the window the placement was last applied to
-        bool placedAgain = false; // after the full screen was lost, and not seen full screen since
+        std::string placedID; // the window the placement was last applied to
+        // Readings in a row that found our placement answered without the full screen.
+        int unanswered = 0;
+        // Whether the placement or the focus was asked for since the last reading.
+        bool placedSinceLook = false;
+        bool focusedSinceLook = false;
     };
 
     void regroup();
@@ -138,7 +145,8 @@ private:
     void identify(RunningApp& app, const CompositorWindow& window) const;
     std::vector<const CompositorWindow*> windowsOf(std::int32_t pid) const;
     const CompositorOutput* outputAt(const Rect& frame) const;
-    void keepPresented();
+    // `takeFocus`: the panel is to have the focus now; `look`: a new reading of the compositor.
+    void keepPresented(bool takeFocus, bool look);
     void announce(WorkspaceEvent event, const RunningApp& app);
 
     std::unique_ptr<CompositorConnection> connection_;
@@ -157,6 +165,7 @@ private:
     std::optional<std::int32_t> frontmost_;
     std::map<std::string, Stashed> stashed_; // windows this backend put out of sight
     std::optional<Presented> presented_;
+    std::optional<std::string> hidFocused_; // a window put away while it had the focus, until it has not
     ObserverList<WorkspaceEvent, RunningApp> observers_;
     Lifetime lifetime_;
 };

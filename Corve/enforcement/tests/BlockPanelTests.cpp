@@ -370,5 +370,63 @@ TEST(BlockPanel, TheScreenLeavesOnceTheUserGoesToAnotherAppOrTheDesktop) {
     EXPECT_TRUE(w.panel.notice());
 }
 
+// Where the desktop holds the screen's focus (Wayland), the blocked app brought forward under the
+// screen is hidden again by the guard, the desktop picks what comes to the front next, and the
+// screen takes the focus back from it. Those steps come as events that are handled after the desktop
+// has already moved on, and the toolkit may still call the application active from before; neither
+// makes the screen leave. The user then going to another app or to the desktop does.
+TEST(BlockPanel, TheScreenOutlivesTheFocusComingBackButNotTheUserGoingElsewhere) {
+    struct Case {
+        bool answerIsAnApp; // what the desktop puts in front when the blocked app is hidden again
+        bool userGoesToAnApp;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "answer is an app: " << c.answerIsAnApp << ", the user goes to an app: " << c.userGoesToAnApp);
+        PanelWorld w;
+        auto& apps = w.world.workspace;
+        const auto game = apps.launch({"com.example.Game", "Game"});
+        const auto editor = apps.launch({"com.example.Editor", "Editor"});
+        const auto mail = apps.launch({"com.example.Mail", "Mail"});
+        const auto own = apps.launch({"com.tembrook.corve.mac", "Stillwend"});
+        apps.ownPid = own;
+        const auto look = [&] { w.world.advance(BlockPanel::kFrontCheckInterval); };
+
+        apps.userActivates(editor);
+        apps.userActivates(game);
+        w.panel.show(noticeFor("Game"), platform::Rect{100, 100, 800, 600}, true);
+        apps.userActivates(own);
+        look();
+        ASSERT_TRUE(w.panel.notice());
+
+        // Brought forward under the screen, hidden, the desktop's pick, the screen again. First the
+        // events of these steps are handled only once the desktop has moved on; then one by one,
+        // with the toolkit still calling the application active from before.
+        for (const bool stepwise : {false, true}) {
+            SCOPED_TRACE(stepwise ? "one by one" : "handled late");
+            w.desktop.active = stepwise;
+            apps.userActivates(game);
+            if (stepwise) look();
+            apps.hide(game);
+            if (c.answerIsAnApp) apps.userActivates(editor);
+            look();
+            look();
+            EXPECT_TRUE(w.panel.notice());
+            apps.userActivates(own);
+            look();
+            EXPECT_TRUE(w.panel.notice());
+        }
+
+        // The user leaves the screen.
+        w.desktop.active = false;
+        if (c.userGoesToAnApp)
+            apps.userActivates(mail);
+        else
+            apps.hide(own);
+        look();
+        EXPECT_FALSE(w.panel.notice());
+    }
+}
+
 } // namespace
 } // namespace corve::testing

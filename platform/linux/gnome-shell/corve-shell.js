@@ -164,6 +164,7 @@ export class CorveShellService {
         this._changeSource = 0;
         this._hold = null; // {pid, title, monitor}
         this._holdSource = 0;
+        this._hidFocused = null; // a window minimized for a caller while it had the focus, until it has not
     }
 
     start() {
@@ -228,7 +229,10 @@ export class CorveShellService {
                 return new GLib.Variant('((ii))', [[x, y]]);
             },
             Hide: ([pid]) => this._count(pid, w => {
-                if (!w.minimized && w.can_minimize()) w.minimize();
+                if (w.minimized || !w.can_minimize()) return;
+                // Where the focus goes next is then the Shell's pick, not the user's: see _keepHeldFocused.
+                if (this._global.display.get_focus_window() === w) this._hidFocused = w;
+                w.minimize();
             }),
             // Shown where it was, leaving the focus where it is; Activate brings it forward.
             Unhide: ([pid]) => this._count(pid, w => w.minimized && w.unminimize()),
@@ -416,9 +420,15 @@ export class CorveShellService {
         if (this._global.display.get_focus_window() !== window) this._lib.Main.activateWindow(window);
     }
 
-    // While held, the focus comes back to the panel whenever it goes elsewhere; once per turn of the
-    // Shell's loop, so two held windows could never pass it back and forth within one.
+    // While held, the focus comes back to the panel when the Shell picked where it went: after a
+    // window was minimized for a caller while it had the focus (the blocked app under the panel). A
+    // window the user focuses, or none (the overview, the desktop), keeps it: the caller takes that
+    // as the user leaving. Once per turn of the Shell's loop, so two held windows could never pass
+    // it back and forth within one.
     _keepHeldFocused() {
+        const focus = this._global.display.get_focus_window();
+        if (!this._hidFocused || focus === this._hidFocused) return;
+        this._hidFocused = null;
         if (!this._hold || this._holdSource) return;
         const {GLib} = this._lib;
         this._holdSource = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {

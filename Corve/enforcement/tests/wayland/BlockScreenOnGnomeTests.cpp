@@ -170,6 +170,48 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     EXPECT_EQ(screen->title, "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
     EXPECT_EQ(desktopBackend.windows(true)->front().ownerPID, ::getpid());
 
+    // The blocked app brought forward under it is hidden again and the screen takes the focus back:
+    // the same screen all along, never left.
+    bool left = false;
+    const auto screenIsBack = [&] {
+        if (!panel.notice()) left = true;
+        const auto w = shellWindow(::getpid());
+        const auto app = shellWindow(blocked);
+        return w && w->above && w->frame == (platform::Rect{0, 0, 1280, 800}) && frontmostIs(::getpid()) && app &&
+               app->minimized;
+    };
+    int blockedCameForward = 0;
+    auto forward = workspace.observe([&](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+        if (event == platform::WorkspaceEvent::activated && app.pid == blocked) ++blockedCameForward;
+    });
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(workspace.activate(blocked));
+        ASSERT_TRUE(waitUntil([&] { return blockedCameForward > round; }, 10)) << "the blocked app never came forward";
+        ASSERT_TRUE(waitUntil(screenIsBack, 10)) << "the block screen did not take the focus back: " << described();
+        platform::testing::spin(1.0);
+        EXPECT_TRUE(screenIsBack()) << described();
+        EXPECT_FALSE(left) << "the block screen left when the blocked app came forward under it";
+    }
+    forward.reset();
+
+    // The user going to another app leaves it, and that app keeps the focus.
+    ASSERT_TRUE(workspace.activate(other));
+    ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10))
+        << "the block screen stayed when the user went to another app: " << described();
+    EXPECT_FALSE(panel.notice());
+    platform::testing::spin(1.0);
+    EXPECT_TRUE(frontmostIs(other)) << described();
+
+    // Once more over the blocked app, for the keys.
+    ASSERT_TRUE(workspace.activate(blocked));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto w = shellWindow(::getpid());
+            return w && w->above && frontmostIs(::getpid());
+        },
+        10))
+        << "no block screen over the blocked app brought forward: " << described();
+
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(platform::testing::pressKey(*buses.session, 0xff1b));

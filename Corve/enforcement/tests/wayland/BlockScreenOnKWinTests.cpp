@@ -138,10 +138,46 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     ASSERT_TRUE(panel.notice());
     EXPECT_EQ(visibleWindowTitle("Stillwend: "), "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
 
-    // It keeps the front: activating another app brings it back.
+    // The blocked app brought forward under it is hidden again and the screen takes the front back:
+    // the same screen all along, never left.
+    bool left = false;
+    const auto screenIsBack = [&] {
+        if (!panel.notice()) left = true;
+        const auto mine = onScreenOf(own);
+        return mine.size() == 1 && mine[0].bounds == output && workspace.frontmostApplication() &&
+               workspace.frontmostApplication()->pid == own && workspace.application(blocked)->isHidden;
+    };
+    int blockedCameForward = 0;
+    auto forward = workspace.observe([&](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+        if (event == platform::WorkspaceEvent::activated && app.pid == blocked) ++blockedCameForward;
+    });
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(workspace.activate(blocked));
+        ASSERT_TRUE(waitUntil([&] { return blockedCameForward > round; }, 10)) << "the blocked app never came forward";
+        ASSERT_TRUE(waitUntil(screenIsBack, 10)) << "the block screen did not take the front back";
+        platform::testing::spin(1.0);
+        EXPECT_TRUE(screenIsBack());
+        EXPECT_FALSE(left) << "the block screen left when the blocked app came forward under it";
+    }
+    forward.reset();
+
+    // The user going to another app leaves it, and that app keeps the front.
     ASSERT_TRUE(workspace.activate(other));
-    ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->pid == own; }, 10))
-        << "the block screen did not take the front back";
+    ASSERT_TRUE(waitUntil([&] { return onScreenOf(own).empty(); }, 10))
+        << "the block screen stayed when the user went to another app";
+    EXPECT_FALSE(panel.notice());
+    platform::testing::spin(1.0);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, other);
+
+    // Once more over the blocked app, for the keys.
+    ASSERT_TRUE(workspace.activate(blocked));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto mine = onScreenOf(own);
+            return mine.size() == 1 && workspace.frontmostApplication() && workspace.frontmostApplication()->pid == own;
+        },
+        10))
+        << "no block screen over the blocked app brought forward";
 
     // Escape leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();

@@ -166,18 +166,52 @@ TEST(BlockScreenOnSway, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     EXPECT_EQ(screen->output, blockedOutput);
     EXPECT_TRUE(screen->sticky);
 
-    // It takes the keyboard and keeps it: focus moved elsewhere comes back, and so does the full
-    // screen, which sway drops when a window under it is focused.
+    // It takes the keyboard. The blocked app brought forward under it is hidden again and the
+    // screen takes back the focus and the full screen (sway drops the full screen when a window
+    // under it is focused): the same screen all along, never left.
     ASSERT_TRUE(waitUntil([&] { return viewsOf(session, ::getpid()).at(0).focused; }, 10)) << session.tree();
+    bool left = false;
+    const auto screenIsBack = [&] {
+        if (!panel.notice()) left = true;
+        const auto views = viewsOf(session, blocked);
+        if (views.size() != 1 || views[0].visible) return false;
+        for (const auto& v : viewsOf(session, ::getpid()))
+            if (v.id == screen->id && v.focused && v.fullscreen && v.visible) return true;
+        return false;
+    };
+    int blockedCameForward = 0;
+    auto forward = workspace.observe([&](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+        if (event == platform::WorkspaceEvent::activated && app.pid == blocked) ++blockedCameForward;
+    });
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(workspace.activate(blocked));
+        ASSERT_TRUE(waitUntil([&] { return blockedCameForward > round; }, 10)) << "the blocked app never came forward";
+        ASSERT_TRUE(waitUntil(screenIsBack, 10))
+            << "the block screen did not take back the focus and the full screen: " << session.tree();
+        platform::testing::spin(1.0);
+        EXPECT_TRUE(screenIsBack()) << session.tree();
+        EXPECT_FALSE(left) << "the block screen left when the blocked app came forward under it";
+    }
+    forward.reset();
+
+    // The user going to another app leaves it, and that app keeps the focus.
     session.command("[pid=" + std::to_string(other) + "] focus");
+    ASSERT_TRUE(waitUntil([&] { return viewsOf(session, ::getpid()).empty(); }, 10))
+        << "the block screen stayed when the user went to another app: " << session.tree();
+    EXPECT_FALSE(panel.notice());
+    platform::testing::spin(1.0);
+    EXPECT_EQ(workspace.frontmostApplication()->pid, other) << session.tree();
+
+    // Once more over the blocked app, for the keys.
+    ASSERT_TRUE(workspace.activate(blocked));
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const auto& v : viewsOf(session, ::getpid()))
-                if (v.id == screen->id && v.focused && v.fullscreen && v.visible) return true;
+                if (v.focused && v.fullscreen && v.visible) return true;
             return false;
         },
         10))
-        << "the block screen did not take back the focus and the full screen: " << session.tree();
+        << "no block screen over the blocked app brought forward: " << session.tree();
 
     // Escape leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();

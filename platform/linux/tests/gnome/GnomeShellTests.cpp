@@ -232,9 +232,13 @@ TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEsca
     EXPECT_LT(panelAt, footAt);
     EXPECT_EQ(desktop.windows(true)->front().ownerPID, panel);
 
-    // The blocked app taking the focus gets it taken back.
+    // A window the user focuses keeps the focus; hidden while it has it, the Shell's pick of the next
+    // gives way to the panel.
     desktop.activate(foot);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
     spin(1.0);
+    EXPECT_TRUE(frontmostIs(foot));
+    ASSERT_TRUE(desktop.hide(foot));
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(panel); }, 10));
 
     // Escape, pressed as the user would, reaches the panel, which lets go and goes.

@@ -168,6 +168,12 @@ struct HyprlandFixture : ::testing::Test {
                         client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, 1, 1290, 10)});
     }
     void setClients(const std::string& json) { server->answer("j/clients", json); }
+    // The browser focused, the terminal put out of sight, the panel of `own` up.
+    static std::string browserFocusedOver(int own) {
+        return clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, 1, "1", 0, 0),
+                        client(kTerminalAddress, "foot", "~", kTerminal, -98, "special:stillwend", 1, 2, 1290, 10),
+                        client(kPanelAddress, "com.tembrook.corve.mac", "Blocked: foot", own, 1, "1", 0, 1)});
+    }
 
     void open() {
         auto opening = linux_backend::openHyprlandDesktop({environment, runLoop, clocks, logger, entries});
@@ -299,12 +305,38 @@ TEST_F(HyprlandFixture, ActivatesClosesAndPresentsThePanelOnTheBlockedAppsMonito
               "[[BATCH]]dispatch focuswindow address:" + id + ";dispatch setfloating address:" + id +
                   ";dispatch movewindow mon:HDMI-A-1;dispatch pin address:" + id + ";dispatch fullscreen 0");
 
-    // Focus moving away comes back while the panel is up, and no longer once it is withdrawn.
+    // A window the user focuses keeps the focus: the panel's owner takes that as leaving.
+    server->clearDispatches();
+    server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
+    spin(0.3);
+    EXPECT_TRUE(server->dispatches().empty());
+    // The focused window hidden: where the focus goes next is the compositor's pick, and it comes
+    // back to the panel; once only, and no longer once the panel is withdrawn.
+    const auto focusedTerminal = [&](int history) {
+        return clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, 1, "1", 0, 1),
+                        client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, history, 1290, 10),
+                        client(kPanelAddress, "com.tembrook.corve.mac", "Blocked: foot", own, 1, "1", 0, 2)});
+    };
+    setClients(focusedTerminal(0));
+    server->event(std::string("activewindowv2>>") + (kTerminalAddress + 2));
+    ASSERT_TRUE(waitUntil([&] { return desktop->workspace().frontmostApplication()->pid == kTerminal; }, 5.0));
+    server->clearDispatches();
+    ASSERT_TRUE(desktop->workspace().hide(kTerminal));
+    setClients(browserFocusedOver(own));
     server->clearDispatches();
     server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
     ASSERT_TRUE(waitUntil([&] { return !server->dispatches().empty(); }, 5.0));
-    EXPECT_EQ(server->dispatches().front(), "dispatch focuswindow address:" + id);
+    EXPECT_EQ(server->dispatches(), (std::vector<std::string>{"dispatch focuswindow address:" + id}));
+    server->clearDispatches();
+    server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
+    spin(0.3);
+    EXPECT_TRUE(server->dispatches().empty());
     host->withdraw();
+    setClients(focusedTerminal(0));
+    server->event(std::string("activewindowv2>>") + (kTerminalAddress + 2));
+    ASSERT_TRUE(waitUntil([&] { return desktop->workspace().frontmostApplication()->pid == kTerminal; }, 5.0));
+    ASSERT_TRUE(desktop->workspace().hide(kTerminal));
+    setClients(browserFocusedOver(own));
     server->clearDispatches();
     server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
     spin(0.3);
