@@ -70,11 +70,14 @@ void BlockHostWindow::setTitle(const std::string& title) {
     if (isVisible()) presentToHost();
 }
 void BlockHostWindow::setFrame(const platform::Rect& frame) {
-    host_->setFrame(toUI(frame));
     frame_ = frame;
+    // Where the desktop places the panel, the frame only chooses the output: a size asked of the
+    // toolkit while the panel is up reaches the desktop as the window's own resize and fights the
+    // full screen (sway then dropped it at times, leaving a floating panel).
+    if (!panelHost_ || !isVisible()) host_->setFrame(toUI(frame));
     if (isVisible()) presentToHost();
 }
-platform::Rect BlockHostWindow::frame() const { return fromUI(host_->frame()); }
+platform::Rect BlockHostWindow::frame() const { return panelHost_ ? frame_ : fromUI(host_->frame()); }
 void BlockHostWindow::setAlpha(double alpha) { host_->setOpacity(alpha); }
 void BlockHostWindow::fade(double to, double duration, std::function<void()> done) {
     host_->fade(to, duration, std::move(done));
