@@ -59,6 +59,7 @@ public:
 
     std::unique_ptr<BlockWindow> makeWindow(const platform::Rect& initial) override;
     bool isApplicationActive() const override;
+    bool placesPanel() const override { return panelHost_ != nullptr; }
     void activateApplication() override;
     platform::Subscription onApplicationActivated(std::function<void()> callback) override;
     std::vector<platform::ScreenInfo> screens() const override;

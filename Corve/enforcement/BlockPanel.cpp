@@ -40,7 +40,11 @@ BlockPanel::BlockPanel(const platform::Platform& platform, BlockDesktop& desktop
     // seen as such even when the desktop has already moved the focus on by the time the event comes.
     workspaceObserver_ = platform.workspace.observe(
         lifetime_.guard([this](platform::WorkspaceEvent event, const platform::RunningApp& app) {
-            if (event == platform::WorkspaceEvent::activated) frontChanged(app.pid, app.bundleID);
+            if (event != platform::WorkspaceEvent::activated) return;
+            if (desktop_->placesPanel())
+                frontChanged(app.pid, app.bundleID);
+            else
+                followFront();
         }));
 }
 
@@ -176,12 +180,41 @@ void BlockPanel::onAppBecameActive() {
 
 void BlockPanel::followFront() {
     if (!notice_ || !platform_ || !desktop_ || notice_->opensWaitingRoom) return;
+    if (!desktop_->placesPanel()) {
+        lookAtFront();
+        return;
+    }
     // Apps coming to the front arrive as events; no app in front (the desktop has the focus) has none.
     if (desktop_->isApplicationActive()) {
         sawApplicationActive();
         return;
     }
     if (!platform_->workspace.frontmostApplication()) frontChanged(std::nullopt, std::nullopt);
+}
+
+// Where the panel places and focuses itself (X11), the toolkit tells its activation in step with
+// the window manager's: a look at the front app when an event comes or the timer fires.
+void BlockPanel::lookAtFront() {
+    const auto front = platform_->workspace.frontmostApplication();
+    const std::int32_t own = platform_->workspace.ownPID();
+    if (desktop_->isApplicationActive() || (front && front->pid == own)) {
+        frontSeen_ = true;
+        lastFront_ = own;
+        return;
+    }
+    // The blocked app in front is the moment before the guard's hide takes effect; what comes
+    // to the front right after it is the window manager's answer to the hide, not the user.
+    if (front && front->bundleID == appToLookFor(notice_->thing)) {
+        frontSeen_ = false;
+        return;
+    }
+    const std::optional<std::int32_t> now = front ? std::optional(front->pid) : std::nullopt;
+    if (frontSeen_ && now != lastFront_) {
+        dismiss();
+        return;
+    }
+    frontSeen_ = true;
+    lastFront_ = now;
 }
 
 void BlockPanel::sawApplicationActive() {

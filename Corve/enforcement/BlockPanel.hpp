@@ -55,6 +55,10 @@ public:
     // The panel's window, made once by the first show, at `initial`.
     virtual std::unique_ptr<BlockWindow> makeWindow(const platform::Rect& initial) = 0;
     virtual bool isApplicationActive() const = 0;
+    // True where the desktop places and focuses the panel (the Wayland desktops): the toolkit's
+    // activation then comes apart from the desktop's events, and the front app is followed through
+    // those events, each for the app it names.
+    virtual bool placesPanel() const { return false; }
     // Activates this application, ignoring the others.
     virtual void activateApplication() = 0;
     virtual platform::Subscription onApplicationActivated(std::function<void()> callback) = 0;
@@ -127,8 +131,10 @@ public:
     // the desktop, it leaves (a screen that opens the waiting room stays until the user acts). The
     // blocked app coming to the front under it, and whatever the desktop puts in front when the
     // guard hides it again, is not leaving: the screen takes the focus back from that.
-    // `frontChanged` takes each app that came to the front, as its event told (none: no app);
-    // `followFront` looks on a timer for what has no event: this application or no app in front.
+    // Where the desktop places the panel, `frontChanged` takes each app that came to the front, as
+    // its event told (none: no app), and `followFront` looks on a timer for what has no event: this
+    // application or no app in front. Elsewhere `followFront` looks at the front app on each event
+    // and on the timer.
     void frontChanged(std::optional<std::int32_t> pid, const std::optional<std::string>& bundleID);
     void followFront();
 
@@ -153,6 +159,7 @@ private:
     bool runFocusedAction(bool isRepeat);
     ui::View overlayView(const BlockNotice& notice, MacModel* model);
     void sawApplicationActive();
+    void lookAtFront();
 
     std::optional<platform::Platform> platform_;
     BlockDesktop* desktop_ = nullptr;

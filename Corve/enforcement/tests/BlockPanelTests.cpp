@@ -370,7 +370,7 @@ TEST(BlockPanel, TheScreenLeavesOnceTheUserGoesToAnotherAppOrTheDesktop) {
     EXPECT_TRUE(w.panel.notice());
 }
 
-// Where the desktop holds the screen's focus (Wayland), the blocked app brought forward under the
+// Where the desktop places and focuses the screen (Wayland), the blocked app brought forward under the
 // screen is hidden again by the guard, the desktop picks what comes to the front next, and the
 // screen takes the focus back from it. Those steps come as events that are handled after the desktop
 // has already moved on, and the toolkit may still call the application active from before; neither
@@ -384,6 +384,7 @@ TEST(BlockPanel, TheScreenOutlivesTheFocusComingBackButNotTheUserGoingElsewhere)
         SCOPED_TRACE(::testing::Message()
                      << "answer is an app: " << c.answerIsAnApp << ", the user goes to an app: " << c.userGoesToAnApp);
         PanelWorld w;
+        w.desktop.placing = true;
         auto& apps = w.world.workspace;
         const auto game = apps.launch({"com.example.Game", "Game"});
         const auto editor = apps.launch({"com.example.Editor", "Editor"});

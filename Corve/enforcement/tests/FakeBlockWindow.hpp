@@ -98,6 +98,7 @@ public:
         return window;
     }
     bool isApplicationActive() const override { return active; }
+    bool placesPanel() const override { return placing; }
     void activateApplication() override {
         ++activations;
         if (grantsActivation) active = true;
@@ -120,6 +121,7 @@ public:
     bool grantsKey = true;
     bool grantsActivation = true;
     bool active = true;
+    bool placing = false;
     bool reduce = false;
     int activations = 0;
     std::vector<platform::ScreenInfo> toolkitScreens;
