@@ -87,7 +87,9 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
         out += "; windows:";
         for (const auto& w : desktopBackend.shellWindows())
             out += " [" + std::to_string(w.pid) + " " + w.kind + " '" + w.title + "'" +
-                   (w.minimized ? " minimized" : "") + (w.onScreen ? " on screen" : "") + "]";
+                   (w.minimized ? " minimized" : "") + (w.onScreen ? " on screen" : "") + (w.above ? " above" : "") +
+                   " at " + std::to_string(int(w.frame.x)) + "," + std::to_string(int(w.frame.y)) + " " +
+                   std::to_string(int(w.frame.width)) + "x" + std::to_string(int(w.frame.height)) + "]";
         out += "; Shell's focus: " + HeadlessShell::frontmostAsTheShellSees(*buses.session);
         return out;
     };
