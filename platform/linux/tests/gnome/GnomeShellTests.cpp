@@ -74,10 +74,13 @@ std::string answeredOutputOf(
     std::string out;
     waitUntil(
         [&] {
+            const auto start = std::chrono::steady_clock::now();
             out = outputOf(buses, argv, extraEnv);
-            return out.find("has not answered yet") == std::string::npos && done(out);
+            const bool answered = out.find("has not answered yet") == std::string::npos;
+            if (!answered) std::printf("the Shell was too busy to answer the probe (%.2f s)\n", secondsSince(start));
+            return answered && done(out);
         },
-        30.0);
+        60.0);
     return out;
 }
 
@@ -340,7 +343,7 @@ TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfter
 
     const auto first = answeredOutputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
     EXPECT_NE(first.find("desktop backend gnome"), std::string::npos) << first;
-    EXPECT_NE(first.find("logs out and back in"), std::string::npos) << first;
+    EXPECT_NE(first.find("logs out and back in"), std::string::npos) << first << lastLines(shell->log(), 20);
     EXPECT_NE(first.find("\"available\":false"), std::string::npos) << first;
     const auto folder = GnomeShellExtension::folderIn(shell->dataHome());
     for (const char* file : {"metadata.json", "extension.js", "corve-shell.js"})

@@ -168,8 +168,17 @@ public:
     void stop() {
         if (pid_ > 0) endProcess(pid_, 10.0);
         pid_ = -1;
-        // The name goes with the process; wait so that a new Shell starts on a clean bus.
-        waitUntil([&] { return !PrivateBuses::hasOwner(*buses_.session, "org.gnome.Shell"); }, 10.0);
+        // The name goes with the process; wait so that a new Shell starts on a clean bus. Only the
+        // bus's answer counts: one it was too busy to give in time says nothing.
+        waitUntil(
+            [&] {
+                auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "NameHasOwner");
+                m << QString("org.gnome.Shell");
+                const auto reply = buses_.session->call(m, QDBus::Block, 5000);
+                return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool();
+            },
+            30.0);
     }
 
     ~HeadlessShell() { stop(); }
