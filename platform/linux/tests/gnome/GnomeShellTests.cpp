@@ -158,7 +158,8 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
     EXPECT_LT(screens[0].visibleFrame.height, 800); // the top bar
     // The Shell knows the pointer once its first frame is drawn.
     EXPECT_TRUE(waitUntil([&] { return desktop.mouseLocation().has_value(); }));
-    EXPECT_TRUE(desktop.inputIdle().secondsSinceLastInput().has_value());
+    // Each question has a quarter of a second: a Shell busy drawing (a loaded machine) can miss one.
+    EXPECT_TRUE(waitUntil([&] { return desktop.inputIdle().secondsSinceLastInput().has_value(); }));
     EXPECT_FALSE(desktop.inputIdle().secondsSinceLastKeyDown().has_value());
 
     // Focus moves through the extension; the signal names the frontmost application.
