@@ -126,8 +126,7 @@ TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
     ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == secondWindow; }, kWait)); // the later one has focus
     events.clear();
     const auto activation = std::chrono::steady_clock::now();
-    spawnProgram({"xdotool", "windowactivate", std::to_string(window)},
-                 {std::string("DISPLAY=") + session.display, std::string("PATH=") + std::getenv("PATH")});
+    ASSERT_TRUE(session.run({"xdotool", "windowactivate", std::to_string(window)}));
     ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::activated, first); }, kWait));
     std::printf("activation event after %.2f s\n", secondsSince(activation));
     EXPECT_EQ(backend.workspace().frontmostApplication()->pid, first);
