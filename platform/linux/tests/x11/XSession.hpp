@@ -137,6 +137,24 @@ public:
         return pid;
     }
 
+    // Runs one of the user's tools on the session to its end; false when it fails, or outlasts
+    // `seconds` and is ended. A tool that closes its display (xdotool does, with a round trip) has
+    // then had its requests carried out by the server: whatever it asked of the window manager is
+    // queued there ahead of what the test asks next.
+    bool run(const std::vector<std::string>& argv, double seconds = 20.0) {
+        const pid_t pid = spawnProgram(argv, env_);
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < seconds) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (r < 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        endProcess(pid);
+        return false;
+    }
+
     void writeEntry(const std::string& id, const std::string& text) {
         std::ofstream(dir / "data/applications" / (id + ".desktop")) << text;
     }
@@ -189,6 +207,20 @@ public:
             },
             seconds);
         return found;
+    }
+
+    // Waits, without turning the Qt loop, until the window manager has given the focus to a window
+    // of the process, as it does to one that maps: until it has, that focus can still land after
+    // what the test does next.
+    xcb_window_t waitForFocus(pid_t pid, double seconds = 20.0) const {
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < seconds) {
+            const auto windows = windowsOf(pid);
+            const auto active = activeWindow();
+            if (std::find(windows.begin(), windows.end(), active) != windows.end()) return active;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return XCB_NONE;
     }
 
     xcb_window_t activeWindow() const {
