@@ -128,6 +128,8 @@ public:
     bool pendingFrame() const { return pendingFrame_; }
     // Called when a new frame has arrived (to draw the window again).
     std::function<void()> onFrame;
+    // The frame last laid into a drawing of the window (none while the light showed none).
+    ui::Image shownFrame;
 
 private:
     void drawFrame();

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -219,6 +220,7 @@ struct RasterRenderer::Impl {
     std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
     QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
+    QImage clipCoverage(const QRect& area);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
@@ -307,31 +309,39 @@ void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& li
 
 namespace {
 
+// The pixels of an axis-aligned rectangle path that lands on whole pixels, within `surface`; none
+// for any other path.
+std::optional<QRect> wholePixelRect(const Path& path, const AffineTransform& m, const QImage& surface) {
+    const auto& e = path.elements();
+    if (m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move || e[4].verb != Path::Verb::close)
+        return std::nullopt;
+    for (size_t i = 1; i < 4; ++i)
+        if (e[i].verb != Path::Verb::line) return std::nullopt;
+    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
+    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
+                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
+    if (!axisAligned) return std::nullopt;
+    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
+                                     std::max(q[0].y, q[2].y)));
+    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
+        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return std::nullopt;
+    return QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
+                 static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
+        .intersected(surface.rect());
+}
+
 // A solid rectangle on whole pixels of an unclipped image is filled here: backgrounds and masks
 // are made of them, and Qt would hand even these to its worker threads.
 bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
     const auto* color = std::get_if<Color>(&f.paint);
-    const auto& e = f.path.elements();
-    if (!color || m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move ||
-        e[4].verb != Path::Verb::close)
-        return false;
-    for (size_t i = 1; i < 4; ++i)
-        if (e[i].verb != Path::Verb::line) return false;
-    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
-    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
-                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
-    if (!axisAligned) return false;
+    if (!color) return false;
     auto* surface = dynamic_cast<QImage*>(p.device());
     if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
-                                     std::max(q[0].y, q[2].y)));
-    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
-        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return false;
-    QRect pixels = QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
-                         static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
-                       .intersected(surface->rect());
+    const auto found = wholePixelRect(f.path, m, *surface);
+    if (!found) return false;
+    const QRect pixels = *found;
     const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
     const std::uint32_t c = byteMul(color->premultipliedArgb(), alpha);
     if (pixels.isEmpty() || c == 0) return true;
@@ -346,11 +356,125 @@ bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m
     return true;
 }
 
+// One channel of an overlay, premultiplied: the source multiplies where the destination is dark
+// and screens where it is light, each weighed by what the other leaves uncovered.
+inline std::uint32_t overlayChannel(std::uint32_t d, std::uint32_t s, std::uint32_t da, std::uint32_t sa) {
+    const int rest = static_cast<int>(s * (255 - da) + d * (255 - sa));
+    const int v = 2 * d < da
+                      ? static_cast<int>(2 * s * d) + rest
+                      : static_cast<int>(sa * da) - 2 * static_cast<int>(da - d) * static_cast<int>(sa - s) + rest;
+    const int r = (v + (v >> 8) + 0x80) >> 8;
+    return static_cast<std::uint32_t>(std::clamp(r, 0, 255));
+}
+
+#if defined(__SSE2__)
+// Two pixels' overlay on 16-bit channels: the products taken a byte product at a time (each
+// x · y / 255, rounded), so that every sum stays within 16 bits.
+inline __m128i overlayPair(__m128i d, __m128i s, __m128i alpha) {
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    auto mul = [&](__m128i x, __m128i y) {
+        const __m128i t = _mm_mullo_epi16(x, y);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    auto alphas = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
+    const __m128i da = alphas(d), sa = alphas(s);
+    // Colours never above their alpha, so that the differences below stay positive.
+    d = _mm_min_epi16(d, da);
+    s = _mm_min_epi16(s, sa);
+    const __m128i rest = _mm_add_epi16(mul(s, _mm_sub_epi16(full, da)), mul(d, _mm_sub_epi16(full, sa)));
+    const __m128i both = mul(sa, da);
+    const __m128i dark = _mm_slli_epi16(mul(s, d), 1);
+    const __m128i light = _mm_sub_epi16(both, _mm_slli_epi16(mul(_mm_sub_epi16(da, d), _mm_sub_epi16(sa, s)), 1));
+    const __m128i isDark = _mm_cmplt_epi16(_mm_slli_epi16(d, 1), da);
+    __m128i v = _mm_add_epi16(_mm_or_si128(_mm_and_si128(isDark, dark), _mm_andnot_si128(isDark, light)), rest);
+    v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), full);
+    // The alpha channel: the union of both coverages.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    v = _mm_or_si128(_mm_and_si128(alphaLanes, _mm_sub_epi16(_mm_add_epi16(sa, da), both)),
+                     _mm_andnot_si128(alphaLanes, v));
+    return _mm_add_epi16(mul(v, alpha), mul(d, _mm_sub_epi16(full, alpha)));
+}
+#endif
+
+// `s` laid on `d` as an overlay at `alpha` (the result weighed against what was there).
+void overlayRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha) {
+    int start = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<short>(alpha));
+    for (; start + 4 <= n; start += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + start));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start));
+        const __m128i low = overlayPair(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), weight);
+        const __m128i high = overlayPair(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), weight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + start), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (int x = start; x < n; ++x) {
+        const std::uint32_t dp = d[x], sp = s[x];
+        const std::uint32_t da = dp >> 24, sa = sp >> 24;
+        const std::uint32_t a = 255 - byteMul((255 - sa), 255 - da);
+        std::uint32_t out = a << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= overlayChannel((dp >> shift) & 0xFF, (sp >> shift) & 0xFF, da, sa) << shift;
+        if (alpha < 255) {
+            const std::uint32_t keep = 255 - alpha;
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t v = ((out >> shift) & 0xFF) * alpha + ((dp >> shift) & 0xFF) * keep;
+                mixed |= ((v + (v >> 8) + 0x80) >> 8) << shift;
+            }
+            out = mixed;
+        }
+        d[x] = out;
+    }
+}
+
+// An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
+// light's grain), laid on here row by row, normally or as an overlay: Qt hands such a fill to its
+// worker threads, and the grain over a moving light is laid on again on every frame of it.
+bool fillTiledImageRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    const auto* paint = std::get_if<ImagePaint>(&f.paint);
+    if (!paint || paint->image.isNull() || paint->stretchTo || !m.isTranslationOnly()) return false;
+    const auto mode = p.compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Overlay) return false;
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping()) return false;
+    // The tile's first pixel lands on a whole pixel.
+    const double ox = m.tx + paint->origin.x, oy = m.ty + paint->origin.y;
+    if (!(std::abs(ox - std::round(ox)) < 1e-9) || !(std::abs(oy - std::round(oy)) < 1e-9) || !(std::abs(ox) < 1e9) ||
+        !(std::abs(oy) < 1e9))
+        return false;
+    const auto found = wholePixelRect(f.path, m, *surface);
+    if (!found) return false;
+    const QRect pixels = *found;
+    const Bitmap& tile = *paint->image.bitmap();
+    const int tw = tile.width(), th = tile.height();
+    const auto alpha = static_cast<std::uint32_t>(
+        std::lround(std::clamp(p.opacity() * std::clamp(paint->opacity, 0.0, 1.0), 0.0, 1.0) * 255));
+    if (pixels.isEmpty() || alpha == 0 || tw <= 0 || th <= 0) return true;
+    auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
+    const auto left = static_cast<long long>(std::llround(ox)), top = static_cast<long long>(std::llround(oy));
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+        const std::uint32_t* source = tile.data() + static_cast<size_t>(wrapped(y - top, th)) * static_cast<size_t>(tw);
+        for (int x = pixels.left(); x <= pixels.right();) {
+            const int tx = wrapped(x - left, tw);
+            const int n = std::min(tw - tx, pixels.right() + 1 - x);
+            if (mode == QPainter::CompositionMode_Overlay)
+                overlayRow(row + x, source + tx, n, alpha);
+            else
+                sourceOverRow(row + x, source + tx, n, alpha);
+            x += n;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
     if (f.path.isEmpty()) return;
-    if (fillWholePixelRect(p, f, m)) return;
+    if (fillWholePixelRect(p, f, m) || fillTiledImageRect(p, f, m)) return;
     p.setTransform(qt::toQt(m));
     p.setRenderHint(QPainter::Antialiasing, f.antialiased);
     QPainterPath path = qt::toQt(f.path, f.rule);
@@ -522,6 +646,40 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             blendTintedOver(*surface, result.image, result.tint, placed->at, p.opacity() * opacity);
         else
             blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
+        return;
+    }
+    // Under clips whose paths are all known (a card's rounded corners over a moving light), the
+    // same with their coverage, kept while it stays the same: Qt would hand the blend to its
+    // worker threads on every frame.
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && p.hasClipping() && clips.painter == &p &&
+        !clips.paths.empty() && l.blendMode == BlendMode::normal && !result.tinted) {
+        const QRect area = QRect(placed->at, result.image.size()).intersected(surface->rect());
+        const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255));
+        if (area.isEmpty() || alpha == 0) return;
+        const QImage cover = clipCoverage(area);
+        for (int y = 0; y < area.height(); ++y) {
+            auto* d = reinterpret_cast<std::uint32_t*>(surface->scanLine(area.top() + y)) + area.left();
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(result.image.constScanLine(area.top() + y - placed->at.y())) +
+                (area.left() - placed->at.x());
+            const auto* k = reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y));
+            // Runs inside the clips go through the four-pixel kernel; the edges pixel by pixel.
+            for (int x = 0; x < area.width();) {
+                int run = x;
+                while (run < area.width() && (k[run] >> 24) == 255) ++run;
+                if (run > x) {
+                    sourceOverRow(d + x, src + x, run - x, alpha);
+                    x = run;
+                    continue;
+                }
+                const std::uint32_t a = byteMul(k[x] >> 24, alpha) & 0xFF;
+                if (a > 0) {
+                    const std::uint32_t v = byteMul(src[x], a);
+                    d[x] = v + byteMul(d[x], 255 - (v >> 24));
+                }
+                ++x;
+            }
+        }
         return;
     }
     QImage colored = result.tinted ? colorize(result.image, result.tint) : result.image;
@@ -749,6 +907,49 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     if (l.mask) multiplyByAlpha(result.image, coverage(l, true, local, region.size()));
     if (l.clip && !clipWhileDrawing) multiplyByAlpha(result.image, coverage(l, false, local, region.size()));
     return result;
+}
+
+// What the clips now known let through over `area` of the surface, as the alpha of an image of
+// its size; kept from its second drawing on, like the masks below.
+QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
+    ContentHasher hasher;
+    hasher.word(0x636F766572ull);
+    for (const QPainterPath& path : clips.paths) {
+        hasher.word(static_cast<std::uint64_t>(path.fillRule()));
+        hasher.word(static_cast<std::uint64_t>(path.elementCount()));
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            hasher.word(static_cast<std::uint64_t>(e.type));
+            hasher.number(e.x - area.x());
+            hasher.number(e.y - area.y());
+        }
+    }
+    hasher.word(static_cast<std::uint64_t>(area.width()));
+    hasher.word(static_cast<std::uint64_t>(area.height()));
+    const std::uint64_t key = hasher.h | 1;
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.lastFrame = frame;
+        ++stats.cacheHits;
+        return it->second.result.image;
+    }
+    auto seen = coverageSeen.find(key);
+    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
+    coverageSeen[key] = frame;
+    QImage image = keep ? QImage(area.size(), QImage::Format_ARGB32_Premultiplied)
+                        : scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied, false);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-area.x(), -area.y());
+        for (const QPainterPath& path : clips.paths) q.setClipPath(path, Qt::IntersectClip);
+        q.fillRect(area, Qt::black);
+    }
+    if (!keep) return image;
+    coverageSeen.erase(key);
+    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
+    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    return image;
 }
 
 // A layer's mask or clip drawn over a region, kept while frames draw it the same: a light that

@@ -2,6 +2,8 @@
 
 #include "ui/input/KeyMonitors.hpp"
 
+#include "ui/draw/SurfaceRepaint.hpp"
+
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
@@ -23,6 +25,19 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
             (*self)->redrawAsked_ = true;
             (*self)->setNeedsDisplay();
         }
+    };
+    replaceLive_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)](DisplayList before, DisplayList after) {
+        auto self = weak.lock();
+        if (!self) return;
+        ViewWindowContent& content = **self;
+        // Frames that come before the window draws go in one step, from what it shows.
+        if (!content.livePending_)
+            content.livePending_.emplace(std::move(before), std::move(after));
+        else if (content.livePending_->second == before)
+            content.livePending_->second = std::move(after);
+        else
+            content.redrawAsked_ = true; // two lights: drawn in full
+        content.setNeedsDisplay();
     };
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
@@ -88,7 +103,37 @@ void ViewWindowContent::forgetSpentTransaction() {
     hasPending_ = false;
 }
 
+bool ViewWindowContent::applyLive() {
+    if (!livePending_) return true;
+    auto [before, after] = std::move(*livePending_);
+    livePending_.reset();
+    DisplayList* content = lastKept_ ? liveContent(last_) : nullptr;
+    if (!content || *content != before) {
+        redrawAsked_ = true;
+        return false;
+    }
+    *content = std::move(after);
+    return true;
+}
+
+std::optional<WindowContent::LiveUpdate> ViewWindowContent::liveUpdate(Size size, double time) {
+    if (!lastKept_ || redrawAsked_ || lastMoved_ || size != lastSize_ || host_.needsUpdate()) return std::nullopt;
+    // A view asked to be drawn by now.
+    if (drawWanted_ && time >= drawDue_) return std::nullopt;
+    if (redrawWanted_ && time >= redrawDue_) {
+        runTicks(time);
+        if (redrawAsked_ || host_.needsUpdate()) return std::nullopt;
+    }
+    LiveUpdate update;
+    if (livePending_) {
+        if (!applyLive()) return std::nullopt;
+        update.content = *liveContent(last_);
+    }
+    return update;
+}
+
 DisplayList ViewWindowContent::draw(Size size, double time) {
+    applyLive();
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
     if (redrawWanted_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate()) {
         if (time < redrawDue_) return last_;
@@ -103,7 +148,8 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
-    FrameRedraw::Scope redraw(time, requestFrame_);
+    livePending_.reset(); // the drawing shows the lights' latest frames
+    FrameRedraw::Scope redraw(time, requestFrame_, &replaceLive_);
     if (rebuild) {
         const Transaction transaction = hasPending_ ? pending_ : Transaction{};
         presentation_.beginUpdate(time, transaction, environment_.reduceMotion);
@@ -157,6 +203,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
     lastSize_ = size;
     last_ = redrawWanted_ ? list : DisplayList{};
+    lastKept_ = redrawWanted_;
     return list;
 }
 
@@ -170,8 +217,15 @@ void ViewWindowContent::runTicks(double time) {
             ++it;
         }
     }
-    scheduleRedraw();
+    // What the ticks ask for joins what the last drawing asked for.
+    FrameRedraw::Scope scope(time, requestFrame_, &replaceLive_);
     for (auto& [at, tick] : due) tick(time);
+    for (auto& tick : scope.ticks) ticks_.push_back(std::move(tick));
+    if (scope.wanted) {
+        drawDue_ = drawWanted_ ? std::min(drawDue_, scope.due) : scope.due;
+        drawWanted_ = true;
+    }
+    scheduleRedraw();
 }
 
 void ViewWindowContent::scheduleRedraw() {

@@ -9,7 +9,9 @@
 #include "ui/view/ViewHost.hpp"
 #include "ui/view/WindowHosting.hpp"
 
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace ui {
 
@@ -25,6 +27,8 @@ public:
     Presentation& presentation() { return presentation_; }
 
     DisplayList draw(Size size, double time) override;
+    // While only a light's frames change: each new one laid into the last drawing.
+    std::optional<LiveUpdate> liveUpdate(Size size, double time) override;
     // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).
     bool isAnimating(double time) const override { return presentation_.isAnimating(time) || redrawWanted_; }
     std::optional<double> nextFrameTime(double time) const override {
@@ -49,6 +53,9 @@ private:
     // Runs the ticks due by `time`; the next time anything is due follows.
     void runTicks(double time);
     void scheduleRedraw();
+    // Lays the light's pending content into the last drawing; false (and a full drawing asked
+    // for) when that drawing no longer shows what the light replaces.
+    bool applyLive();
 
     ViewHost host_;
     std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
@@ -65,7 +72,9 @@ private:
     // nothing else repeat the last drawing.
     std::shared_ptr<ViewWindowContent*> self_;
     std::function<void()> requestFrame_;
-    bool redrawWanted_ = false; // a drawing or a tick is due at redrawDue_
+    FrameRedraw::LiveReplacer replaceLive_;
+    std::optional<std::pair<DisplayList, DisplayList>> livePending_; // before, after
+    bool redrawWanted_ = false;                                      // a drawing or a tick is due at redrawDue_
     bool redrawAsked_ = false;
     double redrawDue_ = 0;
     bool drawWanted_ = false; // a view asked for a drawing at drawDue_
@@ -74,6 +83,7 @@ private:
     bool lastMoved_ = true;
     Size lastSize_;
     DisplayList last_;
+    bool lastKept_ = false; // last_ holds the last drawing
 };
 
 } // namespace ui
