@@ -182,7 +182,8 @@ struct CacheEntry {
 struct RasterRenderer::Impl {
     ScratchPool scratch; // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
-    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen; // masks and clips drawn once: the frame
+    // Masks, clips and compositing groups drawn once: the frame, so that they are kept when drawn again next.
+    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen;
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
     int framesUnused = 8;
@@ -698,7 +699,11 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     // pixels finds it again.
     std::uint64_t key = 0;
     QPoint anchor;
-    if (plan.cacheable) {
+    // A compositing group drawn the same on two frames running (a card's light under its grain,
+    // while only the text over it changes) is kept from then on, like a marked one; one whose
+    // content changes on every frame (a moving light) is never kept.
+    const bool keptOnRepeat = !plan.cacheable && l.compositingGroup;
+    if (plan.cacheable || keptOnRepeat) {
         ContentHasher hasher;
         hasher.layerBody(l, AffineTransform{});
         if (hasher.hasOrigin) {
@@ -737,6 +742,15 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     std::int64_t visibleArea = std::int64_t(visible.width()) * visible.height();
     std::int64_t fullArea = std::int64_t(full.width()) * full.height();
     bool store = key != 0 && fullArea <= std::max<std::int64_t>(4 * visibleArea, 1 << 20) && fullArea <= (1 << 26);
+    if (store && keptOnRepeat) {
+        auto seen = coverageSeen.find(key);
+        if (seen == coverageSeen.end() || seen->second + 1 != frame) {
+            coverageSeen[key] = frame;
+            store = false;
+        } else {
+            coverageSeen.erase(seen);
+        }
+    }
     QRect region = store ? full : needed;
     if (region.isEmpty() || !region.intersects(visible)) return std::nullopt;
 

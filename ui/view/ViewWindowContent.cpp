@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 
@@ -55,44 +54,97 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
 ViewWindowContent::~ViewWindowContent() { self_.reset(); }
 
 namespace {
-using Seen = std::pmr::unordered_map<std::uint64_t, int>;
 
-template <class Visit>
-void walk(Element& e, Seen& seen, Visit& visit) {
-    // Identities are meant to be unique; should two meet, their order tells them apart.
-    const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
-    visit(e, key);
-    for (auto& c : e.children) walk(*c, seen, visit);
+std::uint64_t spread(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
+
 } // namespace
+
+std::uint64_t ViewWindowContent::occurrence(std::uint64_t identity) {
+    // Open addressing over a table kept from frame to frame, at most half full; a count of 0
+    // marks a free slot.
+    if (2 * (countsUsed_ + 1) > counts_.size()) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> old(std::max<std::size_t>(64, 2 * counts_.size()));
+        old.swap(counts_);
+        const std::size_t mask = counts_.size() - 1;
+        for (const auto& slot : old) {
+            if (slot.second == 0) continue;
+            std::size_t i = spread(slot.first) & mask;
+            while (counts_[i].second != 0) i = (i + 1) & mask;
+            counts_[i] = slot;
+        }
+    }
+    const std::size_t mask = counts_.size() - 1;
+    for (std::size_t i = spread(identity) & mask;; i = (i + 1) & mask) {
+        auto& slot = counts_[i];
+        if (slot.second == 0) {
+            slot = {identity, 1};
+            ++countsUsed_;
+            return 0;
+        }
+        if (slot.first == identity) return slot.second++;
+    }
+}
+
+void ViewWindowContent::collectShown(Element& e) {
+    // Identities are meant to be unique; should two meet, their order tells them apart.
+    const std::uint64_t key = detail::mixIdentity(e.identity, occurrence(e.identity));
+    shown_.push_back({&e, dynamic_cast<const detail::ImplicitAnimationNode*>(e.node), key, e.frame, true});
+    for (auto& c : e.children) collectShown(*c);
+}
+
+bool ViewWindowContent::sameShown(const Element& e, std::size_t& next) const {
+    if (next >= shown_.size() || shown_[next].element != &e) return false;
+    ++next;
+    for (const auto& c : e.children)
+        if (!sameShown(*c, next)) return false;
+    return true;
+}
+
+void ViewWindowContent::showFrames(Element& e, std::size_t& next) {
+    const Shown& s = shown_[next++];
+    if (s.hasTarget) e.frame = presentation_.present(s.key, Presentation::frame, s.target);
+    // A view's own animation (`.animation(curve, value)`) moves the frames inside it too.
+    const bool changed = s.own && detail::ImplicitAnimationNode::changedIn(e);
+    if (changed) presentation_.pushImplicitAnimation(s.own->animation());
+    for (auto& c : e.children) showFrames(*c, next);
+    if (changed) presentation_.popImplicitAnimation();
+}
 
 // Every view's frame goes through the presentation, so that views move and resize by identity
 // between the old tree and the new one.
 void ViewWindowContent::presentFrames(bool rebuilt) {
     // The host owns the tree; its frames are rewritten here, between layout and drawing.
     Element* root = host_.root();
-    if (!root) return;
-    // Counted afresh for every walk: its entries come from one buffer, given back at once.
-    std::pmr::monotonic_buffer_resource buffer;
-    Seen seen(&buffer);
-    if (rebuilt) {
-        targets_.clear();
-        auto record = [this](Element& e, std::uint64_t key) { targets_[key] = e.frame; };
-        walk(*root, seen, record);
-        seen.clear();
+    if (!root) {
+        shown_.clear();
+        return;
     }
-    // A view's own animation (`.animation(curve, value)`) moves the frames inside it too.
-    std::function<void(Element&)> show = [&](Element& e) {
-        const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
-        auto it = targets_.find(key);
-        if (it != targets_.end()) e.frame = presentation_.present(key, Presentation::frame, it->second);
-        const auto* own = dynamic_cast<const detail::ImplicitAnimationNode*>(e.node);
-        const bool changed = own && detail::ImplicitAnimationNode::changedIn(e);
-        if (changed) presentation_.pushImplicitAnimation(own->animation());
-        for (auto& c : e.children) show(*c);
-        if (changed) presentation_.popImplicitAnimation();
-    };
-    show(*root);
+    // Only an update changes the tree: between updates the views met in the last one are met
+    // again in the same order, and their keys and laid-out frames stand.
+    std::size_t next = 0;
+    if (rebuilt || !sameShown(*root, next) || next != shown_.size()) {
+        std::unordered_map<std::uint64_t, Rect> kept; // the laid-out frames, when the tree changed unseen
+        if (!rebuilt)
+            for (const auto& s : shown_)
+                if (s.hasTarget) kept.emplace(s.key, s.target);
+        shown_.clear();
+        std::fill(counts_.begin(), counts_.end(), std::pair<std::uint64_t, std::uint32_t>{});
+        countsUsed_ = 0;
+        collectShown(*root);
+        if (!rebuilt) {
+            for (auto& s : shown_) {
+                auto it = kept.find(s.key);
+                s.hasTarget = it != kept.end();
+                if (s.hasTarget) s.target = it->second;
+            }
+        }
+    }
+    next = 0;
+    showFrames(*root, next);
 }
 
 // A transaction carries the changes made under it to the update that shows them; once the tree is

@@ -9,11 +9,17 @@
 #include "ui/view/ViewHost.hpp"
 #include "ui/view/WindowHosting.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ui {
+
+namespace detail {
+class ImplicitAnimationNode;
+}
 
 class ViewWindowContent : public WindowContent {
 public:
@@ -49,6 +55,12 @@ public:
 
 private:
     void presentFrames(bool rebuilt);
+    // The walk of presentFrames: the views in the order met, their keys and laid-out frames.
+    void collectShown(Element& e);
+    bool sameShown(const Element& e, std::size_t& next) const;
+    void showFrames(Element& e, std::size_t& next);
+    // How many times `identity` was met before in this walk.
+    std::uint64_t occurrence(std::uint64_t identity);
     void forgetSpentTransaction();
     // Runs the ticks due by `time`; the next time anything is due follows.
     void runTicks(double time);
@@ -58,7 +70,18 @@ private:
     bool applyLive();
 
     ViewHost host_;
-    std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
+    // The views of the latest update in the order the walk meets them (depth first), with the
+    // key their frame is presented under and the frame they were laid out at.
+    struct Shown {
+        Element* element;
+        const detail::ImplicitAnimationNode* own; // the view's own animation, if it has one
+        std::uint64_t key;
+        Rect target;
+        bool hasTarget;
+    };
+    std::vector<Shown> shown_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> counts_; // identities met in a walk, with their count
+    std::size_t countsUsed_ = 0;
     Environment environment_;
     InputRouter router_;
     Presentation presentation_;
