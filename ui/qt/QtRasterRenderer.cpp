@@ -789,14 +789,8 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
     }
     QImage mask, clip;
     AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
-    QRect inside(0, 0, region.width(), region.height());
-    if (l.mask) {
-        mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter q(&mask);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawOnFreshSurface(q, *l.mask, local, inside);
-    }
+    // A mask that stays the same from frame to frame (under a moving light) is kept.
+    if (l.mask) mask = coverage(l, true, local, region.size());
     if (l.clip) {
         clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter q(&clip);
