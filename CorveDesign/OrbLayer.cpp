@@ -95,11 +95,13 @@ void blendUp(const std::uint8_t* source, int sw, int sh, std::uint8_t* target, i
 
 } // namespace
 
-ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height) {
+ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height, std::optional<ui::Bitmap> into) {
     const int sw = frame.width(), sh = frame.height();
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
     const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
-    ui::Bitmap out(width, height);
+    // Every pixel is written below.
+    ui::Bitmap out =
+        into && into->width() == width && into->height() == height ? std::move(*into) : ui::Bitmap(width, height);
     auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     blendUp(reinterpret_cast<const std::uint8_t*>(frame.data()), sw, sh, target, width, height);
     // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
@@ -229,6 +231,7 @@ double OrbLayerView::step(double frameTime) {
 void OrbLayerView::updateRunning() {
     running_ = inWindow_ && visible_ && appActive_ && !still_;
     clock_.setPaused(!running_, now());
+    if (!running_) shown_ = {};
     if (inWindow_ && visible_ && pendingFrame_) drawFrame();
 }
 
@@ -268,9 +271,13 @@ void OrbLayerView::framePresented(ui::Image image) {
     // A frame drawn at a reduced size is brought to the light's pixels here, once, so that the
     // window draws it one to one.
     const ui::Bitmap* bitmap = image.bitmap();
+    ui::Image before = std::move(image_);
     if (bitmap && drawnWidth_ > 0 && drawnHeight_ > 0 &&
-        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_))
-        image = ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_));
+        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_)) {
+        image =
+            ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_, ui::Image::reclaim(std::move(shown_))));
+        shown_ = std::move(before);
+    }
     image_ = std::move(image);
     inFlightSince_.reset();
     if (onFrame) onFrame();
