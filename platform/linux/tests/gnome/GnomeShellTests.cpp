@@ -138,17 +138,23 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
                            [&](const auto& e) { return e.first == WorkspaceEvent::launched && e.second.pid == foot; });
     }));
 
-    // A window the compositor has just mapped gets its size a moment later on a busy machine.
+    // The Shell lists a window from its creation; it has a size once foot drew its first frame
+    // (after loading its fonts, seconds on a loaded machine).
     std::optional<WindowInfo> footWindow;
-    EXPECT_TRUE(waitUntil([&] {
-        const auto windows = desktop.windows(true);
-        if (!windows) return false;
-        const auto found =
-            std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
-        if (found == windows->end()) return false;
-        footWindow = *found;
-        return found->bounds.width > 0;
-    }));
+    const auto listed = std::chrono::steady_clock::now();
+    const bool sized = waitUntil(
+        [&] {
+            const auto windows = desktop.windows(true);
+            if (!windows) return false;
+            const auto found =
+                std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
+            if (found == windows->end()) return false;
+            footWindow = *found;
+            return found->bounds.width > 0;
+        },
+        20);
+    std::printf("foot's window has its size %.2f s after foot was listed\n", secondsSince(listed));
+    EXPECT_TRUE(sized);
     ASSERT_TRUE(footWindow.has_value());
     EXPECT_GT(footWindow->bounds.width, 0);
     EXPECT_EQ(footWindow->layer, 0);
