@@ -4,6 +4,7 @@
 // ended by its pid: clients first (SIGTERM, then SIGKILL), the window manager, then the server.
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <fcntl.h>
@@ -129,7 +130,39 @@ public:
     }
 
     // Holds the window manager still (true) or lets it go on (false): what a busy machine does to it.
-    void holdWindowManager(bool hold) { ::kill(windowManager_, hold ? SIGSTOP : SIGCONT); }
+    // Stopped inside a server grab (openbox grabs while it reads a window's icons, for one), it
+    // would hold every other client too, the test among them: then it goes on until it lets go,
+    // and is stopped again.
+    void holdWindowManager(bool hold) {
+        if (!hold) {
+            ::kill(windowManager_, SIGCONT);
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int tries = 1;; ++tries) {
+            ::kill(windowManager_, SIGSTOP);
+            int status = 0;
+            if (::waitpid(windowManager_, &status, WUNTRACED) != windowManager_ || !WIFSTOPPED(status))
+                throw std::runtime_error("the window manager ended");
+            // The server answers at once unless a client grabs it; a slow answer only costs a retry.
+            const auto focus = xcb_get_input_focus(control);
+            xcb_flush(control);
+            const auto asked = std::chrono::steady_clock::now();
+            void* reply = nullptr;
+            int answered = 0;
+            while (!(answered = xcb_poll_for_reply(control, focus.sequence, &reply, nullptr)) &&
+                   secondsSince(asked) < 1.0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::free(reply);
+            if (answered) {
+                if (tries > 1) std::printf("window manager held at try %d, out of a server grab\n", tries);
+                return;
+            }
+            ::kill(windowManager_, SIGCONT);
+            std::free(xcb_get_input_focus_reply(control, focus, nullptr));
+            if (secondsSince(start) > 20.0) throw std::runtime_error("the window manager keeps the server grabbed");
+        }
+    }
 
     pid_t start(const std::vector<std::string>& argv) {
         const pid_t pid = spawnProgram(argv, env_);
