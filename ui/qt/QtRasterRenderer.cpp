@@ -662,17 +662,17 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             const auto* src =
                 reinterpret_cast<const std::uint32_t*>(result.image.constScanLine(area.top() + y - placed->at.y())) +
                 (area.left() - placed->at.x());
-            const auto* k = reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y));
+            const std::uint8_t* k = cover.constScanLine(y);
             // Runs inside the clips go through the four-pixel kernel; the edges pixel by pixel.
             for (int x = 0; x < area.width();) {
                 int run = x;
-                while (run < area.width() && (k[run] >> 24) == 255) ++run;
+                while (run < area.width() && k[run] == 255) ++run;
                 if (run > x) {
                     sourceOverRow(d + x, src + x, run - x, alpha);
                     x = run;
                     continue;
                 }
-                const std::uint32_t a = byteMul(k[x] >> 24, alpha) & 0xFF;
+                const std::uint32_t a = byteMul(k[x], alpha) & 0xFF;
                 if (a > 0) {
                     const std::uint32_t v = byteMul(src[x], a);
                     d[x] = v + byteMul(d[x], 255 - (v >> 24));
@@ -909,8 +909,8 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     return result;
 }
 
-// What the clips now known let through over `area` of the surface, as the alpha of an image of
-// its size; kept from its second drawing on, like the masks below.
+// What the clips now known let through over `area` of the surface, as an 8-bit coverage of its
+// size; kept from its second drawing on, like the masks below.
 QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
     ContentHasher hasher;
     hasher.word(0x636F766572ull);
@@ -935,16 +935,19 @@ QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
     auto seen = coverageSeen.find(key);
     const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
     coverageSeen[key] = frame;
-    QImage image = keep ? QImage(area.size(), QImage::Format_ARGB32_Premultiplied)
-                        : scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied, false);
-    image.fill(Qt::transparent);
+    // Painted where Qt's fills are quickest, and its alpha alone kept.
+    QImage painted = scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter q(&image);
+        QPainter q(&painted);
         q.setRenderHint(QPainter::Antialiasing);
         q.translate(-area.x(), -area.y());
         for (const QPainterPath& path : clips.paths) q.setClipPath(path, Qt::IntersectClip);
         q.fillRect(area, Qt::black);
     }
+    QImage image =
+        keep ? QImage(area.size(), QImage::Format_Alpha8) : scratch.image(area.size(), QImage::Format_Alpha8, false);
+    for (int y = 0; y < area.height(); ++y)
+        alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), area.width());
     if (!keep) return image;
     coverageSeen.erase(key);
     cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
