@@ -108,7 +108,8 @@ struct Offscreen {
 };
 
 // Pixel memory for offscreen surfaces. An image hands its block back when it is released,
-// so frames after the first reuse memory instead of touching fresh pages.
+// so frames after the first reuse memory instead of touching fresh pages; a block that no
+// frame has taken again for a while goes back to the system.
 class ScratchPool {
 public:
     ScratchPool() = default;
@@ -134,10 +135,21 @@ public:
         } else {
             std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
             block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))),
-                              capacity, this};
+                              capacity, this, 0};
         }
         if (zeroed) std::memset(block->data, 0, need);
         return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
+    }
+
+    // A frame begins: blocks that waited `frames` frames without being taken again are let go.
+    void nextFrame(std::uint64_t frames) {
+        ++frame_;
+        std::erase_if(free_, [&](Block* b) {
+            if (b->freedAt + frames >= frame_) return false;
+            freeBytes_ -= b->capacity;
+            destroy(b);
+            return true;
+        });
     }
 
 private:
@@ -145,6 +157,7 @@ private:
         uchar* data;
         std::size_t capacity;
         ScratchPool* pool;
+        std::uint64_t freedAt = 0; // the frame it came back in
     };
     static void destroy(Block* b) {
         std::free(b->data);
@@ -158,12 +171,14 @@ private:
             return;
         }
         pool.freeBytes_ += b->capacity;
+        b->freedAt = pool.frame_;
         pool.free_.push_back(b);
     }
 
     std::vector<Block*> free_;
     std::size_t freeBytes_ = 0;
     std::size_t limit_ = 48u << 20;
+    std::uint64_t frame_ = 0;
 };
 
 struct Placed {
@@ -228,6 +243,7 @@ struct RasterRenderer::Impl {
 void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
+    scratch.nextFrame(static_cast<std::uint64_t>(framesUnused));
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     {
         QPainter p(&target);
