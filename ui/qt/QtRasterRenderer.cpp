@@ -108,7 +108,8 @@ struct Offscreen {
 };
 
 // Pixel memory for offscreen surfaces. An image hands its block back when it is released,
-// so frames after the first reuse memory instead of touching fresh pages.
+// so frames after the first reuse memory instead of touching fresh pages; a block that no
+// frame has taken again for a while goes back to the system.
 class ScratchPool {
 public:
     ScratchPool() = default;
@@ -134,10 +135,21 @@ public:
         } else {
             std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
             block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))),
-                              capacity, this};
+                              capacity, this, 0};
         }
         if (zeroed) std::memset(block->data, 0, need);
         return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
+    }
+
+    // A frame begins: blocks that waited `frames` frames without being taken again are let go.
+    void nextFrame(std::uint64_t frames) {
+        ++frame_;
+        std::erase_if(free_, [&](Block* b) {
+            if (b->freedAt + frames >= frame_) return false;
+            freeBytes_ -= b->capacity;
+            destroy(b);
+            return true;
+        });
     }
 
 private:
@@ -145,6 +157,7 @@ private:
         uchar* data;
         std::size_t capacity;
         ScratchPool* pool;
+        std::uint64_t freedAt = 0; // the frame it came back in
     };
     static void destroy(Block* b) {
         std::free(b->data);
@@ -158,12 +171,14 @@ private:
             return;
         }
         pool.freeBytes_ += b->capacity;
+        b->freedAt = pool.frame_;
         pool.free_.push_back(b);
     }
 
     std::vector<Block*> free_;
     std::size_t freeBytes_ = 0;
     std::size_t limit_ = 48u << 20;
+    std::uint64_t frame_ = 0;
 };
 
 struct Placed {
@@ -229,6 +244,7 @@ struct RasterRenderer::Impl {
 void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
+    scratch.nextFrame(static_cast<std::uint64_t>(framesUnused));
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     {
         QPainter p(&target);
@@ -663,17 +679,17 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             const auto* src =
                 reinterpret_cast<const std::uint32_t*>(result.image.constScanLine(area.top() + y - placed->at.y())) +
                 (area.left() - placed->at.x());
-            const auto* k = reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y));
+            const std::uint8_t* k = cover.constScanLine(y);
             // Runs inside the clips go through the four-pixel kernel; the edges pixel by pixel.
             for (int x = 0; x < area.width();) {
                 int run = x;
-                while (run < area.width() && (k[run] >> 24) == 255) ++run;
+                while (run < area.width() && k[run] == 255) ++run;
                 if (run > x) {
                     sourceOverRow(d + x, src + x, run - x, alpha);
                     x = run;
                     continue;
                 }
-                const std::uint32_t a = byteMul(k[x] >> 24, alpha) & 0xFF;
+                const std::uint32_t a = byteMul(k[x], alpha) & 0xFF;
                 if (a > 0) {
                     const std::uint32_t v = byteMul(src[x], a);
                     d[x] = v + byteMul(d[x], 255 - (v >> 24));
@@ -917,8 +933,8 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     return result;
 }
 
-// What the clips now known let through over `area` of the surface, as the alpha of an image of
-// its size; kept from its second drawing on, like the masks below.
+// What the clips now known let through over `area` of the surface, as an 8-bit coverage of its
+// size; kept from its second drawing on, like the masks below.
 QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
     ContentHasher hasher;
     hasher.word(0x636F766572ull);
@@ -943,16 +959,19 @@ QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
     auto seen = coverageSeen.find(key);
     const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
     coverageSeen[key] = frame;
-    QImage image = keep ? QImage(area.size(), QImage::Format_ARGB32_Premultiplied)
-                        : scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied, false);
-    image.fill(Qt::transparent);
+    // Painted where Qt's fills are quickest, and its alpha alone kept.
+    QImage painted = scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter q(&image);
+        QPainter q(&painted);
         q.setRenderHint(QPainter::Antialiasing);
         q.translate(-area.x(), -area.y());
         for (const QPainterPath& path : clips.paths) q.setClipPath(path, Qt::IntersectClip);
         q.fillRect(area, Qt::black);
     }
+    QImage image =
+        keep ? QImage(area.size(), QImage::Format_Alpha8) : scratch.image(area.size(), QImage::Format_Alpha8, false);
+    for (int y = 0; y < area.height(); ++y)
+        alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), area.width());
     if (!keep) return image;
     coverageSeen.erase(key);
     cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
