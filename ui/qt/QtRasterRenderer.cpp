@@ -237,6 +237,8 @@ struct RasterRenderer::Impl {
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
     QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
     QImage clipCoverage(const QRect& area);
+    const QImage* keptCoverage(std::uint64_t key, bool& keep);
+    void keepCoverage(std::uint64_t key, const QImage& image);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
@@ -933,6 +935,27 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     return result;
 }
 
+// The coverage kept under `key`, if any; otherwise `keep` tells whether the one about to be drawn
+// is to be kept: from its second drawing on consecutive frames, so that one which changes on every
+// frame (an animated mask) is never kept and leaves no trail of large images behind it.
+const QImage* RasterRenderer::Impl::keptCoverage(std::uint64_t key, bool& keep) {
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.lastFrame = frame;
+        ++stats.cacheHits;
+        return &it->second.result.image;
+    }
+    auto seen = coverageSeen.find(key);
+    keep = seen != coverageSeen.end() && seen->second + 1 == frame;
+    coverageSeen[key] = frame;
+    return nullptr;
+}
+
+void RasterRenderer::Impl::keepCoverage(std::uint64_t key, const QImage& image) {
+    coverageSeen.erase(key);
+    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
+    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+}
+
 // What the clips now known let through over `area` of the surface, as an 8-bit coverage of its
 // size; kept from its second drawing on, like the masks below.
 QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
@@ -951,14 +974,8 @@ QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
     hasher.word(static_cast<std::uint64_t>(area.width()));
     hasher.word(static_cast<std::uint64_t>(area.height()));
     const std::uint64_t key = hasher.h | 1;
-    if (auto it = cache.find(key); it != cache.end()) {
-        it->second.lastFrame = frame;
-        ++stats.cacheHits;
-        return it->second.result.image;
-    }
-    auto seen = coverageSeen.find(key);
-    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
-    coverageSeen[key] = frame;
+    bool keep = false;
+    if (const QImage* kept = keptCoverage(key, keep)) return *kept;
     // Painted where Qt's fills are quickest, and its alpha alone kept.
     QImage painted = scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied);
     {
@@ -972,10 +989,7 @@ QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
         keep ? QImage(area.size(), QImage::Format_Alpha8) : scratch.image(area.size(), QImage::Format_Alpha8, false);
     for (int y = 0; y < area.height(); ++y)
         alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), area.width());
-    if (!keep) return image;
-    coverageSeen.erase(key);
-    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
-    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    if (keep) keepCoverage(key, image);
     return image;
 }
 
@@ -996,16 +1010,8 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
     hasher.word(static_cast<std::uint64_t>(size.width()));
     hasher.word(static_cast<std::uint64_t>(size.height()));
     const std::uint64_t key = hasher.h | 1;
-    if (auto it = cache.find(key); it != cache.end()) {
-        it->second.lastFrame = frame;
-        ++stats.cacheHits;
-        return it->second.result.image;
-    }
-    // Kept from its second drawing on: a mask that changes on every frame (one being animated)
-    // is never kept, and leaves no trail of large images behind it.
-    auto seen = coverageSeen.find(key);
-    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
-    coverageSeen[key] = frame;
+    bool keep = false;
+    if (const QImage* kept = keptCoverage(key, keep)) return *kept;
     QImage image = keep ? QImage(size, QImage::Format_ARGB32_Premultiplied)
                         : scratch.image(size, QImage::Format_ARGB32_Premultiplied, false);
     image.fill(Qt::transparent);
@@ -1020,10 +1026,7 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
     }
-    if (!keep) return image;
-    coverageSeen.erase(key);
-    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
-    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    if (keep) keepCoverage(key, image);
     return image;
 }
 
