@@ -238,6 +238,7 @@ struct RasterRenderer::Impl {
     QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
     QImage clipCoverage(const QRect& area);
     const QImage* keptCoverage(std::uint64_t key, bool& keep);
+    bool drawnLastFrame(std::uint64_t key);
     void keepCoverage(std::uint64_t key, const QImage& image);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
@@ -761,13 +762,8 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     std::int64_t fullArea = std::int64_t(full.width()) * full.height();
     bool store = key != 0 && fullArea <= std::max<std::int64_t>(4 * visibleArea, 1 << 20) && fullArea <= (1 << 26);
     if (store && keptOnRepeat) {
-        auto seen = coverageSeen.find(key);
-        if (seen == coverageSeen.end() || seen->second + 1 != frame) {
-            coverageSeen[key] = frame;
-            store = false;
-        } else {
-            coverageSeen.erase(seen);
-        }
+        store = drawnLastFrame(key);
+        if (store) coverageSeen.erase(key);
     }
     QRect region = store ? full : needed;
     if (region.isEmpty() || !region.intersects(visible)) return std::nullopt;
@@ -944,10 +940,16 @@ const QImage* RasterRenderer::Impl::keptCoverage(std::uint64_t key, bool& keep) 
         ++stats.cacheHits;
         return &it->second.result.image;
     }
-    auto seen = coverageSeen.find(key);
-    keep = seen != coverageSeen.end() && seen->second + 1 == frame;
-    coverageSeen[key] = frame;
+    keep = drawnLastFrame(key);
     return nullptr;
+}
+
+// Whether what `key` names was drawn on the frame before this one; this frame's drawing is noted.
+bool RasterRenderer::Impl::drawnLastFrame(std::uint64_t key) {
+    auto [seen, added] = coverageSeen.try_emplace(key, frame);
+    const bool repeat = !added && seen->second + 1 == frame;
+    seen->second = frame;
+    return repeat;
 }
 
 void RasterRenderer::Impl::keepCoverage(std::uint64_t key, const QImage& image) {
