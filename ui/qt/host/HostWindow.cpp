@@ -328,6 +328,17 @@ void HostWindow::Impl::render(double time, bool whole) {
     const Size pointSize{static_cast<double>(size.width()), static_cast<double>(size.height())};
     const SurfaceRepaint::Surface surface{reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
                                           frameImage.height(), static_cast<int>(frameImage.bytesPerLine())};
+    // Whole points and the pixels they cover, both ways.
+    auto pixelsOf = [&](const QRect& points) {
+        return QRectF(points.x() * dpr, points.y() * dpr, points.width() * dpr, points.height() * dpr)
+            .toAlignedRect()
+            .intersected(frameImage.rect());
+    };
+    auto pointsOf = [&](const PixelRect& drawn) {
+        return QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(0, 0), size));
+    };
     if (!whole) {
         // A frame in which only a light moved paints the light between the kept pixels, without
         // drawing the views again.
@@ -336,13 +347,8 @@ void HostWindow::Impl::render(double time, bool whole) {
             const PixelRect drawn = repaint.paintLive(*live->content, surface);
             if (!drawn.isEmpty()) {
                 if (DisplayList* shown = liveContent(painted)) *shown = std::move(*live->content);
-                const QRect area = QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
-                                       .toAlignedRect()
-                                       .intersected(QRect(QPoint(0, 0), size));
-                const QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                                         .toAlignedRect()
-                                         .intersected(frameImage.rect());
-                show(area, target, false, false);
+                const QRect area = pointsOf(drawn);
+                show(area, pixelsOf(area), false, false);
                 return;
             }
         }
@@ -364,9 +370,7 @@ void HostWindow::Impl::render(double time, bool whole) {
     hasPainted = true;
     paintedScale = dpr;
     if (area.isEmpty()) return;
-    QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                       .toAlignedRect()
-                       .intersected(frameImage.rect());
+    QRect target = pixelsOf(area);
     if (target.isEmpty()) return;
     {
         // Also a light as large as the window paints only itself between the kept pixels.
@@ -374,12 +378,8 @@ void HostWindow::Impl::render(double time, bool whole) {
             repaint.paint(painted, surface, dpr, {target.x(), target.y(), target.width(), target.height()});
         // A light's frame paints the light's whole rectangle.
         if (drawn != PixelRect{target.x(), target.y(), target.width(), target.height()}) {
-            area = QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
-                       .toAlignedRect()
-                       .intersected(QRect(QPoint(0, 0), size));
-            target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                         .toAlignedRect()
-                         .intersected(frameImage.rect());
+            area = pointsOf(drawn);
+            target = pixelsOf(area);
         }
     }
     show(area, target, whole);
