@@ -95,11 +95,13 @@ void blendUp(const std::uint8_t* source, int sw, int sh, std::uint8_t* target, i
 
 } // namespace
 
-ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height) {
+ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height, std::optional<ui::Bitmap> into) {
     const int sw = frame.width(), sh = frame.height();
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
     const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
-    ui::Bitmap out(width, height);
+    // Every pixel is written below.
+    ui::Bitmap out =
+        into && into->width() == width && into->height() == height ? std::move(*into) : ui::Bitmap(width, height);
     auto* target = reinterpret_cast<std::uint8_t*>(out.data());
     blendUp(reinterpret_cast<const std::uint8_t*>(frame.data()), sw, sh, target, width, height);
     // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
@@ -229,6 +231,7 @@ double OrbLayerView::step(double frameTime) {
 void OrbLayerView::updateRunning() {
     running_ = inWindow_ && visible_ && appActive_ && !still_;
     clock_.setPaused(!running_, now());
+    if (!running_) shown_ = {};
     if (inWindow_ && visible_ && pendingFrame_) drawFrame();
 }
 
@@ -268,9 +271,13 @@ void OrbLayerView::framePresented(ui::Image image) {
     // A frame drawn at a reduced size is brought to the light's pixels here, once, so that the
     // window draws it one to one.
     const ui::Bitmap* bitmap = image.bitmap();
+    ui::Image before = std::move(image_);
     if (bitmap && drawnWidth_ > 0 && drawnHeight_ > 0 &&
-        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_))
-        image = ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_));
+        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_)) {
+        image =
+            ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_, ui::Image::reclaim(std::move(shown_))));
+        shown_ = std::move(before);
+    }
     image_ = std::move(image);
     inFlightSince_.reset();
     if (onFrame) onFrame();
@@ -286,6 +293,17 @@ ui::AccessibilityInfo hiddenFromAccessibility() {
     info.hidden = true;
     return info;
 }
+
+// A step of a running light on the window's frame clock. It asks for the next one itself, so that
+// while only the light changes its frames go on without the window's views being drawn again.
+struct OrbStep {
+    std::weak_ptr<OrbLayerView> view;
+    void operator()(double time) const {
+        auto v = view.lock();
+        if (!v || !v->isRunning()) return;
+        ui::FrameRedraw::tickAfter(v->step(time) - time, *this);
+    }
+};
 
 struct OrbLayer {
     OrbKind kind;
@@ -314,7 +332,23 @@ struct OrbLayer {
                    [view, effectiveStill, active, visible](ui::CanvasContext& c, const std::vector<double>& shown) {
                        std::array<float, 4> p{};
                        for (size_t i = 0; i < p.size() && i < shown.size(); ++i) p[i] = static_cast<float>(shown[i]);
-                       view->onFrame = ui::FrameRedraw::requester();
+                       const ui::Rect rect{0, 0, c.size.width, c.size.height};
+                       view->onFrame = [weak = std::weak_ptr<OrbLayerView>(view),
+                                        request = ui::FrameRedraw::requester(),
+                                        replace = ui::FrameRedraw::liveReplacer(), rect] {
+                           auto v = weak.lock();
+                           if (!v) return;
+                           // Only the light's own layer changes: the window lays the new frame in.
+                           if (replace && !v->shownFrame.isNull() && !v->frame().isNull()) {
+                               ui::DisplayList before, after;
+                               before.image(v->shownFrame, rect);
+                               after.image(v->frame(), rect);
+                               v->shownFrame = v->frame();
+                               replace(std::move(before), std::move(after));
+                           } else if (request) {
+                               request();
+                           }
+                       };
                        view->setWindow(ui::FrameRedraw::isDrawing(), visible);
                        view->update(p, effectiveStill, active);
                        view->setBounds(c.size, c.environment.displayScale);
@@ -322,21 +356,22 @@ struct OrbLayer {
                            // The next step draws a frame of the light and needs no drawing of
                            // the window: the frame asks for one when it arrives.
                            const double time = ui::FrameRedraw::frameTime();
-                           ui::FrameRedraw::tickAfter(view->step(time) - time,
-                                                      [weak = std::weak_ptr<OrbLayerView>(view)](double t) {
-                                                          if (auto v = weak.lock(); v && v->isRunning()) v->step(t);
-                                                      });
+                           ui::FrameRedraw::tickAfter(view->step(time) - time, OrbStep{view});
                        }
                        if (!view->frame().isNull()) {
                            // Marked as moving on its own, so that the window keeps what lies
                            // under and over it and draws only the light again.
                            ui::Layer moving;
                            moving.animates = true;
-                           moving.content.image(view->frame(), {0, 0, c.size.width, c.size.height});
+                           moving.content.image(view->frame(), rect);
                            c.list.add(std::move(moving));
-                       } else if (view->kind() == OrbKind::canopy)
+                           view->shownFrame = view->frame();
+                       } else {
+                           view->shownFrame = {};
                            // No frame yet, or no GL: the light's own gradient, never a clear card.
-                           drawLight(c.list, c.size, CorveLightSpec::canopy(), std::nullopt);
+                           if (view->kind() == OrbKind::canopy)
+                               drawLight(c.list, c.size, CorveLightSpec::canopy(), std::nullopt);
+                       }
                    })
             .onDisappear([view] { view->setWindow(false, false); })
             .allowsHitTesting(false)

@@ -80,7 +80,9 @@ public:
     // A frame drawn at a reduced size brought to `width` × `height`: bilinear between pixel
     // centres, and carried on in a straight line over the outer half pixel, where plain
     // clamping would flatten a glow that runs into the edge.
-    static ui::Bitmap scaledUp(const ui::Bitmap& frame, int width, int height);
+    // Drawn into `into` when it has that size (the pixels of a frame no longer shown).
+    static ui::Bitmap scaledUp(const ui::Bitmap& frame, int width, int height,
+                               std::optional<ui::Bitmap> into = std::nullopt);
     // Sources from the design bundle's Shaders/ folder.
     static std::optional<std::string> bundleSource(const std::string& name);
 
@@ -128,6 +130,8 @@ public:
     bool pendingFrame() const { return pendingFrame_; }
     // Called when a new frame has arrived (to draw the window again).
     std::function<void()> onFrame;
+    // The frame last laid into a drawing of the window (none while the light showed none).
+    ui::Image shownFrame;
 
 private:
     void drawFrame();
@@ -152,6 +156,7 @@ private:
     std::optional<double> inFlightSince_;
     std::optional<double> steppedAt_; // frame time of the last step that drew
     ui::Image image_;
+    ui::Image shown_; // the frame before: its pixels take the next frame once nothing shows it
 };
 
 // The moving canopy light behind the windows. Animating `intensity` redraws on every step.

@@ -21,6 +21,11 @@ endif()
 if(CORVE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' default options, linked as an object into every target of this build (so into
+  # the programs the tests start too, whatever ASAN_OPTIONS they are given): the runtime's own weak
+  # default would win over an archive member.
+  add_library(corve_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp)
+  link_libraries(corve_sanitizer_defaults)
 endif()
 
 if(CORVE_TSAN)

@@ -229,21 +229,40 @@ ui::View Sidebar::item(Screen screen, Navigator& nav) {
         .id(std::string(ScreenInfo::rawValue(screen)));
 }
 
+namespace {
+
+// What the sidebar shows: the same screen, streak and name make the same sidebar, kept as it was
+// while the model changes elsewhere (a rule renamed).
+struct SidebarPanel {
+    Screen screen = Screen::today;
+    std::int64_t current = 0;
+    std::int64_t best = 0;
+    std::optional<std::string> name;
+    ui::View body(ui::Context& ctx) const;
+    friend bool operator==(const SidebarPanel&, const SidebarPanel&) = default;
+};
+
+} // namespace
+
 ui::View Sidebar::body(ui::Context& ctx) const {
     MacModel* model = ctx.env<ModelKey>();
+    SidebarPanel panel;
+    panel.screen = navigatorOf(ctx).screen();
+    if (model) {
+        const Calendar calendar = Calendar::current();
+        panel.current = model->history().currentStreak(model->usage(), calendar);
+        panel.best = model->history().bestStreak(model->usage(), calendar);
+    }
+    panel.name = AccountStore::shared().firstName();
+    return panel;
+}
+
+ui::View SidebarPanel::body(ui::Context& ctx) const {
     Navigator& nav = navigatorOf(ctx);
     const CorveColors colors;
 
     std::vector<ui::View> rows;
-    for (auto screen : ScreenInfo::allCases()) rows.push_back(item(screen, nav));
-
-    std::int64_t current = 0;
-    std::int64_t best = 0;
-    if (model) {
-        const Calendar calendar = Calendar::current();
-        current = model->history().currentStreak(model->usage(), calendar);
-        best = model->history().bestStreak(model->usage(), calendar);
-    }
+    for (auto each : ScreenInfo::allCases()) rows.push_back(Sidebar::item(each, nav));
     // A new day on the streak rolls its changed digits in, counting up.
     const ui::Animation roll = CorveMotion(CorveMotion::quick).animation(ctx.environment().reduceMotion, false);
     ui::View streak =
@@ -255,7 +274,7 @@ ui::View Sidebar::body(ui::Context& ctx) const {
                                     .id("streak"),
                                 corveText(ui::Text(Sidebar::dayWord(current)), sans(CorveWeight::regular, 13, 18))
                                     .foregroundStyle(colors.textMuted())}),
-                    corveText(ui::Text(streakCaption(current, best)), sans(CorveWeight::regular, 13, 18))
+                    corveText(ui::Text(Sidebar::streakCaption(current, best)), sans(CorveWeight::regular, 13, 18))
                         .foregroundStyle(colors.textMuted())})
             .padding(ui::Edges(ui::Edge::top), 16)
             .frame(ui::FrameLimits{std::nullopt, std::nullopt, ui::infinity, std::nullopt, std::nullopt, std::nullopt,
@@ -263,7 +282,7 @@ ui::View Sidebar::body(ui::Context& ctx) const {
             .overlay(ui::Rectangle().fill(colors.line()).frame(std::nullopt, 1), ui::Alignment::top());
 
     std::vector<ui::View> footer{streak};
-    if (auto name = AccountStore::shared().firstName()) {
+    if (name) {
         footer.push_back(
             ui::HStack(ui::VerticalAlignment::center, 10.0,
                        {ui::Circle()
@@ -285,7 +304,7 @@ ui::View Sidebar::body(ui::Context& ctx) const {
                        ui::VStack(ui::HorizontalAlignment::center, 2.0, rows), ui::Spacer(0),
                        ui::VStack(ui::HorizontalAlignment::leading, 16.0, footer).padding(ui::Edges::horizontal(), 10)})
         .padding(ui::EdgeInsets{18, 14, 20, 14})
-        .frame(ui::FrameLimits{kWidth, std::nullopt, kWidth, std::nullopt, std::nullopt, ui::infinity})
+        .frame(ui::FrameLimits{Sidebar::kWidth, std::nullopt, Sidebar::kWidth, std::nullopt, std::nullopt, ui::infinity})
         .background(colors.surface())
         .overlay(ui::Rectangle().fill(colors.line()).frame(1, std::nullopt), ui::Alignment::trailing());
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 using namespace corve;
@@ -24,11 +25,13 @@ struct FakeRenderer : OrbDrawing {
     };
     std::vector<Frame> frames;
     bool losePresented = false;
+    bool numbered = false; // each frame filled with its number (opaque), else clear
 
     bool render(OrbKind kind, const OrbUniforms& u, int w, int h, platform::RunLoop& loop,
                 std::function<void(ui::Image)> presented) override {
         frames.push_back({kind, u, w, h});
-        if (!losePresented) loop.post([presented, w, h] { presented(ui::Image(ui::Bitmap(w, h))); });
+        const std::uint32_t fill = numbered ? 0xFF000000u + static_cast<std::uint32_t>(frames.size()) : 0;
+        if (!losePresented) loop.post([presented, w, h, fill] { presented(ui::Image(ui::Bitmap(w, h, fill))); });
         return true;
     }
 };
@@ -101,6 +104,29 @@ TEST_F(Pacing, RunningLightDrawsFifteenFramesASecondOfItsWindowsFramesWithOneInF
     view->step(start + 0.16);
     view->step(start + 0.24);
     EXPECT_TRUE(view->pendingFrame());
+}
+
+// A frame is scaled up into the pixels of an earlier one once nothing else holds that one (no
+// fresh memory on every frame), and never into a frame the window still shows.
+TEST_F(Pacing, FramesReuseThePixelsOfFramesNoLongerShown) {
+    renderer.numbered = true;
+    show();
+    const ui::Image held = view->frame(); // as the window's last drawing holds it
+    const ui::Bitmap heldPixels = *held.bitmap();
+    std::set<const std::uint32_t*> blocks;
+    for (int i = 0; i < 20; ++i) {
+        view->step(frameTime);
+        frameTime += kOrbFrameInterval;
+        world.runLoop.runPending();
+        const ui::Bitmap* shown = view->frame().bitmap();
+        ASSERT_EQ(shown->width(), 200);
+        // Every pixel is the newest frame's, not what the reused pixels held before.
+        EXPECT_EQ(shown->pixel(0, 0), 0xFF000000u + renderer.frames.size());
+        EXPECT_EQ(shown->pixel(199, 99), 0xFF000000u + renderer.frames.size());
+        blocks.insert(shown->data());
+    }
+    EXPECT_EQ(*held.bitmap(), heldPixels);
+    EXPECT_LE(blocks.size(), 3u);
 }
 
 TEST_F(Pacing, AnimatedParametersRedrawEachStepWhilePaused) {

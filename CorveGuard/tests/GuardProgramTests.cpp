@@ -78,13 +78,21 @@ protected:
     // Starts the application and the watchdog during a hold; false when either did not come up.
     bool startBoth() {
         const pid_t first = startProgram(app, {}, env());
-        if (first <= 0 || !waitFor([&] { return starts() == 1; }, 10)) return false;
+        if (first <= 0 || !waitFor([&] { return starts() == 1; }, 10)) return failedToStart("the application's start");
         writeGuard(true, first);
         watchdog = startProgram(guard, {}, env(), log);
-        if (watchdog <= 0) return false;
+        if (watchdog <= 0) return failedToStart("the watchdog's start");
         // Up once it has announced itself and watches the application for its exit.
-        return waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10) &&
-               waitFor([&] { return watches(first); }, 10);
+        if (!waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10))
+            return failedToStart("the watchdog's guard.pid");
+        if (!waitFor([&] { return watches(first); }, 10)) return failedToStart("the watchdog watching the application");
+        return true;
+    }
+
+    bool failedToStart(const char* step) const {
+        std::fprintf(stderr, "not seen within its time: %s\nguard.pid: %s\nthe watchdog's log:\n%s\n", step,
+                     readText(stateFolder / "guard.pid").c_str(), readText(log).c_str());
+        return false;
     }
 
     // Whether the watchdog holds a process descriptor of the process: it has seen it run.

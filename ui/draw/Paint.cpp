@@ -49,9 +49,15 @@ bool Bitmap::savePng(const std::string& path) const {
     return backend::writePng(*this, path);
 }
 
-Image::Image(Bitmap bitmap) : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))) {
+Image::Image(Bitmap bitmap) : bitmap_(std::make_shared<Bitmap>(std::move(bitmap))) {
     static std::atomic<std::uint64_t> next{1};
     id_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::optional<Bitmap> Image::reclaim(Image&& image) {
+    const Image taken = std::move(image);
+    if (!taken.bitmap_ || taken.bitmap_.use_count() != 1) return std::nullopt;
+    return std::move(*taken.bitmap_);
 }
 
 } // namespace ui

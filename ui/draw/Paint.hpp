@@ -99,9 +99,12 @@ public:
     const Bitmap* bitmap() const { return bitmap_.get(); }
     std::uint64_t id() const { return id_; }
     friend bool operator==(const Image& a, const Image& b) { return a.id_ == b.id_; }
+    // The pixels of an image that nothing else shares any more, to draw a next frame into
+    // instead of fresh memory; none while another copy of it lives.
+    static std::optional<Bitmap> reclaim(Image&& image);
 
 private:
-    std::shared_ptr<const Bitmap> bitmap_;
+    std::shared_ptr<Bitmap> bitmap_; // never changed while shared
     std::uint64_t id_ = 0;
 };
 

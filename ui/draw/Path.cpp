@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -293,23 +296,56 @@ void Path::addTransformedUnitArc(Angle start, Angle delta, const AffineTransform
     appendArc(start, delta, t, pi / 2);
 }
 
+namespace {
+
+// The pieces of one arc of the unit circle. Rounded rectangles and capsules ask for the same few
+// arcs over and over (a corner's depends only on its turn, not on its radius or place), so the
+// last ones made on a thread are kept rather than taking their sines again.
+struct UnitArc {
+    double theta = 0, sweep = 0, maxPiece = 0;
+    bool made = false;
+    Point first;
+    std::vector<std::array<Point, 4>> pieces;
+};
+
+const UnitArc& unitArc(double theta, double sweep, double maxPiece) {
+    thread_local std::array<UnitArc, 32> kept;
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    for (double v : {theta, sweep, maxPiece}) {
+        h ^= std::bit_cast<std::uint64_t>(v);
+        h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+    }
+    UnitArc& arc = kept[(h ^ (h >> 32)) % kept.size()];
+    if (arc.made && std::bit_cast<std::uint64_t>(arc.theta) == std::bit_cast<std::uint64_t>(theta) &&
+        std::bit_cast<std::uint64_t>(arc.sweep) == std::bit_cast<std::uint64_t>(sweep) &&
+        std::bit_cast<std::uint64_t>(arc.maxPiece) == std::bit_cast<std::uint64_t>(maxPiece))
+        return arc;
+    arc.theta = theta;
+    arc.sweep = sweep;
+    arc.maxPiece = maxPiece;
+    arc.made = true;
+    arc.first = Point{std::cos(theta), std::sin(theta)};
+    arc.pieces.clear();
+    const int n = static_cast<int>(std::ceil(std::abs(sweep) / maxPiece - 1e-9));
+    const double step = n > 0 ? sweep / n : 0;
+    for (int i = 0; i < n; ++i) arc.pieces.push_back(unitArcCubic(theta + i * step, step));
+    return arc;
+}
+
+} // namespace
+
 void Path::appendArc(Angle start, Angle delta, const AffineTransform& t, double maxPiece) {
     double theta = start.radians, sweep = delta.radians;
     if (!std::isfinite(theta) || !std::isfinite(sweep)) return;
     sweep = std::clamp(sweep, -2 * pi, 2 * pi);
-    Point first = t.apply(Point{std::cos(theta), std::sin(theta)});
+    const UnitArc& arc = unitArc(theta, sweep, maxPiece);
+    Point first = t.apply(arc.first);
     auto current = currentPoint();
     if (!current)
         moveTo(first);
     else if (!nearlyEqual(*current, first))
         lineTo(first);
-    int n = static_cast<int>(std::ceil(std::abs(sweep) / maxPiece - 1e-9));
-    if (n == 0) return;
-    double step = sweep / n;
-    for (int i = 0; i < n; ++i) {
-        auto c = unitArcCubic(theta + i * step, step);
-        cubicTo(t.apply(c[1]), t.apply(c[2]), t.apply(c[3]));
-    }
+    for (const auto& c : arc.pieces) cubicTo(t.apply(c[1]), t.apply(c[2]), t.apply(c[3]));
 }
 
 void Path::addRelativeArc(Point center, double radius, Angle start, Angle delta) {
@@ -388,6 +424,10 @@ void Path::addRoundedRect(const Rect& rect, double cornerRadius, CornerStyle sty
         addRect(r);
         return;
     }
+    // At most a move, a close and, at each corner, a line, two easing curves and six pieces of arc.
+    constexpr std::size_t most = 2 + 4 * 9;
+    if (elements_.capacity() < elements_.size() + most)
+        elements_.reserve(std::max(elements_.size() + most, 2 * elements_.capacity()));
     CornerShape k = style == CornerStyle::continuous ? continuousCorner(radius, limit) : CornerShape{radius};
     double e = k.extent();
     double sA = std::sin(k.alpha), cA = std::cos(k.alpha);

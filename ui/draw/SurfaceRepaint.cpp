@@ -106,6 +106,11 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
 }
 
+bool overlaps(const PixelRect& a, const PixelRect& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
 std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
                                             static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
@@ -113,6 +118,14 @@ std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
 }
 
 } // namespace
+
+DisplayList* liveContent(DisplayList& list) {
+    std::vector<size_t> path;
+    if (!findAnimated(list, path)) return nullptr;
+    DisplayList* level = &list;
+    for (size_t i : path) level = &std::get<Layer>(static_cast<CommandVariant&>(level->commands[i])).content;
+    return level;
+}
 
 std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
     std::vector<size_t> path;
@@ -161,6 +174,10 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     if (!surface.pixels || surface.strideBytes < surface.width * 4) return {};
     area = clamped(area, surface.width, surface.height);
     if (area.isEmpty()) return area;
+    // Painting elsewhere leaves the kept pixels as they are on the surface; painting over them
+    // otherwise than from them does not.
+    current_ = current_ && surface.width == surfaceWidth_ && surface.height == surfaceHeight_ && scale == scale_ &&
+               !overlaps(area, rect_);
     auto split = splitAroundLive(list);
     if (!split) {
         // Without a light the kept pixels are let go; while one shows, they wait for the frames
@@ -232,7 +249,16 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
         overList_ = std::move(split->over);
     }
     if (whole) repainted = rect;
-    const int x0 = repainted.x - rect.x, y0 = repainted.y - rect.y;
+    compose(surface, repainted);
+    current_ = true;
+    surfaceWidth_ = surface.width;
+    surfaceHeight_ = surface.height;
+    return repainted;
+}
+
+void SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
+    const int w = rect_.width;
+    const int x0 = repainted.x - rect_.x, y0 = repainted.y - rect_.y;
     auto kept = [&](const Bitmap& pixels, int y) {
         return pixels.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
     };
@@ -240,12 +266,23 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
         std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
                     static_cast<size_t>(repainted.width) * 4);
     live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
-                 surface.strideBytes, scale, repainted.x, repainted.y);
+                 surface.strideBytes, scale_, repainted.x, repainted.y);
     if (!overList_->empty())
         for (int y = 0; y < repainted.height; ++y)
             raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
     lastLive_ = true;
-    return repainted;
+}
+
+PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface) {
+    lastLive_ = false;
+    if (!current_ || !surface.pixels || surface.width != surfaceWidth_ || surface.height != surfaceHeight_ ||
+        surface.strideBytes < surface.width * 4 || !liveList_ || !underList_ || !overList_ || rect_.isEmpty())
+        return {};
+    DisplayList* live = liveContent(*liveList_);
+    if (!live) return {};
+    *live = content;
+    compose(surface, rect_);
+    return rect_;
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
@@ -255,6 +292,7 @@ std::size_t SurfaceRepaint::keptBytes() const {
 }
 
 void SurfaceRepaint::clear() {
+    current_ = false;
     underList_.reset();
     liveList_.reset();
     overList_.reset();

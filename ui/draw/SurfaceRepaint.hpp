@@ -25,6 +25,9 @@ struct LiveSplit {
 // with or blurs what lies beneath), so that it cannot be drawn apart and laid on afterwards.
 std::optional<LiveSplit> splitAroundLive(const DisplayList& list);
 
+// The content of the first animated layer of `list`; none without one.
+DisplayList* liveContent(DisplayList& list);
+
 // A rectangle of whole pixels.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -48,6 +51,10 @@ public:
     // the light: all of that rectangle when the light or what lies under it changed, else `area`
     // and what changed over the light. The rectangle painted is returned.
     PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area);
+    // A frame in which only the light's own content changed (to `content`) since the last paint:
+    // its rectangle painted from the kept pixels and the light. Nothing is painted (an empty
+    // rectangle is returned) unless the kept pixels are those of the surface's last paint.
+    PixelRect paintLive(const DisplayList& content, Surface surface);
 
     // Draws what is not kept (everything outside the light's frames).
     RasterRenderer& renderer() { return main_; }
@@ -59,6 +66,8 @@ public:
 
 private:
     void plain(const DisplayList& list, Surface surface, double scale, PixelRect area);
+    // `repainted` (within the light's rectangle) from the kept pixels and the light.
+    void compose(Surface surface, PixelRect repainted);
 
     RasterRenderer main_;
     // The light's frames have a renderer of their own, so that drawing them does not age what
@@ -69,6 +78,9 @@ private:
     std::optional<DisplayList> underList_, liveList_, overList_;
     Bitmap under_, over_;
     bool lastLive_ = false;
+    // The kept pixels and lists are those of the last paint, on a surface of this size.
+    bool current_ = false;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
 } // namespace ui

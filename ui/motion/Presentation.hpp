@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,16 +97,29 @@ public:
     std::size_t entryCount() const { return entries_.size(); }
 
 private:
+    // The address of typeTag<T> names T among entries without a dynamic_cast per lookup.
+    template <class T>
+    static inline const char typeTag = 0;
     struct Entry {
+        explicit Entry(const void* t) : type(t) {}
         virtual ~Entry() = default;
         virtual bool animating(double time) const = 0;
+        const void* type;
         bool touched = false;
     };
     template <class T>
     struct TypedEntry final : Entry {
-        explicit TypedEntry(T v) : value(std::move(v)) {}
+        explicit TypedEntry(T v) : Entry(&typeTag<T>), value(std::move(v)) {}
         AnimatedValue<T> value;
         bool animating(double time) const override { return value.isAnimating(time); }
+    };
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& k) const {
+            std::uint64_t x = k.first ^ (std::uint64_t(k.second) * 0x9E3779B97F4A7C15ull);
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            return static_cast<std::size_t>(x ^ (x >> 31));
+        }
     };
     struct Transitioning {
         Transition transition;
@@ -133,7 +147,8 @@ private:
     std::vector<std::uint64_t> scopes_;
     // The scopes whose watched value changed in this update, with their animation.
     std::map<std::uint64_t, std::optional<Animation>> changedScopes_;
-    std::map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<Entry>> entries_;
+    // Looked up for every view on every frame; never walked in an order that matters.
+    std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<Entry>, KeyHash> entries_;
     std::map<std::uint64_t, Transitioning> transitions_;
     std::map<std::pair<std::uint64_t, std::string>, Matched> matched_;
 };
@@ -141,7 +156,7 @@ private:
 template <class T>
 T Presentation::present(std::uint64_t identity, std::uint32_t property, const T& target) {
     auto& slot = entries_[{identity, property}];
-    auto* entry = dynamic_cast<TypedEntry<T>*>(slot.get());
+    auto* entry = slot && slot->type == &typeTag<T> ? static_cast<TypedEntry<T>*>(slot.get()) : nullptr;
     if (!entry) {
         slot = std::make_unique<TypedEntry<T>>(target);
         entry = static_cast<TypedEntry<T>*>(slot.get());

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -107,7 +108,8 @@ struct Offscreen {
 };
 
 // Pixel memory for offscreen surfaces. An image hands its block back when it is released,
-// so frames after the first reuse memory instead of touching fresh pages.
+// so frames after the first reuse memory instead of touching fresh pages; a block that no
+// frame has taken again for a while goes back to the system.
 class ScratchPool {
 public:
     ScratchPool() = default;
@@ -133,10 +135,21 @@ public:
         } else {
             std::size_t capacity = (need + (64u << 10) - 1) & ~std::size_t((64u << 10) - 1);
             block = new Block{static_cast<uchar*>(std::aligned_alloc(64, std::max<std::size_t>(capacity, 64))),
-                              capacity, this};
+                              capacity, this, 0};
         }
         if (zeroed) std::memset(block->data, 0, need);
         return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
+    }
+
+    // A frame begins: blocks that waited `frames` frames without being taken again are let go.
+    void nextFrame(std::uint64_t frames) {
+        ++frame_;
+        std::erase_if(free_, [&](Block* b) {
+            if (b->freedAt + frames >= frame_) return false;
+            freeBytes_ -= b->capacity;
+            destroy(b);
+            return true;
+        });
     }
 
 private:
@@ -144,6 +157,7 @@ private:
         uchar* data;
         std::size_t capacity;
         ScratchPool* pool;
+        std::uint64_t freedAt = 0; // the frame it came back in
     };
     static void destroy(Block* b) {
         std::free(b->data);
@@ -157,12 +171,14 @@ private:
             return;
         }
         pool.freeBytes_ += b->capacity;
+        b->freedAt = pool.frame_;
         pool.free_.push_back(b);
     }
 
     std::vector<Block*> free_;
     std::size_t freeBytes_ = 0;
     std::size_t limit_ = 48u << 20;
+    std::uint64_t frame_ = 0;
 };
 
 struct Placed {
@@ -181,7 +197,8 @@ struct CacheEntry {
 struct RasterRenderer::Impl {
     ScratchPool scratch; // first, so that it outlives every image made from it
     std::unordered_map<std::uint64_t, CacheEntry> cache;
-    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen; // masks and clips drawn once: the frame
+    // Masks, clips and compositing groups drawn once: the frame, so that they are kept when drawn again next.
+    std::unordered_map<std::uint64_t, std::uint64_t> coverageSeen;
     std::size_t cacheBytes = 0;
     std::size_t byteLimit = 96u << 20;
     int framesUnused = 8;
@@ -219,6 +236,10 @@ struct RasterRenderer::Impl {
     std::optional<Placed> layerResult(const Layer& l, const LayerPlan& plan, const QRect& visible);
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
     QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
+    QImage clipCoverage(const QRect& area);
+    const QImage* keptCoverage(std::uint64_t key, bool& keep);
+    bool drawnLastFrame(std::uint64_t key);
+    void keepCoverage(std::uint64_t key, const QImage& image);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     void evict();
 };
@@ -226,6 +247,7 @@ struct RasterRenderer::Impl {
 void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
     stats = {};
     ++frame;
+    scratch.nextFrame(static_cast<std::uint64_t>(framesUnused));
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     {
         QPainter p(&target);
@@ -307,31 +329,39 @@ void RasterRenderer::Impl::drawOnFreshSurface(QPainter& p, const DisplayList& li
 
 namespace {
 
+// The pixels of an axis-aligned rectangle path that lands on whole pixels, within `surface`; none
+// for any other path.
+std::optional<QRect> wholePixelRect(const Path& path, const AffineTransform& m, const QImage& surface) {
+    const auto& e = path.elements();
+    if (m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move || e[4].verb != Path::Verb::close)
+        return std::nullopt;
+    for (size_t i = 1; i < 4; ++i)
+        if (e[i].verb != Path::Verb::line) return std::nullopt;
+    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
+    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
+                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
+    if (!axisAligned) return std::nullopt;
+    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
+                                     std::max(q[0].y, q[2].y)));
+    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
+        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return std::nullopt;
+    return QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
+                 static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
+        .intersected(surface.rect());
+}
+
 // A solid rectangle on whole pixels of an unclipped image is filled here: backgrounds and masks
 // are made of them, and Qt would hand even these to its worker threads.
 bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
     const auto* color = std::get_if<Color>(&f.paint);
-    const auto& e = f.path.elements();
-    if (!color || m.b != 0 || m.c != 0 || e.size() != 5 || e[0].verb != Path::Verb::move ||
-        e[4].verb != Path::Verb::close)
-        return false;
-    for (size_t i = 1; i < 4; ++i)
-        if (e[i].verb != Path::Verb::line) return false;
-    const Point q[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
-    bool axisAligned = (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
-                       (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y);
-    if (!axisAligned) return false;
+    if (!color) return false;
     auto* surface = dynamic_cast<QImage*>(p.device());
     if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    Rect r = m.apply(Rect::fromEdges(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y), std::max(q[0].x, q[2].x),
-                                     std::max(q[0].y, q[2].y)));
-    for (double v : {r.minX(), r.minY(), r.maxX(), r.maxY()})
-        if (!(std::abs(v - std::round(v)) < 1e-9) || !(std::abs(v) < 1e9)) return false;
-    QRect pixels = QRect(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())),
-                         static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())))
-                       .intersected(surface->rect());
+    const auto found = wholePixelRect(f.path, m, *surface);
+    if (!found) return false;
+    const QRect pixels = *found;
     const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
     const std::uint32_t c = byteMul(color->premultipliedArgb(), alpha);
     if (pixels.isEmpty() || c == 0) return true;
@@ -346,11 +376,125 @@ bool fillWholePixelRect(QPainter& p, const FillPath& f, const AffineTransform& m
     return true;
 }
 
+// One channel of an overlay, premultiplied: the source multiplies where the destination is dark
+// and screens where it is light, each weighed by what the other leaves uncovered.
+inline std::uint32_t overlayChannel(std::uint32_t d, std::uint32_t s, std::uint32_t da, std::uint32_t sa) {
+    const int rest = static_cast<int>(s * (255 - da) + d * (255 - sa));
+    const int v = 2 * d < da
+                      ? static_cast<int>(2 * s * d) + rest
+                      : static_cast<int>(sa * da) - 2 * static_cast<int>(da - d) * static_cast<int>(sa - s) + rest;
+    const int r = (v + (v >> 8) + 0x80) >> 8;
+    return static_cast<std::uint32_t>(std::clamp(r, 0, 255));
+}
+
+#if defined(__SSE2__)
+// Two pixels' overlay on 16-bit channels: the products taken a byte product at a time (each
+// x · y / 255, rounded), so that every sum stays within 16 bits.
+inline __m128i overlayPair(__m128i d, __m128i s, __m128i alpha) {
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    auto mul = [&](__m128i x, __m128i y) {
+        const __m128i t = _mm_mullo_epi16(x, y);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    auto alphas = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); };
+    const __m128i da = alphas(d), sa = alphas(s);
+    // Colours never above their alpha, so that the differences below stay positive.
+    d = _mm_min_epi16(d, da);
+    s = _mm_min_epi16(s, sa);
+    const __m128i rest = _mm_add_epi16(mul(s, _mm_sub_epi16(full, da)), mul(d, _mm_sub_epi16(full, sa)));
+    const __m128i both = mul(sa, da);
+    const __m128i dark = _mm_slli_epi16(mul(s, d), 1);
+    const __m128i light = _mm_sub_epi16(both, _mm_slli_epi16(mul(_mm_sub_epi16(da, d), _mm_sub_epi16(sa, s)), 1));
+    const __m128i isDark = _mm_cmplt_epi16(_mm_slli_epi16(d, 1), da);
+    __m128i v = _mm_add_epi16(_mm_or_si128(_mm_and_si128(isDark, dark), _mm_andnot_si128(isDark, light)), rest);
+    v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), full);
+    // The alpha channel: the union of both coverages.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    v = _mm_or_si128(_mm_and_si128(alphaLanes, _mm_sub_epi16(_mm_add_epi16(sa, da), both)),
+                     _mm_andnot_si128(alphaLanes, v));
+    return _mm_add_epi16(mul(v, alpha), mul(d, _mm_sub_epi16(full, alpha)));
+}
+#endif
+
+// `s` laid on `d` as an overlay at `alpha` (the result weighed against what was there).
+void overlayRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha) {
+    int start = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<short>(alpha));
+    for (; start + 4 <= n; start += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + start));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start));
+        const __m128i low = overlayPair(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), weight);
+        const __m128i high = overlayPair(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), weight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + start), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (int x = start; x < n; ++x) {
+        const std::uint32_t dp = d[x], sp = s[x];
+        const std::uint32_t da = dp >> 24, sa = sp >> 24;
+        const std::uint32_t a = 255 - byteMul((255 - sa), 255 - da);
+        std::uint32_t out = a << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= overlayChannel((dp >> shift) & 0xFF, (sp >> shift) & 0xFF, da, sa) << shift;
+        if (alpha < 255) {
+            const std::uint32_t keep = 255 - alpha;
+            std::uint32_t mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t v = ((out >> shift) & 0xFF) * alpha + ((dp >> shift) & 0xFF) * keep;
+                mixed |= ((v + (v >> 8) + 0x80) >> 8) << shift;
+            }
+            out = mixed;
+        }
+        d[x] = out;
+    }
+}
+
+// An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
+// light's grain), laid on here row by row, normally or as an overlay: Qt hands such a fill to its
+// worker threads, and the grain over a moving light is laid on again on every frame of it.
+bool fillTiledImageRect(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    const auto* paint = std::get_if<ImagePaint>(&f.paint);
+    if (!paint || paint->image.isNull() || paint->stretchTo || !m.isTranslationOnly()) return false;
+    const auto mode = p.compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Overlay) return false;
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping()) return false;
+    // The tile's first pixel lands on a whole pixel.
+    const double ox = m.tx + paint->origin.x, oy = m.ty + paint->origin.y;
+    if (!(std::abs(ox - std::round(ox)) < 1e-9) || !(std::abs(oy - std::round(oy)) < 1e-9) || !(std::abs(ox) < 1e9) ||
+        !(std::abs(oy) < 1e9))
+        return false;
+    const auto found = wholePixelRect(f.path, m, *surface);
+    if (!found) return false;
+    const QRect pixels = *found;
+    const Bitmap& tile = *paint->image.bitmap();
+    const int tw = tile.width(), th = tile.height();
+    const auto alpha = static_cast<std::uint32_t>(
+        std::lround(std::clamp(p.opacity() * std::clamp(paint->opacity, 0.0, 1.0), 0.0, 1.0) * 255));
+    if (pixels.isEmpty() || alpha == 0 || tw <= 0 || th <= 0) return true;
+    auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
+    const auto left = static_cast<long long>(std::llround(ox)), top = static_cast<long long>(std::llround(oy));
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+        const std::uint32_t* source = tile.data() + static_cast<size_t>(wrapped(y - top, th)) * static_cast<size_t>(tw);
+        for (int x = pixels.left(); x <= pixels.right();) {
+            const int tx = wrapped(x - left, tw);
+            const int n = std::min(tw - tx, pixels.right() + 1 - x);
+            if (mode == QPainter::CompositionMode_Overlay)
+                overlayRow(row + x, source + tx, n, alpha);
+            else
+                sourceOverRow(row + x, source + tx, n, alpha);
+            x += n;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
     if (f.path.isEmpty()) return;
-    if (fillWholePixelRect(p, f, m)) return;
+    if (fillWholePixelRect(p, f, m) || fillTiledImageRect(p, f, m)) return;
     p.setTransform(qt::toQt(m));
     p.setRenderHint(QPainter::Antialiasing, f.antialiased);
     QPainterPath path = qt::toQt(f.path, f.rule);
@@ -524,6 +668,40 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             blendSourceOver(*surface, result.image, placed->at, p.opacity() * opacity);
         return;
     }
+    // Under clips whose paths are all known (a card's rounded corners over a moving light), the
+    // same with their coverage, kept while it stays the same: Qt would hand the blend to its
+    // worker threads on every frame.
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && p.hasClipping() && clips.painter == &p &&
+        !clips.paths.empty() && l.blendMode == BlendMode::normal && !result.tinted) {
+        const QRect area = QRect(placed->at, result.image.size()).intersected(surface->rect());
+        const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255));
+        if (area.isEmpty() || alpha == 0) return;
+        const QImage cover = clipCoverage(area);
+        for (int y = 0; y < area.height(); ++y) {
+            auto* d = reinterpret_cast<std::uint32_t*>(surface->scanLine(area.top() + y)) + area.left();
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(result.image.constScanLine(area.top() + y - placed->at.y())) +
+                (area.left() - placed->at.x());
+            const std::uint8_t* k = cover.constScanLine(y);
+            // Runs inside the clips go through the four-pixel kernel; the edges pixel by pixel.
+            for (int x = 0; x < area.width();) {
+                int run = x;
+                while (run < area.width() && k[run] == 255) ++run;
+                if (run > x) {
+                    sourceOverRow(d + x, src + x, run - x, alpha);
+                    x = run;
+                    continue;
+                }
+                const std::uint32_t a = byteMul(k[x], alpha) & 0xFF;
+                if (a > 0) {
+                    const std::uint32_t v = byteMul(src[x], a);
+                    d[x] = v + byteMul(d[x], 255 - (v >> 24));
+                }
+                ++x;
+            }
+        }
+        return;
+    }
     QImage colored = result.tinted ? colorize(result.image, result.tint) : result.image;
     p.save();
     p.resetTransform();
@@ -540,7 +718,11 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     // pixels finds it again.
     std::uint64_t key = 0;
     QPoint anchor;
-    if (plan.cacheable) {
+    // A compositing group drawn the same on two frames running (a card's light under its grain,
+    // while only the text over it changes) is kept from then on, like a marked one; one whose
+    // content changes on every frame (a moving light) is never kept.
+    const bool keptOnRepeat = !plan.cacheable && l.compositingGroup;
+    if (plan.cacheable || keptOnRepeat) {
         ContentHasher hasher;
         hasher.layerBody(l, AffineTransform{});
         if (hasher.hasOrigin) {
@@ -579,6 +761,10 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     std::int64_t visibleArea = std::int64_t(visible.width()) * visible.height();
     std::int64_t fullArea = std::int64_t(full.width()) * full.height();
     bool store = key != 0 && fullArea <= std::max<std::int64_t>(4 * visibleArea, 1 << 20) && fullArea <= (1 << 26);
+    if (store && keptOnRepeat) {
+        store = drawnLastFrame(key);
+        if (store) coverageSeen.erase(key);
+    }
     QRect region = store ? full : needed;
     if (region.isEmpty() || !region.intersects(visible)) return std::nullopt;
 
@@ -617,14 +803,8 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
     }
     QImage mask, clip;
     AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
-    QRect inside(0, 0, region.width(), region.height());
-    if (l.mask) {
-        mask = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter q(&mask);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawOnFreshSurface(q, *l.mask, local, inside);
-    }
+    // A mask that stays the same from frame to frame (under a moving light) is kept.
+    if (l.mask) mask = coverage(l, true, local, region.size());
     if (l.clip) {
         clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter q(&clip);
@@ -751,6 +931,70 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
     return result;
 }
 
+// The coverage kept under `key`, if any; otherwise `keep` tells whether the one about to be drawn
+// is to be kept: from its second drawing on consecutive frames, so that one which changes on every
+// frame (an animated mask) is never kept and leaves no trail of large images behind it.
+const QImage* RasterRenderer::Impl::keptCoverage(std::uint64_t key, bool& keep) {
+    if (auto it = cache.find(key); it != cache.end()) {
+        it->second.lastFrame = frame;
+        ++stats.cacheHits;
+        return &it->second.result.image;
+    }
+    keep = drawnLastFrame(key);
+    return nullptr;
+}
+
+// Whether what `key` names was drawn on the frame before this one; this frame's drawing is noted.
+bool RasterRenderer::Impl::drawnLastFrame(std::uint64_t key) {
+    auto [seen, added] = coverageSeen.try_emplace(key, frame);
+    const bool repeat = !added && seen->second + 1 == frame;
+    seen->second = frame;
+    return repeat;
+}
+
+void RasterRenderer::Impl::keepCoverage(std::uint64_t key, const QImage& image) {
+    coverageSeen.erase(key);
+    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
+    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+}
+
+// What the clips now known let through over `area` of the surface, as an 8-bit coverage of its
+// size; kept from its second drawing on, like the masks below.
+QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
+    ContentHasher hasher;
+    hasher.word(0x636F766572ull);
+    for (const QPainterPath& path : clips.paths) {
+        hasher.word(static_cast<std::uint64_t>(path.fillRule()));
+        hasher.word(static_cast<std::uint64_t>(path.elementCount()));
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            hasher.word(static_cast<std::uint64_t>(e.type));
+            hasher.number(e.x - area.x());
+            hasher.number(e.y - area.y());
+        }
+    }
+    hasher.word(static_cast<std::uint64_t>(area.width()));
+    hasher.word(static_cast<std::uint64_t>(area.height()));
+    const std::uint64_t key = hasher.h | 1;
+    bool keep = false;
+    if (const QImage* kept = keptCoverage(key, keep)) return *kept;
+    // Painted where Qt's fills are quickest, and its alpha alone kept.
+    QImage painted = scratch.image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter q(&painted);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-area.x(), -area.y());
+        for (const QPainterPath& path : clips.paths) q.setClipPath(path, Qt::IntersectClip);
+        q.fillRect(area, Qt::black);
+    }
+    QImage image =
+        keep ? QImage(area.size(), QImage::Format_Alpha8) : scratch.image(area.size(), QImage::Format_Alpha8, false);
+    for (int y = 0; y < area.height(); ++y)
+        alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), area.width());
+    if (keep) keepCoverage(key, image);
+    return image;
+}
+
 // A layer's mask or clip drawn over a region, kept while frames draw it the same: a light that
 // moves under a fixed mask redraws its layer on every frame, and its mask need not be.
 QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size) {
@@ -768,16 +1012,8 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
     hasher.word(static_cast<std::uint64_t>(size.width()));
     hasher.word(static_cast<std::uint64_t>(size.height()));
     const std::uint64_t key = hasher.h | 1;
-    if (auto it = cache.find(key); it != cache.end()) {
-        it->second.lastFrame = frame;
-        ++stats.cacheHits;
-        return it->second.result.image;
-    }
-    // Kept from its second drawing on: a mask that changes on every frame (one being animated)
-    // is never kept, and leaves no trail of large images behind it.
-    auto seen = coverageSeen.find(key);
-    const bool keep = seen != coverageSeen.end() && seen->second + 1 == frame;
-    coverageSeen[key] = frame;
+    bool keep = false;
+    if (const QImage* kept = keptCoverage(key, keep)) return *kept;
     QImage image = keep ? QImage(size, QImage::Format_ARGB32_Premultiplied)
                         : scratch.image(size, QImage::Format_ARGB32_Premultiplied, false);
     image.fill(Qt::transparent);
@@ -792,10 +1028,7 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
     }
-    if (!keep) return image;
-    coverageSeen.erase(key);
-    cacheBytes += static_cast<std::size_t>(image.sizeInBytes());
-    cache[key] = CacheEntry{Offscreen{image, false, 0}, QPoint(), frame};
+    if (keep) keepCoverage(key, image);
     return image;
 }
 

@@ -76,4 +76,41 @@ TEST(CachedLayer, aFixedMaskIsKeptWhileTheContentUnderItChanges) {
     }
 }
 
+// A compositing group not marked as seldom changing is kept once it has been drawn the same on two
+// frames running; a change to what it draws shows at once, and a group that changes on every
+// frame (a moving light under its grain) is never kept.
+TEST(CachedLayer, aGroupDrawnTheSameTwiceIsKeptAndAChangeShowsAtOnce) {
+    auto group = [](double shade) {
+        Layer layer;
+        layer.compositingGroup = true;
+        layer.content.fill(Path::roundedRect({4.5, 3.25, 60, 40}, 9, CornerStyle::circular),
+                           Color::rgb(shade, 0.3, 0.5, 0.8));
+        Layer grain;
+        grain.blendMode = BlendMode::overlay;
+        grain.opacity = 0.35;
+        grain.content.fill(Path::ellipse({10, 8, 40, 30}), Color::rgb(1, 1, 1, 0.6));
+        layer.content.add(std::move(grain));
+        DisplayList list;
+        list.fill(Path::rect({0, 0, 80, 60}), Color::rgb(0.1, 0.1, 0.1));
+        list.add(std::move(layer));
+        return list;
+    };
+    RasterRenderer renderer;
+    const double shades[] = {0.2, 0.2, 0.2, 0.2, 0.7, 0.7, 0.7};
+    const int hits[] = {0, 0, 1, 1, 0, 0, 1};
+    for (int i = 0; i < 7; ++i) {
+        Bitmap kept(80, 60, 0), fresh(80, 60, 0);
+        renderer.render(group(shades[i]), kept);
+        EXPECT_EQ(renderer.lastStats().cacheHits, hits[i]) << i;
+        RasterRenderer().render(group(shades[i]), fresh);
+        EXPECT_EQ(kept, fresh) << i;
+    }
+    RasterRenderer moving;
+    Bitmap frame(80, 60, 0);
+    for (int i = 0; i < 4; ++i) {
+        moving.render(group(0.1 + 0.2 * i), frame);
+        EXPECT_EQ(moving.lastStats().cacheEntries, 0u) << i;
+    }
+}
+
 } // namespace

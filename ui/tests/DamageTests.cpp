@@ -330,3 +330,51 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         EXPECT_EQ(repaint.keptBytes(), 0u);
     }
 }
+
+TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
+    const Image a = solid(Color::rgb(0.1, 0.4, 0.3)), b = solid(Color::rgb(0.05, 0.3, 0.2)),
+                c = solid(Color::rgb(0.2, 0.5, 0.35));
+    auto content = [](const Image& light) {
+        DisplayList l;
+        l.image(light, {30, 30, 100, 50});
+        return l;
+    };
+    DisplayList marked = card(b, Color::white());
+    marked.fill(Path::rect({100, 70, 40, 30}), Color::rgb(1, 0, 0)); // over the light's corner and beyond
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const PixelRect all{0, 0, surface.width(), surface.height()};
+        EXPECT_TRUE(repaint.paintLive(content(b), s).isEmpty()) << "nothing kept";
+        repaint.paint(card(a, Color::white()), s, scale, all);
+        EXPECT_TRUE(repaint.paintLive(content(b), s).isEmpty()) << "painted whole, nothing kept yet";
+        const auto light = [&](const DisplayList& before, const DisplayList& after) {
+            const Rect r = *changedBounds(before, after);
+            const Rect px = Rect{r.minX() * scale, r.minY() * scale, r.width() * scale, r.height() * scale}.integral();
+            return PixelRect{static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                             static_cast<int>(px.height())};
+        };
+        repaint.paint(card(b, Color::white()), s, scale, light(card(a, Color::white()), card(b, Color::white())));
+        ASSERT_TRUE(repaint.lastPaintWasLive());
+        const PixelRect painted = repaint.paintLive(content(c), s);
+        EXPECT_FALSE(painted.isEmpty());
+        EXPECT_TRUE(repaint.lastPaintWasLive());
+        EXPECT_LE(worstDifference(surface, whole(card(c, Color::white()), scale)), 1) << scale;
+
+        // Painted over the light's rectangle otherwise than from the kept pixels: they no longer
+        // show what the surface shows until a paint keeps them again.
+        repaint.paint(marked, s, scale, light(card(c, Color::white()), marked));
+        EXPECT_FALSE(repaint.lastPaintWasLive());
+        EXPECT_TRUE(repaint.paintLive(content(a), s).isEmpty()) << scale;
+        // Changed beyond the light alone: what is kept stands.
+        repaint.paint(card(b, Color::white()), s, scale, all);
+        repaint.paint(card(a, Color::white()), s, scale, light(card(b, Color::white()), card(a, Color::white())));
+        DisplayList aside = card(a, Color::white());
+        aside.fill(Path::rect({2, 2, 6, 6}), Color::rgb(0, 0, 1));
+        repaint.paint(aside, s, scale, light(card(a, Color::white()), aside));
+        EXPECT_FALSE(repaint.paintLive(content(c), s).isEmpty()) << scale;
+        aside.commands[2] = card(c, Color::white()).commands[2];
+        EXPECT_LE(worstDifference(surface, whole(aside, scale)), 1) << scale;
+    }
+}

@@ -8,8 +8,8 @@ namespace {
 thread_local FrameRedraw::Scope* current = nullptr;
 }
 
-FrameRedraw::Scope::Scope(double time, const std::function<void()>& request)
-    : outer_(current), time_(time), request_(&request) {
+FrameRedraw::Scope::Scope(double time, const std::function<void()>& request, const LiveReplacer* replace)
+    : outer_(current), time_(time), request_(&request), replace_(replace) {
     current = this;
 }
 
@@ -33,6 +33,11 @@ void FrameRedraw::tickAfter(double minimumInterval, std::function<void(double)> 
 std::function<void()> FrameRedraw::requester() {
     if (!current) return {};
     return *current->request_;
+}
+
+FrameRedraw::LiveReplacer FrameRedraw::liveReplacer() {
+    if (!current || !current->replace_) return {};
+    return *current->replace_;
 }
 
 } // namespace ui

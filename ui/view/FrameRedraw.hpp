@@ -3,6 +3,8 @@
 // frames from inside their drawing. The window draws them again on its frame clock, no sooner
 // than the interval asked for, and not at all while the clock is paused (window hidden).
 
+#include "ui/draw/DisplayList.hpp"
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -27,10 +29,16 @@ public:
     // shows has changed. It does nothing once that window's content has gone. Empty outside a
     // drawing.
     static std::function<void()> requester();
+    // Like `requester()`, for a view that draws a layer moving on its own (`Layer::animates`):
+    // its content in the last drawing, `before`, is now `after`. While nothing else changed, the
+    // window lays `after` in place and paints that layer alone, without drawing its views again;
+    // otherwise it draws everything. Empty outside a drawing.
+    using LiveReplacer = std::function<void(DisplayList before, DisplayList after)>;
+    static LiveReplacer liveReplacer();
 
     // Used by window contents around their drawing.
     struct Scope {
-        Scope(double time, const std::function<void()>& request);
+        Scope(double time, const std::function<void()>& request, const LiveReplacer* replace = nullptr);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -44,6 +52,7 @@ public:
         Scope* outer_;
         double time_;
         const std::function<void()>* request_;
+        const LiveReplacer* replace_;
         friend class FrameRedraw;
     };
 };

@@ -2,12 +2,13 @@
 
 #include "ui/input/KeyMonitors.hpp"
 
+#include "ui/draw/SurfaceRepaint.hpp"
+
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewInternals.hpp"
 
 #include <algorithm>
 #include <functional>
-#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 
@@ -23,6 +24,19 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
             (*self)->redrawAsked_ = true;
             (*self)->setNeedsDisplay();
         }
+    };
+    replaceLive_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)](DisplayList before, DisplayList after) {
+        auto self = weak.lock();
+        if (!self) return;
+        ViewWindowContent& content = **self;
+        // Frames that come before the window draws go in one step, from what it shows.
+        if (!content.livePending_)
+            content.livePending_.emplace(std::move(before), std::move(after));
+        else if (content.livePending_->second == before)
+            content.livePending_->second = std::move(after);
+        else
+            content.redrawAsked_ = true; // two lights: drawn in full
+        content.setNeedsDisplay();
     };
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
@@ -40,44 +54,97 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
 ViewWindowContent::~ViewWindowContent() { self_.reset(); }
 
 namespace {
-using Seen = std::pmr::unordered_map<std::uint64_t, int>;
 
-template <class Visit>
-void walk(Element& e, Seen& seen, Visit& visit) {
-    // Identities are meant to be unique; should two meet, their order tells them apart.
-    const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
-    visit(e, key);
-    for (auto& c : e.children) walk(*c, seen, visit);
+std::uint64_t spread(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
+
 } // namespace
+
+std::uint64_t ViewWindowContent::occurrence(std::uint64_t identity) {
+    // Open addressing over a table kept from frame to frame, at most half full; a count of 0
+    // marks a free slot.
+    if (2 * (countsUsed_ + 1) > counts_.size()) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> old(std::max<std::size_t>(64, 2 * counts_.size()));
+        old.swap(counts_);
+        const std::size_t mask = counts_.size() - 1;
+        for (const auto& slot : old) {
+            if (slot.second == 0) continue;
+            std::size_t i = spread(slot.first) & mask;
+            while (counts_[i].second != 0) i = (i + 1) & mask;
+            counts_[i] = slot;
+        }
+    }
+    const std::size_t mask = counts_.size() - 1;
+    for (std::size_t i = spread(identity) & mask;; i = (i + 1) & mask) {
+        auto& slot = counts_[i];
+        if (slot.second == 0) {
+            slot = {identity, 1};
+            ++countsUsed_;
+            return 0;
+        }
+        if (slot.first == identity) return slot.second++;
+    }
+}
+
+void ViewWindowContent::collectShown(Element& e) {
+    // Identities are meant to be unique; should two meet, their order tells them apart.
+    const std::uint64_t key = detail::mixIdentity(e.identity, occurrence(e.identity));
+    shown_.push_back({&e, dynamic_cast<const detail::ImplicitAnimationNode*>(e.node), key, e.frame, true});
+    for (auto& c : e.children) collectShown(*c);
+}
+
+bool ViewWindowContent::sameShown(const Element& e, std::size_t& next) const {
+    if (next >= shown_.size() || shown_[next].element != &e) return false;
+    ++next;
+    for (const auto& c : e.children)
+        if (!sameShown(*c, next)) return false;
+    return true;
+}
+
+void ViewWindowContent::showFrames(Element& e, std::size_t& next) {
+    const Shown& s = shown_[next++];
+    if (s.hasTarget) e.frame = presentation_.present(s.key, Presentation::frame, s.target);
+    // A view's own animation (`.animation(curve, value)`) moves the frames inside it too.
+    const bool changed = s.own && detail::ImplicitAnimationNode::changedIn(e);
+    if (changed) presentation_.pushImplicitAnimation(s.own->animation());
+    for (auto& c : e.children) showFrames(*c, next);
+    if (changed) presentation_.popImplicitAnimation();
+}
 
 // Every view's frame goes through the presentation, so that views move and resize by identity
 // between the old tree and the new one.
 void ViewWindowContent::presentFrames(bool rebuilt) {
     // The host owns the tree; its frames are rewritten here, between layout and drawing.
     Element* root = host_.root();
-    if (!root) return;
-    // Counted afresh for every walk: its entries come from one buffer, given back at once.
-    std::pmr::monotonic_buffer_resource buffer;
-    Seen seen(&buffer);
-    if (rebuilt) {
-        targets_.clear();
-        auto record = [this](Element& e, std::uint64_t key) { targets_[key] = e.frame; };
-        walk(*root, seen, record);
-        seen.clear();
+    if (!root) {
+        shown_.clear();
+        return;
     }
-    // A view's own animation (`.animation(curve, value)`) moves the frames inside it too.
-    std::function<void(Element&)> show = [&](Element& e) {
-        const std::uint64_t key = detail::mixIdentity(e.identity, static_cast<std::uint64_t>(seen[e.identity]++));
-        auto it = targets_.find(key);
-        if (it != targets_.end()) e.frame = presentation_.present(key, Presentation::frame, it->second);
-        const auto* own = dynamic_cast<const detail::ImplicitAnimationNode*>(e.node);
-        const bool changed = own && detail::ImplicitAnimationNode::changedIn(e);
-        if (changed) presentation_.pushImplicitAnimation(own->animation());
-        for (auto& c : e.children) show(*c);
-        if (changed) presentation_.popImplicitAnimation();
-    };
-    show(*root);
+    // Only an update changes the tree: between updates the views met in the last one are met
+    // again in the same order, and their keys and laid-out frames stand.
+    std::size_t next = 0;
+    if (rebuilt || !sameShown(*root, next) || next != shown_.size()) {
+        std::unordered_map<std::uint64_t, Rect> kept; // the laid-out frames, when the tree changed unseen
+        if (!rebuilt)
+            for (const auto& s : shown_)
+                if (s.hasTarget) kept.emplace(s.key, s.target);
+        shown_.clear();
+        std::fill(counts_.begin(), counts_.end(), std::pair<std::uint64_t, std::uint32_t>{});
+        countsUsed_ = 0;
+        collectShown(*root);
+        if (!rebuilt) {
+            for (auto& s : shown_) {
+                auto it = kept.find(s.key);
+                s.hasTarget = it != kept.end();
+                if (s.hasTarget) s.target = it->second;
+            }
+        }
+    }
+    next = 0;
+    showFrames(*root, next);
 }
 
 // A transaction carries the changes made under it to the update that shows them; once the tree is
@@ -88,7 +155,37 @@ void ViewWindowContent::forgetSpentTransaction() {
     hasPending_ = false;
 }
 
+bool ViewWindowContent::applyLive() {
+    if (!livePending_) return true;
+    auto [before, after] = std::move(*livePending_);
+    livePending_.reset();
+    DisplayList* content = lastKept_ ? liveContent(last_) : nullptr;
+    if (!content || *content != before) {
+        redrawAsked_ = true;
+        return false;
+    }
+    *content = std::move(after);
+    return true;
+}
+
+std::optional<WindowContent::LiveUpdate> ViewWindowContent::liveUpdate(Size size, double time) {
+    if (!lastKept_ || redrawAsked_ || lastMoved_ || size != lastSize_ || host_.needsUpdate()) return std::nullopt;
+    // A view asked to be drawn by now.
+    if (drawWanted_ && time >= drawDue_) return std::nullopt;
+    if (redrawWanted_ && time >= redrawDue_) {
+        runTicks(time);
+        if (redrawAsked_ || host_.needsUpdate()) return std::nullopt;
+    }
+    LiveUpdate update;
+    if (livePending_) {
+        if (!applyLive()) return std::nullopt;
+        update.content = *liveContent(last_);
+    }
+    return update;
+}
+
 DisplayList ViewWindowContent::draw(Size size, double time) {
+    applyLive();
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
     if (redrawWanted_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate()) {
         if (time < redrawDue_) return last_;
@@ -103,7 +200,8 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
-    FrameRedraw::Scope redraw(time, requestFrame_);
+    livePending_.reset(); // the drawing shows the lights' latest frames
+    FrameRedraw::Scope redraw(time, requestFrame_, &replaceLive_);
     if (rebuild) {
         const Transaction transaction = hasPending_ ? pending_ : Transaction{};
         presentation_.beginUpdate(time, transaction, environment_.reduceMotion);
@@ -157,6 +255,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
     lastSize_ = size;
     last_ = redrawWanted_ ? list : DisplayList{};
+    lastKept_ = redrawWanted_;
     return list;
 }
 
@@ -170,8 +269,15 @@ void ViewWindowContent::runTicks(double time) {
             ++it;
         }
     }
-    scheduleRedraw();
+    // What the ticks ask for joins what the last drawing asked for.
+    FrameRedraw::Scope scope(time, requestFrame_, &replaceLive_);
     for (auto& [at, tick] : due) tick(time);
+    for (auto& tick : scope.ticks) ticks_.push_back(std::move(tick));
+    if (scope.wanted) {
+        drawDue_ = drawWanted_ ? std::min(drawDue_, scope.due) : scope.due;
+        drawWanted_ = true;
+    }
+    scheduleRedraw();
 }
 
 void ViewWindowContent::scheduleRedraw() {

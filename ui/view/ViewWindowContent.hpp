@@ -9,9 +9,17 @@
 #include "ui/view/ViewHost.hpp"
 #include "ui/view/WindowHosting.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace ui {
+
+namespace detail {
+class ImplicitAnimationNode;
+}
 
 class ViewWindowContent : public WindowContent {
 public:
@@ -25,6 +33,8 @@ public:
     Presentation& presentation() { return presentation_; }
 
     DisplayList draw(Size size, double time) override;
+    // While only a light's frames change: each new one laid into the last drawing.
+    std::optional<LiveUpdate> liveUpdate(Size size, double time) override;
     // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).
     bool isAnimating(double time) const override { return presentation_.isAnimating(time) || redrawWanted_; }
     std::optional<double> nextFrameTime(double time) const override {
@@ -45,13 +55,33 @@ public:
 
 private:
     void presentFrames(bool rebuilt);
+    // The walk of presentFrames: the views in the order met, their keys and laid-out frames.
+    void collectShown(Element& e);
+    bool sameShown(const Element& e, std::size_t& next) const;
+    void showFrames(Element& e, std::size_t& next);
+    // How many times `identity` was met before in this walk.
+    std::uint64_t occurrence(std::uint64_t identity);
     void forgetSpentTransaction();
     // Runs the ticks due by `time`; the next time anything is due follows.
     void runTicks(double time);
     void scheduleRedraw();
+    // Lays the light's pending content into the last drawing; false (and a full drawing asked
+    // for) when that drawing no longer shows what the light replaces.
+    bool applyLive();
 
     ViewHost host_;
-    std::unordered_map<std::uint64_t, Rect> targets_; // laid-out frames of the latest rebuild
+    // The views of the latest update in the order the walk meets them (depth first), with the
+    // key their frame is presented under and the frame they were laid out at.
+    struct Shown {
+        Element* element;
+        const detail::ImplicitAnimationNode* own; // the view's own animation, if it has one
+        std::uint64_t key;
+        Rect target;
+        bool hasTarget;
+    };
+    std::vector<Shown> shown_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> counts_; // identities met in a walk, with their count
+    std::size_t countsUsed_ = 0;
     Environment environment_;
     InputRouter router_;
     Presentation presentation_;
@@ -65,7 +95,9 @@ private:
     // nothing else repeat the last drawing.
     std::shared_ptr<ViewWindowContent*> self_;
     std::function<void()> requestFrame_;
-    bool redrawWanted_ = false; // a drawing or a tick is due at redrawDue_
+    FrameRedraw::LiveReplacer replaceLive_;
+    std::optional<std::pair<DisplayList, DisplayList>> livePending_; // before, after
+    bool redrawWanted_ = false;                                      // a drawing or a tick is due at redrawDue_
     bool redrawAsked_ = false;
     double redrawDue_ = 0;
     bool drawWanted_ = false; // a view asked for a drawing at drawDue_
@@ -74,6 +106,7 @@ private:
     bool lastMoved_ = true;
     Size lastSize_;
     DisplayList last_;
+    bool lastKept_ = false; // last_ holds the last drawing
 };
 
 } // namespace ui

@@ -33,6 +33,14 @@ public:
 
     // The drawing at `size` (points) for the frame at `time` (seconds on the frame clock).
     virtual DisplayList draw(Size size, double time) = 0;
+    // Asked first on a frame after one that was drawn: when nothing but the content of the
+    // drawing's first layer that moves on its own (`Layer::animates`) can differ from that
+    // drawing, the frame needs no draw(). Then `content` is that layer's new content, or none
+    // when nothing changed at all. None: draw() as usual.
+    struct LiveUpdate {
+        std::optional<DisplayList> content;
+    };
+    virtual std::optional<LiveUpdate> liveUpdate(Size /*size*/, double /*time*/) { return std::nullopt; }
     // Whether anything still moves after `time`; the host then asks for the next frame.
     virtual bool isAnimating(double /*time*/) const { return false; }
     // While it animates: when the next frame is due, when only views that redraw on a timer of

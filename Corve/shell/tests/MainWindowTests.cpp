@@ -45,6 +45,29 @@ TEST_F(MainWindowTest, SidebarRowsChooseTheScreenAndFocusShowsTheSessionAgain) {
     EXPECT_TRUE(w.shows("Today"));
 }
 
+// The sidebar is kept while the model changes elsewhere (a rule renamed), and still follows the
+// screen chosen after it.
+TEST_F(MainWindowTest, AKeptSidebarStillFollowsTheScreenChosen) {
+    model->commit(stateWith({easySession(world.wall())}));
+    auto w = window();
+    auto selected = [&w] {
+        std::string found;
+        const auto tree = w.content->accessibility();
+        for (const char* title : {"Today", "Focus", "Blocks", "Insights", "Milestones", "Settings"})
+            if (const auto* e = tree.find(title); e && e->traits.has(ui::AccessibilityTraits::selected)) found += title;
+        return found;
+    };
+    EXPECT_EQ(selected(), "Today");
+    auto state = model->state();
+    state.rules[0].name = "Evenings";
+    model->commit(state);
+    w.draw();
+    EXPECT_EQ(selected(), "Today");
+    w.nav.setScreen(Screen::insights);
+    w.draw();
+    EXPECT_EQ(selected(), "Insights");
+}
+
 TEST_F(MainWindowTest, ASessionThatEndedTakesTheWholeWindowUnderAPendingWaitingRoom) {
     model->commit(stateWith({easySession(world.wall())}));
     auto w = window();

@@ -107,6 +107,40 @@ std::int32_t focusPid(const QVariant& value) {
 
 bool ordinary(const GnomeShellDesktop::Window& w) { return w.kind == "normal" || w.kind == "dialog"; }
 
+QDBusMessage versionCall() {
+    auto m =
+        QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get");
+    m << QString("org.gnome.Shell") << QString("ShellVersion");
+    return m;
+}
+
+std::optional<std::string> versionOf(const QDBusMessage& reply) {
+    if (isError(reply) || reply.arguments().isEmpty()) return std::nullopt;
+    return reply.arguments().at(0).value<QDBusVariant>().variant().toString().toStdString();
+}
+
+// The revision of the extension that answers now, or the error it answers with.
+struct Answer {
+    std::optional<int> revision;
+    QString error, message;
+};
+
+Answer answerOf(const QDBusMessage& reply) {
+    if (isError(reply)) return Answer{std::nullopt, reply.errorName(), reply.errorMessage()};
+    if (reply.arguments().isEmpty()) return Answer{std::nullopt, "no answer", {}};
+    return Answer{static_cast<int>(reply.arguments().at(0).toUInt()), {}, {}};
+}
+
+enum class Verdict { serves, newLogin, refuses };
+
+// `changed`: opening wrote a file, which the Shell takes in only at the next login.
+Verdict verdictOn(const Answer& answer, bool changed) {
+    if (answer.revision == GnomeShellExtension::revision() && !changed) return Verdict::serves;
+    if (answer.error == "org.freedesktop.DBus.Error.AccessDenied" && !changed) return Verdict::refuses;
+    // Installed now, updated now, or enabled but not yet loaded.
+    return Verdict::newLogin;
+}
+
 bool nameHasOwner(QDBusConnection& bus, const QString& name) {
     auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                             "NameHasOwner");
@@ -135,14 +169,25 @@ private:
 
 } // namespace
 
+// One reading of the extension: windows, monitors and focus, asked together.
+struct GnomeShellDesktop::Reading {
+    Reading(QDBusConnection& bus, int timeoutMs)
+        : windows(bus.asyncCall(extensionCall("ListWindows"), timeoutMs)),
+          monitors(bus.asyncCall(extensionCall("ListMonitors"), timeoutMs)),
+          focus(bus.asyncCall(extensionCall("GetFrontmost"), timeoutMs)) {}
+    QDBusPendingCall windows, monitors, focus;
+};
+
 GnomeShellDesktop::GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Clocks& clocks, Logger& logger,
-                                     DesktopEntryIndex& entries, WorkspaceSetup pendingSetup)
+                                     DesktopEntryIndex& entries, WorkspaceSetup pendingSetup, Install install)
     : bus_(std::move(bus)),
       runLoop_(runLoop),
       clocks_(clocks),
       logger_(logger),
       entries_(entries),
       pendingSetup_(pendingSetup),
+      install_(std::move(install)),
+      calls_(std::make_unique<QObject>()),
       idle_(std::make_unique<MutterIdle>(bus_)) {
     ownerChanged_ =
         std::make_unique<DBusSignal>(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -151,7 +196,7 @@ GnomeShellDesktop::GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Cloc
                                          if (args.size() < 3 || args.at(0).toString() != kService) return;
                                          if (args.at(2).toString().isEmpty())
                                              lost();
-                                         else
+                                         else if (!install_)
                                              connectExtension(false);
                                      }));
     // Signals come from the name's current owner only, and the extension sends them to us alone.
@@ -162,18 +207,77 @@ GnomeShellDesktop::GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Cloc
                                                      }));
     windowsChanged_ = std::make_unique<DBusSignal>(bus_, kService, kPath, kInterface, "WindowsChanged",
                                                    lifetime_.guard([this](const QDBusMessage&) { refresh(); }));
-    if (nameHasOwner(bus_, kService)) connectExtension(true);
+    if (install_)
+        askVersion();
+    else if (nameHasOwner(bus_, kService))
+        connectExtension(true);
 }
 
 GnomeShellDesktop::~GnomeShellDesktop() = default;
+
+void GnomeShellDesktop::askVersion() {
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(versionCall(), kAwaitTimeoutMs), calls_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, watch = lifetime_.watch()](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!watch.alive()) return;
+                         const QDBusMessage reply = finished->reply();
+                         if (timedOut(reply)) return askVersion();
+                         const auto version = versionOf(reply);
+                         // A Shell that ended or does not tell: unavailable for good, as no backend at all.
+                         if (!version)
+                             return logger_.log(LogLevel::warning, kCategory,
+                                                "GNOME Shell does not tell its version: " + text(reply.errorMessage()));
+                         const auto installed = install_(*version);
+                         if (installed.error)
+                             return logger_.log(LogLevel::warning, kCategory,
+                                                "GNOME Shell " + *version + " answers now, but " + *installed.error);
+                         logger_.log(LogLevel::info, kCategory, "GNOME Shell " + *version + " answers now");
+                         install_ = nullptr;
+                         awaitRevision(installed.changed);
+                         if (nameHasOwner(bus_, kService)) connectExtension(false);
+                     });
+}
+
+void GnomeShellDesktop::awaitRevision(bool changed) {
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(extensionCall("GetRevision"), kAwaitTimeoutMs), calls_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, changed, watch = lifetime_.watch()](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!watch.alive()) return;
+                         const QDBusMessage reply = finished->reply();
+                         if (timedOut(reply)) return awaitRevision(changed);
+                         const auto answer = answerOf(reply);
+                         switch (verdictOn(answer, changed)) {
+                         case Verdict::serves: pendingSetup_ = WorkspaceSetup::none; break;
+                         case Verdict::newLogin:
+                             pendingSetup_ = WorkspaceSetup::newLogin;
+                             logger_.log(LogLevel::info, kCategory,
+                                         "the Shell extension " + std::string(GnomeShellExtension::kUuid) +
+                                             " is installed and enabled; GNOME Shell loads it after the user logs "
+                                             "out and back in");
+                             break;
+                         case Verdict::refuses:
+                             logger_.log(LogLevel::warning, kCategory,
+                                         "the Shell extension refuses this program: " + text(answer.message));
+                             break;
+                         }
+                     });
+}
 
 void GnomeShellDesktop::connectExtension(bool now) {
     bus_.send(extensionCall("Subscribe"));
     if (!now) return refresh();
     // At start the first reading is waited for, so the workspace answers from the first call.
-    const auto reply = bus_.call(extensionCall("ListWindows"), QDBus::Block, kCallTimeoutMs);
-    // A Shell busy at login can answer late: ask again rather than stay unavailable.
-    if (!accept(reply) && timedOut(reply)) refresh();
+    const Reading reading(bus_, kCallTimeoutMs);
+    for (auto call : {reading.windows, reading.monitors, reading.focus}) call.waitForFinished();
+    if (take(reading)) return;
+    // A Shell busy at login answers late: its answer is awaited rather than the workspace staying
+    // unavailable.
+    logger_.log(LogLevel::info, kCategory,
+                "GNOME Shell has not answered yet: the workspace is unavailable until it does");
+    refresh();
 }
 
 void GnomeShellDesktop::lost() {
@@ -185,39 +289,45 @@ void GnomeShellDesktop::lost() {
 }
 
 void GnomeShellDesktop::refresh() {
+    if (install_) return; // the extension is not asked before it is installed
     if (refreshing_) {
         refreshAgain_ = true;
         return;
     }
     refreshing_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(extensionCall("ListWindows"), kCallTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [this, watch = lifetime_.watch()](QDBusPendingCallWatcher* finished) {
-                         finished->deleteLater();
-                         if (!watch.alive()) return;
-                         refreshing_ = false;
-                         if (!accept(finished->reply())) refreshAgain_ = timedOut(finished->reply());
-                         if (std::exchange(refreshAgain_, false)) refresh();
-                     });
+    auto reading = std::make_shared<const Reading>(bus_, kAwaitTimeoutMs);
+    auto left = std::make_shared<int>(3);
+    for (const auto& call : {reading->windows, reading->monitors, reading->focus}) {
+        auto* watcher = new QDBusPendingCallWatcher(call, calls_.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [this, reading, left, watch = lifetime_.watch()](QDBusPendingCallWatcher* finished) {
+                             finished->deleteLater();
+                             if (--*left > 0 || !watch.alive()) return;
+                             refreshing_ = false;
+                             const bool taken = take(*reading);
+                             if (std::exchange(refreshAgain_, false) || !taken) refresh();
+                         });
+    }
 }
 
-bool GnomeShellDesktop::accept(const QDBusMessage& reply) {
-    if (isError(reply)) {
-        if (ready_ || reply.errorName() != "org.freedesktop.DBus.Error.ServiceUnknown")
+bool GnomeShellDesktop::take(const Reading& reading) {
+    const QDBusMessage windows = reading.windows.reply();
+    const QDBusMessage monitors = reading.monitors.reply();
+    const QDBusMessage focus = reading.focus.reply();
+    // A Shell too busy to answer in time is not gone: what was heard last stands until it answers.
+    if (timedOut(windows) || timedOut(monitors) || timedOut(focus)) return false;
+    if (isError(windows)) {
+        if (ready_ || windows.errorName() != "org.freedesktop.DBus.Error.ServiceUnknown")
             logger_.log(LogLevel::warning, kCategory,
-                        "the Shell extension does not answer this program: " + text(reply.errorMessage()));
+                        "the Shell extension does not answer this program: " + text(windows.errorMessage()));
         lost();
-        return false;
+        return true;
     }
-    auto windows = readWindows(reply);
-    // Monitors and focus change seldom and answer at once: read with the windows.
-    const auto monitors = bus_.call(extensionCall("ListMonitors"), QDBus::Block, kCallTimeoutMs);
     if (!isError(monitors)) screens_ = readMonitors(monitors);
-    const auto focus = bus_.call(extensionCall("GetFrontmost"), QDBus::Block, kCallTimeoutMs);
     if (!ready_ && presented_) sendPresent();
     ready_ = true;
     if (!isError(focus) && !focus.arguments().isEmpty()) focusPid_ = focusPid(focus.arguments().at(0));
-    applyWindows(std::move(windows));
+    applyWindows(readWindows(windows));
     started_ = true;
     return true;
 }
@@ -407,33 +517,29 @@ void GnomeShellDesktop::withdraw() {
 
 namespace {
 
-std::optional<std::string> shellVersion(QDBusConnection& bus) {
-    auto m =
-        QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get");
-    m << QString("org.gnome.Shell") << QString("ShellVersion");
-    const auto reply = bus.call(m, QDBus::Block, GnomeShellDesktop::kCallTimeoutMs);
-    if (isError(reply) || reply.arguments().isEmpty()) return std::nullopt;
-    return reply.arguments().at(0).value<QDBusVariant>().variant().toString().toStdString();
-}
-
-// The revision of the extension that answers now, or the error it answers with.
-struct Answer {
-    std::optional<int> revision;
-    QString error, message;
-};
-
-Answer askRevision(QDBusConnection& bus) {
-    const auto reply = bus.call(extensionCall("GetRevision"), QDBus::Block, GnomeShellDesktop::kCallTimeoutMs);
-    if (isError(reply)) return Answer{std::nullopt, reply.errorName(), reply.errorMessage()};
-    if (reply.arguments().isEmpty()) return Answer{std::nullopt, "no answer", {}};
-    return Answer{static_cast<int>(reply.arguments().at(0).toUInt()), {}, {}};
-}
-
 std::filesystem::path dataHome() {
     const char* value = std::getenv("XDG_DATA_HOME");
     if (value && value[0] == '/') return value;
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && home[0] == '/' ? home : "/") / ".local" / "share";
+}
+
+// Written (again) when missing or changed, in the form the Shell's version loads, and enabled.
+GnomeShellDesktop::Installed install(const std::string& version) {
+    const auto form = GnomeShellExtension::formFor(version);
+    if (!form) return {false, "GNOME Shell " + version + " is older than 43, the first release this supports"};
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {false, "this program's own file cannot be read"};
+    const auto written = GnomeShellExtension::write(dataHome(), *form, GnomeShellExtension::programFolderOf(program));
+    if (written.error) return {false, "the Shell extension cannot be installed: " + *written.error};
+    const auto keys = GnomeShellExtension::readKeys();
+    if (!keys.settingsFound) return {false, "GNOME Shell's settings schema is not installed"};
+    if (keys.userExtensionsOff)
+        return {false, "extensions are switched off in GNOME's settings (Extensions, \"Use Extensions\")"};
+    if (!keys.enabled && !GnomeShellExtension::enable())
+        return {false, "the Shell extension cannot be enabled: GNOME's settings cannot be written"};
+    return {written.changed, std::nullopt};
 }
 
 } // namespace
@@ -442,36 +548,37 @@ DesktopOpening makeGnomeShellDesktop(const DesktopContext& context) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return {nullptr, "there is no session bus"};
     if (!nameHasOwner(bus, "org.gnome.Shell")) return {nullptr, "GNOME Shell does not answer on the session bus"};
-    const auto version = shellVersion(bus);
-    if (!version) return {nullptr, "GNOME Shell does not tell its version"};
-    const auto form = GnomeShellExtension::formFor(*version);
-    if (!form) return {nullptr, "GNOME Shell " + *version + " is older than 43, the first release this supports"};
-
-    // Written (again) when missing or changed; a Shell reads a new extension only at login.
-    std::error_code ec;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {nullptr, "this program's own file cannot be read"};
-    const auto written = GnomeShellExtension::write(dataHome(), *form, GnomeShellExtension::programFolderOf(program));
-    if (written.error) return {nullptr, "the Shell extension cannot be installed: " + *written.error};
-    const auto keys = GnomeShellExtension::readKeys();
-    if (!keys.settingsFound) return {nullptr, "GNOME Shell's settings schema is not installed"};
-    if (keys.userExtensionsOff)
-        return {nullptr, "extensions are switched off in GNOME's settings (Extensions, \"Use Extensions\")"};
-    if (!keys.enabled && !GnomeShellExtension::enable())
-        return {nullptr, "the Shell extension cannot be enabled: GNOME's settings cannot be written"};
-
-    auto makeBackend = [&](WorkspaceSetup setup) {
+    auto makeBackend = [&](WorkspaceSetup setup, GnomeShellDesktop::Install later = {}) {
         return std::make_unique<GnomeShellDesktop>(bus, context.runLoop, context.clocks, context.logger,
-                                                   context.entries, setup);
+                                                   context.entries, setup, std::move(later));
     };
-    const auto answer = askRevision(bus);
-    if (answer.revision == GnomeShellExtension::revision() && !written.changed)
+    const std::string busy = "has not answered yet (too busy): the workspace is unavailable until it does";
+    // A Shell too busy to answer in time (a loaded login) is waited for by the backend, which
+    // installs the extension once it knows the version.
+    const auto versionReply = bus.call(versionCall(), QDBus::Block, GnomeShellDesktop::kCallTimeoutMs);
+    if (timedOut(versionReply)) return {makeBackend(WorkspaceSetup::none, install), "GNOME Shell " + busy};
+    const auto version = versionOf(versionReply);
+    if (!version) return {nullptr, "GNOME Shell does not tell its version"};
+    const auto installed = install(*version);
+    if (installed.error) return {nullptr, *installed.error};
+
+    const auto revisionReply = bus.call(extensionCall("GetRevision"), QDBus::Block, GnomeShellDesktop::kCallTimeoutMs);
+    if (timedOut(revisionReply)) {
+        auto backend = makeBackend(WorkspaceSetup::none);
+        backend->awaitRevision(installed.changed);
+        return {std::move(backend), "GNOME Shell " + *version + " " + busy};
+    }
+    const auto answer = answerOf(revisionReply);
+    switch (verdictOn(answer, installed.changed)) {
+    case Verdict::serves:
         return {makeBackend(WorkspaceSetup::none), "the Shell extension " + std::string(GnomeShellExtension::kUuid) +
                                                        " answers (GNOME Shell " + *version + ")"};
-    if (answer.error == "org.freedesktop.DBus.Error.AccessDenied" && !written.changed)
+    case Verdict::refuses:
         return {nullptr, "the Shell extension refuses this program: " + answer.message.toStdString()};
-    // Installed now, updated now, or enabled but not yet loaded: the Shell takes it in at the next
-    // login. The backend waits for it meanwhile (the Shell may also load it by itself).
+    case Verdict::newLogin: break;
+    }
+    // The Shell takes the extension in at the next login. The backend waits for it meanwhile (the
+    // Shell may also load it by itself).
     return {makeBackend(WorkspaceSetup::newLogin), "the Shell extension " + std::string(GnomeShellExtension::kUuid) +
                                                        " is installed and enabled; GNOME Shell " + *version +
                                                        " loads it after the user logs out and back in"};

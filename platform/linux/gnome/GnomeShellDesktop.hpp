@@ -6,7 +6,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +26,19 @@ class DBusSignal;
 
 class GnomeShellDesktop final : public DesktopBackend, public Workspace, public WindowServer, public PanelHost {
 public:
+    // What is waited for while the backend opens, and for a call whose answer nothing waits on.
     static constexpr int kCallTimeoutMs = 1000;
+    // A question asked again of a Shell that did not answer in time: its answer is taken whenever
+    // it comes, up to this long before it is asked once more.
+    static constexpr int kAwaitTimeoutMs = 25000;
+
+    // What opening does once it knows the Shell's version: the extension's files and settings put in
+    // place. Whether a file changed (the Shell loads it only at the next login), or why not.
+    struct Installed {
+        bool changed = false;
+        std::optional<std::string> error;
+    };
+    using Install = std::function<Installed(const std::string& shellVersion)>;
 
     // One window as the extension describes it.
     struct Window {
@@ -44,9 +58,11 @@ public:
     };
 
     // `pendingSetup`: what the extension waits for until it answers (newLogin: a Shell that has
-    // not loaded it yet).
+    // not loaded it yet). With `install`, opening goes on here: the Shell was too busy to tell its
+    // version in time (as at a loaded login), so it is asked again while it is there and the
+    // extension is installed once it answers; the workspace is unavailable until then.
     GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries,
-                      WorkspaceSetup pendingSetup);
+                      WorkspaceSetup pendingSetup, Install install = {});
     ~GnomeShellDesktop() override;
 
     Workspace& workspace() override { return *this; }
@@ -76,9 +92,17 @@ public:
     // The windows front to back, as last heard.
     const std::vector<Window>& shellWindows() const { return windows_; }
 
+    // Opening could not learn in time which revision of the extension the Shell runs: it is asked
+    // again while the Shell is there, and `pendingSetup()` follows the answer (`changed`: opening
+    // wrote a file the Shell has not loaded yet).
+    void awaitRevision(bool changed);
+
 private:
+    struct Reading;
+
+    void askVersion();
     void connectExtension(bool now);
-    bool accept(const QDBusMessage& reply);
+    bool take(const Reading& reading);
     void lost();
     void refresh();
     void applyWindows(std::vector<Window> windows);
@@ -96,6 +120,8 @@ private:
     Logger& logger_;
     DesktopEntryIndex& entries_;
     WorkspaceSetup pendingSetup_;
+    Install install_;                // set while the Shell's version is awaited: nothing is asked of the extension
+    std::unique_ptr<QObject> calls_; // the watchers of unanswered calls, which go with the backend
     std::unique_ptr<InputIdle> idle_;
     std::unique_ptr<DBusSignal> ownerChanged_, frontmostChanged_, windowsChanged_;
     bool ready_ = false;

@@ -192,6 +192,9 @@ struct HostWindow::Impl {
 
     // Paints what changed since the last frame (all of it when `whole`) and shows it.
     void render(double time, bool whole = false);
+    // Shows the frame's `area` (points; the whole window when `whole`), painted at `target`;
+    // `viewsDrawn` false when only a light's frame was painted.
+    void show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn = true);
     void frame(double time);
     void updateEnvironment();
     bool handle(QEvent* event);
@@ -322,7 +325,35 @@ void HostWindow::Impl::render(double time, bool whole) {
         whole = true;
     }
     if (!hasPainted || dpr != paintedScale) whole = true;
-    DisplayList list = content->draw({static_cast<double>(size.width()), static_cast<double>(size.height())}, time);
+    const Size pointSize{static_cast<double>(size.width()), static_cast<double>(size.height())};
+    const SurfaceRepaint::Surface surface{reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
+                                          frameImage.height(), static_cast<int>(frameImage.bytesPerLine())};
+    // Whole points and the pixels they cover, both ways.
+    auto pixelsOf = [&](const QRect& points) {
+        return QRectF(points.x() * dpr, points.y() * dpr, points.width() * dpr, points.height() * dpr)
+            .toAlignedRect()
+            .intersected(frameImage.rect());
+    };
+    auto pointsOf = [&](const PixelRect& drawn) {
+        return QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(0, 0), size));
+    };
+    if (!whole) {
+        // A frame in which only a light moved paints the light between the kept pixels, without
+        // drawing the views again.
+        if (auto live = content->liveUpdate(pointSize, time)) {
+            if (!live->content) return;
+            const PixelRect drawn = repaint.paintLive(*live->content, surface);
+            if (!drawn.isEmpty()) {
+                if (DisplayList* shown = liveContent(painted)) *shown = std::move(*live->content);
+                const QRect area = pointsOf(drawn);
+                show(area, pixelsOf(area), false, false);
+                return;
+            }
+        }
+    }
+    DisplayList list = content->draw(pointSize, time);
     // Only what differs from the frame on screen is painted again, in whole points.
     QRect area(QPoint(0, 0), size);
     if (!whole) {
@@ -339,28 +370,25 @@ void HostWindow::Impl::render(double time, bool whole) {
     hasPainted = true;
     paintedScale = dpr;
     if (area.isEmpty()) return;
-    QRect target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                       .toAlignedRect()
-                       .intersected(frameImage.rect());
+    QRect target = pixelsOf(area);
     if (target.isEmpty()) return;
     {
         // Also a light as large as the window paints only itself between the kept pixels.
-        const PixelRect drawn = repaint.paint(painted,
-                                              {reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
-                                               frameImage.height(), static_cast<int>(frameImage.bytesPerLine())},
-                                              dpr, {target.x(), target.y(), target.width(), target.height()});
+        const PixelRect drawn =
+            repaint.paint(painted, surface, dpr, {target.x(), target.y(), target.width(), target.height()});
         // A light's frame paints the light's whole rectangle.
         if (drawn != PixelRect{target.x(), target.y(), target.width(), target.height()}) {
-            area = QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
-                       .toAlignedRect()
-                       .intersected(QRect(QPoint(0, 0), size));
-            target = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
-                         .toAlignedRect()
-                         .intersected(frameImage.rect());
+            area = pointsOf(drawn);
+            target = pixelsOf(area);
         }
     }
-    lastFrameStale = true;
+    show(area, target, whole);
+}
 
+void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn) {
+    lastFrameStale = true;
+    const QSize size = window->size();
+    const double dpr = paintedScale;
     store->resize(size);
     const QRect rect(QPoint(0, 0), size);
     const QRect shown = whole ? rect : area;
@@ -377,7 +405,8 @@ void HostWindow::Impl::render(double time, bool whole) {
     }
     store->endPaint();
     store->flush(QRegion(shown));
-    if (accessible) accessible->drawn();
+    // A light's frame changes nothing a screen reader reads.
+    if (accessible && viewsDrawn) accessible->drawn();
 }
 
 void HostWindow::Impl::updateEnvironment() {

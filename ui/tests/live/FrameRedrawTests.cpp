@@ -1,5 +1,6 @@
 // A view that asks its window for frames of its own (a light drawn elsewhere): frames before the
 // time it asked for repeat the last drawing, unless it says that what it shows has changed.
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/FrameRedraw.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
@@ -96,3 +97,75 @@ TEST(FrameRedraw, ATickDueStepsTheViewWithoutDrawingUntilItAsks) {
 }
 
 } // namespace
+
+// A light drawn elsewhere: its frames replace the content of its moving layer in the last drawing,
+// and its step asks for the next one itself.
+struct Lit {
+    std::shared_ptr<int> drawn;
+    std::shared_ptr<FrameRedraw::LiveReplacer> replace;
+    std::shared_ptr<std::vector<double>> steps;
+    View body(Context&) const {
+        struct Step {
+            std::shared_ptr<std::vector<double>> steps;
+            void operator()(double t) const {
+                steps->push_back(t);
+                FrameRedraw::tickAfter(0.1, *this);
+            }
+        };
+        return Canvas([drawn = drawn, replace = replace, steps = steps](CanvasContext& c) {
+            ++*drawn;
+            *replace = FrameRedraw::liveReplacer();
+            FrameRedraw::tickAfter(0.1, Step{steps});
+            c.list.fill(Path::rect({0, 0, c.size.width, 4}), Color::rgb(0, 0, 1));
+            Layer moving;
+            moving.animates = true;
+            moving.content.fill(Path::rect({0, 0, c.size.width, c.size.height}), Color::rgb(1, 0, 0));
+            c.list.add(std::move(moving));
+        });
+    }
+};
+
+TEST(FrameRedraw, ALightsFramesAreLaidIntoTheLastDrawingWithoutDrawingTheViews) {
+    auto drawn = std::make_shared<int>(0);
+    auto replace = std::make_shared<FrameRedraw::LiveReplacer>();
+    auto steps = std::make_shared<std::vector<double>>();
+    ViewWindowContent content(Lit{drawn, replace, steps});
+    int asked = 0;
+    content.setNeedsDisplay = [&] { ++asked; };
+    auto light = [](Color color) {
+        DisplayList l;
+        l.fill(Path::rect({0, 0, 50, 20}), color);
+        return l;
+    };
+    const Size size{50, 20};
+    EXPECT_FALSE(content.liveUpdate(size, 0)) << "nothing drawn yet";
+    content.draw(size, 0);
+    ASSERT_EQ(*drawn, 1);
+    ASSERT_TRUE(*replace);
+    auto update = content.liveUpdate(size, 0.01);
+    ASSERT_TRUE(update);
+    EXPECT_FALSE(update->content) << "nothing changed";
+
+    const int before = asked;
+    (*replace)(light(Color::rgb(1, 0, 0)), light(Color::rgb(0, 1, 0)));
+    EXPECT_EQ(asked, before + 1);
+    update = content.liveUpdate(size, 0.02);
+    ASSERT_TRUE(update && update->content);
+    EXPECT_EQ(*update->content, light(Color::rgb(0, 1, 0)));
+    DisplayList shown = content.draw(size, 0.03);
+    EXPECT_EQ(*drawn, 1);
+    ASSERT_TRUE(liveContent(shown));
+    EXPECT_EQ(*liveContent(shown), light(Color::rgb(0, 1, 0))) << "the last drawing holds the new frame";
+
+    // The steps go on from one to the next without a drawing.
+    for (double t : {0.1, 0.2, 0.35}) ASSERT_TRUE(content.liveUpdate(size, t)) << t;
+    EXPECT_EQ(*steps, (std::vector<double>{0.1, 0.2, 0.35}));
+    EXPECT_EQ(*drawn, 1);
+
+    // A frame from what the drawing no longer shows, or another size: drawn in full.
+    (*replace)(light(Color::rgb(1, 0, 0)), light(Color::rgb(0, 0, 1)));
+    EXPECT_FALSE(content.liveUpdate(size, 0.36));
+    content.draw(size, 0.36);
+    EXPECT_EQ(*drawn, 2);
+    EXPECT_FALSE(content.liveUpdate({60, 20}, 0.37));
+}

@@ -39,6 +39,8 @@ using namespace corve::x11test;
 namespace {
 
 constexpr std::uint32_t kReturn = 0xFF0D, kBackSpace = 0xFF08, kTab = 0xFF09;
+// The ring a focused field of the editor shows (the accent, at full opacity).
+constexpr std::uint32_t kFocusRing = 0x1E5B43;
 // The targets (3 s to cover, 5 s to the block page) with the margin a loaded two-core machine
 // with sanitizers needs.
 constexpr double kCoverMargin = 12, kPageMargin = 15;
@@ -205,13 +207,57 @@ public:
         std::free(reply);
         return found;
     }
-    // Clicks into a field and types its new text over the old.
-    void fill(xcb_window_t window, int x, int y, const std::string& text) {
-        click(window, x, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Whether the field at (x, y) shows the focus ring: its top edge, within the 30 pixels above,
+    // near the ring's colour (a field on a fraction of a pixel draws it blended a little; no other
+    // border or text of the editor comes near that green).
+    bool ringed(xcb_window_t window, int x, int y) const {
+        const auto near = [](std::uint32_t p) {
+            for (int shift = 0; shift <= 16; shift += 8)
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((kFocusRing >> shift) & 0xFF)) >
+                    0x20)
+                    return false;
+            return true;
+        };
+        const auto column = pixels(window, x, y - 30, 1, 30);
+        return std::any_of(column.begin(), column.end(), near);
+    }
+    // Clicks at (x, y) until `took` shows the click's effect, a few seconds after each: on a
+    // loaded machine the editor's first field now and then shows no focus after its first click,
+    // and a user clicks again. Says when it took more than one.
+    bool clickUntil(xcb_window_t window, int x, int y, const std::function<bool()>& took) {
+        int clicks = 0;
+        const bool done = waitFor(
+            [&] {
+                ++clicks;
+                click(window, x, y);
+                return waitFor(took, 5);
+            },
+            20);
+        if (clicks > 1) std::printf("the click at (%d, %d) took %d tries\n", x, y, clicks);
+        return done;
+    }
+    // Clicks into a field until it shows the focus ring, then types its new text over the old.
+    // Keys and clicks reach the window in the order sent, so what is typed lands in this field
+    // before a later click is looked at. False when the field never took the focus.
+    bool fill(xcb_window_t window, int x, int y, const std::string& text) {
+        if (!clickUntil(window, x, y, [&] { return ringed(window, x, y); })) return false;
         for (int i = 0; i < 12; ++i) tap(kBackSpace);
         typeText(text);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+    }
+    // Waits until a part of the window looks other than `before` and has stopped changing (one
+    // look equal to the next, half a second apart): what the app drew once it caught up with the
+    // input sent so far.
+    bool settlesAwayFrom(xcb_window_t window, int x, int y, int width, int height,
+                         const std::vector<std::uint32_t>& before, double seconds) {
+        return waitFor(
+            [&] {
+                const auto first = pixels(window, x, y, width, height);
+                if (first.empty() || first == before) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return pixels(window, x, y, width, height) == first;
+            },
+            seconds);
     }
 
     pid_t startChromium(const std::string& url) {
@@ -312,22 +358,53 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     // ticked when it is a weekend one (weekdays are on by default), Harder, then Save.
     std::time_t now = std::time(nullptr);
     const std::time_t from = now - now % 60, until = from + 180;
-    session.fill(*window, 450, 90, "Loopback");
-    session.fill(*window, 520, 180, "127.0.0.1");
+    // Each step waits for what it shows before the next: a loaded machine lays the form out late,
+    // and a click goes to whatever is drawn where it lands when the app gets to it.
+    const auto look = [&](const Box& b) { return session.pixels(*window, b.x, b.y, b.width, b.height); };
+    const Box sheetTop{300, 20, 700, 100}, chosen{560, 132, 80, 20}, list{322, 330, 310, 220}, days{730, 160, 270, 40},
+        summary{312, 755, 260, 20}, saveButton{880, 750, 60, 30};
+    // The sheet has finished fading in.
+    ASSERT_TRUE(session.settlesAwayFrom(*window, sheetTop.x, sheetTop.y, sheetTop.width, sheetTop.height, {}, 15))
+        << "the editor kept changing";
+    const auto incomplete = look(saveButton); // Save, disabled on the empty form
+    auto failed = [&](const char* step) {
+        session.snapshot("unsaved");
+        return std::string(step);
+    };
+    ASSERT_TRUE(session.fill(*window, 450, 90, "Loopback")) << failed("the name field took no focus");
+    auto before = look(chosen);
+    ASSERT_TRUE(session.fill(*window, 520, 180, "127.0.0.1")) << failed("the search field took no focus");
     session.tap(kReturn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    session.fill(*window, 520, 180, "notes");
-    session.click(*window, 520, 371);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    session.fill(*window, 790, 267, clock(from));
-    session.fill(*window, 955, 267, clock(until));
+    ASSERT_TRUE(waitFor([&] { return look(chosen) != before; }, 15)) << failed("the typed site was not added");
+    // The search narrows the list to the stand-in, its row then at the top of the list.
+    before = look(list);
+    ASSERT_TRUE(session.fill(*window, 520, 180, "notes")) << failed("the search field took no focus");
+    ASSERT_TRUE(session.settlesAwayFrom(*window, list.x, list.y, list.width, list.height, before, 15))
+        << failed("the list did not narrow to the search");
+    before = look(chosen);
+    ASSERT_TRUE(session.clickUntil(*window, 520, 371, [&] { return look(chosen) != before; }))
+        << failed("the stand-in was not ticked");
+    // The times, shown in the footer's summary once both are in.
+    before = look(summary);
+    ASSERT_TRUE(session.fill(*window, 790, 267, clock(from))) << failed("the start field took no focus");
+    ASSERT_TRUE(session.fill(*window, 955, 267, clock(until))) << failed("the end field took no focus");
+    ASSERT_TRUE(session.settlesAwayFrom(*window, summary.x, summary.y, summary.width, summary.height, before, 15))
+        << failed("the summary did not take the times");
     std::tm today{};
     ::gmtime_r(&from, &today);
-    if (today.tm_wday == 6) session.click(*window, 902, 180);
-    if (today.tm_wday == 0) session.click(*window, 944, 180);
+    if (today.tm_wday == 6 || today.tm_wday == 0) {
+        before = look(days);
+        ASSERT_TRUE(session.clickUntil(*window, today.tm_wday == 6 ? 902 : 944, 180, [&] {
+            return look(days) != before;
+        })) << failed("today's day was not ticked");
+    }
     session.click(*window, 818, 356);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    session.click(*window, 911, 765);
+    // Save takes a click once the form is whole, which it shows by the button no longer being
+    // the disabled one.
+    ASSERT_TRUE(waitFor([&] { return look(saveButton) != incomplete; }, 15)) << failed("Save stayed disabled");
+    ASSERT_TRUE(session.clickUntil(*window, 911, 765, [&] {
+        return readFile(state).find("\"Loopback\"") != std::string::npos;
+    })) << failed("Save wrote nothing");
     const bool saved = waitFor(
         [&] {
             const std::string text = readFile(state);

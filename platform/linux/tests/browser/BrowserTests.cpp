@@ -72,10 +72,32 @@ nlohmann::json readTab(const BrowserSession& session, pid_t pid) {
     return probe(session, {"tab-url", std::to_string(pid)});
 }
 
+// The address the tab shows, read until the browser answers with one. A browser busy past the
+// reader's 1 s messaging timeout (a loaded machine, a page being swapped in) reads as "empty",
+// which says nothing of the page: only an answer with an address is one to check.
+nlohmann::json answeredURL(const BrowserSession& session, pid_t pid, double seconds = 20) {
+    nlohmann::json read;
+    waitUntil(
+        [&] {
+            read = readTab(session, pid);
+            return read.is_object() && read.value("url", nlohmann::json()).is_string();
+        },
+        seconds);
+    return read.is_object() ? read.value("url", nlohmann::json()) : nlohmann::json();
+}
+
 std::optional<std::string> text(platform::Accessibility& ax, const AXElementRef& e, const char* name) {
     auto value = ax.attribute(e, name);
     if (auto* s = value ? std::get_if<std::string>(&*value) : nullptr) return *s;
     return std::nullopt;
+}
+
+// The text attribute, asked until the element answers (a call the browser leaves unanswered past
+// the messaging timeout reads as none).
+std::optional<std::string> answeredText(platform::Accessibility& ax, const AXElementRef& e, const char* name) {
+    std::optional<std::string> value;
+    waitUntil([&] { return (value = text(ax, e, name)).has_value(); }, 20);
+    return value;
 }
 
 // Depth-first search of the live tree, as deep as the browser reader looks.
@@ -140,31 +162,47 @@ TEST_P(BrowserTest, ReadsNavigatesAndRefusesWhatIsNotItsToDo) {
     const pid_t pid = startReadable(session, GetParam());
     ASSERT_GT(pid, 0);
 
-    // The page, read as the application's reader does, with its time.
-    auto read = probe(session, {"tab-url", std::to_string(pid), "--repeat", "5"});
+    // The page, read as the application's reader does, with its time (again when the first read
+    // went unanswered: its time is then the timeout's).
+    nlohmann::json read;
+    waitUntil(
+        [&] {
+            read = probe(session, {"tab-url", std::to_string(pid), "--repeat", "5"});
+            return read.is_object() && read["read"] == "url";
+        },
+        20);
     ASSERT_TRUE(read.is_object());
-    EXPECT_EQ(read["read"], "url");
+    EXPECT_EQ(read["read"], "url") << read.dump();
     std::printf("[ browser ] read: first %.1f ms, median %.1f ms\n", read["firstMillis"].get<double>(),
                 read["medianMillis"].get<double>());
 
     // To the block page, with its query; the tab then shows it.
     const auto blocked = session.blockPageURL("host=127.0.0.1&rule=Focus");
     const auto start = std::chrono::steady_clock::now();
-    auto navigated = probe(session, {"navigate", std::to_string(pid), session.pageURL(), blocked});
+    // The reader types nothing while the browser leaves its read unanswered; it is asked again.
+    nlohmann::json navigated;
+    waitUntil(
+        [&] {
+            navigated = probe(session, {"navigate", std::to_string(pid), session.pageURL(), blocked});
+            return navigated.is_object() && navigated["result"] == true;
+        },
+        20);
     ASSERT_TRUE(navigated.is_object());
     EXPECT_EQ(navigated["result"], true);
-    EXPECT_TRUE(waitUntil([&] { return readTab(session, pid).value("url", nlohmann::json()) == blocked; }, 20));
+    // Firefox opens file: pages in a process of their own, which a loaded machine starts slowly.
+    EXPECT_TRUE(waitUntil([&] { return readTab(session, pid).value("url", nlohmann::json()) == blocked; }, 60));
     std::printf("[ browser ] navigation shown after %.1f s\n", secondsSince(start));
 
     // A stale expected address types nothing.
     auto stale = probe(session, {"navigate", std::to_string(pid), session.pageURL(), session.pageURL() + "?again"});
     ASSERT_TRUE(stale.is_object());
     EXPECT_EQ(stale["result"], false);
-    auto field = addressField(*session.ax, pid);
-    ASSERT_TRUE(field);
+    AXElementRef field;
+    ASSERT_TRUE(waitUntil([&] { return (field = addressField(*session.ax, pid)) != nullptr; }, 20));
     platform::testing::spin(0.5);
-    EXPECT_EQ(readTab(session, pid).value("url", nlohmann::json()), blocked);
-    const auto fieldBefore = text(*session.ax, field, "AXValue");
+    EXPECT_EQ(answeredURL(session, pid), blocked);
+    const auto fieldBefore = answeredText(*session.ax, field, "AXValue");
+    ASSERT_TRUE(fieldBefore);
 
     // With another application in front, neither typing nor keys reach anything.
     const pid_t xterm = session.startXterm();
@@ -181,7 +219,7 @@ TEST_P(BrowserTest, ReadsNavigatesAndRefusesWhatIsNotItsToDo) {
     auto background = probe(session, {"navigate", std::to_string(pid), blocked, session.pageURL()});
     ASSERT_TRUE(background.is_object());
     EXPECT_EQ(background["result"], false);
-    EXPECT_EQ(text(*session.ax, field, "AXValue"), fieldBefore);
+    EXPECT_EQ(answeredText(*session.ax, field, "AXValue"), fieldBefore);
 }
 
 TEST_P(BrowserTest, AStoppedBrowserCostsOneTimeoutPerCallAndReadsAgainOnceContinued) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ std::string outputOf(PrivateBuses& buses, const std::vector<std::string>& argv,
     ::close(out[0]);
     if (rc == 0) ::waitpid(pid, nullptr, 0);
     return text;
+}
+
+// The probe's output once its opening had the Shell's answers: a Shell too busy to answer in time
+// (a loaded machine) has the probe say so, and the probe runs again until it has them.
+std::string answeredOutputOf(
+    PrivateBuses& buses, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+    const std::function<bool(const std::string&)>& done = [](const std::string&) { return true; }) {
+    std::string out;
+    waitUntil(
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            out = outputOf(buses, argv, extraEnv);
+            const bool answered = out.find("has not answered yet") == std::string::npos;
+            if (!answered) std::printf("the Shell was too busy to answer the probe (%.2f s)\n", secondsSince(start));
+            return answered && done(out);
+        },
+        60.0);
+    return out;
 }
 
 class GnomeShellTest : public ::testing::Test {
@@ -119,17 +138,23 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
                            [&](const auto& e) { return e.first == WorkspaceEvent::launched && e.second.pid == foot; });
     }));
 
-    // A window the compositor has just mapped gets its size a moment later on a busy machine.
+    // The Shell lists a window from its creation; it has a size once foot drew its first frame
+    // (after loading its fonts, seconds on a loaded machine).
     std::optional<WindowInfo> footWindow;
-    EXPECT_TRUE(waitUntil([&] {
-        const auto windows = desktop.windows(true);
-        if (!windows) return false;
-        const auto found =
-            std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
-        if (found == windows->end()) return false;
-        footWindow = *found;
-        return found->bounds.width > 0;
-    }));
+    const auto listed = std::chrono::steady_clock::now();
+    const bool sized = waitUntil(
+        [&] {
+            const auto windows = desktop.windows(true);
+            if (!windows) return false;
+            const auto found =
+                std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.ownerPID == foot; });
+            if (found == windows->end()) return false;
+            footWindow = *found;
+            return found->bounds.width > 0;
+        },
+        20);
+    std::printf("foot's window has its size %.2f s after foot was listed\n", secondsSince(listed));
+    EXPECT_TRUE(sized);
     ASSERT_TRUE(footWindow.has_value());
     EXPECT_GT(footWindow->bounds.width, 0);
     EXPECT_EQ(footWindow->layer, 0);
@@ -139,7 +164,8 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
     EXPECT_LT(screens[0].visibleFrame.height, 800); // the top bar
     // The Shell knows the pointer once its first frame is drawn.
     EXPECT_TRUE(waitUntil([&] { return desktop.mouseLocation().has_value(); }));
-    EXPECT_TRUE(desktop.inputIdle().secondsSinceLastInput().has_value());
+    // Each question has a quarter of a second: a Shell busy drawing (a loaded machine) can miss one.
+    EXPECT_TRUE(waitUntil([&] { return desktop.inputIdle().secondsSinceLastInput().has_value(); }));
     EXPECT_FALSE(desktop.inputIdle().secondsSinceLastKeyDown().has_value());
 
     // Focus moves through the extension; the signal names the frontmost application.
@@ -187,6 +213,44 @@ TEST_F(GnomeShellTest, ABackendStartedWhileTheShellIsTooBusyToAnswerBecomesAvail
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitUntil([&] { return desktop->isAvailable(); }, 20)) << lastLines(shell->log(), 20);
     std::printf("available %.2f s after the Shell went on\n", secondsSince(start));
+}
+
+// A Shell too busy to tell its version while the backend opens is waited for too: opening hands
+// over to a backend that installs the extension once the Shell answers and then serves, rather
+// than the session having no backend until the app starts again.
+TEST_F(GnomeShellTest, AnOpeningWhileTheShellIsTooBusyToAnswerIsWaitedForAndServesOnceItAnswers) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The opener as the app runs it.
+    shell->hold(true);
+    const auto opened = outputOf(*buses, {CORVE_PROBE_PATH, "session"}, HeadlessShell::clientEnvironment());
+    shell->hold(false);
+    EXPECT_NE(opened.find("\"backend\":\"gnome\""), std::string::npos) << opened;
+    EXPECT_NE(opened.find("GNOME Shell has not answered yet"), std::string::npos) << opened;
+
+    // The backend it hands over to.
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    linux_backend::DesktopEntryIndex entries(linux_backend::DesktopEntryOptions::fromEnvironment());
+    std::vector<std::string> versions;
+    shell->hold(true);
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none,
+                              [&](const std::string& version) {
+                                  versions.push_back(version);
+                                  return GnomeShellDesktop::Installed{};
+                              });
+    spin(0.5);
+    EXPECT_FALSE(desktop.isAvailable());
+    EXPECT_TRUE(versions.empty());
+    shell->hold(false);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return desktop.isAvailable(); }, 20)) << lastLines(shell->log(), 20);
+    std::printf("available %.2f s after the Shell went on\n", secondsSince(start));
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_TRUE(GnomeShellExtension::formFor(versions[0]).has_value()) << versions[0];
+    EXPECT_EQ(desktop.screens().size(), 1u);
+    EXPECT_EQ(desktop.pendingSetup(), WorkspaceSetup::none);
 }
 
 TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEscape) {
@@ -270,8 +334,8 @@ TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
     EXPECT_FALSE(hasExited(foot));
     // One of our own programs, but in a mount namespace of its own (as any sandbox runs it): refused.
     if (outputOf(*buses, {"unshare", "--mount", "true"}).empty()) {
-        const auto sandboxed =
-            outputOf(*buses, {"unshare", "--mount", CORVE_PROBE_PATH, "running"}, HeadlessShell::clientEnvironment());
+        const auto sandboxed = answeredOutputOf(*buses, {"unshare", "--mount", CORVE_PROBE_PATH, "running"},
+                                                HeadlessShell::clientEnvironment());
         EXPECT_NE(sandboxed.find("refuses this program: the caller runs in a sandbox"), std::string::npos) << sandboxed;
     }
     // This test's own process is one of the build's programs: it is answered.
@@ -288,9 +352,9 @@ TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfter
     if (!why.empty()) GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
     const std::vector<std::string> wayland = HeadlessShell::clientEnvironment();
 
-    const auto first = outputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
+    const auto first = answeredOutputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
     EXPECT_NE(first.find("desktop backend gnome"), std::string::npos) << first;
-    EXPECT_NE(first.find("logs out and back in"), std::string::npos) << first;
+    EXPECT_NE(first.find("logs out and back in"), std::string::npos) << first << lastLines(shell->log(), 20);
     EXPECT_NE(first.find("\"available\":false"), std::string::npos) << first;
     const auto folder = GnomeShellExtension::folderIn(shell->dataHome());
     for (const char* file : {"metadata.json", "extension.js", "corve-shell.js"})
@@ -304,14 +368,10 @@ TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfter
     ASSERT_EQ(shell->start(), "");
     ASSERT_TRUE(PrivateBuses::waitForName(*buses->session, kService, 20)) << lastLines(shell->log(), 20);
     const pid_t foot = startFoot();
-    std::string next;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            next = outputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland);
-            return next.find("\"pid\":" + std::to_string(foot)) != std::string::npos;
-        },
-        20))
-        << next;
+    const auto next = answeredOutputOf(*buses, {CORVE_PROBE_PATH, "running"}, wayland, [&](const std::string& out) {
+        return out.find("\"pid\":" + std::to_string(foot)) != std::string::npos;
+    });
+    ASSERT_NE(next.find("\"pid\":" + std::to_string(foot)), std::string::npos) << next;
     EXPECT_NE(next.find("desktop backend gnome: the Shell extension"), std::string::npos) << next;
     EXPECT_NE(next.find("answers"), std::string::npos) << next;
 }

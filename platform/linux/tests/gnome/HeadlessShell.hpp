@@ -2,7 +2,8 @@
 // A headless GNOME Shell (Wayland, one virtual monitor) on a test's private buses: a logind
 // stand-in on the system bus (the Shell stops at start without one), dconf on the session bus for
 // its settings, and our extension written into the test's data folder and enabled through the
-// settings key before the Shell starts. Every process is ended by its pid with the buses.
+// settings key before the Shell starts. Every process is ended by its pid with the buses; the
+// Shell's own children with it.
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -12,14 +13,20 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/gnome/GnomeShellExtension.hpp"
 #include "platform/linux/tests/dbus/PrivateBus.hpp"
+#include "platform/linux/tests/x11/ProcessTree.hpp"
 
 namespace platform::testing {
 
@@ -152,6 +159,7 @@ public:
             return why + "; its last lines:\n" + lastLines(log(), 15);
         }
         startSeconds = secondsSince(started);
+        watchForks();
         return {};
     }
 
@@ -166,10 +174,31 @@ public:
     void hold(bool still) { ::kill(pid_, still ? SIGSTOP : SIGCONT); }
 
     void stop() {
-        if (pid_ > 0) endProcess(pid_, 10.0);
+        {
+            std::lock_guard lock(watchMutex_);
+            watching_ = false;
+        }
+        watchChange_.notify_all();
+        if (watcher_.joinable()) watcher_.join();
+        if (pid_ > 0) {
+            // Held still while its children are found, so that none comes after: a child left behind
+            // keeps the Shell's bus connection, and so its name, open.
+            ::kill(pid_, SIGSTOP);
+            for (const pid_t child : descendantsOf(pid_)) ::kill(child, SIGKILL);
+            endProcess(pid_, 10.0);
+        }
         pid_ = -1;
-        // The name goes with the process; wait so that a new Shell starts on a clean bus.
-        waitUntil([&] { return !PrivateBuses::hasOwner(*buses_.session, "org.gnome.Shell"); }, 10.0);
+        // The name goes with the process; wait so that a new Shell starts on a clean bus. Only the
+        // bus's answer counts: one it was too busy to give in time says nothing.
+        waitUntil(
+            [&] {
+                auto m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "NameHasOwner");
+                m << QString("org.gnome.Shell");
+                const auto reply = buses_.session->call(m, QDBus::Block, 5000);
+                return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool();
+            },
+            30.0);
     }
 
     ~HeadlessShell() { stop(); }
@@ -178,7 +207,40 @@ public:
 
 private:
     PrivateBuses& buses_;
+    // GNOME Shell 43, outside a systemd session, starts the input method daemon itself by forking
+    // with a child setup written in JavaScript. Under load the child can deadlock there (on a type
+    // lock another thread held at the fork) before it runs its program, and the Shell waits on it
+    // for good. A child still running the Shell's own program 5 s after it was first seen is ended
+    // as a start that failed (the daemon is not installed here: its start fails anyway). /proc tells
+    // no event for this, so it is looked at every half second.
+    void watchForks() {
+        watching_ = true;
+        watcher_ = std::thread([this, shell = pid_] {
+            const auto program = [](pid_t pid) {
+                std::error_code ec;
+                return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+            };
+            const auto shellProgram = program(shell);
+            std::map<pid_t, std::chrono::steady_clock::time_point> seen;
+            std::unique_lock lock(watchMutex_);
+            while (!watchChange_.wait_for(lock, std::chrono::milliseconds(500), [&] { return !watching_; })) {
+                for (const pid_t child : descendantsOf(shell)) {
+                    if (shellProgram.empty() || program(child) != shellProgram) continue;
+                    const auto first = seen.try_emplace(child, std::chrono::steady_clock::now()).first->second;
+                    if (secondsSince(first) < 5.0) continue;
+                    ::kill(child, SIGKILL);
+                    seen.erase(child);
+                    std::printf("ended the Shell's child %d, stuck before it ran its program\n", child);
+                }
+            }
+        });
+    }
+
     pid_t pid_ = -1;
+    std::thread watcher_;
+    std::mutex watchMutex_;
+    std::condition_variable watchChange_;
+    bool watching_ = false;
     int starts_ = 0;
 };
 

@@ -42,11 +42,18 @@ class X11Driver : public Driver {
 public:
     X11Driver() : backend(session) {}
     Workspace& workspace() override { return backend.workspace(); }
-    std::int32_t launch() override { return session.start({standinPath()}); }
+    // The program comes up in front before the test goes on: the window manager focuses a window
+    // that maps, and that focus must not land after the user's next step. The Qt loop does not
+    // turn meanwhile, so the backend still hears of the launch on a later turn.
+    std::int32_t launch() override {
+        const auto pid = session.start({standinPath()});
+        EXPECT_NE(session.waitForFocus(pid), XCB_NONE) << "the window manager did not focus the program's window";
+        return pid;
+    }
+    // Done once the window manager has the request: a later step cannot overtake it.
     void userActivates(std::int32_t pid) override {
         const auto window = session.waitForWindow(pid);
-        spawnProgram({"xdotool", "windowactivate", std::to_string(window)},
-                     {"DISPLAY=" + session.display, std::string("PATH=") + std::getenv("PATH")});
+        EXPECT_TRUE(session.run({"xdotool", "windowactivate", std::to_string(window)}));
     }
     bool eventually(const std::function<bool()>& condition) override { return waitUntil(condition, 20.0); }
     XSession session;

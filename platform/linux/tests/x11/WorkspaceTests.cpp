@@ -123,11 +123,13 @@ TEST(X11Workspace, LaunchActivationAndQuitArriveAsEventsOnALaterTurn) {
 
     // The user (xdotool, as a pager would) brings the first one forward.
     const auto secondWindow = session.waitForWindow(second);
-    ASSERT_TRUE(waitUntil([&] { return session.activeWindow() == secondWindow; }, kWait)); // the later one has focus
+    // The later one has focus, and the backend has heard so: it reads the active window afresh on
+    // each change, so a change it had not read yet when the user acts would be one with theirs.
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.activeWindow() == secondWindow && has(WorkspaceEvent::activated, second); }, kWait));
     events.clear();
     const auto activation = std::chrono::steady_clock::now();
-    spawnProgram({"xdotool", "windowactivate", std::to_string(window)},
-                 {std::string("DISPLAY=") + session.display, std::string("PATH=") + std::getenv("PATH")});
+    ASSERT_TRUE(session.run({"xdotool", "windowactivate", std::to_string(window)}));
     ASSERT_TRUE(waitUntil([&] { return has(WorkspaceEvent::activated, first); }, kWait));
     std::printf("activation event after %.2f s\n", secondsSince(activation));
     EXPECT_EQ(backend.workspace().frontmostApplication()->pid, first);

@@ -4,6 +4,7 @@
 // ended by its pid: clients first (SIGTERM, then SIGKILL), the window manager, then the server.
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <fcntl.h>
@@ -129,12 +130,62 @@ public:
     }
 
     // Holds the window manager still (true) or lets it go on (false): what a busy machine does to it.
-    void holdWindowManager(bool hold) { ::kill(windowManager_, hold ? SIGSTOP : SIGCONT); }
+    // Stopped inside a server grab (openbox grabs while it reads a window's icons, for one), it
+    // would hold every other client too, the test among them: then it goes on until it lets go,
+    // and is stopped again.
+    void holdWindowManager(bool hold) {
+        if (!hold) {
+            ::kill(windowManager_, SIGCONT);
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int tries = 1;; ++tries) {
+            ::kill(windowManager_, SIGSTOP);
+            int status = 0;
+            if (::waitpid(windowManager_, &status, WUNTRACED) != windowManager_ || !WIFSTOPPED(status))
+                throw std::runtime_error("the window manager ended");
+            // The server answers at once unless a client grabs it; a slow answer only costs a retry.
+            const auto focus = xcb_get_input_focus(control);
+            xcb_flush(control);
+            const auto asked = std::chrono::steady_clock::now();
+            void* reply = nullptr;
+            int answered = 0;
+            while (!(answered = xcb_poll_for_reply(control, focus.sequence, &reply, nullptr)) &&
+                   secondsSince(asked) < 1.0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::free(reply);
+            if (answered) {
+                if (tries > 1) std::printf("window manager held at try %d, out of a server grab\n", tries);
+                return;
+            }
+            ::kill(windowManager_, SIGCONT);
+            std::free(xcb_get_input_focus_reply(control, focus, nullptr));
+            if (secondsSince(start) > 20.0) throw std::runtime_error("the window manager keeps the server grabbed");
+        }
+    }
 
     pid_t start(const std::vector<std::string>& argv) {
         const pid_t pid = spawnProgram(argv, env_);
         clients_.push_back(pid);
         return pid;
+    }
+
+    // Runs one of the user's tools on the session to its end; false when it fails, or outlasts
+    // `seconds` and is ended. A tool that closes its display (xdotool does, with a round trip) has
+    // then had its requests carried out by the server: whatever it asked of the window manager is
+    // queued there ahead of what the test asks next.
+    bool run(const std::vector<std::string>& argv, double seconds = 20.0) {
+        const pid_t pid = spawnProgram(argv, env_);
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < seconds) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (r < 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        endProcess(pid);
+        return false;
     }
 
     void writeEntry(const std::string& id, const std::string& text) {
@@ -189,6 +240,20 @@ public:
             },
             seconds);
         return found;
+    }
+
+    // Waits, without turning the Qt loop, until the window manager has given the focus to a window
+    // of the process, as it does to one that maps: until it has, that focus can still land after
+    // what the test does next.
+    xcb_window_t waitForFocus(pid_t pid, double seconds = 20.0) const {
+        const auto start = std::chrono::steady_clock::now();
+        while (secondsSince(start) < seconds) {
+            const auto windows = windowsOf(pid);
+            const auto active = activeWindow();
+            if (std::find(windows.begin(), windows.end(), active) != windows.end()) return active;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return XCB_NONE;
     }
 
     xcb_window_t activeWindow() const {
