@@ -83,7 +83,10 @@ void BlockHostWindow::fade(double to, double duration, std::function<void()> don
     host_->fade(to, duration, std::move(done));
 }
 void BlockHostWindow::orderFront() {
-    host_->show();
+    // The toolkit's show asks for the normal state: on a panel the desktop holds full screen, that
+    // is a request to leave the full screen, which the desktop carries out whenever it comes after
+    // the hold was applied. Once up, the desktop keeps the panel in front.
+    if (!panelHost_ || !host_->isShown()) host_->show();
     host_->setNeedsDisplay();
     presentToHost();
 }
