@@ -431,11 +431,10 @@ export class CorveShellService {
         this._hidFocused = null;
         if (!this._hold || this._holdSource) return;
         const {GLib} = this._lib;
-        // The whole hold again, not only the focus: the Shell drops the panel's full screen when the
-        // window under it was brought forward.
         this._holdSource = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
             this._holdSource = 0;
-            this._applyHold();
+            const window = this._heldWindow();
+            if (window && this._global.display.get_focus_window() !== window) this._lib.Main.activateWindow(window);
             return GLib.SOURCE_REMOVE;
         });
     }
