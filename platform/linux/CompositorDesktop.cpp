@@ -80,12 +80,10 @@ void CompositorDesktop::refresh() {
         return;
     }
     state_ = std::move(*state);
-    regroup();
-    if (!ready_ && opened_) logger_.log(LogLevel::info, kCategory, "the compositor answers now");
-    ready_ = true;
-    started_ = true;
     // A window put away while it had the focus: where the focus went next is the compositor's pick,
-    // not the user's, and the panel takes it back.
+    // not the user's, and the panel takes it back. Until it has, the pick is not told as the front
+    // app: the panel's owner would take it for the user leaving (its word can come after the
+    // toolkit's that the panel is active again).
     bool pickedByCompositor = false;
     if (hidFocused_) {
         const auto focused = std::find_if(state_.windows.begin(), state_.windows.end(),
@@ -93,19 +91,49 @@ void CompositorDesktop::refresh() {
         if (focused == state_.windows.end() || focused->id != *hidFocused_) {
             hidFocused_.reset();
             pickedByCompositor = true;
+            if (presented_) holdFront();
         }
     }
+    regroup();
+    if (!ready_ && opened_) logger_.log(LogLevel::info, kCategory, "the compositor answers now");
+    ready_ = true;
+    started_ = true;
     keepPresented(pickedByCompositor, true);
+}
+
+void CompositorDesktop::holdFront() {
+    frontHeld_ = true;
+    const int hold = ++frontHolds_;
+    // A panel that never gets the focus back does not hide the front app for long.
+    runLoop_.postAfter(kFrontHoldLimit, lifetime_.guard([this, hold] {
+        if (hold == frontHolds_) releaseFront();
+    }));
+}
+
+void CompositorDesktop::releaseFront() {
+    if (!frontHeld_) return;
+    frontHeld_ = false;
+    followFocus();
+}
+
+void CompositorDesktop::followFocus() {
+    std::optional<std::int32_t> focused;
+    for (const auto& w : state_.windows)
+        if (w.pid > 0 && w.focused) focused = w.pid;
+    if (frontHeld_) {
+        if (focused != ownPID()) return;
+        frontHeld_ = false;
+    }
+    if (focused != frontmost_) {
+        frontmost_ = focused;
+        if (focused && started_) announce(WorkspaceEvent::activated, describe(*focused));
+    }
 }
 
 void CompositorDesktop::regroup() {
     std::map<std::int32_t, const CompositorWindow*> first;
-    std::optional<std::int32_t> focused;
-    for (const auto& w : state_.windows) {
-        if (w.pid <= 0) continue;
-        first.emplace(w.pid, &w);
-        if (w.focused) focused = w.pid;
-    }
+    for (const auto& w : state_.windows)
+        if (w.pid > 0) first.emplace(w.pid, &w);
     std::vector<RunningApp> ended;
     for (auto it = apps_.begin(); it != apps_.end();) {
         if (first.contains(it->first)) {
@@ -146,10 +174,9 @@ void CompositorDesktop::regroup() {
         for (const auto& app : ended) announce(WorkspaceEvent::terminated, app);
         for (auto pid : launched) announce(WorkspaceEvent::launched, describe(pid));
     }
-    if (focused != frontmost_) {
-        frontmost_ = focused;
-        if (focused && started_) announce(WorkspaceEvent::activated, describe(*focused));
-    }
+    // An app that ended is no longer in front, held or not.
+    if (frontmost_ && !apps_.contains(*frontmost_)) frontmost_.reset();
+    followFocus();
 }
 
 void CompositorDesktop::identify(RunningApp& app, const CompositorWindow& window) const {
@@ -336,7 +363,11 @@ bool CompositorDesktop::present(const std::string& title, const Rect& frame) {
     return true;
 }
 
-void CompositorDesktop::withdraw() { presented_.reset(); }
+void CompositorDesktop::withdraw() {
+    presented_.reset();
+    // Nothing takes the focus back now: the compositor's pick is the front app.
+    releaseFront();
+}
 
 void CompositorDesktop::keepPresented(bool takeFocus, bool look) {
     if (!presented_) return;

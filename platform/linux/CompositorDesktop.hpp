@@ -92,6 +92,9 @@ public:
     // How often in a row the panel's placement is applied again when the compositor answers it
     // without the full screen.
     static constexpr int kPlacementRetries = 3;
+    // How long at most the compositor's pick after a hide is kept from being told as the front app
+    // while the panel takes the focus back.
+    static constexpr double kFrontHoldLimit = 1.0;
 
     CompositorDesktop(std::unique_ptr<CompositorConnection> connection, std::unique_ptr<InputIdle> idle,
                       RunLoop& runLoop, Clocks& clocks, Logger& logger, DesktopEntryIndex& entries);
@@ -148,6 +151,10 @@ private:
     // `takeFocus`: the panel is to have the focus now; `look`: a new reading of the compositor.
     void keepPresented(bool takeFocus, bool look);
     void announce(WorkspaceEvent event, const RunningApp& app);
+    // The front app follows the focused window, except while held for the panel taking it back.
+    void followFocus();
+    void holdFront();
+    void releaseFront();
 
     std::unique_ptr<CompositorConnection> connection_;
     std::unique_ptr<InputIdle> idle_;
@@ -166,6 +173,10 @@ private:
     std::map<std::string, Stashed> stashed_; // windows this backend put out of sight
     std::optional<Presented> presented_;
     std::optional<std::string> hidFocused_; // a window put away while it had the focus, until it has not
+    // The compositor picked where the focus went after such a hide and the panel takes it back: the
+    // front app stays as it was until the panel has it (or the hold ends).
+    bool frontHeld_ = false;
+    int frontHolds_ = 0;
     ObserverList<WorkspaceEvent, RunningApp> observers_;
     Lifetime lifetime_;
 };

@@ -311,7 +311,13 @@ TEST_F(HyprlandFixture, ActivatesClosesAndPresentsThePanelOnTheBlockedAppsMonito
     spin(0.3);
     EXPECT_TRUE(server->dispatches().empty());
     // The focused window hidden: where the focus goes next is the compositor's pick, and it comes
-    // back to the panel; once only, and no longer once the panel is withdrawn.
+    // back to the panel; once only, and no longer once the panel is withdrawn. The pick is not told
+    // as the front app while the panel takes the focus back (the panel's owner would take it for
+    // the user leaving); once the panel is withdrawn it is.
+    const auto told = [&](int pid, std::size_t since) {
+        return std::count(events.begin() + static_cast<std::ptrdiff_t>(since), events.end(),
+                          std::make_pair(WorkspaceEvent::activated, pid)) > 0;
+    };
     const auto focusedTerminal = [&](int history) {
         return clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, 1, "1", 0, 1),
                         client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, history, 1290, 10),
@@ -321,6 +327,7 @@ TEST_F(HyprlandFixture, ActivatesClosesAndPresentsThePanelOnTheBlockedAppsMonito
     server->event(std::string("activewindowv2>>") + (kTerminalAddress + 2));
     ASSERT_TRUE(waitUntil([&] { return desktop->workspace().frontmostApplication()->pid == kTerminal; }, 5.0));
     server->clearDispatches();
+    std::size_t mark = events.size();
     ASSERT_TRUE(desktop->workspace().hide(kTerminal));
     setClients(browserFocusedOver(own));
     server->clearDispatches();
@@ -331,15 +338,22 @@ TEST_F(HyprlandFixture, ActivatesClosesAndPresentsThePanelOnTheBlockedAppsMonito
     server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
     spin(0.3);
     EXPECT_TRUE(server->dispatches().empty());
+    setClients(clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, 1, "1", 0, 1),
+                        client(kTerminalAddress, "foot", "~", kTerminal, -98, "special:stillwend", 1, 2, 1290, 10),
+                        client(kPanelAddress, "com.tembrook.corve.mac", "Blocked: foot", own, 1, "1", 0, 0)}));
+    server->event(std::string("activewindowv2>>") + (kPanelAddress + 2));
+    ASSERT_TRUE(waitUntil([&] { return told(own, mark); }, 5.0));
+    EXPECT_FALSE(told(kBrowser, mark));
     host->withdraw();
     setClients(focusedTerminal(0));
     server->event(std::string("activewindowv2>>") + (kTerminalAddress + 2));
     ASSERT_TRUE(waitUntil([&] { return desktop->workspace().frontmostApplication()->pid == kTerminal; }, 5.0));
+    mark = events.size();
     ASSERT_TRUE(desktop->workspace().hide(kTerminal));
     setClients(browserFocusedOver(own));
     server->clearDispatches();
     server->event(std::string("activewindowv2>>") + (kBrowserAddress + 2));
-    spin(0.3);
+    EXPECT_TRUE(waitUntil([&] { return told(kBrowser, mark); }, 5.0));
     EXPECT_TRUE(server->dispatches().empty());
 }
 
