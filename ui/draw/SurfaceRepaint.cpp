@@ -262,6 +262,11 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     }
     if (!liveList_ || *liveList_ != split->live) {
         liveList_ = std::move(split->live);
+        // Drawn over nothing and laid on, the live part gives the same pixels when it only covers
+        // what lies beneath it (a frosted layer inside it would blur what lies under it).
+        std::vector<LiveSplit::Frosted> inside;
+        keepsLight_ = onlyCovers(*liveList_, AffineTransform{}, inside) && inside.empty();
+        lightDrawn_ = false;
         whole = true;
     }
     if (!overList_ || *overList_ != split->over) {
@@ -306,14 +311,36 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     auto kept = [&](const Bitmap& pixels, int y) {
         return pixels.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
     };
-    for (int y = 0; y < repainted.height; ++y)
-        std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
-                    static_cast<size_t>(repainted.width) * 4);
-    live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
-                 surface.strideBytes, scale_, repainted.x, repainted.y);
-    if (!overList_->empty())
+    if (keepsLight_) {
+        // The live part drawn over nothing once for its rectangle, then each row laid together
+        // while it is hot: frames that change only over the light (a countdown rolling its
+        // digits) draw none of it again.
+        if (!lightDrawn_) {
+            if (light_.width() == w && light_.height() == rect_.height)
+                std::fill(light_.data(), light_.data() + static_cast<size_t>(w) * static_cast<size_t>(rect_.height),
+                          0u);
+            else
+                light_ = Bitmap(w, rect_.height);
+            live_.render(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
+            lightDrawn_ = true;
+        }
+        for (int y = 0; y < repainted.height; ++y) {
+            std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
+            std::memcpy(row, kept(under_, y), static_cast<size_t>(repainted.width) * 4);
+            raster::sourceOverRow(row, kept(light_, y), repainted.width, 255);
+            if (!overList_->empty()) raster::sourceOverRow(row, kept(over_, y), repainted.width, 255);
+        }
+    } else {
+        light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
-            raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
+            std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
+                        static_cast<size_t>(repainted.width) * 4);
+        live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
+                     surface.strideBytes, scale_, repainted.x, repainted.y);
+        if (!overList_->empty())
+            for (int y = 0; y < repainted.height; ++y)
+                raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
+    }
     lastLive_ = true;
     // A frosted layer blurs the new light beneath it: around it the whole list is painted again,
     // reading the light composed around that.
@@ -337,6 +364,7 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
     DisplayList* live = liveContent(*liveList_);
     if (!live) return {};
     *live = content;
+    lightDrawn_ = false;
     if (list_) {
         DisplayList* shown = liveContent(*list_);
         if (!shown) return {};
@@ -347,7 +375,8 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
 
 std::size_t SurfaceRepaint::keptBytes() const {
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
-            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height())) *
+            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height()) +
+            static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
            4;
 }
 
@@ -358,6 +387,8 @@ void SurfaceRepaint::clear() {
     overList_.reset();
     under_ = Bitmap();
     over_ = Bitmap();
+    light_ = Bitmap();
+    lightDrawn_ = false;
     frosted_.clear();
     list_.reset();
     rect_ = {};

@@ -91,6 +91,11 @@ private:
     double scale_ = 0;
     std::optional<DisplayList> underList_, liveList_, overList_;
     Bitmap under_, over_;
+    // The live part drawn over nothing, where laying that on gives the same pixels: frames that
+    // change only over the light compose from it.
+    Bitmap light_;
+    bool keepsLight_ = false;
+    bool lightDrawn_ = false; // light_ shows the live part as it stands
     // Around frosted layers over the light: the parts painted whole, from the whole list.
     std::vector<PixelRect> frosted_;
     std::optional<DisplayList> list_;
