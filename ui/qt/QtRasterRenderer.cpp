@@ -863,6 +863,18 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
     AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
     // A mask that stays the same from frame to frame (under a moving light) is kept.
     if (l.mask) mask = coverage(l, true, local, region.size());
+    // One layer of the region's size, drawn for this frame alone (a moving light under its
+    // grain), is cut to the mask where it lies: no second surface, no copy.
+    if (l.mask && !l.clip && parts.size() == 1 && !parts[0].result.tinted && parts[0].alpha == 255 &&
+        parts[0].at == QPoint(0, 0) && parts[0].result.image.size() == region.size() &&
+        parts[0].result.image.format() == QImage::Format_ARGB32_Premultiplied && parts[0].result.image.isDetached()) {
+        QImage& image = parts[0].result.image;
+        for (int y = 0; y < region.height(); ++y)
+            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                               reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), region.width());
+        out = std::move(parts[0].result);
+        return true;
+    }
     if (l.clip) {
         clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter q(&clip);
