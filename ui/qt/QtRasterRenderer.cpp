@@ -673,6 +673,36 @@ void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const Affin
                     static_cast<size_t>(source.width()) * 4);
     gaussianBlur(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4, sigma);
     ++stats.blursComputed;
+    // Where the clips are all known, the blurred pixels are laid in through their coverage (kept
+    // while it stays the same) by our own rows: Qt would hand the copy to its worker threads, on
+    // every frame of a light beneath a frosted pill. The arithmetic is Qt's own.
+    if (clips.painter == &p && (l.clip || !clips.paths.empty()) && (!p.hasClipping() || !clips.paths.empty())) {
+        const size_t clipCount = clips.paths.size();
+        if (l.clip) clips.paths.push_back(qt::toQt(m).map(qt::toQt(l.clip->path, l.clip->rule)));
+        const QImage cover = clipCoverage(region);
+        clips.paths.resize(clipCount);
+        for (int y = 0; y < region.height(); ++y) {
+            auto* d = reinterpret_cast<std::uint32_t*>(surface->scanLine(region.top() + y)) + region.left();
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(blurred.constScanLine(region.top() + y - source.top())) +
+                (region.left() - source.left());
+            const std::uint8_t* k = cover.constScanLine(y);
+            for (int x = 0; x < region.width(); ++x) {
+                if (k[x] == 0) continue;
+                if (k[x] == 255) {
+                    d[x] = src[x];
+                    continue;
+                }
+                const std::uint32_t a = k[x], b = 255 - a, u = src[x], v = d[x];
+                std::uint32_t t = (u & 0xff00ff) * a + (v & 0xff00ff) * b;
+                t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                std::uint32_t h = ((u >> 8) & 0xff00ff) * a + ((v >> 8) & 0xff00ff) * b;
+                h = (h + ((h >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+                d[x] = h | t;
+            }
+        }
+        return;
+    }
     p.save();
     if (l.clip) {
         p.setTransform(qt::toQt(m));
