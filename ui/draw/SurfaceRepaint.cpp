@@ -33,16 +33,23 @@ bool drawsWhole(const Layer& l, const AffineTransform& parent) {
 }
 
 // Whether every command of the list only covers what lies beneath it (source-over), so that the
-// list drawn on a clear surface and then laid over gives the same pixels.
-bool onlyCovers(const DisplayList& list, const AffineTransform& t) {
+// list drawn on a clear surface and then laid over gives the same pixels, apart from frosted
+// layers, which are gathered: where they reach, the whole list is painted.
+bool onlyCovers(const DisplayList& list, const AffineTransform& t, std::vector<LiveSplit::Frosted>& frosted) {
     for (const auto& command : list.commands) {
         const auto* l = std::get_if<Layer>(&command.variant());
         if (!l || !(l->opacity > 0)) continue;
-        if (l->blendMode != BlendMode::normal || l->backdropBlurRadius > 0) return false;
+        if (l->blendMode != BlendMode::normal) return false;
+        if (l->backdropBlurRadius > 0) {
+            const AffineTransform m = l->transform.concatenating(t);
+            const Rect blurred = l->clip ? m.apply(l->clip->path.bounds()) : drawnBounds(l->content, m);
+            frosted.push_back({blurred.united(drawnBounds(command, t, true)), l->backdropBlurRadius * m.maxScale()});
+            continue;
+        }
         const raster::LayerPlan plan = raster::planFor(*l, t);
         // A layer drawn on a surface of its own is laid on as a whole; otherwise its commands
         // reach the surface one by one.
-        if (!plan.offscreen && !onlyCovers(l->content, plan.m)) return false;
+        if (!plan.offscreen && !onlyCovers(l->content, plan.m, frosted)) return false;
     }
     return true;
 }
@@ -111,6 +118,38 @@ bool overlaps(const PixelRect& a, const PixelRect& b) {
            b.y < a.y + a.height;
 }
 
+// The pixels around frosted layers that are painted whole: each layer's area grown by its blur's
+// reach (what the blur reads there is painted with it), on the surface; parts that meet are joined,
+// so that each frosted layer blurs what the other left.
+std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frosted, double scale, int width,
+                                    int height) {
+    std::vector<PixelRect> parts;
+    for (const auto& f : frosted) {
+        const double reach = blurReach(f.sigma * scale) + 1;
+        const Rect px = Rect{f.area.minX() * scale - reach, f.area.minY() * scale - reach,
+                             f.area.width() * scale + 2 * reach, f.area.height() * scale + 2 * reach}
+                            .integral();
+        if (px.isEmpty() ||
+            !(std::abs(px.minX()) < 1e8 && std::abs(px.minY()) < 1e8 && px.width() < 1e8 && px.height() < 1e8))
+            continue;
+        const PixelRect part = clamped({static_cast<int>(px.minX()), static_cast<int>(px.minY()),
+                                        static_cast<int>(px.width()), static_cast<int>(px.height())},
+                                       width, height);
+        if (!part.isEmpty()) parts.push_back(part);
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < parts.size() && !merged; ++i)
+            for (size_t j = i + 1; j < parts.size() && !merged; ++j)
+                if (overlaps(parts[i], parts[j])) {
+                    parts[i] = unite(parts[i], parts[j]);
+                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    return parts;
+}
+
 std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
                                             static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
@@ -157,7 +196,7 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
     if (splitter.bounds.isEmpty()) return std::nullopt;
     LiveSplit out;
     splitter.take(list, AffineTransform{}, 0, out.under, out.live, out.over);
-    if (!onlyCovers(out.over, AffineTransform{})) return std::nullopt;
+    if (!onlyCovers(out.over, AffineTransform{}, out.frosted)) return std::nullopt;
     out.bounds = splitter.bounds;
     return out;
 }
@@ -205,6 +244,11 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
         rect_ = rect;
         scale_ = scale;
     }
+    frosted_ = frostedParts(split->frosted, scale, surface.width, surface.height);
+    if (frosted_.empty())
+        list_.reset();
+    else
+        list_ = list;
     const int w = rect.width, h = rect.height;
     // Painted from the kept pixels: the whole rectangle when the light or what lies under it
     // changed, else only what changed over it (a countdown's digits rolling over a still light).
@@ -218,6 +262,11 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     }
     if (!liveList_ || *liveList_ != split->live) {
         liveList_ = std::move(split->live);
+        // Drawn over nothing and laid on, the live part gives the same pixels when it only covers
+        // what lies beneath it (a frosted layer inside it would blur what lies under it).
+        std::vector<LiveSplit::Frosted> inside;
+        keepsLight_ = onlyCovers(*liveList_, AffineTransform{}, inside) && inside.empty();
+        lightDrawn_ = false;
         whole = true;
     }
     if (!overList_ || *overList_ != split->over) {
@@ -249,28 +298,62 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
         overList_ = std::move(split->over);
     }
     if (whole) repainted = rect;
-    compose(surface, repainted);
+    repainted = compose(surface, repainted);
     current_ = true;
     surfaceWidth_ = surface.width;
     surfaceHeight_ = surface.height;
     return repainted;
 }
 
-void SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
+PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const int w = rect_.width;
     const int x0 = repainted.x - rect_.x, y0 = repainted.y - rect_.y;
     auto kept = [&](const Bitmap& pixels, int y) {
         return pixels.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
     };
-    for (int y = 0; y < repainted.height; ++y)
-        std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
-                    static_cast<size_t>(repainted.width) * 4);
-    live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
-                 surface.strideBytes, scale_, repainted.x, repainted.y);
-    if (!overList_->empty())
+    if (keepsLight_) {
+        // The live part drawn over nothing once for its rectangle, then each row laid together
+        // while it is hot: frames that change only over the light (a countdown rolling its
+        // digits) draw none of it again.
+        if (!lightDrawn_) {
+            if (light_.width() == w && light_.height() == rect_.height)
+                std::fill(light_.data(), light_.data() + static_cast<size_t>(w) * static_cast<size_t>(rect_.height),
+                          0u);
+            else
+                light_ = Bitmap(w, rect_.height);
+            live_.render(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
+            lightDrawn_ = true;
+        }
+        for (int y = 0; y < repainted.height; ++y) {
+            std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
+            std::memcpy(row, kept(under_, y), static_cast<size_t>(repainted.width) * 4);
+            raster::sourceOverRow(row, kept(light_, y), repainted.width, 255);
+            if (!overList_->empty()) raster::sourceOverRow(row, kept(over_, y), repainted.width, 255);
+        }
+    } else {
+        light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
-            raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
+            std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
+                        static_cast<size_t>(repainted.width) * 4);
+        live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
+                     surface.strideBytes, scale_, repainted.x, repainted.y);
+        if (!overList_->empty())
+            for (int y = 0; y < repainted.height; ++y)
+                raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
+    }
     lastLive_ = true;
+    // A frosted layer blurs the new light beneath it: around it the whole list is painted again,
+    // reading the light composed around that.
+    const PixelRect composed = repainted;
+    for (const PixelRect& part : frosted_) {
+        if (!overlaps(part, composed) || !list_) continue;
+        for (int y = part.y; y < part.y + part.height; ++y)
+            std::memset(at(surface, part.x, y), 0, static_cast<size_t>(part.width) * 4);
+        frost_.render(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_, part.x,
+                      part.y);
+        repainted = unite(repainted, part);
+    }
+    return repainted;
 }
 
 PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface) {
@@ -281,13 +364,19 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
     DisplayList* live = liveContent(*liveList_);
     if (!live) return {};
     *live = content;
-    compose(surface, rect_);
-    return rect_;
+    lightDrawn_ = false;
+    if (list_) {
+        DisplayList* shown = liveContent(*list_);
+        if (!shown) return {};
+        *shown = content;
+    }
+    return compose(surface, rect_);
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
-            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height())) *
+            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height()) +
+            static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
            4;
 }
 
@@ -298,6 +387,10 @@ void SurfaceRepaint::clear() {
     overList_.reset();
     under_ = Bitmap();
     over_ = Bitmap();
+    light_ = Bitmap();
+    lightDrawn_ = false;
+    frosted_.clear();
+    list_.reset();
     rect_ = {};
     scale_ = 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // A window's surface painted frame after frame. While a light moves behind a card, only the
 // light changes: what lies under it and what lies over it (the card's text and controls) are
-// kept as pixels, and each frame draws the light alone between them.
+// kept as pixels, and each frame draws the light alone between them. A frosted layer over the light
+// blurs each of its frames: around it everything is painted again.
 
 #include "ui/draw/DisplayList.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -19,10 +21,17 @@ struct LiveSplit {
     DisplayList live;  // the live part, inside the layers that hold it (their transforms and clips)
     DisplayList over;  // what is drawn after it, where the live part can draw
     Rect bounds;       // where the live part can draw, in the list's space
+    // Layers over the live part that blur what lies beneath them (frosted glass): where they
+    // reach, the whole list is painted again with each frame.
+    struct Frosted {
+        Rect area;        // what the layer blurs and draws, in the list's space
+        double sigma = 0; // its blur's radius in the list's space
+    };
+    std::vector<Frosted> frosted;
 };
 
 // None without an animated layer, or when what lies over it does not simply cover it (it blends
-// with or blurs what lies beneath), so that it cannot be drawn apart and laid on afterwards.
+// with what lies beneath), so that it cannot be drawn apart and laid on afterwards.
 std::optional<LiveSplit> splitAroundLive(const DisplayList& list);
 
 // The content of the first animated layer of `list`; none without one.
@@ -49,10 +58,12 @@ public:
     // Paints `list` at `scale` (pixels per point) into `area` of the surface, which is cleared
     // first. When `area` lies within the light's rectangle, it is painted from the kept pixels and
     // the light: all of that rectangle when the light or what lies under it changed, else `area`
-    // and what changed over the light. The rectangle painted is returned.
+    // and what changed over the light (and around frosted layers over it that this meets). The
+    // rectangle painted is returned.
     PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area);
     // A frame in which only the light's own content changed (to `content`) since the last paint:
-    // its rectangle painted from the kept pixels and the light. Nothing is painted (an empty
+    // its rectangle painted from the kept pixels and the light, and around frosted layers over it
+    // everything again. Nothing is painted (an empty
     // rectangle is returned) unless the kept pixels are those of the surface's last paint.
     PixelRect paintLive(const DisplayList& content, Surface surface);
 
@@ -66,17 +77,28 @@ public:
 
 private:
     void plain(const DisplayList& list, Surface surface, double scale, PixelRect area);
-    // `repainted` (within the light's rectangle) from the kept pixels and the light.
-    void compose(Surface surface, PixelRect repainted);
+    // `repainted` (within the light's rectangle) from the kept pixels and the light, then the
+    // frosted parts it meets painted whole; returns all that was painted.
+    PixelRect compose(Surface surface, PixelRect repainted);
 
     RasterRenderer main_;
     // The light's frames have a renderer of their own, so that drawing them does not age what
     // the main one keeps (the shadows of what lies under and over the light).
     RasterRenderer live_;
+    // And the parts around frosted layers theirs, which paint the same parts on every frame.
+    RasterRenderer frost_;
     PixelRect rect_;
     double scale_ = 0;
     std::optional<DisplayList> underList_, liveList_, overList_;
     Bitmap under_, over_;
+    // The live part drawn over nothing, where laying that on gives the same pixels: frames that
+    // change only over the light compose from it.
+    Bitmap light_;
+    bool keepsLight_ = false;
+    bool lightDrawn_ = false; // light_ shows the live part as it stands
+    // Around frosted layers over the light: the parts painted whole, from the whole list.
+    std::vector<PixelRect> frosted_;
+    std::optional<DisplayList> list_;
     bool lastLive_ = false;
     // The kept pixels and lists are those of the last paint, on a surface of this size.
     bool current_ = false;

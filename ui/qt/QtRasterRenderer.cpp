@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace ui {
 using namespace raster;
 
@@ -416,9 +420,63 @@ inline __m128i overlayPair(__m128i d, __m128i s, __m128i alpha) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// x · y / 255, rounded, on 16-bit lanes of 0 to 255.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteProducts(__m256i x, __m256i y) {
+    const __m256i t = _mm256_mullo_epi16(x, y);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
+// Each pixel's alpha in its four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i alphaLanes(__m256i x) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i overlayQuad(__m256i d, __m256i s, __m256i alpha) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i da = alphaLanes(d), sa = alphaLanes(s);
+    d = _mm256_min_epi16(d, da);
+    s = _mm256_min_epi16(s, sa);
+    const __m256i rest =
+        _mm256_add_epi16(byteProducts(s, _mm256_sub_epi16(full, da)), byteProducts(d, _mm256_sub_epi16(full, sa)));
+    const __m256i both = byteProducts(sa, da);
+    const __m256i dark = _mm256_slli_epi16(byteProducts(s, d), 1);
+    const __m256i light =
+        _mm256_sub_epi16(both, _mm256_slli_epi16(byteProducts(_mm256_sub_epi16(da, d), _mm256_sub_epi16(sa, s)), 1));
+    const __m256i isDark = _mm256_cmpgt_epi16(da, _mm256_slli_epi16(d, 1));
+    __m256i v = _mm256_add_epi16(_mm256_blendv_epi8(light, dark, isDark), rest);
+    v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), full);
+    const __m256i alphaLane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    v = _mm256_blendv_epi8(v, _mm256_sub_epi16(_mm256_add_epi16(sa, da), both), alphaLane);
+    return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
+}
+
+// Eight pixels at a time where the processor has AVX2 (a grain is laid over a whole window on
+// every frame of its light): `overlayPair`'s arithmetic on twice as many lanes, each half of the
+// register holding two pixels as there. Returns how many were laid on.
+__attribute__((target("avx2"))) int overlayEights(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                  std::uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+        const __m256i high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
 // `s` laid on `d` as an overlay at `alpha` (the result weighed against what was there).
 void overlayRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha) {
     int start = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) start = overlayEights(d, s, n, alpha);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<short>(alpha));
     for (; start + 4 <= n; start += 4) {
@@ -615,6 +673,36 @@ void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const Affin
                     static_cast<size_t>(source.width()) * 4);
     gaussianBlur(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4, sigma);
     ++stats.blursComputed;
+    // Where the clips are all known, the blurred pixels are laid in through their coverage (kept
+    // while it stays the same) by our own rows: Qt would hand the copy to its worker threads, on
+    // every frame of a light beneath a frosted pill. The arithmetic is Qt's own.
+    if (clips.painter == &p && (l.clip || !clips.paths.empty()) && (!p.hasClipping() || !clips.paths.empty())) {
+        const size_t clipCount = clips.paths.size();
+        if (l.clip) clips.paths.push_back(qt::toQt(m).map(qt::toQt(l.clip->path, l.clip->rule)));
+        const QImage cover = clipCoverage(region);
+        clips.paths.resize(clipCount);
+        for (int y = 0; y < region.height(); ++y) {
+            auto* d = reinterpret_cast<std::uint32_t*>(surface->scanLine(region.top() + y)) + region.left();
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(blurred.constScanLine(region.top() + y - source.top())) +
+                (region.left() - source.left());
+            const std::uint8_t* k = cover.constScanLine(y);
+            for (int x = 0; x < region.width(); ++x) {
+                if (k[x] == 0) continue;
+                if (k[x] == 255) {
+                    d[x] = src[x];
+                    continue;
+                }
+                const std::uint32_t a = k[x], b = 255 - a, u = src[x], v = d[x];
+                std::uint32_t t = (u & 0xff00ff) * a + (v & 0xff00ff) * b;
+                t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                std::uint32_t h = ((u >> 8) & 0xff00ff) * a + ((v >> 8) & 0xff00ff) * b;
+                h = (h + ((h >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+                d[x] = h | t;
+            }
+        }
+        return;
+    }
     p.save();
     if (l.clip) {
         p.setTransform(qt::toQt(m));
@@ -805,6 +893,18 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
     AffineTransform local = m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
     // A mask that stays the same from frame to frame (under a moving light) is kept.
     if (l.mask) mask = coverage(l, true, local, region.size());
+    // One layer of the region's size, drawn for this frame alone (a moving light under its
+    // grain), is cut to the mask where it lies: no second surface, no copy.
+    if (l.mask && !l.clip && parts.size() == 1 && !parts[0].result.tinted && parts[0].alpha == 255 &&
+        parts[0].at == QPoint(0, 0) && parts[0].result.image.size() == region.size() &&
+        parts[0].result.image.format() == QImage::Format_ARGB32_Premultiplied && parts[0].result.image.isDetached()) {
+        QImage& image = parts[0].result.image;
+        for (int y = 0; y < region.height(); ++y)
+            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                               reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), region.width());
+        out = std::move(parts[0].result);
+        return true;
+    }
     if (l.clip) {
         clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter q(&clip);

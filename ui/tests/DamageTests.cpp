@@ -236,14 +236,14 @@ TEST(DamageTest, NoLiveSplitWhenWhatLiesOverTheLightMixesWithIt) {
              l.add(blend);
          },
          false},
-        {"frosted",
+        {"frosted", // painted whole where it reaches, around it from the kept pixels
          [](DisplayList& l) {
              Layer frost;
              frost.backdropBlurRadius = 4;
              frost.content.fill(Path::rect({40, 40, 20, 20}), Color::white().withAlpha(0.3));
              l.add(frost);
          },
-         false},
+         true},
         {"blend inside a group of its own",
          [](DisplayList& l) {
              Layer group;
@@ -376,5 +376,76 @@ TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
         EXPECT_FALSE(repaint.paintLive(content(c), s).isEmpty()) << scale;
         aside.commands[2] = card(c, Color::white()).commands[2];
         EXPECT_LE(worstDifference(surface, whole(aside, scale)), 1) << scale;
+    }
+}
+
+// Frosted pills over the light's edge (two that meet) blur each new frame of the light: where they
+// reach everything is painted again, the rest from the kept pixels, and the frames still equal
+// painting whole, also those laid in alone. A change away from the pills repaints only itself.
+TEST(DamageTest, FrostedLayersOverALightRepaintOnlyWhereTheyReach) {
+    // Lights that change across the pills, for the blur to soften.
+    const auto halves = [](Color one, Color two) {
+        Bitmap bitmap(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bitmap.setPixel(x, y, (x < 5 ? one : two).premultipliedArgb());
+        return Image(std::move(bitmap));
+    };
+    const Image a = halves(Color::rgb(0.1, 0.4, 0.3), Color::rgb(0.9, 0.8, 0.2)),
+                b = halves(Color::rgb(0.6, 0.2, 0.5), Color::rgb(0.1, 0.1, 0.6));
+    const auto frosted = [](const Image& light, double textX, double pillX) {
+        DisplayList list = card(light, Color::white(), textX);
+        for (const Rect r : {Rect{pillX, 42, 24, 12}, Rect{pillX + 20, 48, 14, 16}}) {
+            Layer frost;
+            frost.backdropBlurRadius = 2;
+            frost.clip = ClipPath{Path::roundedRect(r, 8), FillRule::nonZero};
+            frost.content.fill(Path::rect(r), Color::white().withAlpha(0.25));
+            frost.content.fill(Path::rect({r.minX() + 4, r.minY() + 6, 10, 4}), Color::black());
+            list.add(frost);
+        }
+        return list;
+    };
+    struct Frame {
+        std::string name;
+        DisplayList list;
+        bool onlyChanged; // painted only where it changed
+    };
+    const std::vector<Frame> frames{
+        {"first", frosted(a, 40, 80), false},       {"light", frosted(b, 40, 80), false},
+        {"light again", frosted(a, 40, 80), false}, {"text away from the pills", frosted(a, 36, 80), true},
+        {"pills moved", frosted(a, 36, 76), false}, {"light under moved pills", frosted(b, 36, 76), false},
+    };
+    DisplayList alone;
+    alone.image(a, {30, 30, 100, 50});
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const DisplayList* last = nullptr;
+        for (const auto& f : frames) {
+            PixelRect area{0, 0, surface.width(), surface.height()};
+            if (last) {
+                const auto changed = changedBounds(*last, f.list);
+                ASSERT_TRUE(changed) << f.name;
+                const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
+                                     changed->height() * scale}
+                                    .integral()
+                                    .intersection(Rect{0, 0, double(surface.width()), double(surface.height())});
+                area = {static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                        static_cast<int>(px.height())};
+            }
+            const PixelRect painted = repaint.paint(f.list, s, scale, area);
+            EXPECT_TRUE(painted.contains(area)) << f.name << " at " << scale;
+            if (last) {
+                EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
+            }
+            if (f.onlyChanged) {
+                EXPECT_EQ(painted, area) << f.name << " at " << scale;
+            }
+            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            last = &f.list;
+        }
+        // The light's frame alone, without the views drawn again.
+        EXPECT_FALSE(repaint.paintLive(alone, s).isEmpty()) << scale;
+        EXPECT_LE(worstDifference(surface, whole(frosted(a, 36, 76), scale)), 1) << "alone at " << scale;
     }
 }

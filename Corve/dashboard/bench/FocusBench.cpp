@@ -1,7 +1,8 @@
 // The running focus session at 1280 by 800 points: one second's tick (the clock reaching the
 // window's ticking views as the window's observation passes it on: they are evaluated again, the
 // tree laid out and turned into a display list), the same screen evaluated whole (as a change of
-// the model makes it), a frame of its entrance (the masked canopy drawn into pixels), and one
+// the model makes it), a frame of its entrance (the masked canopy drawn into pixels), a frame of the
+// settled screen's moving light (laid in between the kept pixels, as the window paints it), and one
 // pointer event of a volume drag with the rebuild that follows.
 #include "Corve/dashboard/FocusViews.hpp"
 #include "Corve/dashboard/VolumeControl.hpp"
@@ -17,6 +18,7 @@
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
@@ -137,6 +139,50 @@ void BM_EntranceFrame(benchmark::State& bench) {
     reportSteps(bench, samples);
 }
 BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A new frame of the light once the screen has settled: what each of its frames costs the window
+// besides drawing the light itself (the GL frame and its scale-up are the orb bench's).
+void BM_LightFrame(benchmark::State& bench) {
+    Running r;
+    auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    double time = 0;
+    ui::DisplayList list;
+    for (int i = 0; i < 300; ++i) {
+        list = content->draw(kSize, time += 0.01);
+        r.world.runLoop.runPending(); // the light's frames arrive
+    }
+    const ui::DisplayList* live = ui::liveContent(list);
+    if (!live) {
+        bench.SkipWithError("no frame of the light (no GL here)");
+        return;
+    }
+    // Two frames in turn, as the light moves (a frame drawn again the same would be kept).
+    std::vector<ui::DisplayList> frames{*live, {}};
+    const auto* drawn = std::get_if<ui::DrawImage>(&live->commands.at(0).variant());
+    if (!drawn || drawn->image.isNull()) {
+        bench.SkipWithError("the light's frame is not an image");
+        return;
+    }
+    ui::Bitmap other = *drawn->image.bitmap();
+    for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
+    frames[1].image(ui::Image(std::move(other)), drawn->rect);
+    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    ui::SurfaceRepaint repaint;
+    repaint.paint(list, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    std::vector<double> samples;
+    size_t next = 0;
+    for (auto _ : bench) {
+        const auto begin = std::chrono::steady_clock::now();
+        if (repaint.paintLive(frames[next++ % 2], surface).isEmpty()) {
+            bench.SkipWithError("the light's frame was not laid in between kept pixels");
+            break;
+        }
+        samples.push_back(corve::bench::microsecondsSince(begin));
+    }
+    reportSteps(bench, samples);
+}
+BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_VolumeDragEvent(benchmark::State& bench) {
     Running r;

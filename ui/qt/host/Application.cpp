@@ -1,6 +1,7 @@
 #include "ui/qt/host/Application.hpp"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 
@@ -58,6 +59,11 @@ Application::Application(int& argc, char** argv, const std::string& name, const 
     QApplication::setDesktopFileName(QString::fromStdString(desktopId));
     impl_ = std::make_unique<Impl>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's painter hands a fill of more than a few dozen rows to the shared pool in bands, one
+    // worker each, and waits for them: on every frame of a moving light that woke each core's
+    // worker for fills that take it microseconds. The large blends are our own row kernels; one
+    // worker is enough for the rest, and wakes once.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 Application::~Application() = default;

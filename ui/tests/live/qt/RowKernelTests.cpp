@@ -16,11 +16,13 @@ using namespace ui;
 TEST(RowKernels, GrainAndClippedGroupsLaidOnRowByRowMatchQt) {
     // A light's grain (a tiled image as an overlay) and a group under a rounded clip are laid on
     // by the renderer's own row kernels; Qt's painter, given the same, must agree.
-    Bitmap tile(7, 5);
+    // Wide enough for the kernels' runs of eight pixels and what is left over.
+    Bitmap tile(23, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) {
-            const std::uint32_t a = static_cast<std::uint32_t>(90 + 37 * x + 11 * y) % 256, v = (a * (x + 2 * y)) / 14;
-            tile.data()[y * 7 + x] = a << 24 | v << 16 | (a - v / 2) << 8 | v / 3;
+        for (int x = 0; x < 23; ++x) {
+            const std::uint32_t a = static_cast<std::uint32_t>(90 + 37 * x + 11 * y) % 256,
+                                v = (a * (x % 7 + 2 * y)) / 14;
+            tile.data()[y * 23 + x] = a << 24 | v << 16 | (a - v / 2) << 8 | v / 3;
         }
     const Image grain(tile);
     const LinearGradient light{{0, 0}, {60, 40}, {{Color::hex(0x2A7356), 0}, {Color::hex(0xF5A87F), 1}}};
