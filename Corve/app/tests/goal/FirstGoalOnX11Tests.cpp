@@ -39,11 +39,24 @@ using namespace corve::x11test;
 namespace {
 
 constexpr std::uint32_t kReturn = 0xFF0D, kBackSpace = 0xFF08, kTab = 0xFF09;
-// The ring a focused field of the editor shows (the accent, at full opacity).
-constexpr std::uint32_t kFocusRing = 0x1E5B43;
+// The ring a focused field of the editor shows (the accent, at full opacity), and the face of the
+// Blocks screen's "Make your first block" button.
+constexpr std::uint32_t kFocusRing = 0x1E5B43, kMakeButton = 0x24664C;
 // The targets (3 s to cover, 5 s to the block page) with the margin a loaded two-core machine
 // with sanitizers needs.
 constexpr double kCoverMargin = 12, kPageMargin = 15;
+
+// Whether a pixel is within `by` of a colour in each channel.
+bool near(std::uint32_t pixel, std::uint32_t colour, int by = 0x20) {
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > by)
+            return false;
+    return true;
+}
+
+// Whether a pixel is as dark as the editor's text and its enabled Save button are (the muted
+// prompt, the accent and the disabled button are all lighter).
+bool dark(std::uint32_t pixel) { return near(pixel, 0x101010, 0x30); }
 
 bool desktopTools() {
     return onPath("Xvfb") && onPath("openbox") && onPath("dbus-daemon") && onPath("gdbus") && onPath("chromium");
@@ -211,15 +224,8 @@ public:
     // near the ring's colour (a field on a fraction of a pixel draws it blended a little; no other
     // border or text of the editor comes near that green).
     bool ringed(xcb_window_t window, int x, int y) const {
-        const auto near = [](std::uint32_t p) {
-            for (int shift = 0; shift <= 16; shift += 8)
-                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((kFocusRing >> shift) & 0xFF)) >
-                    0x20)
-                    return false;
-            return true;
-        };
         const auto column = pixels(window, x, y - 30, 1, 30);
-        return std::any_of(column.begin(), column.end(), near);
+        return std::any_of(column.begin(), column.end(), [](std::uint32_t p) { return near(p, kFocusRing); });
     }
     // Clicks at (x, y) until `took` shows the click's effect, a few seconds after each: on a
     // loaded machine the editor's first field now and then shows no focus after its first click,
@@ -332,8 +338,12 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     ASSERT_TRUE(waitFor([&] { return session.box(*window).width == 1280 && session.box(*window).height == 800; }, 15));
     std::printf("main window after %.2f s\n", since(launchAt));
 
-    // Blocks (a freshly started window may take its first click as the one that activates it),
-    // then "Make your first block" opens the editor, which dims the window beside it.
+    // What the screen shows, for a look at a failed step.
+    auto failed = [&](const char* step) {
+        session.snapshot("unsaved");
+        return std::string(step);
+    };
+    // Blocks (a freshly started window may take its first click as the one that activates it).
     const std::uint32_t sidebar = session.pixel(*window, 100, rowY(4));
     ASSERT_TRUE(waitFor(
         [&] {
@@ -343,35 +353,36 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
         },
         15))
         << "the Blocks row did not become the selected one";
+    // The steps up to the name wait for a look that only that step gives, not for the screen to
+    // change or hold still: a loaded machine may draw a frame only every second or so, so the screen
+    // can hold still halfway through the cross-fade from Today, and a click goes to what the app has
+    // drawn by the time it gets to it (a name typed then went into an editor not yet open: nowhere).
+    // The Blocks screen is whole once its "Make your first block" button is in place and the top
+    // right corner, which the screen before it tinted, is white; the editor dims that corner.
+    const auto blocksShown = [&] {
+        return near(session.pixel(*window, 756, 482), kMakeButton) && session.pixel(*window, 1100, 60) == 0xFFFFFF;
+    };
+    ASSERT_TRUE(waitFor(blocksShown, 20)) << failed("the Blocks screen did not show its button");
     const auto sheetUp = [&] { return session.pixel(*window, 1100, 60) != 0xFFFFFF; };
-    ASSERT_TRUE(waitFor(
-        [&] {
-            session.click(*window, 756, 482);
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            return sheetUp();
-        },
-        15))
-        << "the rule editor did not open";
+    ASSERT_TRUE(session.clickUntil(*window, 756, 482, sheetUp)) << failed("the rule editor did not open");
 
     // The block as a user types it: a name, the site (Return adds a typed site), the stand-in found
     // by its name and ticked, the times from the current minute to three minutes on, today's day
     // ticked when it is a weekend one (weekdays are on by default), Harder, then Save.
     std::time_t now = std::time(nullptr);
     const std::time_t from = now - now % 60, until = from + 180;
-    // Each step waits for what it shows before the next: a loaded machine lays the form out late,
-    // and a click goes to whatever is drawn where it lands when the app gets to it.
     const auto look = [&](const Box& b) { return session.pixels(*window, b.x, b.y, b.width, b.height); };
-    const Box sheetTop{300, 20, 700, 100}, chosen{560, 132, 80, 20}, list{322, 330, 310, 220}, days{730, 160, 270, 40},
-        summary{312, 755, 260, 20}, saveButton{880, 750, 60, 30};
-    // The sheet has finished fading in.
-    ASSERT_TRUE(session.settlesAwayFrom(*window, sheetTop.x, sheetTop.y, sheetTop.width, sheetTop.height, {}, 15))
-        << "the editor kept changing";
-    const auto incomplete = look(saveButton); // Save, disabled on the empty form
-    auto failed = [&](const char* step) {
-        session.snapshot("unsaved");
-        return std::string(step);
-    };
+    const Box nameText{325, 80, 235, 20}, chosen{560, 132, 80, 20}, list{322, 330, 310, 220}, days{730, 160, 270, 40},
+        summary{312, 755, 260, 20};
+    // The name shows in its field: the typed text is as dark as the form's text, the prompt lighter.
     ASSERT_TRUE(session.fill(*window, 450, 90, "Loopback")) << failed("the name field took no focus");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto band = look(nameText);
+            return std::any_of(band.begin(), band.end(), dark);
+        },
+        15))
+        << failed("the typed name did not show");
     auto before = look(chosen);
     ASSERT_TRUE(session.fill(*window, 520, 180, "127.0.0.1")) << failed("the search field took no focus");
     session.tap(kReturn);
@@ -399,9 +410,9 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
         })) << failed("today's day was not ticked");
     }
     session.click(*window, 818, 356);
-    // Save takes a click once the form is whole, which it shows by the button no longer being
-    // the disabled one.
-    ASSERT_TRUE(waitFor([&] { return look(saveButton) != incomplete; }, 15)) << failed("Save stayed disabled");
+    // Save takes a click once the form is whole, which it shows by the button's dark face (the
+    // disabled one is pale).
+    ASSERT_TRUE(waitFor([&] { return dark(session.pixel(*window, 864, 766)); }, 15)) << failed("Save stayed disabled");
     ASSERT_TRUE(session.clickUntil(*window, 911, 765, [&] {
         return readFile(state).find("\"Loopback\"") != std::string::npos;
     })) << failed("Save wrote nothing");
@@ -431,7 +442,11 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     const bool covered = waitFor([&] { return session.blockScreen().has_value(); }, kCoverMargin * 2);
     const double coverSeconds = since(asked);
     std::printf("the stand-in covered after %.2f s\n", coverSeconds);
-    ASSERT_TRUE(covered) << readFile(session.dir / "app.txt");
+    const auto front = session.activeWindow();
+    ASSERT_TRUE(covered) << "in front: " << (front ? "\"" + session.title(*front) + "\"" : std::string("nothing"))
+                         << "\n"
+                         << readFile(state) << "\n"
+                         << readFile(session.dir / "app.txt");
     EXPECT_LT(coverSeconds, kCoverMargin) << "sanitizers and a loaded machine get a margin; the target is 3 s";
     // Chromium opening the site lands on the block page.
     const pid_t chromium = session.startChromium(site);
