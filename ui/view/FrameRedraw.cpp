@@ -7,7 +7,8 @@ namespace ui {
 namespace {
 thread_local FrameRedraw::Scope* current = nullptr;
 thread_local FrameRedraw::Alone* currentAlone = nullptr;
-thread_local int copying = 0;
+thread_local int copying = 0; // drawings copied for each frame
+thread_local int keeping = 0; // and kept until the views change
 } // namespace
 
 FrameRedraw::Scope::Scope(double time, const std::function<void()>& request, const LiveReplacer* replace)
@@ -31,9 +32,9 @@ void FrameRedraw::after(double minimumInterval) {
         current->onlyAlone = false;
 }
 
-FrameRedraw::Copied::Copied() { ++copying; }
+FrameRedraw::Copied::Copied(Until until) : until_(until) { ++(until_ == Until::drawn ? copying : keeping); }
 
-FrameRedraw::Copied::~Copied() { --copying; }
+FrameRedraw::Copied::~Copied() { --(until_ == Until::drawn ? copying : keeping); }
 
 FrameRedraw::Alone::Alone(const Element& element) : element_(&element), outer_(currentAlone) { currentAlone = this; }
 
@@ -46,9 +47,10 @@ void FrameRedraw::Alone::drew(const Layer* layer) {
     told_ = true;
     if (!asked_ || !current) return;
     // A view that asked and drew nothing has no place in the drawing to be drawn into again.
-    if (layer && !layer->content.empty() && copying == 0)
+    if (layer && !layer->content.empty() && copying == 0) {
         current->alone.push_back({element_, layer->content.commands.data(), layer->content.size()});
-    else
+        if (keeping > 0) current->keptElsewhere = true;
+    } else
         current->onlyAlone = false;
 }
 

@@ -58,14 +58,20 @@ public:
         friend class FrameRedraw;
     };
 
-    // Around the drawing of views whose drawing is also kept elsewhere (a shadow's mask, what a
-    // leaving view shows): none of them is drawn alone, which would leave the copy behind.
+    // Around the drawing of views whose drawing is also kept elsewhere. A shadow's mask is drawn
+    // with every frame: none of them is drawn alone, which would leave the copy behind. What a
+    // view keeps to show as it leaves is shown only once the views change: they may be drawn
+    // alone, and the window draws them whole before its views change, to bring the copy up to date.
     class Copied {
     public:
-        Copied();
+        enum class Until { drawn, viewsChange };
+        explicit Copied(Until until);
         ~Copied();
         Copied(const Copied&) = delete;
         Copied& operator=(const Copied&) = delete;
+
+    private:
+        Until until_;
     };
 
     // Used by window contents around their drawing.
@@ -89,6 +95,8 @@ public:
         };
         std::vector<Drawn> alone;
         bool onlyAlone = true;
+        // Whether a drawing of one of them is also kept until the views change.
+        bool keptElsewhere = false;
 
     private:
         Scope* outer_;

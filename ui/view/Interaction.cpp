@@ -120,9 +120,9 @@ public:
         DisplayList own;
         Presentation* p = currentPresentation();
         {
-            // What it draws is kept for when it leaves.
+            // What it draws is kept to show as it leaves.
             std::optional<FrameRedraw::Copied> copied;
-            if (p) copied.emplace();
+            if (p) copied.emplace(FrameRedraw::Copied::Until::viewsChange);
             e.children[0]->draw(own);
         }
         if (!p) {

@@ -341,7 +341,7 @@ public:
             std::optional<FrameRedraw::Copied> copied;
             if (std::any_of(shownShadows.begin(), shownShadows.end(),
                             [](const Shadow& s) { return s.color.alpha > 0; }))
-                copied.emplace();
+                copied.emplace(FrameRedraw::Copied::Until::drawn);
             e.children[0]->draw(layer.content);
         }
         if (layer.content.empty()) return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace ui {
 
@@ -203,6 +204,14 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
+    if (rebuild && std::exchange(keptStale_, false)) {
+        // What views drawn alone showed is also kept to show as they leave: the views are drawn
+        // once more as they are before they change, bringing that up to date.
+        FrameRedraw::Scope again(time, requestFrame_, &replaceLive_);
+        PresentationScope scope(&presentation_);
+        presentation_.setFrameTime(time);
+        host_.displayList();
+    }
     livePending_.reset(); // the drawing shows the lights' latest frames
     FrameRedraw::Scope redraw(time, requestFrame_, &replaceLive_);
     if (rebuild) {
@@ -225,6 +234,8 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         list = host_.displayList();
     }
     alone_.clear();
+    keptStale_ = false;
+    aloneKept_ = redraw.keptElsewhere;
     if (redraw.wanted && redraw.onlyAlone && !redraw.alone.empty()) locateAlone(list, redraw.alone);
     if (rebuild) presentation_.endUpdate();
     for (const auto& ghost : presentation_.ghosts())
@@ -348,6 +359,7 @@ bool ViewWindowContent::redrawAlone(double time) {
     drawDue_ = redraw.due;
     for (auto& tick : redraw.ticks) ticks_.push_back(std::move(tick));
     scheduleRedraw();
+    keptStale_ = keptStale_ || aloneKept_;
     return true;
 }
 

@@ -120,6 +120,8 @@ private:
         std::vector<std::size_t> path;
     };
     std::vector<AloneView> alone_;
+    bool aloneKept_ = false; // what they draw is also kept to show as they leave
+    bool keptStale_ = false; // and they were drawn alone since the last whole drawing
 };
 
 } // namespace ui

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,10 @@ TEST(FrameRedraw, ATickDueStepsTheViewWithoutDrawingUntilItAsks) {
 struct Rolling {
     std::shared_ptr<int> still;
     std::function<View(View)> wrap;
-    View body(Context&) const {
+    std::shared_ptr<std::function<void()>> hide = std::make_shared<std::function<void()>>();
+    View body(Context& ctx) const {
+        auto shown = ctx.state<bool>(true);
+        *hide = [shown] { withAnimation(Animation::linear(1), [&] { shown.set(false); }); };
         View rolling = Canvas([](CanvasContext& c) {
             const double t = FrameRedraw::frameTime();
             if (t < 1) FrameRedraw::after(0);
@@ -119,9 +123,20 @@ struct Rolling {
             ++*still;
             c.list.fill(Path::rect({0, 0, c.size.width, c.size.height}), Color::rgb(0, 0, 1));
         });
-        return VStack({other.frame(50, 20), wrap(rolling.frame(50, 60))});
+        return VStack({other.frame(50, 20), *shown ? wrap(rolling.frame(50, 60)) : View()});
     }
 };
+
+// Where the rolling square is drawn (layers here only translate), or none.
+std::optional<double> squareTop(const DisplayList& list, double dy = 0) {
+    for (const auto& c : list.commands) {
+        if (const auto* fill = std::get_if<FillPath>(&c.variant()); fill && fill->paint == Paint(Color::rgb(1, 0, 0)))
+            return dy + fill->path.bounds().minY();
+        if (const auto* layer = std::get_if<Layer>(&c.variant()))
+            if (const auto top = squareTop(layer->content, dy + layer->transform.ty)) return top;
+    }
+    return std::nullopt;
+}
 
 TEST(FrameRedraw, AViewAskingForFramesFromItsCanvasIsDrawnAloneIntoTheLastDrawing) {
     struct Case {
@@ -134,9 +149,10 @@ TEST(FrameRedraw, AViewAskingForFramesFromItsCanvasIsDrawnAloneIntoTheLastDrawin
         {"clipped, faded, blurred by nothing",
          [](View v) { return v.clipShape(Shape::roundedRectangle(6)).opacity(0.5).blur(0).padding(4); }, true},
         {"shadow faded out", [](View v) { return v.shadow(Color::clear(), 4); }, true},
-        // Its drawing is also the shadow's mask, or kept for when it leaves: drawn whole.
+        // Its drawing is also kept to show as it leaves.
+        {"with a transition", [](View v) { return v.transition(Transition::opacity()); }, true},
+        // It is also the shadow's mask: drawn whole.
         {"shadowed", [](View v) { return v.shadow(Color::black(), 4); }, false},
-        {"with a transition", [](View v) { return v.transition(Transition::opacity()); }, false},
     };
     const Size size{60, 100};
     for (const Case& c : cases) {
@@ -163,6 +179,19 @@ TEST(FrameRedraw, AViewAskingForFramesFromItsCanvasIsDrawnAloneIntoTheLastDrawin
         }
         EXPECT_FALSE(content.isAnimating(1.2)) << "it settled";
     }
+
+    // Leaving while it rolls, it fades out as it was last shown, not as it was last drawn whole.
+    auto still = std::make_shared<int>(0);
+    const Rolling rolling{still, [](View v) { return v.transition(Transition::opacity()); }};
+    ViewWindowContent content(rolling);
+    content.setNeedsDisplay = [] {};
+    content.draw(size, 0);
+    const auto shown = squareTop(content.draw(size, 0.2));
+    ASSERT_EQ(*still, 1) << "drawn alone";
+    (*rolling.hide)();
+    const auto leaving = squareTop(content.draw(size, 0.25));
+    ASSERT_TRUE(shown && leaving);
+    EXPECT_GE(*leaving, *shown);
 }
 
 } // namespace
