@@ -39,8 +39,21 @@ struct Differ {
             if (lx && ly && sameEffects(*lx, *ly)) {
                 // Whatever changes inside a layer changes the surface only where it draws
                 // (widened by the layer's blur), whatever the layer's opacity, blend or group.
+                // A clipped layer changes nothing outside its clip (a digit rolling out of its card).
                 const AffineTransform m = lx->transform.concatenating(t);
-                compare(lx->content, ly->content, m, spread + blurReach(lx->blurRadius * m.maxScale()));
+                const double reach = spread + blurReach(lx->blurRadius * m.maxScale());
+                if (!lx->clip) {
+                    compare(lx->content, ly->content, m, reach);
+                    continue;
+                }
+                Differ inside;
+                inside.compare(lx->content, ly->content, m, reach);
+                if (inside.any) {
+                    any = true;
+                    // The clip cuts the layer's own blur; the blurs around it still carry the change.
+                    damage = damage.united(
+                        inside.damage.intersection(grownBy(m.apply(lx->clip->path.bounds()), spread + 1)));
+                }
                 continue;
             }
             if (x == y) continue;

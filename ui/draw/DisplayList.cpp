@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace ui {
 
@@ -33,6 +35,17 @@ DisplayList& DisplayList::add(Command command) {
 
 DisplayList& DisplayList::append(const DisplayList& other) {
     commands.insert(commands.end(), other.commands.begin(), other.commands.end());
+    return *this;
+}
+
+DisplayList& DisplayList::append(DisplayList&& other) {
+    if (commands.empty()) {
+        commands = std::move(other.commands);
+    } else {
+        commands.insert(commands.end(), std::make_move_iterator(other.commands.begin()),
+                        std::make_move_iterator(other.commands.end()));
+    }
+    other.commands.clear();
     return *this;
 }
 

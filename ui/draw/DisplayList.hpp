@@ -81,6 +81,8 @@ struct DisplayList {
     DisplayList& image(Image image, Rect rect, double opacity = 1);
     DisplayList& add(Command command);
     DisplayList& append(const DisplayList& other);
+    // The same, taking the commands over: what they hold stays where it is in memory.
+    DisplayList& append(DisplayList&& other);
     bool empty() const { return commands.empty(); }
     size_t size() const { return commands.size(); }
     friend bool operator==(const DisplayList&, const DisplayList&);

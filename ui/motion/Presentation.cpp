@@ -163,7 +163,7 @@ AffineTransform transformBetween(const Rect& from, const Rect& to) {
         .concatenating(AffineTransform::translation(to.minX(), to.minY()));
 }
 
-DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame, const TransitionEffect& effect) {
+DisplayList applyTransitionEffect(DisplayList drawing, const Rect& frame, const TransitionEffect& effect) {
     if (effect == TransitionEffect{}) return drawing;
     const Point anchor{frame.minX() + effect.anchor.x * frame.width(), frame.minY() + effect.anchor.y * frame.height()};
     Layer layer;
@@ -172,7 +172,7 @@ DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame,
         AffineTransform::translation(-anchor.x, -anchor.y)
             .concatenating(AffineTransform::scale(effect.scale, effect.scale))
             .concatenating(AffineTransform::translation(anchor.x + effect.offset.x, anchor.y + effect.offset.y));
-    layer.content = drawing;
+    layer.content = std::move(drawing);
     DisplayList out;
     out.add(Command(std::move(layer)));
     return out;

@@ -191,7 +191,7 @@ T presented(std::uint64_t identity, std::uint32_t property, const T& value) {
 }
 
 // Draws `drawing` (laid out at `frame`) with a transition's look.
-DisplayList applyTransitionEffect(const DisplayList& drawing, const Rect& frame, const TransitionEffect& effect);
+DisplayList applyTransitionEffect(DisplayList drawing, const Rect& frame, const TransitionEffect& effect);
 // The transform that takes a view laid out at `from` to be shown at `to`.
 AffineTransform transformBetween(const Rect& from, const Rect& to);
 

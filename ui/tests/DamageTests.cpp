@@ -130,6 +130,22 @@ TEST(DamageTest, RepaintingTheChangedBoundsEqualsPaintingWhole) {
         cases.push_back({"frost", a, b, [](const Rect& r) { EXPECT_LE(r.minX(), 20); }});
     }
     {
+        // A figure rolling out of its card's clip: only what the clip lets through changes.
+        DisplayList a, b;
+        for (auto* l : {&a, &b}) {
+            l->fill(Path::rect({0, 0, kWidth, kHeight}), Color::white());
+            Layer clipped;
+            clipped.clip = ClipPath{Path::roundedRect({30, 30, 100, 50}, 10), FillRule::nonZero};
+            clipped.content.fill(Path::rect({30, 30, 100, 50}), Color::rgb(0.1, 0.4, 0.3));
+            clipped.content.fill(Path::rect({60, l == &a ? 60.0 : 70.0, 20, 30}), Color::white());
+            l->add(clipped);
+        }
+        cases.push_back({"clipped", a, b, [](const Rect& r) {
+                             EXPECT_LE(r.maxY(), 81);
+                             EXPECT_GE(r.maxY(), 80);
+                         }});
+    }
+    {
         // An eraser that moves: both where it erased and where it erases now.
         DisplayList a, b;
         for (auto* l : {&a, &b}) {

@@ -11,6 +11,8 @@
 
 namespace ui {
 
+struct Element;
+
 class FrameRedraw {
 public:
     // Whether a window's content is being drawn on this thread right now.
@@ -36,6 +38,42 @@ public:
     using LiveReplacer = std::function<void(DisplayList before, DisplayList after)>;
     static LiveReplacer liveReplacer();
 
+    // Around the drawing of a view that can be drawn again without the rest of its window (a
+    // canvas, whose drawing is the content of one layer): the frames it asks for are its own, so
+    // that the window may draw it alone on them, laying its new drawing where the last one was.
+    class Alone {
+    public:
+        explicit Alone(const Element& element);
+        ~Alone();
+        Alone(const Alone&) = delete;
+        Alone& operator=(const Alone&) = delete;
+        // Its drawing, now in the layer the window's drawing holds (nothing drawn: none).
+        void drew(const Layer* layer);
+
+    private:
+        const Element* element_;
+        Alone* outer_;
+        bool asked_ = false;
+        bool told_ = false;
+        friend class FrameRedraw;
+    };
+
+    // Around the drawing of views whose drawing is also kept elsewhere. A shadow's mask is drawn
+    // with every frame: none of them is drawn alone, which would leave the copy behind. What a
+    // view keeps to show as it leaves is shown only once the views change: they may be drawn
+    // alone, and the window draws them whole before its views change, to bring the copy up to date.
+    class Copied {
+    public:
+        enum class Until { drawn, viewsChange };
+        explicit Copied(Until until);
+        ~Copied();
+        Copied(const Copied&) = delete;
+        Copied& operator=(const Copied&) = delete;
+
+    private:
+        Until until_;
+    };
+
     // Used by window contents around their drawing.
     struct Scope {
         Scope(double time, const std::function<void()>& request, const LiveReplacer* replace = nullptr);
@@ -47,6 +85,18 @@ public:
         double due = 0;
         // The ticks asked for, each with its time.
         std::vector<std::pair<double, std::function<void(double)>>> ticks;
+        // The views that asked for the drawing from within Alone, each with the content of its
+        // layer as drawn (where the content's commands are, which stays so as the drawing is
+        // moved into the window's, and how many), and whether only they asked.
+        struct Drawn {
+            const Element* element;
+            const Command* first;
+            std::size_t count;
+        };
+        std::vector<Drawn> alone;
+        bool onlyAlone = true;
+        // Whether a drawing of one of them is also kept until the views change.
+        bool keptElsewhere = false;
 
     private:
         Scope* outer_;

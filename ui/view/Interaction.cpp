@@ -1,5 +1,6 @@
 #include "ui/view/Interaction.hpp"
 
+#include "ui/view/FrameRedraw.hpp"
 #include "ui/view/ViewInternals.hpp"
 
 namespace ui {
@@ -117,14 +118,19 @@ public:
     TransitionNode(View child, Transition t) : PassNode(std::move(child)), transition_(std::move(t)) {}
     void draw(const Element& e, DisplayList& list) const override {
         DisplayList own;
-        e.children[0]->draw(own);
         Presentation* p = currentPresentation();
+        {
+            // What it draws is kept to show as it leaves.
+            std::optional<FrameRedraw::Copied> copied;
+            if (p) copied.emplace(FrameRedraw::Copied::Until::viewsChange);
+            e.children[0]->draw(own);
+        }
         if (!p) {
-            list.append(own);
+            list.append(std::move(own));
             return;
         }
         const auto effect = p->presentTransition(e.identity, transition_, e.frame, p->bounds(), own);
-        list.append(applyTransitionEffect(own, e.frame, effect));
+        list.append(applyTransitionEffect(std::move(own), e.frame, effect));
     }
 
 private:

@@ -1,6 +1,7 @@
 // Modifiers: padding, frames, sizing, offsets, backgrounds and overlays, clips, effects
 // (opacity, scale, rotation, shadows, blending), environment, identity and lifecycle.
 #include "ui/motion/Presentation.hpp"
+#include "ui/view/FrameRedraw.hpp"
 #include "ui/view/NodeSupport.hpp"
 
 #include <algorithm>
@@ -335,7 +336,14 @@ public:
         default: break;
         }
         Layer layer;
-        e.children[0]->draw(layer.content);
+        {
+            // A visible shadow keeps a copy of the content as its mask.
+            std::optional<FrameRedraw::Copied> copied;
+            if (std::any_of(shownShadows.begin(), shownShadows.end(),
+                            [](const Shadow& s) { return s.color.alpha > 0; }))
+                copied.emplace(FrameRedraw::Copied::Until::drawn);
+            e.children[0]->draw(layer.content);
+        }
         if (layer.content.empty()) return;
         Point pivot{e.frame.minX() + anchor.x * e.frame.width(), e.frame.minY() + anchor.y * e.frame.height()};
         auto about = [&](const AffineTransform& t) {
@@ -351,7 +359,7 @@ public:
         case Kind::blur:
             // No layer at all at radius 0: the content draws as it would without the modifier.
             if (!(blurRadius > 0)) {
-                list.append(layer.content);
+                list.append(std::move(layer.content));
                 return;
             }
             layer.blurRadius = blurRadius / 2;
@@ -373,7 +381,7 @@ public:
                 shadow.content.add(std::move(tint));
                 list.add(std::move(shadow));
             }
-            list.append(layer.content);
+            list.append(std::move(layer.content));
             return;
         }
         }

@@ -1,5 +1,6 @@
 // Shapes, images and canvases, and the modifiers that fill, stroke and size them.
 #include "ui/motion/Presentation.hpp"
+#include "ui/view/FrameRedraw.hpp"
 #include "ui/view/NodeSupport.hpp"
 
 #include <algorithm>
@@ -103,8 +104,15 @@ public:
         Layer layer;
         layer.transform = AffineTransform::translation(e.frame.minX(), e.frame.minY());
         CanvasContext ctx{layer.content, e.frame.size, *e.environment};
+        // What it draws is the content of its one layer: it can be drawn again alone.
+        FrameRedraw::Alone alone(e);
         if (draw_) draw_(ctx);
-        if (!layer.content.empty()) list.add(std::move(layer));
+        if (layer.content.empty()) {
+            alone.drew(nullptr);
+            return;
+        }
+        list.add(std::move(layer));
+        alone.drew(&std::get<Layer>(list.commands.back().variant()));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace ui {
 
@@ -194,12 +195,23 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         if (!drawWanted_ || time < drawDue_) {
             runTicks(time);
             if (!redrawAsked_ && !host_.needsUpdate()) return last_;
+        } else if (redrawAlone(time)) {
+            // Only views that draw alone asked for it (a countdown rolling its digits).
+            return last_;
         }
     }
     redrawAsked_ = false;
     host_.setSize(size);
     presentation_.setBounds({0, 0, size.width, size.height});
     const bool rebuild = host_.needsUpdate();
+    if (rebuild && std::exchange(keptStale_, false)) {
+        // What views drawn alone showed is also kept to show as they leave: the views are drawn
+        // once more as they are before they change, bringing that up to date.
+        FrameRedraw::Scope again(time, requestFrame_, &replaceLive_);
+        PresentationScope scope(&presentation_);
+        presentation_.setFrameTime(time);
+        host_.displayList();
+    }
     livePending_.reset(); // the drawing shows the lights' latest frames
     FrameRedraw::Scope redraw(time, requestFrame_, &replaceLive_);
     if (rebuild) {
@@ -221,6 +233,10 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         PresentationScope scope(&presentation_);
         list = host_.displayList();
     }
+    alone_.clear();
+    keptStale_ = false;
+    aloneKept_ = redraw.keptElsewhere;
+    if (redraw.wanted && redraw.onlyAlone && !redraw.alone.empty()) locateAlone(list, redraw.alone);
     if (rebuild) presentation_.endUpdate();
     for (const auto& ghost : presentation_.ghosts())
         list.append(applyTransitionEffect(ghost.drawing, ghost.frame, ghost.effect));
@@ -257,6 +273,94 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     last_ = redrawWanted_ ? list : DisplayList{};
     lastKept_ = redrawWanted_;
     return list;
+}
+
+namespace {
+
+// The layer at `path` in `list`, if there is one.
+Layer* layerAt(DisplayList& list, const std::vector<std::size_t>& path) {
+    DisplayList* level = &list;
+    Layer* layer = nullptr;
+    for (std::size_t i : path) {
+        if (i >= level->commands.size()) return nullptr;
+        layer = std::get_if<Layer>(&static_cast<CommandVariant&>(level->commands[i]));
+        if (!layer) return nullptr;
+        level = &layer->content;
+    }
+    return layer;
+}
+
+// Whether two layers differ in nothing but their content.
+bool sameShell(const Layer& a, const Layer& b) {
+    return a.transform == b.transform && a.opacity == b.opacity && a.blendMode == b.blendMode &&
+           a.blurRadius == b.blurRadius && a.backdropBlurRadius == b.backdropBlurRadius && a.clip == b.clip &&
+           a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent &&
+           a.animates == b.animates;
+}
+
+} // namespace
+
+void ViewWindowContent::locateAlone(const DisplayList& list, const std::vector<FrameRedraw::Scope::Drawn>& drawn) {
+    // A layer's content keeps its commands where they were drawn as the layer moves into the
+    // window's drawing, so the first of them tells which layer holds a view's drawing.
+    std::vector<std::size_t> path;
+    std::size_t found = 0;
+    const auto walk = [&](const auto& self, const DisplayList& level) -> void {
+        for (std::size_t i = 0; i < level.commands.size() && found < drawn.size(); ++i) {
+            const auto* layer = std::get_if<Layer>(&level.commands[i].variant());
+            if (!layer || layer->content.empty()) continue;
+            path.push_back(i);
+            const Command* first = layer->content.commands.data();
+            const std::size_t count = layer->content.size();
+            const auto match = std::find_if(drawn.begin(), drawn.end(), [&](const FrameRedraw::Scope::Drawn& d) {
+                return d.first == first && d.count == count;
+            });
+            if (match != drawn.end()) {
+                alone_.push_back({match->element, path});
+                ++found;
+            } else {
+                self(self, layer->content);
+            }
+            path.pop_back();
+        }
+    };
+    walk(walk, list);
+    if (found != drawn.size()) alone_.clear();
+}
+
+bool ViewWindowContent::redrawAlone(double time) {
+    if (alone_.empty()) return false;
+    // Views that step without a drawing step on this frame as on any other.
+    runTicks(time);
+    if (redrawAsked_ || host_.needsUpdate() || !applyLive()) return false;
+    presentation_.setFrameTime(time);
+    FrameRedraw::Scope redraw(time, requestFrame_, &replaceLive_);
+    {
+        PresentationScope scope(&presentation_);
+        for (const AloneView& view : alone_) {
+            Layer* shown = layerAt(last_, view.path);
+            DisplayList drawing;
+            view.element->draw(drawing);
+            const Layer* drawn =
+                drawing.commands.size() == 1 ? std::get_if<Layer>(&drawing.commands.front().variant()) : nullptr;
+            // Drawn otherwise than into one layer like the last (nothing, or moved): drawn whole.
+            if (!shown || !drawn || !sameShell(*shown, *drawn)) {
+                alone_.clear();
+                return false;
+            }
+            shown->content = std::move(std::get<Layer>(static_cast<CommandVariant&>(drawing.commands.front())).content);
+        }
+    }
+    if (!redraw.onlyAlone) {
+        alone_.clear();
+        return false;
+    }
+    drawWanted_ = redraw.wanted;
+    drawDue_ = redraw.due;
+    for (auto& tick : redraw.ticks) ticks_.push_back(std::move(tick));
+    scheduleRedraw();
+    keptStale_ = keptStale_ || aloneKept_;
+    return true;
 }
 
 void ViewWindowContent::runTicks(double time) {

@@ -68,6 +68,12 @@ private:
     // Lays the light's pending content into the last drawing; false (and a full drawing asked
     // for) when that drawing no longer shows what the light replaces.
     bool applyLive();
+    // Where the views that asked for the drawing alone (FrameRedraw::Alone) put theirs in `list`;
+    // none unless every one of them is found.
+    void locateAlone(const DisplayList& list, const std::vector<FrameRedraw::Scope::Drawn>& drawn);
+    // Draws those views again into the last drawing, leaving the rest of it as it is; false
+    // when the frame must be drawn whole.
+    bool redrawAlone(double time);
 
     ViewHost host_;
     // The views of the latest update in the order the walk meets them (depth first), with the
@@ -107,6 +113,15 @@ private:
     Size lastSize_;
     DisplayList last_;
     bool lastKept_ = false; // last_ holds the last drawing
+    // The views that alone asked for the next drawing, and the path of command indices to the
+    // layer holding what each drew in last_.
+    struct AloneView {
+        const Element* element;
+        std::vector<std::size_t> path;
+    };
+    std::vector<AloneView> alone_;
+    bool aloneKept_ = false; // what they draw is also kept to show as they leave
+    bool keptStale_ = false; // and they were drawn alone since the last whole drawing
 };
 
 } // namespace ui

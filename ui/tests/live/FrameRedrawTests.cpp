@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace ui;
 
 namespace {
@@ -94,6 +101,97 @@ TEST(FrameRedraw, ATickDueStepsTheViewWithoutDrawingUntilItAsks) {
     EXPECT_EQ(*drawn, 3) << "drawn in the same frame as the step that asked";
     EXPECT_EQ(steps->size(), 2u);
     EXPECT_DOUBLE_EQ(content.nextFrameTime(0.11).value_or(0), 0.21);
+}
+
+// A canvas that asks for every frame until t = 1, drawing a square that moves with the frame's
+// time (a countdown's rolling digits) and nothing at all for a moment, beside a canvas that asks
+// for nothing.
+struct Rolling {
+    std::shared_ptr<int> still;
+    std::function<View(View)> wrap;
+    std::shared_ptr<std::function<void()>> hide = std::make_shared<std::function<void()>>();
+    View body(Context& ctx) const {
+        auto shown = ctx.state<bool>(true);
+        *hide = [shown] { withAnimation(Animation::linear(1), [&] { shown.set(false); }); };
+        View rolling = Canvas([](CanvasContext& c) {
+            const double t = FrameRedraw::frameTime();
+            if (t < 1) FrameRedraw::after(0);
+            if (t >= 0.3 && t < 0.4) return;
+            c.list.fill(Path::rect({0, 40 * std::min(t, 1.0), 10, 10}), Color::rgb(1, 0, 0));
+        });
+        View other = Canvas([still = still](CanvasContext& c) {
+            ++*still;
+            c.list.fill(Path::rect({0, 0, c.size.width, c.size.height}), Color::rgb(0, 0, 1));
+        });
+        return VStack({other.frame(50, 20), *shown ? wrap(rolling.frame(50, 60)) : View()});
+    }
+};
+
+// Where the rolling square is drawn (layers here only translate), or none.
+std::optional<double> squareTop(const DisplayList& list, double dy = 0) {
+    for (const auto& c : list.commands) {
+        if (const auto* fill = std::get_if<FillPath>(&c.variant()); fill && fill->paint == Paint(Color::rgb(1, 0, 0)))
+            return dy + fill->path.bounds().minY();
+        if (const auto* layer = std::get_if<Layer>(&c.variant()))
+            if (const auto top = squareTop(layer->content, dy + layer->transform.ty)) return top;
+    }
+    return std::nullopt;
+}
+
+TEST(FrameRedraw, AViewAskingForFramesFromItsCanvasIsDrawnAloneIntoTheLastDrawing) {
+    struct Case {
+        std::string name;
+        std::function<View(View)> wrap;
+        bool alone; // drawn alone while it rolls, else with the whole window
+    };
+    const std::vector<Case> cases{
+        {"as it is", [](View v) { return v; }, true},
+        {"clipped, faded, blurred by nothing",
+         [](View v) { return v.clipShape(Shape::roundedRectangle(6)).opacity(0.5).blur(0).padding(4); }, true},
+        {"shadow faded out", [](View v) { return v.shadow(Color::clear(), 4); }, true},
+        // Its drawing is also kept to show as it leaves.
+        {"with a transition", [](View v) { return v.transition(Transition::opacity()); }, true},
+        // It is also the shadow's mask: drawn whole.
+        {"shadowed", [](View v) { return v.shadow(Color::black(), 4); }, false},
+    };
+    const Size size{60, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto still = std::make_shared<int>(0);
+        ViewWindowContent content(Rolling{still, c.wrap});
+        content.setNeedsDisplay = [] {};
+        content.draw(size, 0);
+        ASSERT_EQ(*still, 1);
+        struct Frame {
+            double time;
+            bool alone; // when the case draws alone
+        };
+        // Drawing nothing for a moment, it has no place in the drawing: that frame and the next
+        // are whole, until one finds it again.
+        for (const Frame& f : std::vector<Frame>{
+                 {0.1, true}, {0.2, true}, {0.35, false}, {0.45, false}, {0.5, true}, {0.6, true}, {1.2, true}}) {
+            const int before = *still;
+            const DisplayList drawn = content.draw(size, f.time);
+            EXPECT_EQ(*still == before, c.alone && f.alone) << f.time;
+            auto fresh = std::make_shared<int>(0);
+            ViewWindowContent whole(Rolling{fresh, c.wrap});
+            EXPECT_EQ(drawn, whole.draw(size, f.time)) << f.time;
+        }
+        EXPECT_FALSE(content.isAnimating(1.2)) << "it settled";
+    }
+
+    // Leaving while it rolls, it fades out as it was last shown, not as it was last drawn whole.
+    auto still = std::make_shared<int>(0);
+    const Rolling rolling{still, [](View v) { return v.transition(Transition::opacity()); }};
+    ViewWindowContent content(rolling);
+    content.setNeedsDisplay = [] {};
+    content.draw(size, 0);
+    const auto shown = squareTop(content.draw(size, 0.2));
+    ASSERT_EQ(*still, 1) << "drawn alone";
+    (*rolling.hide)();
+    const auto leaving = squareTop(content.draw(size, 0.25));
+    ASSERT_TRUE(shown && leaving);
+    EXPECT_GE(*leaving, *shown);
 }
 
 } // namespace
