@@ -44,12 +44,12 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
-// A hard link when the file system allows it (the programs are large), else a copy.
+// A copy, never a link: the application knows its watchdog by the file it runs, so a watchdog
+// running the build's own program would be taken by the apps other tests start from the build for
+// theirs, and told of their records, continued or ended by them.
 inline void place(const fs::path& from, const fs::path& to) {
     fs::create_directories(to.parent_path());
-    std::error_code ec;
-    fs::create_hard_link(from, to, ec);
-    if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
 inline void writeAtomically(const fs::path& path, const std::string& text) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -88,9 +89,11 @@ public:
     // The desktop, a Hardcore session of half an hour over the stand-in, the stand-in (old enough
     // not to be turned away as just launched), then the app.
     bool start(bool fakeTime) {
+        const auto begun = std::chrono::steady_clock::now();
         if (!startServer() || !startBus()) return false;
         startWindowManager();
         if (!windowManagerUp()) return false;
+        std::printf("the desktop was up after %.2f s\n", since(begun));
         if (fakeTime) {
             std::ofstream(dir / "faketime") << "+0\n";
             env.push_back(std::string("LD_PRELOAD=") + kFakeTime);
@@ -108,10 +111,13 @@ public:
         standin =
             spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
         children.push_back(standin);
+        const auto spawned = std::chrono::steady_clock::now();
         if (!waitFor([&] { return standinWindow().has_value(); }, 20))
             return fail("the stand-in's window was not listed in 20 s; its output: " + readFile(dir / "standin.txt") +
+                            "\nits windows beside openbox's frames: " + unmanagedWindowsOf(standin) +
                             "\nopenbox: " + describeProcess(windowManager) + "\nthe stand-in:",
                         standin);
+        std::printf("the stand-in's window was listed after %.2f s\n", since(spawned));
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         children.push_back(spawn({program().string()}, env, dir / "app.txt"));
         return true;
@@ -196,6 +202,22 @@ public:
     }
 
     std::optional<xcb_window_t> standinWindow() const { return windowOf(standin); }
+    // The process's windows that are children of the root, where openbox has not framed them: a
+    // window made but never managed, or none when the program never made one.
+    std::string unmanagedWindowsOf(pid_t pid) const {
+        std::string text = "none";
+        auto* tree = xcb_query_tree_reply(control, xcb_query_tree(control, root), nullptr);
+        if (!tree) return "unreadable";
+        const xcb_window_t* tops = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const auto pids = property32(tops[i], "_NET_WM_PID");
+            if (pids.empty() || static_cast<pid_t>(pids[0]) != pid) continue;
+            text = (text == "none" ? "" : text + ", ") + "\"" + title(tops[i]) + "\" " +
+                   (isViewable(tops[i]) ? "viewable" : "not viewable");
+        }
+        std::free(tree);
+        return text;
+    }
     // Leaves a block screen that shows (Escape, once it has the keyboard).
     void dismissBlockScreen() {
         waitFor(
