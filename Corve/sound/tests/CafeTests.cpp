@@ -1,12 +1,10 @@
 // The cafe soundscape: determinism, real-time safety, talkers, cups and clinks.
-#include "Corve/sound/dsp/DenormalFlush.hpp"
 #include "Corve/sound/scapes/Cafe.hpp"
 #include "Corve/sound/tests/PlacesChecks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -30,33 +28,7 @@ TEST(CafeTest, RendersWithoutTheHeapAndStaysBounded) {
     test::expectRealTimeSafeAndBounded<Cafe>(42, 15 * 48000, 1.5f, 0.01);
 }
 
-// Runs rendered at once give the same bits as frame by frame and leave the cafe as next() would:
-// runs of several lengths with single frames between them, over many syllables and retunings.
-TEST(CafeTest, RenderedRunsMatchFrameByFrame) {
-    Random first(47);
-    Random second(47);
-    Cafe single(first);
-    Cafe runs(second);
-    constexpr std::array<std::size_t, 5> kRuns{1, 7, 32, 509, 2048};
-    std::vector<float> left(kRuns.back());
-    std::vector<float> right(kRuns.back());
-    const auto same = [](StereoSample s, float l, float r) {
-        return std::bit_cast<std::uint32_t>(s.left) == std::bit_cast<std::uint32_t>(l) &&
-               std::bit_cast<std::uint32_t>(s.right) == std::bit_cast<std::uint32_t>(r);
-    };
-    DenormalFlush flush;
-    std::int64_t frames = 0;
-    for (std::size_t k = 0; frames < samples(12.0); ++k) {
-        const std::size_t run = kRuns[k % kRuns.size()];
-        runs.render(left.data(), right.data(), run);
-        for (std::size_t i = 0; i < run; ++i, ++frames) {
-            ASSERT_TRUE(same(single.next(), left[i], right[i])) << "frame " << frames << " of a run of " << run;
-        }
-        const StereoSample s = runs.next();
-        ASSERT_TRUE(same(single.next(), s.left, s.right)) << "frame " << frames << " after a run of " << run;
-        ++frames;
-    }
-}
+TEST(CafeTest, RenderedRunsMatchFrameByFrame) { test::expectRunsMatchFrames<Cafe>(47, 12 * 48000); }
 
 TEST(CafeTest, TalkersAlternateLowerAndHigherVoices) {
     Random parent(43);
