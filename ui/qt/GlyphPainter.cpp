@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,10 +19,24 @@ namespace ui::qt {
 
 namespace {
 
-// Outlines converted once per face and glyph; faces stay registered for the whole process.
+struct GlyphKey {
+    const FontFace* face;
+    std::uint32_t glyph;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const noexcept {
+        return static_cast<std::size_t>(
+            raster::mix64(reinterpret_cast<std::uintptr_t>(k.face) ^ (std::uint64_t{k.glyph} << 40)));
+    }
+};
+
+// Outlines converted once per face and glyph; faces stay registered for the whole process. Looked
+// up once per glyph drawn, so by hash: a walk down a tree of every glyph seen was a chain of misses.
 const QPainterPath& glyphPath(const FontFace& face, std::uint32_t glyph) {
-    static std::map<std::pair<const FontFace*, std::uint32_t>, QPainterPath> cache;
-    auto key = std::make_pair(&face, glyph);
+    static std::unordered_map<GlyphKey, QPainterPath, GlyphKeyHash> cache;
+    const GlyphKey key{&face, glyph};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     return cache.emplace(key, toQt(face.outline(glyph))).first->second;
