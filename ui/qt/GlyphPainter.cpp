@@ -210,6 +210,9 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
     std::uint32_t lut[256];
     if (surface)
         for (std::uint32_t k = 0; k < 256; ++k) lut[k] = raster::byteMul(tint, k);
+    // Rows by address: asking the image for each row of each glyph checked its sharing every time.
+    std::uint8_t* surfaceBits = surface ? surface->bits() : nullptr;
+    const qsizetype stride = surface ? surface->bytesPerLine() : 0;
     // Under a curved clip, the run's whole box is tried first: text well inside a rounded card
     // needs no test glyph by glyph.
     QRect inside; // pixels known to lie well inside every curved clip
@@ -242,9 +245,11 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
                 continue;
             }
             const QRect area = QRect(at, mask->coverage.size()).intersected(drawable);
+            const std::uint8_t* coverage = mask->coverage.constBits();
+            const qsizetype coverageStride = mask->coverage.bytesPerLine();
             for (int y = area.top(); y <= area.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint8_t* k = mask->coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+                auto* row = reinterpret_cast<std::uint32_t*>(surfaceBits + y * stride) + area.left();
+                const std::uint8_t* k = coverage + (y - at.y()) * coverageStride + (area.left() - at.x());
                 raster::tintedOverRow(row, k, area.width(), tint, lut);
             }
             continue;
