@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,10 +19,24 @@ namespace ui::qt {
 
 namespace {
 
-// Outlines converted once per face and glyph; faces stay registered for the whole process.
+struct GlyphKey {
+    const FontFace* face;
+    std::uint32_t glyph;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const noexcept {
+        return static_cast<std::size_t>(
+            raster::mix64(reinterpret_cast<std::uintptr_t>(k.face) ^ (std::uint64_t{k.glyph} << 40)));
+    }
+};
+
+// Outlines converted once per face and glyph; faces stay registered for the whole process. Looked
+// up once per glyph drawn, so by hash: a walk down a tree of every glyph seen was a chain of misses.
 const QPainterPath& glyphPath(const FontFace& face, std::uint32_t glyph) {
-    static std::map<std::pair<const FontFace*, std::uint32_t>, QPainterPath> cache;
-    auto key = std::make_pair(&face, glyph);
+    static std::unordered_map<GlyphKey, QPainterPath, GlyphKeyHash> cache;
+    const GlyphKey key{&face, glyph};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     return cache.emplace(key, toQt(face.outline(glyph))).first->second;
@@ -197,6 +210,9 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
     std::uint32_t lut[256];
     if (surface)
         for (std::uint32_t k = 0; k < 256; ++k) lut[k] = raster::byteMul(tint, k);
+    // Rows by address: asking the image for each row of each glyph checked its sharing every time.
+    std::uint8_t* surfaceBits = surface ? surface->bits() : nullptr;
+    const qsizetype stride = surface ? surface->bytesPerLine() : 0;
     // Under a curved clip, the run's whole box is tried first: text well inside a rounded card
     // needs no test glyph by glyph.
     QRect inside; // pixels known to lie well inside every curved clip
@@ -229,9 +245,11 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
                 continue;
             }
             const QRect area = QRect(at, mask->coverage.size()).intersected(drawable);
+            const std::uint8_t* coverage = mask->coverage.constBits();
+            const qsizetype coverageStride = mask->coverage.bytesPerLine();
             for (int y = area.top(); y <= area.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint8_t* k = mask->coverage.constScanLine(y - at.y()) + (area.left() - at.x());
+                auto* row = reinterpret_cast<std::uint32_t*>(surfaceBits + y * stride) + area.left();
+                const std::uint8_t* k = coverage + (y - at.y()) * coverageStride + (area.left() - at.x());
                 raster::tintedOverRow(row, k, area.width(), tint, lut);
             }
             continue;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -102,6 +103,18 @@ void multiplyByAlpha(QImage& img, const QImage& mask) {
             multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), a, w);
         }
     }
+}
+
+// Where the run of whole coverage (255) that starts at k[x] ends, at most at n: eight bytes at a
+// time while they are all whole, since most of a clip is.
+int wholeCoverageEnd(const std::uint8_t* k, int x, int n) {
+    constexpr std::uint64_t kWhole = ~std::uint64_t{0};
+    for (std::uint64_t eight = 0; x + 8 <= n; x += 8) {
+        std::memcpy(&eight, k + x, sizeof eight);
+        if (eight != kWhole) break;
+    }
+    while (x < n && k[x] == 255) ++x;
+    return x;
 }
 
 // A layer drawn on its own: premultiplied ARGB, or 8-bit coverage of one colour.
@@ -773,8 +786,7 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             const std::uint8_t* k = cover.constScanLine(y);
             // Runs inside the clips go through the four-pixel kernel; the edges pixel by pixel.
             for (int x = 0; x < area.width();) {
-                int run = x;
-                while (run < area.width() && k[run] == 255) ++run;
+                const int run = wholeCoverageEnd(k, x, area.width());
                 if (run > x) {
                     sourceOverRow(d + x, src + x, run - x, alpha);
                     x = run;

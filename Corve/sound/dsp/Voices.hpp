@@ -10,7 +10,7 @@
 //                    so put every random draw of the start inside `start`:
 //                      drops.startFirstIdle([&](Resonance& v) { v.start(f(rng), ...); });
 //     pool.render(rng) sum of next(rng) over the active voices, in array order (idle ones do
-//                    not advance)
+//                    not advance); the voices past the last active one are not looked at
 //   Resonance        noise burst through a ringing band-pass (drops, crackles, gurgles):
 //                    start(frequency, q, level, decaySeconds, pan)
 //   Bubble           rising sine chirp (plinks, bubbles):
@@ -53,6 +53,7 @@ public:
         for (std::size_t i = 0; i < count_; ++i) {
             if (!voices_[i].isActive) {
                 start(voices_[i]);
+                end_ = std::max(end_, i + 1);
                 return true;
             }
         }
@@ -61,17 +62,25 @@ public:
 
     StereoSample render(Random& rng) noexcept {
         StereoSample sum;
-        for (std::size_t i = 0; i < count_; ++i) {
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < end_; ++i) {
             if (voices_[i].isActive) {
                 const StereoSample s = voices_[i].next(rng);
                 sum.left += s.left;
                 sum.right += s.right;
+                if (voices_[i].isActive) {
+                    end = i + 1;
+                }
             }
         }
+        end_ = end;
         return sum;
     }
 
     bool hasIdleVoice() const noexcept {
+        if (end_ < count_) {
+            return true;
+        }
         for (std::size_t i = 0; i < count_; ++i) {
             if (!voices_[i].isActive) {
                 return true;
@@ -80,13 +89,20 @@ public:
         return false;
     }
 
-    std::span<V> voices() noexcept { return {voices_.get(), count_}; }
+    // Whoever holds the voices may start any of them: the next render looks at them all again.
+    std::span<V> voices() noexcept {
+        end_ = count_;
+        return {voices_.get(), count_};
+    }
     std::span<const V> voices() const noexcept { return {voices_.get(), count_}; }
     std::size_t size() const noexcept { return count_; }
 
 private:
     std::unique_ptr<V[]> voices_;
     std::size_t count_;
+    // Past the last voice that may be active: a frame with a few short events in a large pool
+    // looks at the few voices they took, not at the whole pool.
+    std::size_t end_ = 0;
 };
 
 struct Resonance {

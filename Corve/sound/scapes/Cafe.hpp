@@ -3,6 +3,7 @@
 //
 //   Cafe cafe(rng);           builds from the mix's construction generator (draws from it)
 //   cafe.next()               one stereo frame (SoundGenerator)
+//   cafe.render(l, r, n)      n frames at once, the same bits as n calls of next()
 //   cafe.updateClinks()       the per-frame cup and clink step
 //
 //   Talker(rng, voice)        one synthetic voice: a softened sawtooth buzz and pink breath
@@ -114,7 +115,10 @@ public:
     CORVE_SOUND_MOVE_ONLY(Cafe);
 
     StereoSample next() noexcept;
+    void render(float* left, float* right, std::size_t count) noexcept;
     void updateClinks() noexcept;
+    // One frame of everything but the talkers, around their summed voices.
+    StereoSample aroundVoices(StereoSample voices) noexcept;
 
     // Declaration order is construction order, and so the order of the draws from the parent.
     Random rng;

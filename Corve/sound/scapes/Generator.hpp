@@ -9,27 +9,40 @@
 //   renderFrames(g, left, right, n)   writes n frames of g into two channel buffers, with
 //                                     denormals flushed for the duration (tests, benches, and
 //                                     any owner that plays one generator on its own)
+//   BlockGenerator                    a generator that also has render(left, right, n): n frames
+//                                     at once, the same bits as n calls of next()
 //
-// The mix calls next() itself, frame by frame, because it fades each slot as it goes; it holds a
-// DenormalFlush for the whole render call, as renderFrames does, or reverb and filter tails slow
-// to a crawl as they fade into subnormal numbers.
+// The mix fades each slot frame by frame as it goes (over a run rendered at once where the
+// generator can); it holds a DenormalFlush for the whole render call, as renderFrames does, or
+// reverb and filter tails slow to a crawl as they fade into subnormal numbers.
 #pragma once
 
 #include "Corve/sound/dsp/DenormalFlush.hpp"
 #include "Corve/sound/dsp/Noise.hpp"
 #include "Corve/sound/dsp/SoundMath.hpp"
 
+#include <concepts>
 #include <cstddef>
 
 namespace corve {
 
+// A generator that also renders a run of frames at once, the same bits as that many next().
+template <typename G>
+concept BlockGenerator = SoundGenerator<G> && requires(G g, float* channel, std::size_t n) {
+    { g.render(channel, channel, n) } -> std::same_as<void>;
+};
+
 template <SoundGenerator G>
 void renderFrames(G& generator, float* left, float* right, std::size_t frames) noexcept {
     DenormalFlush flush;
-    for (std::size_t n = 0; n < frames; ++n) {
-        const StereoSample s = generator.next();
-        left[n] = s.left;
-        right[n] = s.right;
+    if constexpr (BlockGenerator<G>) {
+        generator.render(left, right, frames);
+    } else {
+        for (std::size_t n = 0; n < frames; ++n) {
+            const StereoSample s = generator.next();
+            left[n] = s.left;
+            right[n] = s.right;
+        }
     }
 }
 

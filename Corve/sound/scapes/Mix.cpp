@@ -2,6 +2,7 @@
 #include "Corve/sound/scapes/Mix.hpp"
 
 #include "Corve/sound/dsp/DenormalFlush.hpp"
+#include "Corve/sound/scapes/Generator.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,12 +12,28 @@ namespace {
 
 template <SoundGenerator G>
 void addSlot(G& generator, Fader& fader, float slotGain, float* left, float* right, std::size_t count) noexcept {
-    for (std::size_t n = 0; n < count; ++n) {
-        const StereoSample s = generator.next();
-        fader.advance();
-        const float gain = Fader::fadeGain(fader.level, slotGain);
-        left[n] += s.left * gain;
-        right[n] += s.right * gain;
+    if constexpr (BlockGenerator<G>) {
+        constexpr std::size_t kRun = 256;
+        std::array<float, kRun> runLeft;
+        std::array<float, kRun> runRight;
+        for (std::size_t start = 0; start < count; start += kRun) {
+            const std::size_t frames = std::min(kRun, count - start);
+            generator.render(runLeft.data(), runRight.data(), frames);
+            for (std::size_t i = 0; i < frames; ++i) {
+                fader.advance();
+                const float gain = Fader::fadeGain(fader.level, slotGain);
+                left[start + i] += runLeft[i] * gain;
+                right[start + i] += runRight[i] * gain;
+            }
+        }
+    } else {
+        for (std::size_t n = 0; n < count; ++n) {
+            const StereoSample s = generator.next();
+            fader.advance();
+            const float gain = Fader::fadeGain(fader.level, slotGain);
+            left[n] += s.left * gain;
+            right[n] += s.right * gain;
+        }
     }
 }
 

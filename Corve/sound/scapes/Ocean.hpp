@@ -3,6 +3,7 @@
 //   Ocean ocean(parent)    builds the near wave, the far wave and the hush from `parent`, in
 //                          that order
 //   ocean.next()           one stereo frame: near + 0.55 far + 0.12 hush
+//   ocean.render(l, r, n)  n frames at once, the same bits as n calls of next()
 //
 // Wave: each cycle lasts 8..14 s with its own swell fraction (0.3..0.45), strength (0.55..1) and
 // pan (-0.45..0.45), all drawn when the phase wraps. The shape rises with a smoothstep over the
@@ -44,6 +45,10 @@ struct Wave {
 
     StereoSample next() noexcept;
 
+    // The part of a frame before the noises: the cycle, the envelope and the foam's level (in
+    // `foamLevel`), and the crash filter's tuning. Returns the envelope.
+    float advance(float& foamLevel) noexcept;
+
     // The cycle's shape at a phase: smoothstep up to `rise`, then the two-part decay.
     static float shape(float phase, float rise) noexcept;
 
@@ -64,6 +69,8 @@ struct Ocean {
     CORVE_SOUND_MOVE_ONLY(Ocean);
 
     StereoSample next() noexcept;
+    // n frames at once, the same bits as n calls of next(): both waves' two channels side by side.
+    void render(float* left, float* right, std::size_t count) noexcept;
 };
 
 } // namespace corve

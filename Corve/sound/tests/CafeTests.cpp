@@ -28,6 +28,8 @@ TEST(CafeTest, RendersWithoutTheHeapAndStaysBounded) {
     test::expectRealTimeSafeAndBounded<Cafe>(42, 15 * 48000, 1.5f, 0.01);
 }
 
+TEST(CafeTest, RenderedRunsMatchFrameByFrame) { test::expectRunsMatchFrames<Cafe>(47, 12 * 48000); }
+
 TEST(CafeTest, TalkersAlternateLowerAndHigherVoices) {
     Random parent(43);
     Cafe cafe(parent);

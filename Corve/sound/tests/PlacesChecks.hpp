@@ -1,7 +1,9 @@
 // Checks every soundscape generator must pass: one seed fixes its sound, rendering never touches
-// the heap, and the output stays finite, bounded and audible.
+// the heap, and the output stays finite, bounded and audible; and one that renders runs of frames
+// at once renders the same bits as frame by frame.
 #pragma once
 
+#include "Corve/sound/dsp/DenormalFlush.hpp"
 #include "Corve/sound/dsp/Random.hpp"
 #include "Corve/sound/scapes/Generator.hpp"
 #include "Corve/sound/tests/AllocationGuard.hpp"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,35 @@ struct Rendered {
     std::vector<float> left;
     std::vector<float> right;
 };
+
+// Runs rendered at once give the same bits as frame by frame and leave the generator as next()
+// would: runs of several lengths with single frames between them.
+template <BlockGenerator G>
+void expectRunsMatchFrames(std::uint64_t seed, std::int64_t frames) {
+    Random first(seed);
+    Random second(seed);
+    G single(first);
+    G runs(second);
+    constexpr std::size_t kRuns[] = {1, 7, 32, 509, 2048};
+    std::vector<float> left(2048);
+    std::vector<float> right(2048);
+    const auto same = [](StereoSample s, float l, float r) {
+        return std::bit_cast<std::uint32_t>(s.left) == std::bit_cast<std::uint32_t>(l) &&
+               std::bit_cast<std::uint32_t>(s.right) == std::bit_cast<std::uint32_t>(r);
+    };
+    DenormalFlush flush;
+    std::int64_t frame = 0;
+    for (std::size_t k = 0; frame < frames; ++k) {
+        const std::size_t run = kRuns[k % std::size(kRuns)];
+        runs.render(left.data(), right.data(), run);
+        for (std::size_t i = 0; i < run; ++i, ++frame) {
+            ASSERT_TRUE(same(single.next(), left[i], right[i])) << "frame " << frame << " of a run of " << run;
+        }
+        const StereoSample s = runs.next();
+        ASSERT_TRUE(same(single.next(), s.left, s.right)) << "frame " << frame << " after a run of " << run;
+        ++frame;
+    }
+}
 
 // Renders in 512-frame blocks, as the audio device asks for them.
 template <SoundGenerator G>

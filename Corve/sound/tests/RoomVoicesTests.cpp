@@ -114,6 +114,28 @@ TEST(VoicePoolTest, RendersOnlyActiveVoicesInOrder) {
     EXPECT_EQ(pool.voices()[1].phase, phaseOfIdle);
     EXPECT_EQ(s.right, 0.0f); // hard left
     EXPECT_NE(s.left, 0.0f);
+
+    // Voices ending below one that still rings leave it sounding; voices ending above it, and
+    // then it too, leave the pool silent and wholly idle.
+    VoicePool<Bubble> mixed(4);
+    for (const float level : {0.0f, 0.0f, 0.5f, 0.0f}) {
+        mixed.startFirstIdle([&](Bubble& b) { b.start(1000.0f, 1.0f, 0.01f, level, 1.0f); });
+    }
+    const VoicePool<Bubble>& view = mixed;
+    EXPECT_NE(mixed.render(rng).right, 0.0f);
+    EXPECT_FALSE(view.voices()[0].isActive);
+    EXPECT_FALSE(view.voices()[3].isActive);
+    EXPECT_TRUE(mixed.hasIdleVoice());
+    const float phase = view.voices()[2].phase;
+    EXPECT_NE(mixed.render(rng).right, 0.0f);
+    EXPECT_NE(view.voices()[2].phase, phase);
+    int frames = 0;
+    while (view.voices()[2].isActive && frames < 48000) {
+        mixed.render(rng);
+        ++frames;
+    }
+    EXPECT_FALSE(view.voices()[2].isActive);
+    EXPECT_EQ(mixed.render(rng), StereoSample{});
 }
 
 TEST(ResonanceTest, SilentStartGoesIdleAfterOneSample) {

@@ -390,6 +390,9 @@ TEST(OceanTest, EveryNewCycleDrawsItsPeriodSwellStrengthAndPanWithinRange) {
     EXPECT_GT(longest, 13.9f);
 }
 
+// 30 s: several wave cycles (each redraws its pan) and many retunings of the crash filter.
+TEST(OceanTest, RenderedRunsMatchFrameByFrame) { test::expectRunsMatchFrames<Ocean>(48, 30 * kSecond); }
+
 TEST(OceanTest, WaveShapeIsContinuousFromSwellToCrash) {
     for (float rise : {0.3f, 0.37f, 0.45f}) {
         EXPECT_EQ(Wave::shape(rise, rise), 1.0f);
