@@ -328,7 +328,11 @@ void Shell::launch(const std::vector<std::string>& arguments) {
         [&s] { s.requestQuit(); }});
 
     s.buildWindows();
-    s.mainWindow->show();
+    // Started again by the watchdog, the app comes back in the background: a window shown even for a
+    // moment would take the focus from the app the user has in front.
+    const bool relaunched =
+        std::find(arguments.begin(), arguments.end(), AppDelegate::kRelaunchedByGuard) != arguments.end();
+    if (!relaunched) s.mainWindow->show();
     s.delegate->didFinishLaunching(arguments);
 
     for (const auto& argument : arguments)

@@ -144,7 +144,10 @@ TEST(ShellOnX11, SeenWorking) {
     EXPECT_TRUE(readFile(session.dir / "data/Corve/crashes.log").empty());
 }
 
-TEST(ShellOnX11, ARelaunchByTheWatchdogLeavesNoMainWindow) {
+// The watchdog's relaunch comes back in the background: no main window, and the app in front keeps
+// the keyboard throughout (a window shown even for a moment takes it, and a blocked app brought to
+// the front just then would be hidden without its block screen).
+TEST(ShellOnX11, ARelaunchByTheWatchdogStaysInTheBackground) {
     if (!desktopTools())
         GTEST_SKIP() << "Xvfb, openbox, trayer or dbus-daemon is missing (scripts/bootstrap installs them)";
     AppSession session("shell");
@@ -152,8 +155,19 @@ TEST(ShellOnX11, ARelaunchByTheWatchdogLeavesNoMainWindow) {
     fs::create_directories(session.dir / "config/Corve");
     std::ofstream(session.dir / "config/Corve/defaults.json")
         << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true}";
+    const pid_t front = spawn({CORVE_STANDIN_PROGRAM, "--title", "In front"}, session.env, session.dir / "standin.txt");
+    session.children.push_back(front);
+    std::optional<xcb_window_t> inFront;
+    ASSERT_TRUE(waitFor(
+        [&] { return (inFront = session.windowOf(front)).has_value() && session.activeWindow() == inFront; }, 20))
+        << "the stand-in never came to the front\n"
+        << readFile(session.dir / "standin.txt");
+    // Each move of the focus away from it is an event of its own, however soon it comes back.
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(session.control, *inFront, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(session.control);
     const pid_t app = session.startApp({"--relaunched-by-guard"});
-    // Running (its socket is there), with the window closed after at most a moment.
+    // Running (its socket is there), and given a moment in which a window would show.
     ASSERT_TRUE(waitFor(
         [&] {
             for (const auto& entry : fs::directory_iterator(session.dir / "runtime"))
@@ -164,6 +178,18 @@ TEST(ShellOnX11, ARelaunchByTheWatchdogLeavesNoMainWindow) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_FALSE(session.shownMainWindow());
     EXPECT_EQ(::waitpid(app, nullptr, WNOHANG), 0) << readFile(session.dir / "app.txt");
+    int focusLost = 0;
+    while (auto* event = xcb_poll_for_event(session.control)) {
+        if ((event->response_type & 0x7f) == XCB_FOCUS_OUT) {
+            const auto* out = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+            if (out->event == *inFront && out->mode == XCB_NOTIFY_MODE_NORMAL &&
+                out->detail != XCB_NOTIFY_DETAIL_INFERIOR && out->detail != XCB_NOTIFY_DETAIL_POINTER)
+                ++focusLost;
+        }
+        std::free(event);
+    }
+    EXPECT_EQ(focusLost, 0) << "the relaunched app took the focus from the app in front";
+    EXPECT_EQ(session.activeWindow(), inFront);
 }
 
 TEST(ShellOnX11, HeadlessExitsWithOneLineAndRecordsNoCrash) {
