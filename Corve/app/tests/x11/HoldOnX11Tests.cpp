@@ -493,6 +493,11 @@ const Attack kAttacks[] = {
      [](HoldSession& s) {
          const pid_t app = s.waitForHoldingApp();
          ASSERT_GT(app, 0);
+         // The attack is on a hold with its watchdog up: one still starting has not opened the
+         // program yet, and finds nothing at its path to open.
+         const pid_t guard = s.waitForGuard();
+         ASSERT_TRUE(waitFor([&] { return s.guardWatches(guard, app); }, kWatchdogMargin))
+             << "the watchdog never watched the app";
          fs::rename(s.program(), s.program().string() + ".moved");
          s.kill(app);
      }},
