@@ -19,14 +19,42 @@
 
 namespace corve {
 
-struct SVF {
-    float ic1 = 0.0f;
-    float ic2 = 0.0f;
-    float k = 0.0f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
+// The filter's state and its steps, on one float or on lanes of floats side by side: the same
+// operations in the same order either way, so both give the same bits.
+template <class T>
+struct SVFState {
+    T ic1{};
+    T ic2{};
+    T k{};
+    T a1{};
+    T a2{};
+    T a3{};
 
+    struct Outputs {
+        T band;
+        T low;
+    };
+
+    Outputs step(T x) noexcept {
+        const T h = x - ic2;
+        const T band = a1 * ic1 + a2 * h;
+        const T low = ic2 + a2 * ic1 + a3 * h;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
+        return {band, low};
+    }
+
+    T lowpass(T x) noexcept { return step(x).low; }
+
+    T bandpass(T x) noexcept { return k * step(x).band; }
+
+    T highpass(T x) noexcept {
+        const Outputs o = step(x);
+        return x - k * o.band - o.low;
+    }
+};
+
+struct SVF : SVFState<float> {
     SVF() noexcept : SVF(1000.0f, 0.707f) {}
     SVF(float cutoff, float q) noexcept { set(cutoff, q); }
     CORVE_SOUND_MOVE_ONLY(SVF);
@@ -37,29 +65,6 @@ struct SVF {
     void reset() noexcept {
         ic1 = 0.0f;
         ic2 = 0.0f;
-    }
-
-    struct Outputs {
-        float band;
-        float low;
-    };
-
-    Outputs step(float x) noexcept {
-        const float h = x - ic2;
-        const float band = a1 * ic1 + a2 * h;
-        const float low = ic2 + a2 * ic1 + a3 * h;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        return {band, low};
-    }
-
-    float lowpass(float x) noexcept { return step(x).low; }
-
-    float bandpass(float x) noexcept { return k * step(x).band; }
-
-    float highpass(float x) noexcept {
-        const Outputs o = step(x);
-        return x - k * o.band - o.low;
     }
 };
 

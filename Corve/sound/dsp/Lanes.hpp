@@ -45,17 +45,7 @@ struct PinkLanes {
     Lanes b0{}, b1{}, b2{}, b3{}, b4{}, b5{}, b6{};
 
     // PinkNoise::next for white draws w (2u - 1).
-    Lanes next(Lanes w) noexcept {
-        b0 = 0.99886f * b0 + 0.0555179f * w;
-        b1 = 0.99332f * b1 + 0.0750759f * w;
-        b2 = 0.969f * b2 + 0.153852f * w;
-        b3 = 0.8665f * b3 + 0.3104856f * w;
-        b4 = 0.55f * b4 + 0.5329522f * w;
-        b5 = -0.7616f * b5 - 0.016898f * w;
-        const Lanes out = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362f * w;
-        b6 = 0.115926f * w;
-        return out * 0.13f;
-    }
+    Lanes next(Lanes w) noexcept { return pinkStep(b0, b1, b2, b3, b4, b5, b6, w); }
 
     void take(std::size_t i, const PinkNoise& n) noexcept {
         b0[i] = n.b0;
@@ -78,30 +68,7 @@ struct PinkLanes {
     }
 };
 
-struct SVFLanes {
-    Lanes ic1{}, ic2{}, k{}, a1{}, a2{}, a3{};
-
-    struct Outputs {
-        Lanes band;
-        Lanes low;
-    };
-
-    Outputs step(Lanes x) noexcept {
-        const Lanes h = x - ic2;
-        const Lanes band = a1 * ic1 + a2 * h;
-        const Lanes low = ic2 + a2 * ic1 + a3 * h;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        return {band, low};
-    }
-
-    Lanes lowpass(Lanes x) noexcept { return step(x).low; }
-    Lanes bandpass(Lanes x) noexcept { return k * step(x).band; }
-    Lanes highpass(Lanes x) noexcept {
-        const Outputs o = step(x);
-        return x - k * o.band - o.low;
-    }
-
+struct SVFLanes : SVFState<Lanes> {
     void tune(std::size_t i, const SVF& f) noexcept {
         k[i] = f.k;
         a1[i] = f.a1;

@@ -34,6 +34,21 @@ concept NoiseSource = std::constructible_from<N, Random&> && requires(N n) {
     { n.next() } -> std::same_as<float>;
 };
 
+// One step of the pink filter's poles for a white draw w, on one float or on lanes of floats side by
+// side: the same operations in the same order either way.
+template <class T>
+T pinkStep(T& b0, T& b1, T& b2, T& b3, T& b4, T& b5, T& b6, T w) noexcept {
+    b0 = 0.99886f * b0 + 0.0555179f * w;
+    b1 = 0.99332f * b1 + 0.0750759f * w;
+    b2 = 0.969f * b2 + 0.153852f * w;
+    b3 = 0.8665f * b3 + 0.3104856f * w;
+    b4 = 0.55f * b4 + 0.5329522f * w;
+    b5 = -0.7616f * b5 - 0.016898f * w;
+    const T out = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362f * w;
+    b6 = 0.115926f * w;
+    return out * 0.13f;
+}
+
 struct WhiteNoise {
     Random rng;
 
@@ -58,15 +73,7 @@ struct PinkNoise {
 
     float next() noexcept {
         const float w = 2.0f * rng.uniform() - 1.0f;
-        b0 = 0.99886f * b0 + 0.0555179f * w;
-        b1 = 0.99332f * b1 + 0.0750759f * w;
-        b2 = 0.969f * b2 + 0.153852f * w;
-        b3 = 0.8665f * b3 + 0.3104856f * w;
-        b4 = 0.55f * b4 + 0.5329522f * w;
-        b5 = -0.7616f * b5 - 0.016898f * w;
-        const float out = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362f * w;
-        b6 = 0.115926f * w;
-        return out * 0.13f;
+        return pinkStep(b0, b1, b2, b3, b4, b5, b6, w);
     }
 };
 
