@@ -202,10 +202,8 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
 }
 
 void SurfaceRepaint::plain(const DisplayList& list, Surface surface, double scale, PixelRect area) {
-    for (int y = area.y; y < area.y + area.height; ++y)
-        std::memset(at(surface, area.x, y), 0, static_cast<size_t>(area.width) * 4);
-    main_.render(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
-                 area.y);
+    main_.renderCleared(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
+                        area.y);
 }
 
 PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double scale, PixelRect area) {
@@ -316,20 +314,13 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         // while it is hot: frames that change only over the light (a countdown rolling its
         // digits) draw none of it again.
         if (!lightDrawn_) {
-            if (light_.width() == w && light_.height() == rect_.height)
-                std::fill(light_.data(), light_.data() + static_cast<size_t>(w) * static_cast<size_t>(rect_.height),
-                          0u);
-            else
-                light_ = Bitmap(w, rect_.height);
-            live_.render(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
+            if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
+            live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
             lightDrawn_ = true;
         }
-        for (int y = 0; y < repainted.height; ++y) {
-            std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            std::memcpy(row, kept(under_, y), static_cast<size_t>(repainted.width) * 4);
-            raster::sourceOverRow(row, kept(light_, y), repainted.width, 255);
-            if (!overList_->empty()) raster::sourceOverRow(row, kept(over_, y), repainted.width, 255);
-        }
+        for (int y = 0; y < repainted.height; ++y)
+            raster::composeRow(at(surface, repainted.x, repainted.y + y), kept(under_, y), kept(light_, y),
+                               overList_->empty() ? nullptr : kept(over_, y), repainted.width);
     } else {
         light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
@@ -347,10 +338,8 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const PixelRect composed = repainted;
     for (const PixelRect& part : frosted_) {
         if (!overlaps(part, composed) || !list_) continue;
-        for (int y = part.y; y < part.y + part.height; ++y)
-            std::memset(at(surface, part.x, y), 0, static_cast<size_t>(part.width) * 4);
-        frost_.render(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_, part.x,
-                      part.y);
+        frost_.renderCleared(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_,
+                             part.x, part.y);
         repainted = unite(repainted, part);
     }
     return repainted;
