@@ -256,6 +256,12 @@ struct RasterRenderer::Impl {
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
     bool composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out,
                             QImage* into = nullptr);
+    // Of the last mask a moving light was cut to, each row's reach: where it lets anything through
+    // and, within that, the run it lets all through. Found once while the mask is kept.
+    struct MaskRows {
+        qint64 key = 0;
+        std::vector<std::array<int, 4>> rows; // first, end of what it lets through; of the full run
+    } maskRows;
     void evict();
 };
 
@@ -1047,13 +1053,32 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     const Bitmap& light = *pieces.image;
     const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + light.width(), 0, w);
     auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
+    if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
+        maskRows.key = mask.cacheKey();
+        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0});
+        for (int y = 0; y < region.height(); ++y) {
+            const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+            int s0 = 0, s1 = w;
+            while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
+            while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+            int o0 = s0, o1 = s0;
+            while (o0 < s1 && (cut[o0] >> 24) != 255) ++o0;
+            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == 255;) ++o1;
+            // Only one run, as an ellipse has: else all of it is multiplied.
+            for (int x = o1; x < s1; ++x)
+                if ((cut[x] >> 24) == 255) {
+                    o0 = o1 = s0;
+                    break;
+                }
+            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1};
+        }
+    }
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        // Where the mask lets nothing through, nothing need be made.
-        int s0 = 0, s1 = w;
-        while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
-        while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+        // Where the mask lets nothing through, nothing need be made; where it lets all through,
+        // nothing cut.
+        const auto [s0, s1, o0, o1] = maskRows.rows[static_cast<size_t>(y)];
         if (s1 <= s0) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
             continue;
@@ -1092,7 +1117,8 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         }
         std::memset(row, 0, static_cast<size_t>(s0) * 4);
         std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
-        multiplyRowByAlpha(row + s0, cut + s0, s1 - s0);
+        multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
+        multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
     }
     if (!into) out.image = std::move(made);
     out.tinted = false;
