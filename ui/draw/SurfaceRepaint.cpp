@@ -286,11 +286,14 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
                     std::memset(first + static_cast<size_t>(y) * static_cast<size_t>(w), 0,
                                 static_cast<size_t>(part.width) * 4);
                 main_.render(split->over, first, part.width, part.height, w * 4, scale, part.x, part.y);
+                findOverRows(part.y - rect.y, part.height);
                 repainted = unite(repainted, part);
             }
         } else {
             over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
             if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
+            overRows_.assign(static_cast<size_t>(h), {0, 0});
+            if (!split->over.empty()) findOverRows(0, h);
             whole = true;
         }
         overList_ = std::move(split->over);
@@ -318,9 +321,17 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
             lightDrawn_ = true;
         }
-        for (int y = 0; y < repainted.height; ++y)
-            raster::composeRow(at(surface, repainted.x, repainted.y + y), kept(under_, y), kept(light_, y),
-                               overList_->empty() ? nullptr : kept(over_, y), repainted.width);
+        for (int y = 0; y < repainted.height; ++y) {
+            std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
+            const std::uint32_t *under = kept(under_, y), *light = kept(light_, y);
+            // Only where something lies over the light is it read.
+            auto [a, b] = overList_->empty() ? std::pair<int, int>{0, 0} : overRows_[static_cast<size_t>(y0 + y)];
+            a = std::clamp(a - x0, 0, repainted.width);
+            b = std::clamp(b - x0, a, repainted.width);
+            raster::composeRow(row, under, light, nullptr, a);
+            raster::composeRow(row + a, under + a, light + a, kept(over_, y) + a, b - a);
+            raster::composeRow(row + b, under + b, light + b, nullptr, repainted.width - b);
+        }
     } else {
         light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
@@ -362,6 +373,19 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
     return compose(surface, rect_);
 }
 
+void SurfaceRepaint::findOverRows(int firstRow, int rows) {
+    const int w = over_.width();
+    if (overRows_.size() != static_cast<size_t>(over_.height()))
+        overRows_.assign(static_cast<size_t>(over_.height()), {0, 0});
+    for (int y = std::max(0, firstRow); y < std::min(over_.height(), firstRow + rows); ++y) {
+        const std::uint32_t* row = over_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        int a = 0, b = w;
+        while (a < b && row[a] == 0) ++a;
+        while (b > a && row[b - 1] == 0) --b;
+        overRows_[static_cast<size_t>(y)] = {a, b};
+    }
+}
+
 std::size_t SurfaceRepaint::keptBytes() const {
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
             static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height()) +
@@ -376,6 +400,7 @@ void SurfaceRepaint::clear() {
     overList_.reset();
     under_ = Bitmap();
     over_ = Bitmap();
+    overRows_.clear();
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();
