@@ -198,6 +198,41 @@ inline void sourceOverRow(std::uint32_t* d, const std::uint32_t* s, int n, std::
     }
 }
 
+// `under`, then `light` and `over` (if any) source-over it, into `d` in one pass: the same pixels
+// as a copy of `under` and two `sourceOverRow`s at full opacity.
+inline void composeRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* light,
+                       const std::uint32_t* over, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+    auto over4 = [&](__m128i top, __m128i beneath) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xFFFF) return beneath;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(alphaBytes(top), ones)) == 0xFFFF) return top;
+        return _mm_add_epi8(top, byteMul4(beneath, _mm_xor_si128(alphaBytes(top), ones)));
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x));
+        __m128i v = _mm_movemask_epi8(_mm_cmpeq_epi8(alphaBytes(lv), ones)) == 0xFFFF
+                        ? lv
+                        : over4(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x)));
+        if (over) v = over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+    }
+#endif
+    for (; x < n; ++x) {
+        std::uint32_t v = under[x];
+        for (const std::uint32_t* top : {light, over}) {
+            if (!top) continue;
+            const std::uint32_t t = top[x], a = t >> 24;
+            if (a == 255)
+                v = t;
+            else if (t != 0)
+                v = t + byteMul(v, 255 - a);
+        }
+        d[x] = v;
+    }
+}
+
 // Coverage k tinted with `color` (opacity already in it), source-over.
 inline void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::uint32_t color,
                           const std::uint32_t* lut) {

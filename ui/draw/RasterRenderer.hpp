@@ -34,6 +34,10 @@ public:
     // (`originX`, `originY`) of the whole, and only what falls on it is painted.
     void render(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes, double scale,
                 int originX, int originY);
+    // The same, the part cleared first: what is laid on it first is copied in rather than blended
+    // over the cleared pixels (a light's frame drawn over nothing), and only the rest is cleared.
+    void renderCleared(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                       double scale, int originX, int originY);
 
     const RenderStats& lastStats() const;
     // Cached layers unused for this many frames are dropped, and the oldest ones beyond the

@@ -202,10 +202,8 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
 }
 
 void SurfaceRepaint::plain(const DisplayList& list, Surface surface, double scale, PixelRect area) {
-    for (int y = area.y; y < area.y + area.height; ++y)
-        std::memset(at(surface, area.x, y), 0, static_cast<size_t>(area.width) * 4);
-    main_.render(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
-                 area.y);
+    main_.renderCleared(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
+                        area.y);
 }
 
 PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double scale, PixelRect area) {
@@ -288,11 +286,14 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
                     std::memset(first + static_cast<size_t>(y) * static_cast<size_t>(w), 0,
                                 static_cast<size_t>(part.width) * 4);
                 main_.render(split->over, first, part.width, part.height, w * 4, scale, part.x, part.y);
+                findOverRows(part.y - rect.y, part.height);
                 repainted = unite(repainted, part);
             }
         } else {
             over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
             if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
+            overRows_.assign(static_cast<size_t>(h), {0, 0});
+            if (!split->over.empty()) findOverRows(0, h);
             whole = true;
         }
         overList_ = std::move(split->over);
@@ -316,19 +317,20 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         // while it is hot: frames that change only over the light (a countdown rolling its
         // digits) draw none of it again.
         if (!lightDrawn_) {
-            if (light_.width() == w && light_.height() == rect_.height)
-                std::fill(light_.data(), light_.data() + static_cast<size_t>(w) * static_cast<size_t>(rect_.height),
-                          0u);
-            else
-                light_ = Bitmap(w, rect_.height);
-            live_.render(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
+            if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
+            live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
             lightDrawn_ = true;
         }
         for (int y = 0; y < repainted.height; ++y) {
             std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            std::memcpy(row, kept(under_, y), static_cast<size_t>(repainted.width) * 4);
-            raster::sourceOverRow(row, kept(light_, y), repainted.width, 255);
-            if (!overList_->empty()) raster::sourceOverRow(row, kept(over_, y), repainted.width, 255);
+            const std::uint32_t *under = kept(under_, y), *light = kept(light_, y);
+            // Only where something lies over the light is it read.
+            auto [a, b] = overList_->empty() ? std::pair<int, int>{0, 0} : overRows_[static_cast<size_t>(y0 + y)];
+            a = std::clamp(a - x0, 0, repainted.width);
+            b = std::clamp(b - x0, a, repainted.width);
+            raster::composeRow(row, under, light, nullptr, a);
+            raster::composeRow(row + a, under + a, light + a, kept(over_, y) + a, b - a);
+            raster::composeRow(row + b, under + b, light + b, nullptr, repainted.width - b);
         }
     } else {
         light_ = Bitmap();
@@ -347,10 +349,8 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const PixelRect composed = repainted;
     for (const PixelRect& part : frosted_) {
         if (!overlaps(part, composed) || !list_) continue;
-        for (int y = part.y; y < part.y + part.height; ++y)
-            std::memset(at(surface, part.x, y), 0, static_cast<size_t>(part.width) * 4);
-        frost_.render(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_, part.x,
-                      part.y);
+        frost_.renderCleared(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_,
+                             part.x, part.y);
         repainted = unite(repainted, part);
     }
     return repainted;
@@ -373,6 +373,19 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
     return compose(surface, rect_);
 }
 
+void SurfaceRepaint::findOverRows(int firstRow, int rows) {
+    const int w = over_.width();
+    if (overRows_.size() != static_cast<size_t>(over_.height()))
+        overRows_.assign(static_cast<size_t>(over_.height()), {0, 0});
+    for (int y = std::max(0, firstRow); y < std::min(over_.height(), firstRow + rows); ++y) {
+        const std::uint32_t* row = over_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        int a = 0, b = w;
+        while (a < b && row[a] == 0) ++a;
+        while (b > a && row[b - 1] == 0) --b;
+        overRows_[static_cast<size_t>(y)] = {a, b};
+    }
+}
+
 std::size_t SurfaceRepaint::keptBytes() const {
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
             static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height()) +
@@ -387,6 +400,7 @@ void SurfaceRepaint::clear() {
     overList_.reset();
     under_ = Bitmap();
     over_ = Bitmap();
+    overRows_.clear();
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();

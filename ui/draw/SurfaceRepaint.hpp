@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -91,6 +92,10 @@ private:
     double scale_ = 0;
     std::optional<DisplayList> underList_, liveList_, overList_;
     Bitmap under_, over_;
+    // Of each row of over_, the pixels from the first to the last it covers at all (none: equal):
+    // the rest of the row is the light and what lies under it alone.
+    std::vector<std::pair<int, int>> overRows_;
+    void findOverRows(int firstRow, int rows);
     // The live part drawn over nothing, where laying that on gives the same pixels: frames that
     // change only over the light compose from it.
     Bitmap light_;

@@ -241,7 +241,16 @@ struct RasterRenderer::Impl {
         if (clips.painter == &p) clips.paths.push_back(qt::toQt(m).map(qt::toQt(clip.path, clip.rule)));
     }
 
-    void render(const DisplayList& list, QImage& target, double scale, QPoint origin);
+    void render(const DisplayList& list, QImage& target, double scale, QPoint origin, bool cleared = false);
+    // While the target is to be cleared and nothing has been drawn on it yet.
+    QImage* uncleared = nullptr;
+    // Clears the target before `p` draws on it, if it is still to be cleared.
+    void settle(const QPainter& p) {
+        if (!uncleared || p.device() != uncleared) return;
+        for (int y = 0; y < uncleared->height(); ++y)
+            std::memset(uncleared->scanLine(y), 0, static_cast<size_t>(uncleared->width()) * 4);
+        uncleared = nullptr;
+    }
     void drawList(QPainter& p, const DisplayList& list, const AffineTransform& m, const QRect& visible);
     void drawOnFreshSurface(QPainter& p, const DisplayList& list, AffineTransform m, const QRect& visible);
     void drawFill(QPainter& p, const FillPath& f, const AffineTransform& m);
@@ -258,11 +267,20 @@ struct RasterRenderer::Impl {
     bool drawnLastFrame(std::uint64_t key);
     void keepCoverage(std::uint64_t key, const QImage& image);
     bool composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out);
+    bool composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out,
+                            QImage* into = nullptr);
+    // Of the last mask a moving light was cut to, each row's reach: where it lets anything through
+    // and, within that, the run it lets all through. Found once while the mask is kept.
+    struct MaskRows {
+        qint64 key = 0;
+        std::vector<std::array<int, 4>> rows; // first, end of what it lets through; of the full run
+    } maskRows;
     void evict();
 };
 
-void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin) {
+void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin, bool cleared) {
     stats = {};
+    uncleared = cleared ? &target : nullptr;
     ++frame;
     scratch.nextFrame(static_cast<std::uint64_t>(framesUnused));
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -275,6 +293,7 @@ void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, doubl
             p, list,
             AffineTransform::scale(scale, scale).concatenating(AffineTransform::translation(-origin.x(), -origin.y())),
             target.rect());
+        settle(p);
     }
     evict();
     stats.cacheEntries = cache.size();
@@ -564,6 +583,7 @@ bool fillTiledImageRect(QPainter& p, const FillPath& f, const AffineTransform& m
 } // namespace
 
 void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const AffineTransform& m) {
+    settle(p);
     if (f.path.isEmpty()) return;
     if (fillWholePixelRect(p, f, m) || fillTiledImageRect(p, f, m)) return;
     p.setTransform(qt::toQt(m));
@@ -587,6 +607,7 @@ void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const Affine
 }
 
 void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const AffineTransform& m) {
+    settle(p);
     const auto& st = s.style;
     // Qt draws a zero-width pen as a hairline; a stroke without width draws nothing here.
     if (s.path.isEmpty() || !(st.width > 0) || !std::isfinite(st.width)) return;
@@ -618,6 +639,7 @@ void RasterRenderer::Impl::drawStroke(QPainter& p, const StrokePath& s, const Af
 }
 
 void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineTransform& m) {
+    settle(p);
     if (t.face) {
         // A run of a real face with no glyphs (a lone space at a line break) draws nothing.
         if (!t.glyphs.empty()) qt::drawGlyphs(p, t, m, clips.painter == &p ? &clips.paths : nullptr);
@@ -633,6 +655,7 @@ void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineT
 }
 
 void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
+    settle(p);
     if (d.image.isNull() || !(d.opacity > 0)) return;
     // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
     // here row by row: Qt would hand a large one to its worker threads, waking each of them on
@@ -671,6 +694,7 @@ void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const Affi
 }
 
 void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const AffineTransform& m, const QRect& visible) {
+    settle(p);
     auto* surface = dynamic_cast<QImage*>(p.device());
     double sigma = std::min(l.backdropBlurRadius * m.maxScale(), maxBlurRadius);
     if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || !std::isfinite(sigma)) return;
@@ -755,12 +779,64 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
         return;
     }
 
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    // A moving light as the first thing on a target still to be cleared is made in place.
+    if (uncleared && surface == uncleared && surface->format() == QImage::Format_ARGB32_Premultiplied &&
+        !p.hasClipping() && l.blendMode == BlendMode::normal && l.mask && !l.clip && !plan.cacheable &&
+        plan.sigma <= 0 && std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255) == 255) {
+        const QRect region = toPixels(drawnBounds(l.content, plan.m).intersection(drawnBounds(*l.mask, plan.m)))
+                                 .intersected(visible)
+                                 .intersected(surface->rect());
+        if (!region.isEmpty()) {
+            QImage part(surface->scanLine(region.top()) + static_cast<size_t>(region.left()) * 4, region.width(),
+                        region.height(), surface->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+            Offscreen made;
+            if (composeMovingLight(l, plan.m, region, made, &part)) {
+                ++stats.offscreenLayers;
+                uncleared = nullptr;
+                for (int y = 0; y < surface->height(); ++y) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+                    if (y < region.top() || y > region.bottom()) {
+                        std::memset(row, 0, static_cast<size_t>(surface->width()) * 4);
+                        continue;
+                    }
+                    std::memset(row, 0, static_cast<size_t>(region.left()) * 4);
+                    std::memset(row + region.left() + region.width(), 0,
+                                static_cast<size_t>(surface->width() - region.left() - region.width()) * 4);
+                }
+                return;
+            }
+        }
+    }
     auto placed = layerResult(l, plan, visible);
     if (!placed) return;
     const Offscreen& result = placed->result;
+    // The first thing laid on a target still to be cleared, plainly: copied in, the rest cleared.
+    if (uncleared && surface == uncleared && surface->format() == QImage::Format_ARGB32_Premultiplied &&
+        !p.hasClipping() && l.blendMode == BlendMode::normal && !result.tinted &&
+        std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255) == 255 &&
+        result.image.format() == QImage::Format_ARGB32_Premultiplied) {
+        uncleared = nullptr;
+        const QRect area = QRect(placed->at, result.image.size()).intersected(surface->rect());
+        for (int y = 0; y < surface->height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+            if (y < area.top() || y > area.bottom()) {
+                std::memset(row, 0, static_cast<size_t>(surface->width()) * 4);
+                continue;
+            }
+            std::memset(row, 0, static_cast<size_t>(area.left()) * 4);
+            std::memcpy(row + area.left(),
+                        reinterpret_cast<const std::uint32_t*>(result.image.constScanLine(y - placed->at.y())) +
+                            (area.left() - placed->at.x()),
+                        static_cast<size_t>(area.width()) * 4);
+            std::memset(row + area.left() + area.width(), 0,
+                        static_cast<size_t>(surface->width() - area.left() - area.width()) * 4);
+        }
+        return;
+    }
+    settle(p);
     // Plain source-over onto an unclipped image is done here: it is most of what a frame of
     // cached shadows costs.
-    auto* surface = dynamic_cast<QImage*>(p.device());
     if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
         l.blendMode == BlendMode::normal) {
         if (result.tinted)
@@ -880,7 +956,189 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
 // A stack of blurred layers under a mask or clip, as every shadow is drawn, composed row by
 // row: each row of the result is built while it is hot in the cache, instead of pass after
 // pass over whole images. False when the stack is not of that plain kind.
+namespace {
+
+// What a moving light under its grain comes down to, in a region's pixels: one image laid on at
+// its own size and tiled grains laid over it.
+struct LightPieces {
+    const Bitmap* image = nullptr;
+    QPoint imageAt;
+    bool animated = false;
+    struct Grain {
+        const Bitmap* tile = nullptr;
+        QRect pixels;
+        long long left = 0, top = 0; // where the tile's first pixel lands
+        std::uint32_t alpha = 0;
+        bool overlay = false;
+    };
+    std::vector<Grain> grains;
+};
+
+// Plain wrappers around the image and the grains are looked through; anything else (a clip, an
+// effect, any other drawing) is not of this kind.
+bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage& surface, bool animated,
+                 LightPieces& out) {
+    for (const auto& command : list.commands) {
+        if (const auto* image = std::get_if<DrawImage>(&command)) {
+            if (out.image || !out.grains.empty() || image->image.isNull() || !(image->opacity >= 1) || m.b != 0 ||
+                m.c != 0)
+                return false;
+            const Bitmap& bitmap = *image->image.bitmap();
+            const Rect r = m.apply(image->rect.standardized());
+            if (!(std::abs(r.minX() - std::round(r.minX())) < 1e-6) ||
+                !(std::abs(r.minY() - std::round(r.minY())) < 1e-6) || !(std::abs(r.width() - bitmap.width()) < 1e-6) ||
+                !(std::abs(r.height() - bitmap.height()) < 1e-6) || !(std::abs(r.minX()) < 1e9) ||
+                !(std::abs(r.minY()) < 1e9))
+                return false;
+            out.image = &bitmap;
+            out.imageAt = QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
+            out.animated = animated;
+            continue;
+        }
+        const auto* layer = std::get_if<Layer>(&command);
+        if (!layer || layer->clip || layer->mask || layer->blurRadius > 0 || layer->backdropBlurRadius > 0 ||
+            layer->compositingGroup || layer->cachesContent || !(layer->opacity > 0))
+            return false;
+        const LayerPlan plan = planFor(*layer, m);
+        if (plan.offscreen || plan.m.b != 0 || plan.m.c != 0) return false;
+        if (layer->blendMode == BlendMode::normal && layer->opacity >= 1) {
+            if (!gatherLight(layer->content, plan.m, surface, animated || layer->animates, out)) return false;
+            continue;
+        }
+        // A grain: one tiled image over whole pixels, laid on normally or as an overlay.
+        if (!out.image || layer->animates || !plan.m.isTranslationOnly() ||
+            (layer->blendMode != BlendMode::normal && layer->blendMode != BlendMode::overlay) ||
+            layer->content.size() != 1)
+            return false;
+        const auto* fill = std::get_if<FillPath>(&layer->content.commands.front());
+        const auto* paint = fill ? std::get_if<ImagePaint>(&fill->paint) : nullptr;
+        if (!paint || paint->image.isNull() || paint->stretchTo) return false;
+        const double ox = plan.m.tx + paint->origin.x, oy = plan.m.ty + paint->origin.y;
+        if (!(std::abs(ox - std::round(ox)) < 1e-9) || !(std::abs(oy - std::round(oy)) < 1e-9) ||
+            !(std::abs(ox) < 1e9) || !(std::abs(oy) < 1e9))
+            return false;
+        const auto pixels = wholePixelRect(fill->path, plan.m, surface);
+        if (!pixels) return false;
+        LightPieces::Grain grain;
+        grain.tile = paint->image.bitmap();
+        grain.pixels = *pixels;
+        grain.left = std::llround(ox);
+        grain.top = std::llround(oy);
+        // As the painter weighs it: the layer's opacity, then the paint's.
+        grain.alpha = static_cast<std::uint32_t>(std::lround(
+            std::clamp(std::min(1.0, layer->opacity) * std::clamp(paint->opacity, 0.0, 1.0), 0.0, 1.0) * 255));
+        grain.overlay = layer->blendMode == BlendMode::overlay;
+        if (grain.tile->width() <= 0 || grain.tile->height() <= 0) return false;
+        out.grains.push_back(grain);
+    }
+    return true;
+}
+
+} // namespace
+
+// A moving light under its grain, cut to a mask (the focus ground): each row of the result is the
+// light's row, its grain and its cut, made while it is hot, instead of a surface cleared, the
+// light laid on, the grain over it and the mask applied, pass after pass over the whole window on
+// every frame. The arithmetic is that of those passes.
+// Made in `into` (of the region's size) when given.
+bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region,
+                                              Offscreen& out, QImage* into) {
+    if (!l.mask || l.clip || l.content.size() != 1) return false;
+    const auto* group = std::get_if<Layer>(&l.content.commands.front());
+    if (!group || group->blendMode != BlendMode::normal || !(group->opacity >= 1) || group->clip || group->mask ||
+        group->blurRadius > 0 || group->backdropBlurRadius > 0 || group->cachesContent)
+        return false;
+    const LayerPlan plan = planFor(*group, m);
+    if (plan.cacheable || plan.m.b != 0 || plan.m.c != 0) return false;
+    // Written through `into` itself: a copy of it would write to pixels of its own.
+    QImage made;
+    if (!into) made = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied, false);
+    QImage& image = into ? *into : made;
+    LightPieces pieces;
+    const AffineTransform local = plan.m.concatenating(AffineTransform::translation(-region.x(), -region.y()));
+    // Only a light that moves: a still one is kept as a group by the usual way.
+    if (!gatherLight(group->content, local, image, group->animates, pieces) || !pieces.image || !pieces.animated)
+        return false;
+    const QImage mask =
+        coverage(l, true, m.concatenating(AffineTransform::translation(-region.x(), -region.y())), region.size());
+    const int w = region.width();
+    const Bitmap& light = *pieces.image;
+    const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + light.width(), 0, w);
+    auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
+    if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
+        maskRows.key = mask.cacheKey();
+        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0});
+        for (int y = 0; y < region.height(); ++y) {
+            const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+            int s0 = 0, s1 = w;
+            while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
+            while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+            int o0 = s0, o1 = s0;
+            while (o0 < s1 && (cut[o0] >> 24) != 255) ++o0;
+            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == 255;) ++o1;
+            // Only one run, as an ellipse has: else all of it is multiplied.
+            for (int x = o1; x < s1; ++x)
+                if ((cut[x] >> 24) == 255) {
+                    o0 = o1 = s0;
+                    break;
+                }
+            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1};
+        }
+    }
+    for (int y = 0; y < region.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        // Where the mask lets nothing through, nothing need be made; where it lets all through,
+        // nothing cut.
+        const auto [s0, s1, o0, o1] = maskRows.rows[static_cast<size_t>(y)];
+        if (s1 <= s0) {
+            std::memset(row, 0, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        const int ly = y - pieces.imageAt.y();
+        const int c0 = std::max(s0, ix0), c1 = std::min(s1, ix1);
+        if (ly < 0 || ly >= light.height() || c1 <= c0) {
+            std::memset(row, 0, static_cast<size_t>(w) * 4);
+        } else {
+            std::memset(row, 0, static_cast<size_t>(c0) * 4);
+            std::memcpy(
+                row + c0,
+                light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) + (c0 - pieces.imageAt.x()),
+                static_cast<size_t>(c1 - c0) * 4);
+            std::memset(row + c1, 0, static_cast<size_t>(w - c1) * 4);
+        }
+        for (const auto& grain : pieces.grains) {
+            if (y < grain.pixels.top() || y > grain.pixels.bottom() || grain.alpha == 0) continue;
+            const int tw = grain.tile->width();
+            const std::uint32_t* source =
+                grain.tile->data() +
+                static_cast<size_t>(wrapped(y - grain.top, grain.tile->height())) * static_cast<size_t>(tw);
+            // In the runs the tile makes, as laid on layer by layer: the kernels' four- and
+            // eight-pixel steps round a hair apart from their last pixels.
+            for (int x = grain.pixels.left(); x <= grain.pixels.right();) {
+                const int tx = wrapped(x - grain.left, tw);
+                const int n = std::min(tw - tx, grain.pixels.right() + 1 - x);
+                if (x + n > s0 && x < s1) {
+                    if (grain.overlay)
+                        overlayRow(row + x, source + tx, n, grain.alpha);
+                    else
+                        sourceOverRow(row + x, source + tx, n, grain.alpha);
+                }
+                x += n;
+            }
+        }
+        std::memset(row, 0, static_cast<size_t>(s0) * 4);
+        std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
+        multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
+        multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
+    }
+    if (!into) out.image = std::move(made);
+    out.tinted = false;
+    return true;
+}
+
 bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
+    if (composeMovingLight(l, m, region, out)) return true;
     struct Part {
         Offscreen result;
         QPoint at;
@@ -1159,6 +1417,13 @@ void RasterRenderer::render(const DisplayList& list, std::uint32_t* pixels, int 
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
     impl_->render(list, target, scale, QPoint(originX, originY));
+}
+
+void RasterRenderer::renderCleared(const DisplayList& list, std::uint32_t* pixels, int width, int height,
+                                   int strideBytes, double scale, int originX, int originY) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
+    impl_->render(list, target, scale, QPoint(originX, originY), true);
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }

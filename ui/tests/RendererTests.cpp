@@ -2,6 +2,7 @@
 #include "Scenes.hpp"
 
 #include "ui/draw/Blur.hpp"
+#include "ui/draw/RasterInternals.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/qt/QtRaster.hpp"
 #include "ui/text/Font.hpp"
@@ -390,6 +391,102 @@ TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
         EXPECT_LE(worst, useClip ? 5 : 2) << (useClip ? "clip" : "mask");
         EXPECT_TRUE(near(rows.colorAt(85, 55), Color::hex(0xE4E9E5)));  // nothing under the card
         EXPECT_FALSE(near(rows.colorAt(85, 90), Color::hex(0xE4E9E5))); // shadow below it
+    }
+}
+
+TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
+    // A moving light (a frame image), grains over it in a group, the whole cut to an ellipse, is made
+    // row by row; the same light standing still goes the usual way, layer by layer. Drawn into a
+    // part to be cleared, the first thing laid on is copied in and the rest cleared.
+    auto pixel = [](int x, int y, int salt) {
+        const std::uint32_t a =
+            static_cast<std::uint32_t>(x * 7 + y * 13 + salt) % 5 == 0 ? 255 : (x * 29 + y * 3) % 256;
+        const std::uint32_t v = (a * static_cast<std::uint32_t>((x + 2 * y + salt) % 9)) / 8;
+        return a << 24 | v << 16 | (a - v / 2) << 8 | v / 3;
+    };
+    Bitmap frame(70, 44), tile(23, 5);
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 70; ++x) frame.data()[y * 70 + x] = pixel(x, y, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 23; ++x) tile.data()[y * 23 + x] = pixel(x, y, 3);
+    const Image light(frame), grain(tile);
+    struct Case {
+        const char* name;
+        Point lightAt; // where the frame lies (it may reach past the part)
+        std::vector<std::pair<BlendMode, double>> grains;
+        bool beneath; // something drawn before the light
+    };
+    const Case cases[] = {
+        {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false},
+        {"two grains, frame shifted", {-9, 5}, {{BlendMode::overlay, 0.5}, {BlendMode::normal, 0.2}}, false},
+        {"no grain, something beneath", {3, -4}, {}, true},
+    };
+    for (const Case& c : cases) {
+        auto list = [&](bool moving) {
+            Layer image;
+            image.animates = moving;
+            image.content.image(light, {c.lightAt.x, c.lightAt.y, 70, 44});
+            Layer group;
+            group.compositingGroup = true;
+            group.content.add(image);
+            for (auto [mode, opacity] : c.grains) {
+                Layer g;
+                g.blendMode = mode;
+                g.opacity = opacity;
+                g.content.fill(Path::rect({1, 2, 60, 36}), ImagePaint{grain, {3, 1}, {}, 1});
+                group.content.add(g);
+            }
+            Layer cut;
+            cut.mask = DisplayList{};
+            cut.mask->fill(Path::ellipse({-10, 6, 80, 60}), Color::black());
+            cut.content.add(group);
+            DisplayList out;
+            if (c.beneath) out.fill(Path::rect({10, 10, 20, 20}), Color::hex(0x336699, 0.5));
+            out.add(cut);
+            return out;
+        };
+        Bitmap still(66, 40);
+        RasterRenderer().render(list(false), still, 1);
+        for (bool moving : {false, true})
+            for (bool cleared : {false, true}) {
+                Bitmap drawn(66, 40);
+                // Drawn into a part of a larger surface at its origin, over pixels left from before.
+                if (cleared) std::fill(drawn.data(), drawn.data() + 66 * 40, 0x80402010u);
+                RasterRenderer r;
+                for (int twice = 0; twice < 2; ++twice) { // the mask's coverage is kept from the second frame
+                    if (cleared)
+                        r.renderCleared(list(moving), drawn.data(), 66, 40, 66 * 4, 1, 0, 0);
+                    else {
+                        std::fill(drawn.data(), drawn.data() + 66 * 40, 0u);
+                        r.render(list(moving), drawn, 1);
+                    }
+                    int differ = 0;
+                    for (int i = 0; i < 66 * 40; ++i) differ += drawn.data()[i] != still.data()[i];
+                    EXPECT_EQ(differ, 0) << c.name << (moving ? ", moving" : ", still")
+                                         << (cleared ? ", cleared part" : "") << ", frame " << twice;
+                }
+            }
+    }
+}
+
+TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
+    // Transparent, opaque and partly covering pixels in every mix, runs of four and what is left.
+    const std::uint32_t kinds[] = {0u, 0xFF336699u, 0x80201008u, 0x40404040u, 0xC0100000u};
+    std::vector<std::uint32_t> under, light, over;
+    for (std::uint32_t u : kinds)
+        for (std::uint32_t l : kinds)
+            for (std::uint32_t o : kinds) {
+                under.push_back(u);
+                light.push_back(l);
+                over.push_back(o);
+            }
+    const int n = static_cast<int>(under.size()) - 2; // not a whole number of fours
+    for (bool withOver : {false, true}) {
+        std::vector<std::uint32_t> expected(under.begin(), under.begin() + n), made(static_cast<size_t>(n));
+        raster::sourceOverRow(expected.data(), light.data(), n, 255);
+        if (withOver) raster::sourceOverRow(expected.data(), over.data(), n, 255);
+        raster::composeRow(made.data(), under.data(), light.data(), withOver ? over.data() : nullptr, n);
+        EXPECT_EQ(made, expected) << (withOver ? "with" : "without") << " what lies over";
     }
 }
 

@@ -393,7 +393,20 @@ void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, 
     const QRect rect(QPoint(0, 0), size);
     const QRect shown = whole ? rect : area;
     store->beginPaint(QRegion(shown));
-    if (auto* device = store->paintDevice()) {
+    auto* device = store->paintDevice();
+    auto* image = dynamic_cast<QImage*>(device);
+    const QRect pixels = whole ? frameImage.rect() : target;
+    // At a whole scale, points land on whole pixels: the frame's pixels are copied into the
+    // store's row by row, as Qt's painter copies them (RGB32 is stored as it is given), which
+    // would hand a copy this large to a worker thread on every frame of a light.
+    if (image && image->isDetached() && dpr == std::round(dpr) && dpr >= 1 &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32) &&
+        image->rect().contains(pixels) && QRect(shown.topLeft() * dpr, shown.size() * dpr) == pixels) {
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            std::memcpy(image->scanLine(y) + static_cast<size_t>(pixels.left()) * 4,
+                        frameImage.constScanLine(y) + static_cast<size_t>(pixels.left()) * 4,
+                        static_cast<size_t>(pixels.width()) * 4);
+    } else if (device) {
         QPainter painter(device);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         QImage scaled = frameImage;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
@@ -267,6 +268,20 @@ TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
     content->setNeedsDisplay();
     ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(60, 33).red > 0.7; }));
     const Bitmap partly = window.lastFrame();
+    // What reached the window system is what was painted, the changed parts laid in as well.
+    const QImage shown = window.window()
+                             ->screen()
+                             ->grabWindow(window.window()->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.width(), partly.width());
+    ASSERT_EQ(shown.height(), partly.height());
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differ += (reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y))[x] | 0xFF000000u) !=
+                      (partly.pixel(x, y) | 0xFF000000u);
+    EXPECT_EQ(differ, 0);
     window.renderNow();
     EXPECT_TRUE(partly == window.lastFrame());
 }
