@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace ui::qt {
@@ -192,9 +193,18 @@ struct HostWindow::Impl {
 
     // Paints what changed since the last frame (all of it when `whole`) and shows it.
     void render(double time, bool whole = false);
-    // Shows the frame's `area` (points; the whole window when `whole`), painted at `target`;
+    // What a frame painted: `area` in points (the whole window when `whole`), `target` in pixels;
     // `viewsDrawn` false when only a light's frame was painted.
-    void show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn = true);
+    struct Painted {
+        QRect area, target;
+        bool whole = false, viewsDrawn = true;
+    };
+    std::optional<Painted> paint(double time, bool whole, QImage& image, double dpr);
+    // The backing store's own image, begun painting on, when the frame's pixels can be painted
+    // straight into it (none: painted into frameImage and copied in).
+    QImage* beginStorePaint(double dpr, const QSize& pixels);
+    // Shows what was painted into frameImage.
+    void show(const Painted& painted);
     void frame(double time);
     void updateEnvironment();
     bool handle(QEvent* event);
@@ -208,8 +218,17 @@ struct HostWindow::Impl {
     std::unique_ptr<QBackingStore> store;
     // Paints the frames; keeps what lies under and over a moving light.
     SurfaceRepaint repaint;
+    // The frame, where it is not painted straight into the backing store's image.
     QImage frameImage;
-    // The drawing that frameImage shows, so that the next frame repaints only what differs.
+    // The last frame was painted into the store's image, which then held these pixels.
+    bool paintedInStore = false;
+    const uchar* storeBits = nullptr;
+    qsizetype storeStride = 0;
+    QSize storeSize;
+    // The store handed another image of the same size for the next frame (it keeps frames in
+    // turn): its image does not keep the last frame, so frames are painted into frameImage.
+    bool storeTurns = false;
+    // The drawing that the frame shows, so that the next frame repaints only what differs.
     DisplayList painted;
     bool hasPainted = false;
     double paintedScale = 0;
@@ -320,19 +339,75 @@ void HostWindow::Impl::render(double time, bool whole) {
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
-    if (frameImage.size() != pixels) {
-        frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        whole = true;
+    store->resize(size);
+    QImage* inStore = beginStorePaint(dpr, pixels);
+    if (inStore) {
+        // The store's image keeps the frame between paints unless the store made another.
+        if (!paintedInStore || inStore->constBits() != storeBits || inStore->bytesPerLine() != storeStride ||
+            inStore->size() != storeSize)
+            whole = true;
+        frameImage = QImage();
+    } else {
+        if (frameImage.size() != pixels || paintedInStore) whole = true;
+        if (frameImage.size() != pixels) frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
+    paintedInStore = inStore != nullptr;
+    const auto shown = paint(time, whole, inStore ? *inStore : frameImage, dpr);
+    if (!inStore) {
+        if (shown) show(*shown);
+        return;
+    }
+    storeBits = inStore->constBits();
+    storeStride = inStore->bytesPerLine();
+    storeSize = inStore->size();
+    store->endPaint();
+    if (!shown) return;
+    lastFrameStale = true;
+    store->flush(QRegion(shown->whole ? QRect(QPoint(0, 0), size) : shown->area));
+    // A light's frame changes nothing a screen reader reads.
+    if (accessible && shown->viewsDrawn) accessible->drawn();
+}
+
+QImage* HostWindow::Impl::beginStorePaint(double dpr, const QSize& pixels) {
+    // At a whole scale points land on whole pixels, and a store image of our pixel layout takes
+    // them as they are (RGB32 is kept as given, as Qt's painter copies into it). A window with an
+    // alpha channel has the painted region cleared by the store when painting begins.
+    if (storeTurns || dpr != std::round(dpr) || dpr < 1 || window->requestedFormat().hasAlpha() ||
+        window->format().hasAlpha())
+        return nullptr;
+    auto suits = [&](QPaintDevice* device) {
+        auto* image = dynamic_cast<QImage*>(device);
+        return image && image->isDetached() && image->size() == pixels &&
+                       (image->format() == QImage::Format_ARGB32_Premultiplied ||
+                        image->format() == QImage::Format_RGB32)
+                   ? image
+                   : nullptr;
+    };
+    if (!suits(store->paintDevice())) return nullptr;
+    // Begun on the whole window: what is painted is known only once it is painted.
+    store->beginPaint(QRegion(QRect(QPoint(0, 0), window->size())));
+    QImage* image = suits(store->paintDevice());
+    if (image && paintedInStore && image->size() == storeSize &&
+        (image->constBits() != storeBits || image->bytesPerLine() != storeStride)) {
+        storeTurns = true;
+        image = nullptr;
+    }
+    if (!image) store->endPaint();
+    return image;
+}
+
+std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bool whole, QImage& image, double dpr) {
+    const QSize size = window->size();
     if (!hasPainted || dpr != paintedScale) whole = true;
     const Size pointSize{static_cast<double>(size.width()), static_cast<double>(size.height())};
-    const SurfaceRepaint::Surface surface{reinterpret_cast<std::uint32_t*>(frameImage.bits()), frameImage.width(),
-                                          frameImage.height(), static_cast<int>(frameImage.bytesPerLine())};
+    // bits() copies nothing: the image is detached.
+    const SurfaceRepaint::Surface surface{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                                          static_cast<int>(image.bytesPerLine())};
     // Whole points and the pixels they cover, both ways.
     auto pixelsOf = [&](const QRect& points) {
         return QRectF(points.x() * dpr, points.y() * dpr, points.width() * dpr, points.height() * dpr)
             .toAlignedRect()
-            .intersected(frameImage.rect());
+            .intersected(image.rect());
     };
     auto pointsOf = [&](const PixelRect& drawn) {
         return QRectF(drawn.x / dpr, drawn.y / dpr, drawn.width / dpr, drawn.height / dpr)
@@ -343,13 +418,12 @@ void HostWindow::Impl::render(double time, bool whole) {
         // A frame in which only a light moved paints the light between the kept pixels, without
         // drawing the views again.
         if (auto live = content->liveUpdate(pointSize, time)) {
-            if (!live->content) return;
+            if (!live->content) return std::nullopt;
             const PixelRect drawn = repaint.paintLive(*live->content, surface);
             if (!drawn.isEmpty()) {
                 if (DisplayList* shown = liveContent(painted)) *shown = std::move(*live->content);
                 const QRect area = pointsOf(drawn);
-                show(area, pixelsOf(area), false, false);
-                return;
+                return Painted{area, pixelsOf(area), false, false};
             }
         }
     }
@@ -358,7 +432,7 @@ void HostWindow::Impl::render(double time, bool whole) {
     QRect area(QPoint(0, 0), size);
     if (!whole) {
         const auto changed = changedBounds(painted, list);
-        if (!changed) return;
+        if (!changed) return std::nullopt;
         const Rect points =
             changed->intersection(Rect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())})
                 .integral();
@@ -369,9 +443,9 @@ void HostWindow::Impl::render(double time, bool whole) {
     painted = std::move(list);
     hasPainted = true;
     paintedScale = dpr;
-    if (area.isEmpty()) return;
+    if (area.isEmpty()) return std::nullopt;
     QRect target = pixelsOf(area);
-    if (target.isEmpty()) return;
+    if (target.isEmpty()) return std::nullopt;
     {
         // Also a light as large as the window paints only itself between the kept pixels.
         const PixelRect drawn =
@@ -382,20 +456,19 @@ void HostWindow::Impl::render(double time, bool whole) {
             target = pixelsOf(area);
         }
     }
-    show(area, target, whole);
+    return Painted{area, target, whole, true};
 }
 
-void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn) {
+void HostWindow::Impl::show(const Painted& p) {
     lastFrameStale = true;
     const QSize size = window->size();
     const double dpr = paintedScale;
-    store->resize(size);
     const QRect rect(QPoint(0, 0), size);
-    const QRect shown = whole ? rect : area;
+    const QRect shown = p.whole ? rect : p.area;
     store->beginPaint(QRegion(shown));
     auto* device = store->paintDevice();
     auto* image = dynamic_cast<QImage*>(device);
-    const QRect pixels = whole ? frameImage.rect() : target;
+    const QRect pixels = p.whole ? frameImage.rect() : p.target;
     // At a whole scale, points land on whole pixels: the frame's pixels are copied into the
     // store's row by row, as Qt's painter copies them (RGB32 is stored as it is given), which
     // would hand a copy this large to a worker thread on every frame of a light.
@@ -411,15 +484,15 @@ void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, 
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         QImage scaled = frameImage;
         scaled.setDevicePixelRatio(dpr);
-        if (whole)
+        if (p.whole)
             painter.drawImage(QPointF(0, 0), scaled);
         else
-            painter.drawImage(QRectF(shown), scaled, QRectF(target));
+            painter.drawImage(QRectF(shown), scaled, QRectF(p.target));
     }
     store->endPaint();
     store->flush(QRegion(shown));
     // A light's frame changes nothing a screen reader reads.
-    if (accessible && viewsDrawn) accessible->drawn();
+    if (accessible && p.viewsDrawn) accessible->drawn();
 }
 
 void HostWindow::Impl::updateEnvironment() {
@@ -725,8 +798,10 @@ void HostWindow::setScreenLocked(bool locked) {
 
 const Bitmap& HostWindow::lastFrame() const {
     auto& d = *impl_;
-    if (d.lastFrameStale && !d.frameImage.isNull()) {
-        const QImage& img = d.frameImage;
+    // The store's image is read without painting on it: nothing is copied.
+    const QImage* shown = d.paintedInStore ? dynamic_cast<const QImage*>(d.store->paintDevice()) : &d.frameImage;
+    if (d.lastFrameStale && shown && !shown->isNull()) {
+        const QImage& img = *shown;
         d.lastFrame = Bitmap(img.width(), img.height());
         for (int y = 0; y < img.height(); ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));

@@ -1,3 +1,4 @@
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/qt/host/Appearance.hpp"
 #include "ui/qt/host/Desktop.hpp"
 #include "ui/qt/host/HostWindow.hpp"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace ui;
 
@@ -237,12 +240,23 @@ TEST(QtStatusPopover, OpensUnderTheItemSizedByItsContentAndToggles) {
     EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); }));
 }
 
+// What reached the window system is what was painted, and that is the drawing painted whole:
+// both where the frame is painted apart and copied in (a window with an alpha channel) and where
+// it is painted straight into the backing store's image (an opaque main window), through changes
+// in small parts of the window and frames in which only a light moves between kept pixels.
 TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
     app();
     platform::linux_backend::QtRunLoop loop;
     struct Card : WindowContent {
         Color square = Color::rgb(0, 0.5, 0);
         double x = 30;
+        Color light = Color::rgb(0.1, 0.4, 0.3);
+        bool lightOnly = false; // the next frame changes only the light
+        DisplayList glow() const {
+            DisplayList l;
+            l.fill(Path::ellipse({8, 44, 70, 30}), light);
+            return l;
+        }
         DisplayList draw(Size size, double) override {
             DisplayList list;
             list.fill(Path::rect({0, 0, size.width, size.height}), Color::rgb(0.9, 0.9, 0.8));
@@ -251,39 +265,71 @@ TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
             shadow.content.fill(Path::roundedRect({20, 20, 60, 30}, 6), Color::rgb(0, 0, 0, 0.5));
             list.add(shadow);
             list.fill(Path::ellipse({x, 25, 17.5, 17.5}), square);
+            Layer moving;
+            moving.animates = true;
+            moving.content = glow();
+            list.add(moving);
+            list.fill(Path::rect({30, 58, 24, 6}), Color::white()); // over the light
             return list;
         }
+        std::optional<LiveUpdate> liveUpdate(Size, double) override {
+            if (!std::exchange(lightOnly, false)) return std::nullopt;
+            return LiveUpdate{glow()};
+        }
     };
-    auto content = std::make_shared<Card>();
-    qt::HostWindow window(loop, {qt::WindowKind::panel, "Test", {}, 28}, content);
-    window.setFrame({10, 20, 120, 80});
-    window.show();
-    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
-    window.renderNow();
-    // A change in a small part of the window, then a move.
-    content->square = Color::rgb(0.8, 0.1, 0.1);
-    content->setNeedsDisplay();
-    ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(38, 33).red > 0.7; }));
-    content->x = 52;
-    content->setNeedsDisplay();
-    ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(60, 33).red > 0.7; }));
-    const Bitmap partly = window.lastFrame();
-    // What reached the window system is what was painted, the changed parts laid in as well.
-    const QImage shown = window.window()
-                             ->screen()
-                             ->grabWindow(window.window()->winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(shown.width(), partly.width());
-    ASSERT_EQ(shown.height(), partly.height());
-    int differ = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differ += (reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y))[x] | 0xFF000000u) !=
-                      (partly.pixel(x, y) | 0xFF000000u);
-    EXPECT_EQ(differ, 0);
-    window.renderNow();
-    EXPECT_TRUE(partly == window.lastFrame());
+    for (const auto kind : {qt::WindowKind::panel, qt::WindowKind::main}) {
+        SCOPED_TRACE(kind == qt::WindowKind::main ? "main window" : "panel");
+        auto content = std::make_shared<Card>();
+        qt::HostWindow window(loop, {kind, "Test", {}, 28}, content);
+        window.setFrame({10, 20, 120, 80});
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        window.renderNow();
+        const double dpr = window.window()->devicePixelRatio();
+        auto showsAWholePaint = [&](const char* step) {
+            const Bitmap& frame = window.lastFrame();
+            Bitmap whole(frame.width(), frame.height());
+            RasterRenderer().render(content->draw({120, 80}, 0), whole, dpr);
+            const QImage shown = window.window()
+                                     ->screen()
+                                     ->grabWindow(window.window()->winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(shown.width(), frame.width()) << step;
+            ASSERT_EQ(shown.height(), frame.height()) << step;
+            int differ = 0, worst = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    differ += (reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y))[x] | 0xFF000000u) !=
+                              (frame.pixel(x, y) | 0xFF000000u);
+                    // Laid on between kept pixels, a light rounds at most one step apart.
+                    for (int shift = 0; shift < 32; shift += 8)
+                        worst = std::max(worst, std::abs(static_cast<int>((frame.pixel(x, y) >> shift) & 0xFF) -
+                                                         static_cast<int>((whole.pixel(x, y) >> shift) & 0xFF)));
+                }
+            EXPECT_EQ(differ, 0) << step;
+            EXPECT_LE(worst, 1) << step;
+        };
+        // A change in a small part of the window, then a move.
+        content->square = Color::rgb(0.8, 0.1, 0.1);
+        content->setNeedsDisplay();
+        ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(38, 33).red > 0.7; }));
+        content->x = 52;
+        content->setNeedsDisplay();
+        ASSERT_TRUE(spinUntil([&] { return window.lastFrame().colorAt(60, 33).red > 0.7; }));
+        showsAWholePaint("changes");
+        // The light changes with the views drawn (its pixels are kept), then alone, twice.
+        for (const Color c : {Color::rgb(0.7, 0.2, 0.5), Color::rgb(0.2, 0.3, 0.9), Color::rgb(0.9, 0.8, 0.1)}) {
+            content->light = c;
+            content->lightOnly = c != Color::rgb(0.7, 0.2, 0.5);
+            content->setNeedsDisplay();
+            ASSERT_TRUE(spinUntil([&] { return std::abs(window.lastFrame().colorAt(20, 60).blue - c.blue) < 0.01; }));
+            showsAWholePaint("light");
+        }
+        const Bitmap partly = window.lastFrame();
+        window.renderNow();
+        EXPECT_TRUE(partly == window.lastFrame());
+    }
 }
 
 // A content that uses no key, as a popover's usually does not use Escape.
