@@ -255,6 +255,16 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     if (!underList_ || *underList_ != split->under) {
         under_ = Bitmap(w, h);
         main_.render(split->under, under_.data(), w, h, w * 4, scale, rect.x, rect.y);
+        const auto rowBytes = static_cast<size_t>(w) * 4;
+        bool alike = true;
+        for (int y = 1; y < h && alike; ++y)
+            alike = std::memcmp(under_.data(), under_.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
+                                rowBytes) == 0;
+        if (alike && h > 1) {
+            Bitmap row(w, 1);
+            std::memcpy(row.data(), under_.data(), rowBytes);
+            under_ = std::move(row);
+        }
         underList_ = std::move(split->under);
         whole = true;
     }
@@ -280,20 +290,22 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
             if (!px.isEmpty()) {
                 const PixelRect part{static_cast<int>(px.minX()), static_cast<int>(px.minY()),
                                      static_cast<int>(px.width()), static_cast<int>(px.height())};
-                std::uint32_t* first = over_.data() + static_cast<size_t>(part.y - rect.y) * static_cast<size_t>(w) +
-                                       static_cast<size_t>(part.x - rect.x);
-                for (int y = 0; y < part.height; ++y)
-                    std::memset(first + static_cast<size_t>(y) * static_cast<size_t>(w), 0,
-                                static_cast<size_t>(part.width) * 4);
-                main_.render(split->over, first, part.width, part.height, w * 4, scale, part.x, part.y);
-                findOverRows(part.y - rect.y, part.height);
+                // Drawn again on a buffer kept for it: such changes come many times a second.
+                const size_t size = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
+                if (overPart_.size() < size) overPart_.resize(size);
+                std::fill_n(overPart_.begin(), size, 0u);
+                main_.render(split->over, overPart_.data(), part.width, part.height, part.width * 4, scale, part.x,
+                             part.y);
+                over_.replace(part.x - rect.x, part.y - rect.y, overPart_.data(), part.width, part.height, w);
                 repainted = unite(repainted, part);
             }
         } else {
-            over_ = split->over.empty() ? Bitmap() : Bitmap(w, h);
-            if (!split->over.empty()) main_.render(split->over, over_.data(), w, h, w * 4, scale, rect.x, rect.y);
-            overRows_.assign(static_cast<size_t>(h), {0, 0});
-            if (!split->over.empty()) findOverRows(0, h);
+            over_.clear();
+            if (!split->over.empty()) {
+                Bitmap pixels(w, h);
+                main_.render(split->over, pixels.data(), w, h, w * 4, scale, rect.x, rect.y);
+                over_.keep(pixels.data(), w, h, static_cast<size_t>(w));
+            }
             whole = true;
         }
         overList_ = std::move(split->over);
@@ -309,8 +321,12 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
 PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const int w = rect_.width;
     const int x0 = repainted.x - rect_.x, y0 = repainted.y - rect_.y;
-    auto kept = [&](const Bitmap& pixels, int y) {
-        return pixels.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
+    // Of row `y` of what is repainted, the columns that something over the light covers.
+    auto overReach = [&](int y) {
+        if (over_.rows.empty()) return std::pair<int, int>{0, 0};
+        const auto& r = over_.rows[static_cast<size_t>(y0 + y)];
+        const int a = std::clamp(r.first - x0, 0, repainted.width);
+        return std::pair<int, int>{a, std::clamp(r.end - x0, a, repainted.width)};
     };
     if (keepsLight_) {
         // The live part drawn over nothing once for its rectangle, then each row laid together
@@ -323,25 +339,28 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         }
         for (int y = 0; y < repainted.height; ++y) {
             std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            const std::uint32_t *under = kept(under_, y), *light = kept(light_, y);
+            const std::uint32_t* under = underRow(y0 + y) + x0;
+            const std::uint32_t* light =
+                light_.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
             // Only where something lies over the light is it read.
-            auto [a, b] = overList_->empty() ? std::pair<int, int>{0, 0} : overRows_[static_cast<size_t>(y0 + y)];
-            a = std::clamp(a - x0, 0, repainted.width);
-            b = std::clamp(b - x0, a, repainted.width);
+            const auto [a, b] = overReach(y);
             raster::composeRow(row, under, light, nullptr, a);
-            raster::composeRow(row + a, under + a, light + a, kept(over_, y) + a, b - a);
+            if (b > a) raster::composeRow(row + a, under + a, light + a, over_.at(x0 + a, y0 + y), b - a);
             raster::composeRow(row + b, under + b, light + b, nullptr, repainted.width - b);
         }
     } else {
         light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
-            std::memcpy(at(surface, repainted.x, repainted.y + y), kept(under_, y),
+            std::memcpy(at(surface, repainted.x, repainted.y + y), underRow(y0 + y) + x0,
                         static_cast<size_t>(repainted.width) * 4);
         live_.render(*liveList_, at(surface, repainted.x, repainted.y), repainted.width, repainted.height,
                      surface.strideBytes, scale_, repainted.x, repainted.y);
-        if (!overList_->empty())
-            for (int y = 0; y < repainted.height; ++y)
-                raster::sourceOverRow(at(surface, repainted.x, repainted.y + y), kept(over_, y), repainted.width, 255);
+        for (int y = 0; y < repainted.height; ++y) {
+            const auto [a, b] = overReach(y);
+            if (b > a)
+                raster::sourceOverRow(at(surface, repainted.x + a, repainted.y + y), over_.at(x0 + a, y0 + y), b - a,
+                                      255);
+        }
     }
     lastLive_ = true;
     // A frosted layer blurs the new light beneath it: around it the whole list is painted again,
@@ -373,23 +392,75 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
     return compose(surface, rect_);
 }
 
-void SurfaceRepaint::findOverRows(int firstRow, int rows) {
-    const int w = over_.width();
-    if (overRows_.size() != static_cast<size_t>(over_.height()))
-        overRows_.assign(static_cast<size_t>(over_.height()), {0, 0});
-    for (int y = std::max(0, firstRow); y < std::min(over_.height(), firstRow + rows); ++y) {
-        const std::uint32_t* row = over_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        int a = 0, b = w;
+void SurfaceRepaint::KeptRows::keep(const std::uint32_t* from, int width, int height, size_t stride) {
+    rows.assign(static_cast<size_t>(height), {});
+    pixels.clear();
+    unused = 0;
+    // Counted first, so that the pixels take only what they need.
+    size_t total = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = from + static_cast<size_t>(y) * stride;
+        int a = 0, b = width;
         while (a < b && row[a] == 0) ++a;
         while (b > a && row[b - 1] == 0) --b;
-        overRows_[static_cast<size_t>(y)] = {a, b};
+        const auto n = static_cast<size_t>(b - a);
+        rows[static_cast<size_t>(y)] = {a, b, total, n};
+        total += n;
+    }
+    pixels.resize(total);
+    for (int y = 0; y < height; ++y) {
+        const Row& r = rows[static_cast<size_t>(y)];
+        std::copy(from + static_cast<size_t>(y) * stride + r.first, from + static_cast<size_t>(y) * stride + r.end,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(r.at));
+    }
+}
+
+void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, int width, int height, int rowWidth) {
+    std::vector<std::uint32_t> row(static_cast<size_t>(rowWidth));
+    for (int i = 0; i < height; ++i) {
+        Row& r = rows[static_cast<size_t>(y + i)];
+        // The row where it was kept or is painted again: what was kept, the part laid in.
+        const int lo = r.end > r.first ? std::min(r.first, x) : x;
+        const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
+        std::fill(row.begin() + lo, row.begin() + hi, 0u);
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r.at), r.end - r.first, row.begin() + r.first);
+        std::copy_n(part + static_cast<size_t>(i) * static_cast<size_t>(width), width, row.begin() + x);
+        int a = lo, b = hi;
+        while (a < b && row[static_cast<size_t>(a)] == 0) ++a;
+        while (b > a && row[static_cast<size_t>(b - 1)] == 0) --b;
+        const auto n = static_cast<size_t>(b - a);
+        // Kept where it was while it fits (the same part changes again and again), else after the rest.
+        if (n > r.room) {
+            unused += r.room;
+            r.at = pixels.size();
+            r.room = n;
+            pixels.resize(pixels.size() + n);
+        }
+        r.first = a;
+        r.end = b;
+        std::copy_n(row.begin() + a, n, pixels.begin() + static_cast<std::ptrdiff_t>(r.at));
+    }
+    if (unused > pixels.size() / 2) {
+        // Gathered again without the gaps.
+        std::vector<std::uint32_t> packed;
+        size_t total = 0;
+        for (const Row& r : rows) total += static_cast<size_t>(r.end - r.first);
+        packed.reserve(total);
+        for (Row& r : rows) {
+            const auto n = static_cast<size_t>(r.end - r.first);
+            const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(r.at);
+            r.at = packed.size();
+            r.room = n;
+            packed.insert(packed.end(), begin, begin + static_cast<std::ptrdiff_t>(n));
+        }
+        pixels = std::move(packed);
+        unused = 0;
     }
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
-    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) +
-            static_cast<std::size_t>(over_.width()) * static_cast<std::size_t>(over_.height()) +
-            static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
+    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + over_.pixels.size() +
+            overPart_.size() + static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
            4;
 }
 
@@ -399,8 +470,8 @@ void SurfaceRepaint::clear() {
     liveList_.reset();
     overList_.reset();
     under_ = Bitmap();
-    over_ = Bitmap();
-    overRows_.clear();
+    over_.clear();
+    overPart_ = {};
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();

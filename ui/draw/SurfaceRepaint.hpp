@@ -91,11 +91,42 @@ private:
     PixelRect rect_;
     double scale_ = 0;
     std::optional<DisplayList> underList_, liveList_, overList_;
-    Bitmap under_, over_;
-    // Of each row of over_, the pixels from the first to the last it covers at all (none: equal):
-    // the rest of the row is the light and what lies under it alone.
-    std::vector<std::pair<int, int>> overRows_;
-    void findOverRows(int firstRow, int rows);
+    // What lies under the light; one row when all its rows are alike (a plain or sideways ground).
+    Bitmap under_;
+    const std::uint32_t* underRow(int y) const {
+        return under_.data() +
+               (under_.height() == 1 ? 0 : static_cast<size_t>(y) * static_cast<size_t>(under_.width()));
+    }
+    // What lies over the light, of each row only the pixels from the first to the last it covers at
+    // all: the rest of the row is the light and what lies under it alone.
+    struct KeptRows {
+        struct Row {
+            int first = 0, end = 0; // columns
+            size_t at = 0;          // of `first` in pixels
+            size_t room = 0;        // pixels there for the row
+        };
+        std::vector<std::uint32_t> pixels;
+        std::vector<Row> rows;
+        size_t unused = 0; // pixels no row holds any longer
+        // Rows of `width` pixels, `stride` apart.
+        void keep(const std::uint32_t* from, int width, int height, size_t stride);
+        // Columns from `x` of rows from `y` painted again as `part` holds them (`width` by `height`),
+        // in rows `rowWidth` wide.
+        void replace(int x, int y, const std::uint32_t* part, int width, int height, int rowWidth);
+        // Row `y`'s pixel at column `x` (within the row's reach).
+        const std::uint32_t* at(int x, int y) const {
+            const Row& r = rows[static_cast<size_t>(y)];
+            return pixels.data() + r.at + static_cast<size_t>(x - r.first);
+        }
+        void clear() {
+            pixels = {};
+            rows = {};
+            unused = 0;
+        }
+    };
+    KeptRows over_;
+    // Where a part of what lies over the light is drawn again, before it is kept.
+    std::vector<std::uint32_t> overPart_;
     // The live part drawn over nothing, where laying that on gives the same pixels: frames that
     // change only over the light compose from it.
     Bitmap light_;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace ui;
@@ -299,6 +300,12 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
     groundChanged.commands[0] = FillPath{Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.9, 0.92, 0.95)};
     DisplayList outside = groundChanged;
     outside.fill(Path::rect({2, 2, 6, 6}), Color::rgb(1, 0, 0));
+    // Without the shadow, the light's rectangle lies on one colour alone.
+    auto plain = [](const Image& light, Color text = Color::white()) {
+        DisplayList list = card(light, text);
+        list.commands.erase(list.commands.begin() + 1);
+        return list;
+    };
     const std::vector<Frame> frames{
         {"first", card(a, Color::white()), false},
         {"light", card(b, Color::white()), true},
@@ -312,12 +319,16 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         {"light after that", card(a, Color::white()), false},
         {"light once more", card(b, Color::white()), true},
         {"beyond the light", outside, false},
+        {"shadow gone", plain(a), false}, // its blur reaches beyond the light's rectangle
+        {"light on one colour", plain(b), true},
+        {"text alone on one colour", plain(b, Color::rgb(1, 0.9, 0.2)), true, true},
     };
     for (double scale : {1.0, 2.0}) {
         Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
         SurfaceRepaint repaint;
         const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
         const DisplayList* last = nullptr;
+        std::map<std::string, size_t> kept;
         for (const auto& f : frames) {
             PixelRect area{0, 0, surface.width(), surface.height()};
             if (last) {
@@ -339,9 +350,11 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
                 EXPECT_EQ(painted, area) << f.name << " at " << scale;
             }
             EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            kept[f.name] = repaint.keptBytes();
             last = &f.list;
         }
-        EXPECT_GT(repaint.keptBytes(), 0u);
+        // One colour beneath is kept as one row: about half of what a shadow beneath keeps.
+        EXPECT_LT(kept["light on one colour"] * 10, kept["light once more"] * 6) << scale;
         repaint.clear();
         EXPECT_EQ(repaint.keptBytes(), 0u);
     }
