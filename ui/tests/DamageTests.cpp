@@ -306,6 +306,11 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         list.commands.erase(list.commands.begin() + 1);
         return list;
     };
+    auto barred = [&](double width) {
+        DisplayList list = plain(b, Color::rgb(1, 0.9, 0.2));
+        list.fill(Path::rect({35, 62, width, 5}), Color::rgb(0.9, 0.9, 1, 0.8));
+        return list;
+    };
     const std::vector<Frame> frames{
         {"first", card(a, Color::white()), false},
         {"light", card(b, Color::white()), true},
@@ -322,6 +327,11 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         {"shadow gone", plain(a), false}, // its blur reaches beyond the light's rectangle
         {"light on one colour", plain(b), true},
         {"text alone on one colour", plain(b, Color::rgb(1, 0.9, 0.2)), true, true},
+        // Rows over the light that grow again and again move within what is kept.
+        {"bar over the light", barred(40), true, true},
+        {"bar grown", barred(50), true, true},
+        {"bar grown again", barred(60), true, true},
+        {"bar grown once more", barred(64), true, true},
     };
     for (double scale : {1.0, 2.0}) {
         Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
