@@ -190,8 +190,9 @@ struct HostWindow::Impl {
     Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
         : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
 
-    // Paints what changed since the last frame (all of it when `whole`) and shows it.
-    void render(double time, bool whole = false);
+    // Paints what changed since the last frame (all of it when `whole`) and shows it; false when
+    // nothing was shown.
+    bool render(double time, bool whole = false);
     // Shows the frame's `area` (points; the whole window when `whole`), painted at `target`;
     // `viewsDrawn` false when only a light's frame was painted.
     void show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn = true);
@@ -291,6 +292,7 @@ HostWindow::~HostWindow() {
 
 void HostWindow::Impl::frame(double time) {
     bool more = false;
+    const bool faded = fading;
     if (fading) {
         window->setOpacity(opacity.value(time));
         if (opacity.isAnimating(time)) {
@@ -301,7 +303,9 @@ void HostWindow::Impl::frame(double time) {
         }
     }
     if (!window) return;
-    render(time);
+    // A frame that changed nothing on screen (a light's step, whose picture comes on a later
+    // turn of the loop) does not hold that picture back by a frame interval.
+    if (!render(time) && !faded) clock.nothingShown();
     if (more) {
         clock.requestFrame();
     } else if (content->isAnimating(time)) {
@@ -313,10 +317,10 @@ void HostWindow::Impl::frame(double time) {
     }
 }
 
-void HostWindow::Impl::render(double time, bool whole) {
-    if (!window->isExposed()) return;
+bool HostWindow::Impl::render(double time, bool whole) {
+    if (!window->isExposed()) return false;
     const QSize size = window->size();
-    if (size.isEmpty()) return;
+    if (size.isEmpty()) return false;
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
@@ -343,13 +347,13 @@ void HostWindow::Impl::render(double time, bool whole) {
         // A frame in which only a light moved paints the light between the kept pixels, without
         // drawing the views again.
         if (auto live = content->liveUpdate(pointSize, time)) {
-            if (!live->content) return;
+            if (!live->content) return false;
             const PixelRect drawn = repaint.paintLive(*live->content, surface);
             if (!drawn.isEmpty()) {
                 if (DisplayList* shown = liveContent(painted)) *shown = std::move(*live->content);
                 const QRect area = pointsOf(drawn);
                 show(area, pixelsOf(area), false, false);
-                return;
+                return true;
             }
         }
     }
@@ -358,7 +362,7 @@ void HostWindow::Impl::render(double time, bool whole) {
     QRect area(QPoint(0, 0), size);
     if (!whole) {
         const auto changed = changedBounds(painted, list);
-        if (!changed) return;
+        if (!changed) return false;
         const Rect points =
             changed->intersection(Rect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())})
                 .integral();
@@ -369,9 +373,9 @@ void HostWindow::Impl::render(double time, bool whole) {
     painted = std::move(list);
     hasPainted = true;
     paintedScale = dpr;
-    if (area.isEmpty()) return;
+    if (area.isEmpty()) return false;
     QRect target = pixelsOf(area);
-    if (target.isEmpty()) return;
+    if (target.isEmpty()) return false;
     {
         // Also a light as large as the window paints only itself between the kept pixels.
         const PixelRect drawn =
@@ -383,6 +387,7 @@ void HostWindow::Impl::render(double time, bool whole) {
         }
     }
     show(area, target, whole);
+    return true;
 }
 
 void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn) {
