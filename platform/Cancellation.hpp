@@ -29,14 +29,21 @@ class TimerHandle {
 public:
     TimerHandle() = default;
     explicit TimerHandle(CancellationToken token) : token_(std::move(token)), valid_(true) {}
+    // `stop` also takes the item off the loop's clock, so that it no longer wakes the loop; it
+    // may run more than once (each copy of the handle may cancel).
+    TimerHandle(CancellationToken token, std::function<void()> stop)
+        : token_(std::move(token)), stop_(std::move(stop)), valid_(true) {}
 
     void cancel() const {
-        if (valid_) token_.cancel();
+        if (!valid_) return;
+        token_.cancel();
+        if (stop_) stop_();
     }
     bool isCancelled() const { return !valid_ || token_.isCancelled(); }
 
 private:
     CancellationToken token_;
+    std::function<void()> stop_;
     bool valid_ = false;
 };
 

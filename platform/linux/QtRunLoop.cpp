@@ -2,11 +2,14 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #if defined(CORVE_TSAN)
 #include <sanitizer/tsan_interface.h>
@@ -84,16 +87,48 @@ void QtRunLoop::onMain(Task task) {
         post(std::move(task));
 }
 
+namespace {
+
+// Where a timer made on the main loop is found again when its handle is cancelled: a cancelled
+// timer is stopped, not left to wake the loop for nothing when it falls due.
+struct TimerSlot {
+    QPointer<QTimer> timer;
+};
+
+std::function<void()> stopper(const std::shared_ptr<TimerSlot>& slot, QThread* main) {
+    return [slot, main] {
+        // Qt stops a timer on its own thread only; elsewhere the token alone keeps the task back.
+        if (QThread::currentThread() != main) return;
+        if (QTimer* timer = slot->timer.data()) {
+            slot->timer.clear();
+            timer->stop();
+            timer->deleteLater(); // it may be the timer whose task is running
+        }
+    };
+}
+
+} // namespace
+
 TimerHandle QtRunLoop::postAfter(double seconds, Task task) {
     CancellationToken token;
     const int ms = milliseconds(seconds);
+    auto slot = std::make_shared<TimerSlot>();
     auto context = context_.get();
-    onMain([context, token, ms, task = std::move(task)]() mutable {
-        QTimer::singleShot(ms, Qt::PreciseTimer, context, [token, task = std::move(task)] {
+    onMain([context, token, ms, slot, task = std::move(task)]() mutable {
+        if (token.isCancelled()) return;
+        auto* timer = new QTimer(context);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(ms);
+        QObject::connect(timer, &QTimer::timeout, context, [timer, token, slot, task = std::move(task)] {
+            slot->timer.clear();
+            timer->deleteLater();
             if (!token.isCancelled()) task();
         });
+        slot->timer = timer;
+        timer->start();
     });
-    return TimerHandle(token);
+    return TimerHandle(token, stopper(slot, context->thread()));
 }
 
 TimerHandle QtRunLoop::repeating(double interval, double tolerance, Task task) {
@@ -101,8 +136,10 @@ TimerHandle QtRunLoop::repeating(double interval, double tolerance, Task task) {
     const int ms = std::max(1, milliseconds(interval));
     // A coarse timer may move a firing by up to 5 % of its interval.
     const auto type = tolerance >= 0.05 * interval ? Qt::CoarseTimer : Qt::PreciseTimer;
+    auto slot = std::make_shared<TimerSlot>();
     auto context = context_.get();
-    onMain([context, token, ms, type, task = std::move(task)]() mutable {
+    onMain([context, token, ms, type, slot, task = std::move(task)]() mutable {
+        if (token.isCancelled()) return;
         auto timer = new QTimer(context);
         timer->setTimerType(type);
         timer->setInterval(ms);
@@ -114,9 +151,10 @@ TimerHandle QtRunLoop::repeating(double interval, double tolerance, Task task) {
             }
             task();
         });
+        slot->timer = timer;
         timer->start();
     });
-    return TimerHandle(token);
+    return TimerHandle(token, stopper(slot, context->thread()));
 }
 
 bool QtRunLoop::isMainThread() const { return QThread::currentThread() == context_->thread(); }

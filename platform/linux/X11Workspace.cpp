@@ -83,7 +83,7 @@ std::optional<RunningApp> X11Workspace::frontmostApplication() const {
     if (!ready()) return std::nullopt;
     auto self = const_cast<X11Workspace*>(this);
     // Read fresh: events about the change may still be on their way.
-    self->refreshActive();
+    self->refreshActiveOncePerTurn();
     if (!frontmost_) return std::nullopt;
     return application(*frontmost_);
 }
@@ -364,8 +364,19 @@ void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& w
     }
 }
 
+void X11Workspace::refreshActiveOncePerTurn() {
+    // The one-second step asks for the frontmost application several times in a row (the guard, the
+    // browsers, the usage sample): one read serves them all, instead of a round trip to the server
+    // each, which wakes the X event thread and the main thread again.
+    if (!activeReadThisTurn_) refreshActive();
+}
+
 void X11Workspace::refreshActive() {
     auto active = x_.values32(x_.requestProperty(x_.root(), x_.ewmh()._NET_ACTIVE_WINDOW, 1));
+    if (!activeReadThisTurn_) {
+        activeReadThisTurn_ = true;
+        runLoop_.post(lifetime_.guard([this] { activeReadThisTurn_ = false; }));
+    }
     const xcb_window_t window = active && !active->empty() ? (*active)[0] : XCB_NONE;
     if (window != XCB_NONE && !windows_.contains(window)) refreshClients();
     std::optional<std::int32_t> front;

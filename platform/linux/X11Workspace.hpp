@@ -65,6 +65,8 @@ private:
     void fetch(const std::vector<xcb_window_t>& ids);
     void regroup();
     void refreshActive();
+    // refreshActive() unless the active window was read already in this turn of the main loop.
+    void refreshActiveOncePerTurn();
     void addApp(std::int32_t pid, const std::vector<const Window*>& windows);
     void ended(std::int32_t pid);
     void forgetAll();
@@ -86,6 +88,7 @@ private:
     std::set<std::int32_t> endedWithWindows_;
     std::optional<std::int32_t> frontmost_;
     bool started_ = false; // applications found at start were not launched now: no event
+    bool activeReadThisTurn_ = false;
     ObserverList<WorkspaceEvent, RunningApp> observers_;
     Lifetime lifetime_;
 };

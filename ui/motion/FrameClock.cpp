@@ -1,6 +1,7 @@
 #include "ui/motion/FrameClock.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace ui {
 
@@ -13,7 +14,6 @@ FrameClock::~FrameClock() {
     // Callbacks that outlive the clock stop here, before its members go.
     lifetime_.renew();
     timer_.cancel();
-    dueTimer_.cancel();
 }
 
 platform::Subscription FrameClock::onFrame(Observer observer) {
@@ -27,56 +27,72 @@ platform::Subscription FrameClock::onFrame(Observer observer) {
     });
 }
 
+double FrameClock::now() const { return now_ ? now_() : lastTime_; }
+
+double FrameClock::earliestAfterLast() const {
+    return pacedFrom_ ? *pacedFrom_ + interval_ : -std::numeric_limits<double>::infinity();
+}
+
 void FrameClock::requestFrame() {
     requested_ = true;
+    if (ticking_) askedSoon_ = true;
     schedule();
 }
 
 void FrameClock::requestFrameAt(double time) {
+    if (ticking_ && time < tickTime_ + interval_) askedSoon_ = true;
     if (dueAt_ && *dueAt_ <= time) return;
     dueAt_ = time;
-    scheduleDue();
+    schedule();
+}
+
+void FrameClock::nothingShown() {
+    if (ticking_) shownNothing_ = true;
 }
 
 void FrameClock::setPaused(bool paused) {
     paused_ = paused;
-    if (paused) {
-        timer_.cancel();
-        dueTimer_.cancel();
-        timerRunning_ = false;
-    } else {
-        schedule();
-        scheduleDue();
-    }
-}
-
-void FrameClock::scheduleDue() {
-    dueTimer_.cancel();
-    if (!loop_ || paused_ || !dueAt_) return;
-    // Never sooner than a frame interval after the last frame: a view that asks to be drawn again
-    // right away (a rolling figure, frame after frame) gets the next frame, not a busy loop.
-    const double now = now_ ? now_() : lastTime_;
-    const double wait = std::max(*dueAt_, lastTime_ > 0 ? lastTime_ + interval_ : *dueAt_) - now;
-    dueTimer_ = loop_->postAfter(std::max(0.0, wait), [this, clock = lifetime_.watch()] {
-        if (!clock.alive() || paused_ || !dueAt_) return;
-        // The loop may wake a hair early: the frame is due all the same.
-        const double time = std::max(now_ ? now_() : *dueAt_, *dueAt_);
-        tick(time);
-    });
+    schedule();
 }
 
 void FrameClock::schedule() {
-    if (!loop_ || paused_ || !requested_ || timerRunning_) return;
-    timerRunning_ = true;
-    timer_ = loop_->repeating(interval_, 0, [this, clock = lifetime_.watch()] {
-        if (!clock.alive()) return;
-        if (!requested_ || paused_) {
-            // Nothing moves: stop ticking until the next request.
-            timer_.cancel();
-            timerRunning_ = false;
-            return;
+    // A frame being delivered schedules once it is over, with all that it asked for.
+    if (ticking_ || !loop_) return;
+    std::optional<double> next;
+    bool forDue = false;
+    if (!paused_) {
+        const double floor = earliestAfterLast();
+        if (requested_) next = std::max(now(), floor);
+        // Never sooner than a frame interval after the last frame: a view that asks to be drawn
+        // again right away (a rolling figure, frame after frame) gets the next frame, not a busy
+        // loop.
+        if (dueAt_) {
+            const double due = std::max(*dueAt_, floor);
+            if (!next || due < *next) {
+                next = due;
+                forDue = true;
+            }
         }
-        tick(now_ ? now_() : lastTime_ + interval_);
+    }
+    if (!next) {
+        timer_.cancel();
+        timerAt_.reset();
+        return;
+    }
+    // A timer that already waits for this time or sooner stands: it comes no sooner than an
+    // interval after the last frame, which has not changed since it was set.
+    if (timerAt_ && *timerAt_ <= *next) return;
+    timer_.cancel();
+    timerAt_ = *next;
+    timerForDue_ = forDue;
+    timer_ = loop_->postAfter(std::max(0.0, *next - now()), [this, clock = lifetime_.watch()] {
+        if (!clock.alive()) return;
+        timerAt_.reset();
+        if (paused_) return;
+        double time = now();
+        // The loop may wake a hair early: the frame is due all the same.
+        if (timerForDue_ && dueAt_) time = std::max(time, *dueAt_);
+        if (!tick(time)) schedule();
     });
 }
 
@@ -84,15 +100,27 @@ bool FrameClock::tick(double time) {
     const bool due = dueAt_ && time >= *dueAt_;
     if ((!requested_ && !due) || paused_) return false;
     requested_ = false;
-    if (due) {
-        dueAt_.reset();
-        dueTimer_.cancel();
-    }
+    if (due) dueAt_.reset();
+    // Sooner than an interval after the frame delivered before it.
+    const bool early = delivered_ && time < lastTime_ + interval_;
+    const std::optional<double> before = pacedFrom_;
+    pacedFrom_ = time;
     lastTime_ = time;
+    delivered_ = true;
+    ticking_ = true;
+    tickTime_ = time;
+    shownNothing_ = false;
+    askedSoon_ = false;
     // Observers may subscribe, unsubscribe or ask for the next frame while being called.
     const auto current = observers_;
+    const auto clock = lifetime_.watch();
     for (const auto& e : current)
         if (e->alive) e->observer(time);
+    if (!clock.alive()) return true;
+    ticking_ = false;
+    // Nothing reached the screen: what is asked for next keeps its interval from the frame before.
+    if (shownNothing_ && !early && !askedSoon_) pacedFrom_ = before;
+    schedule();
     return true;
 }
 

@@ -79,24 +79,27 @@ constexpr std::size_t kPlacesSeenKept = 16384;
 // once (a figure rolling through a countdown's frames) keeps nothing. The first drawing still goes
 // through a mask, so a glyph's pixels are the same whether its mask was kept or not; the pointer
 // holds until the next call.
-const Mask* glyphMask(const MaskKey& key, const QPainterPath& path) {
+// With `cached` false it only makes the mask (the caller keeps it).
+const Mask* glyphMask(const MaskKey& key, const QPainterPath& path, bool cached = true) {
     static std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
     static std::unordered_set<MaskKey, MaskKeyHash> seen;
     static std::size_t bytes = 0;
     static Mask once;
-    if (auto it = masks.find(key); it != masks.end()) return &it->second;
     bool keep = false;
-    if (seen.insert(key).second) {
-        if (seen.size() > kPlacesSeenKept) {
-            seen.clear();
-            seen.insert(key);
-        }
-    } else {
-        seen.erase(key);
-        keep = true;
-        if (masks.size() >= kMasksKept || bytes >= kMaskBytesKept) {
-            masks.clear();
-            bytes = 0;
+    if (cached) {
+        if (auto it = masks.find(key); it != masks.end()) return &it->second;
+        if (seen.insert(key).second) {
+            if (seen.size() > kPlacesSeenKept) {
+                seen.clear();
+                seen.insert(key);
+            }
+        } else {
+            seen.erase(key);
+            keep = true;
+            if (masks.size() >= kMasksKept || bytes >= kMaskBytesKept) {
+                masks.clear();
+                bytes = 0;
+            }
         }
     }
 
@@ -195,7 +198,95 @@ bool wellInside(const QRect& area, const std::vector<const QPainterPath*>& curve
 // Whether x lies well within the range of whole pixels an int holds.
 bool placeable(double x) { return std::isfinite(x) && std::abs(x) < 1e8; }
 
+// A filled outline's coverage at one shape of the transform and one place within a pixel.
+struct FillKey {
+    QPainterPath path;
+    double a, b, c, d, fx, fy;
+    bool operator==(const FillKey&) const = default;
+};
+
+struct FillKeyHash {
+    std::size_t operator()(const FillKey& k) const noexcept {
+        std::uint64_t h = raster::mix64(static_cast<std::uint64_t>(k.path.elementCount()) ^
+                                        (std::uint64_t{k.path.fillRule() == Qt::WindingFill} << 40));
+        auto add = [&h](double v) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = raster::mix64(h ^ bits);
+        };
+        for (const double v : {k.a, k.b, k.c, k.d, k.fx, k.fy}) add(v);
+        for (int i = 0; i < k.path.elementCount(); ++i) {
+            const QPainterPath::Element e = k.path.elementAt(i);
+            add(e.x);
+            add(e.y);
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// Outlines kept at most, and their coverage bytes: the few shapes a screen repaints frame after frame.
+constexpr std::size_t kFillsKept = 256;
+constexpr std::size_t kFillBytesKept = std::size_t{4} << 20;
+// Larger fills (a window's whole ground) are left to the rasteriser: their coverage would cost more
+// memory than the fill costs time.
+constexpr double kFillPixelsKept = 256.0 * 256.0;
+
 } // namespace
+
+bool fillFromKeptCoverage(QPainter& painter, const QPainterPath& path, const AffineTransform& transform,
+                          const QColor& color) {
+    static std::unordered_map<FillKey, Mask, FillKeyHash> kept;
+    static std::unordered_set<FillKey, FillKeyHash> seen;
+    static std::size_t bytes = 0;
+    if (path.isEmpty() || !placeable(transform.tx) || !placeable(transform.ty)) return false;
+    QRect drawable;
+    std::vector<const QPainterPath*> curved;
+    QImage* surface = maskableSurface(painter, nullptr, drawable, curved);
+    if (!surface || !curved.empty()) return false;
+    const QRectF bounds = toQt(transform).mapRect(path.controlPointRect());
+    if (!(bounds.width() * bounds.height() <= kFillPixelsKept)) return false;
+    const double wholeX = std::floor(transform.tx);
+    const double wholeY = std::floor(transform.ty);
+    FillKey key{path, transform.a, transform.b, transform.c, transform.d, transform.tx - wholeX, transform.ty - wholeY};
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        // Kept from its second fill at a place: a shape filled once (one that moves) keeps nothing.
+        if (seen.insert(key).second) {
+            if (seen.size() > kFillsKept) {
+                seen.clear();
+                seen.insert(key);
+            }
+            return false;
+        }
+        seen.erase(key);
+        if (kept.size() >= kFillsKept || bytes >= kFillBytesKept) {
+            kept.clear();
+            bytes = 0;
+        }
+        const MaskKey shape{nullptr, 0, key.a, key.b, key.c, key.d, key.fx, key.fy};
+        Mask mask = *glyphMask(shape, path, false);
+        bytes += static_cast<std::size_t>(mask.coverage.sizeInBytes());
+        found = kept.emplace(std::move(key), std::move(mask)).first;
+    }
+    const Mask& mask = found->second;
+    if (mask.coverage.isNull()) return true;
+    // The colour as the rasteriser premultiplies a solid brush, and its tints by coverage.
+    const std::uint32_t tint = QBrush(color).color().rgba64().premultiplied().toArgb32();
+    std::uint32_t lut[256];
+    for (std::uint32_t k = 0; k < 256; ++k) lut[k] = raster::byteMul(tint, k);
+    const QPoint at = mask.offset + QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY));
+    const QRect area = QRect(at, mask.coverage.size()).intersected(drawable);
+    std::uint8_t* bits = surface->bits();
+    const qsizetype stride = surface->bytesPerLine();
+    const std::uint8_t* coverage = mask.coverage.constBits();
+    const qsizetype coverageStride = mask.coverage.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + area.left();
+        const std::uint8_t* k = coverage + (y - at.y()) * coverageStride + (area.left() - at.x());
+        raster::tintedOverRow(row, k, area.width(), tint, lut);
+    }
+    return true;
+}
 
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform,
                 const std::vector<QPainterPath>* clips) {

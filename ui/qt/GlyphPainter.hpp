@@ -16,4 +16,13 @@ namespace ui::qt {
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform,
                 const std::vector<QPainterPath>* clips = nullptr);
 
+// Fills `path`, placed by `transform`, with the solid `color` from the coverage kept when the same
+// outline was filled at the same place within a pixel before (the tint of a pill drawn again with
+// each frame of a light beneath it): Qt's rasteriser would hand such a fill to its worker thread
+// and wait for it, a wake-up of two threads per fill. True when filled; false when the painter's
+// state does not allow it or the outline is new there, and the caller fills it as always: the
+// pixels are the same either way.
+bool fillFromKeptCoverage(QPainter& painter, const QPainterPath& path, const AffineTransform& transform,
+                          const QColor& color);
+
 } // namespace ui::qt

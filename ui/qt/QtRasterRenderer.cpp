@@ -603,6 +603,8 @@ void RasterRenderer::Impl::drawFill(QPainter& p, const FillPath& f, const Affine
         p.restore();
         return;
     }
+    if (const auto* color = std::get_if<Color>(&f.paint))
+        if (f.antialiased && qt::fillFromKeptCoverage(p, path, m, qt::toQt(*color))) return;
     p.fillPath(path, qt::brushFor(f.paint));
 }
 

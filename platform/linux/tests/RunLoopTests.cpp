@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QObject>
+
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +44,25 @@ TEST(QtRunLoop, CancelledTimersDoNotFireAndRepeatingTimersStop) {
     spin(0.08);
     EXPECT_EQ(once, 0);
     EXPECT_EQ(ticks, atCancel);
+}
+
+TEST(QtRunLoop, CancelledTimersDoNotWakeTheLoop) {
+    QtRunLoop loop;
+    // Twenty timers and a repeating one, all cancelled at once: none of them may wake the loop
+    // when it would have fallen due. A timer kept past all their times ends the wait.
+    std::vector<TimerHandle> cancelled;
+    for (int i = 1; i <= 20; ++i) cancelled.push_back(loop.postAfter(0.01 * i, [] {}));
+    cancelled.push_back(loop.repeating(0.01, 0, [] {}));
+    for (const auto& handle : cancelled) handle.cancel();
+    int wakes = 0;
+    const auto counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    QEventLoop wait;
+    loop.postAfter(0.3, [&] { wait.quit(); });
+    wait.exec();
+    QObject::disconnect(counting);
+    std::printf("loop woke %d times in 0.3 s\n", wakes);
+    EXPECT_LT(wakes, 10);
 }
 
 TEST(QtRunLoop, PostsFromOtherThreadsArriveOnTheMainThreadInOrder) {

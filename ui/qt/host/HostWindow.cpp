@@ -191,8 +191,9 @@ struct HostWindow::Impl {
     Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
         : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
 
-    // Paints what changed since the last frame (all of it when `whole`) and shows it.
-    void render(double time, bool whole = false);
+    // Paints what changed since the last frame (all of it when `whole`) and shows it; false when
+    // nothing was shown.
+    bool render(double time, bool whole = false);
     // What a frame painted: `area` in points (the whole window when `whole`), `target` in pixels;
     // `viewsDrawn` false when only a light's frame was painted.
     struct Painted {
@@ -310,6 +311,7 @@ HostWindow::~HostWindow() {
 
 void HostWindow::Impl::frame(double time) {
     bool more = false;
+    const bool faded = fading;
     if (fading) {
         window->setOpacity(opacity.value(time));
         if (opacity.isAnimating(time)) {
@@ -320,7 +322,9 @@ void HostWindow::Impl::frame(double time) {
         }
     }
     if (!window) return;
-    render(time);
+    // A frame that changed nothing on screen (a light's step, whose picture comes on a later
+    // turn of the loop) does not hold that picture back by a frame interval.
+    if (!render(time) && !faded) clock.nothingShown();
     if (more) {
         clock.requestFrame();
     } else if (content->isAnimating(time)) {
@@ -332,10 +336,10 @@ void HostWindow::Impl::frame(double time) {
     }
 }
 
-void HostWindow::Impl::render(double time, bool whole) {
-    if (!window->isExposed()) return;
+bool HostWindow::Impl::render(double time, bool whole) {
+    if (!window->isExposed()) return false;
     const QSize size = window->size();
-    if (size.isEmpty()) return;
+    if (size.isEmpty()) return false;
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
@@ -355,17 +359,18 @@ void HostWindow::Impl::render(double time, bool whole) {
     const auto shown = paint(time, whole, inStore ? *inStore : frameImage, dpr);
     if (!inStore) {
         if (shown) show(*shown);
-        return;
+        return shown.has_value();
     }
     storeBits = inStore->constBits();
     storeStride = inStore->bytesPerLine();
     storeSize = inStore->size();
     store->endPaint();
-    if (!shown) return;
+    if (!shown) return false;
     lastFrameStale = true;
     store->flush(QRegion(shown->whole ? QRect(QPoint(0, 0), size) : shown->area));
     // A light's frame changes nothing a screen reader reads.
     if (accessible && shown->viewsDrawn) accessible->drawn();
+    return true;
 }
 
 QImage* HostWindow::Impl::beginStorePaint(double dpr, const QSize& pixels) {

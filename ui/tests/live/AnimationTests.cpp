@@ -267,8 +267,9 @@ TEST(FrameClocks, TickOnTheRunLoopOnlyWhileFramesAreWanted) {
     clock.requestFrame();
     loop.advance(0.1);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_NEAR(frames[0], 0.01, 1e-9);
-    EXPECT_NEAR(frames[2], 0.03, 1e-9);
+    // The first at once (no frame came an interval before it), then one an interval apart.
+    EXPECT_NEAR(frames[0], 0, 1e-9);
+    EXPECT_NEAR(frames[2], 0.02, 1e-9);
     // Idle: the timer is gone, nothing waits on the loop.
     EXPECT_EQ(loop.pendingCount(), 0u);
 
@@ -340,6 +341,66 @@ TEST(FrameClocks, AFrameAskedForLaterWakesTheLoopOnceWhenDue) {
     loop.advance(0.1);
     ASSERT_EQ(frames.size(), 8u);
     EXPECT_NEAR(frames[7] - frames[6], 0.01, 1e-6);
+}
+
+TEST(FrameClocks, APictureDrawnInAFrameThatShowedNothingIsShownInTheSameWakeUp) {
+    platform::sim::SimTimeline timeline;
+    platform::sim::SimRunLoop loop(timeline);
+    FrameClock clock(
+        loop, [&] { return timeline.loopTime(); }, 0.01);
+    // A light steps every 0.05 s: its step shows nothing and draws a picture that arrives on a
+    // later turn of the loop and asks for a frame to show it.
+    std::vector<double> steps, shown;
+    bool pictureWaiting = false;
+    auto sub = clock.onFrame([&](double t) {
+        if (pictureWaiting) {
+            pictureWaiting = false;
+            shown.push_back(t);
+            return;
+        }
+        steps.push_back(t);
+        clock.nothingShown();
+        loop.post([&] {
+            pictureWaiting = true;
+            clock.requestFrame();
+        });
+        clock.requestFrameAt(t + 0.05);
+    });
+    clock.requestFrameAt(0.05);
+    loop.advance(0.32);
+    ASSERT_EQ(steps.size(), 6u);
+    ASSERT_EQ(shown.size(), 6u);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_NEAR(steps[i], 0.05 * static_cast<double>(i + 1), 1e-9);
+        EXPECT_EQ(shown[i], steps[i]) << "shown a frame interval after its step";
+    }
+    sub.reset();
+
+    // Frames that show nothing never come faster than two an interval: one that asks for the
+    // next itself (an animation that changes nothing on screen) keeps the interval, and so does
+    // one that came early to show what was asked for after the one before.
+    struct Case {
+        const char* name;
+        bool asksItself;
+        std::size_t most; // frames in 0.1 s
+    };
+    for (const Case& c : {Case{"asks within the frame", true, 11}, Case{"asked after each frame", false, 22}}) {
+        std::vector<double> frames;
+        auto each = clock.onFrame([&](double t) {
+            frames.push_back(t);
+            clock.nothingShown();
+            if (c.asksItself)
+                clock.requestFrame();
+            else
+                loop.post([&] { clock.requestFrame(); });
+        });
+        clock.requestFrame();
+        loop.advance(0.1);
+        EXPECT_GE(frames.size(), 10u) << c.name;
+        EXPECT_LE(frames.size(), c.most) << c.name;
+        each.reset();
+        loop.advance(0.1); // the last request runs out
+    }
 }
 
 TEST(FrameClocks, DriveAnAnimatedValueStepByStep) {

@@ -82,3 +82,55 @@ TEST(RowKernels, GrainAndClippedGroupsLaidOnRowByRowMatchQt) {
         EXPECT_LE(worst, 3) << (clipped ? "clipped group" : "grain");
     }
 }
+
+TEST(RowKernels, ASolidFillDrawnAgainFromItsKeptCoverageMatchesQt) {
+    // A solid fill drawn at the same place frame after frame is laid on from the coverage kept at
+    // its second drawing (Qt would hand each such fill to its worker thread): every drawing must
+    // give the pixels of Qt's own fill, opaque or not, at whole and fractional places and scales.
+    const LinearGradient ground{{0, 0}, {64, 48}, {{Color::hex(0x2A7356), 0}, {Color::hex(0xF5A87F), 1}}};
+    Path star;
+    star.moveTo({32, 4});
+    star.lineTo({44, 42});
+    star.lineTo({10, 18});
+    star.lineTo({54, 18});
+    star.lineTo({20, 42});
+    star.close();
+    struct Case {
+        const char* name;
+        Path path;
+        FillRule rule;
+        Color color;
+        double scale;
+    };
+    const Case cases[] = {
+        {"opaque pill", Path::roundedRect({6.25, 10.5, 50, 22}, 11), FillRule::nonZero, Color::hex(0xFFFFFF), 1},
+        {"translucent circle at scale 2", Path::ellipse({7.3, 5.6, 20.2, 20.2}), FillRule::nonZero,
+         Color::rgb(0.9, 0.95, 1, 0.18), 2},
+        {"even-odd star", star, FillRule::evenOdd, Color::rgb(0.1, 0.2, 0.6, 0.7), 1},
+    };
+    for (const Case& c : cases) {
+        const int width = static_cast<int>(64 * c.scale), height = static_cast<int>(48 * c.scale);
+        QImage expected(width, height, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&expected);
+            p.setTransform(QTransform::fromScale(c.scale, c.scale));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillRect(QRectF(0, 0, 64, 48), ui::qt::brushFor(ground));
+            p.fillPath(ui::qt::toQt(c.path, c.rule), QBrush(ui::qt::toQt(c.color)));
+        }
+        DisplayList list;
+        list.fill(Path::rect({0, 0, 64, 48}), ground);
+        list.fill(c.path, c.color, c.rule);
+        // The first drawing fills, the second keeps the coverage, the third lays it on as kept.
+        for (int drawing = 1; drawing <= 3; ++drawing) {
+            Bitmap ours(width, height);
+            RasterRenderer().render(list, ours, c.scale);
+            int differing = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (ours.pixel(x, y) != reinterpret_cast<const std::uint32_t*>(expected.constScanLine(y))[x])
+                        ++differing;
+            EXPECT_EQ(differing, 0) << c.name << ", drawing " << drawing;
+        }
+    }
+}
