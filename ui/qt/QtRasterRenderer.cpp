@@ -4,6 +4,7 @@
 
 #include "ui/draw/Blur.hpp"
 #include "ui/draw/RasterInternals.hpp"
+#include "ui/draw/SoftScale.hpp"
 #include "ui/qt/GlyphPainter.hpp"
 #include "ui/qt/QtBridge.hpp"
 
@@ -275,6 +276,8 @@ struct RasterRenderer::Impl {
         qint64 key = 0;
         std::vector<std::array<int, 4>> rows; // first, end of what it lets through; of the full run
     } maskRows;
+    // A row of a soft picture as it is made, before it is laid on.
+    std::vector<std::uint32_t> softRow;
     void evict();
 };
 
@@ -657,39 +660,54 @@ void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineT
 void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
     settle(p);
     if (d.image.isNull() || !(d.opacity > 0)) return;
+    const Bitmap& bitmap = *d.image.bitmap();
+    // A soft picture drawn at fewer pixels is laid on as an image of the pixels it is shown at.
+    const PixelSize size = d.softScaledTo.value_or(PixelSize{bitmap.width(), bitmap.height()});
     // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
     // here row by row: Qt would hand a large one to its worker threads, waking each of them on
     // every frame of a light.
-    const Bitmap& bitmap = *d.image.bitmap();
     auto* surface = dynamic_cast<QImage*>(p.device());
     if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
         p.compositionMode() == QPainter::CompositionMode_SourceOver && m.b == 0 && m.c == 0) {
         const Rect r = m.apply(d.rect.standardized());
-        const bool whole =
-            std::abs(r.minX() - std::round(r.minX())) < 1e-6 && std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
-            std::abs(r.width() - bitmap.width()) < 1e-6 && std::abs(r.height() - bitmap.height()) < 1e-6 &&
-            std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
+        const bool whole = std::abs(r.minX() - std::round(r.minX())) < 1e-6 &&
+                           std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
+                           std::abs(r.width() - size.width) < 1e-6 && std::abs(r.height() - size.height) < 1e-6 &&
+                           std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
         if (whole) {
             const QPoint at(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
-            const QRect area = QRect(at, QSize(bitmap.width(), bitmap.height())).intersected(surface->rect());
+            const QRect area = QRect(at, QSize(size.width, size.height)).intersected(surface->rect());
             const auto alpha = static_cast<std::uint32_t>(
                 std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
-            for (int y = area.top(); y <= area.bottom() && alpha > 0; ++y) {
+            if (area.isEmpty() || alpha == 0) return;
+            std::optional<SoftScaleUp> soft;
+            if (d.softScaledTo) {
+                soft.emplace(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
+                softRow.resize(static_cast<size_t>(area.width()));
+            }
+            for (int y = area.top(); y <= area.bottom(); ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint32_t* from = bitmap.data() +
-                                            static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
-                                            (area.left() - at.x());
+                const std::uint32_t* from;
+                if (soft) {
+                    soft->row(y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(), softRow.data());
+                    from = softRow.data();
+                } else {
+                    from = bitmap.data() + static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
+                           (area.left() - at.x());
+                }
                 sourceOverRow(row, from, area.width(), alpha);
             }
             return;
         }
     }
+    const Bitmap scaled = d.softScaledTo ? softScaledUp(bitmap, size.width, size.height) : Bitmap();
+    if (d.softScaledTo && scaled.isEmpty()) return;
     p.save();
     p.setTransform(qt::toQt(m));
     p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
     p.setRenderHint(QPainter::SmoothPixmapTransform, d.smooth);
     Rect r = d.rect.standardized();
-    p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(*d.image.bitmap()));
+    p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(d.softScaledTo ? scaled : bitmap));
     p.restore();
 }
 
@@ -962,6 +980,7 @@ namespace {
 // its own size and tiled grains laid over it.
 struct LightPieces {
     const Bitmap* image = nullptr;
+    std::optional<PixelSize> softScaledTo; // of a soft picture drawn at fewer pixels
     QPoint imageAt;
     bool animated = false;
     struct Grain {
@@ -984,13 +1003,15 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
                 m.c != 0)
                 return false;
             const Bitmap& bitmap = *image->image.bitmap();
+            const PixelSize size = image->softScaledTo.value_or(PixelSize{bitmap.width(), bitmap.height()});
             const Rect r = m.apply(image->rect.standardized());
             if (!(std::abs(r.minX() - std::round(r.minX())) < 1e-6) ||
-                !(std::abs(r.minY() - std::round(r.minY())) < 1e-6) || !(std::abs(r.width() - bitmap.width()) < 1e-6) ||
-                !(std::abs(r.height() - bitmap.height()) < 1e-6) || !(std::abs(r.minX()) < 1e9) ||
-                !(std::abs(r.minY()) < 1e9))
+                !(std::abs(r.minY() - std::round(r.minY())) < 1e-6) || !(std::abs(r.width() - size.width) < 1e-6) ||
+                !(std::abs(r.height() - size.height) < 1e-6) || !(std::abs(r.minX()) < 1e9) ||
+                !(std::abs(r.minY()) < 1e9) || bitmap.isEmpty())
                 return false;
             out.image = &bitmap;
+            out.softScaledTo = image->softScaledTo;
             out.imageAt = QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
             out.animated = animated;
             continue;
@@ -1037,9 +1058,10 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
 } // namespace
 
 // A moving light under its grain, cut to a mask (the focus ground): each row of the result is the
-// light's row, its grain and its cut, made while it is hot, instead of a surface cleared, the
-// light laid on, the grain over it and the mask applied, pass after pass over the whole window on
-// every frame. The arithmetic is that of those passes.
+// light's row (scaled up, when it was drawn at fewer pixels), its grain and its cut, made while it
+// is hot, instead of a picture scaled up, a surface cleared, the light laid on, the grain over it
+// and the mask applied, pass after pass over the whole window on every frame. The arithmetic is
+// that of those passes.
 // Made in `into` (of the region's size) when given.
 bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region,
                                               Offscreen& out, QImage* into) {
@@ -1063,7 +1085,12 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         coverage(l, true, m.concatenating(AffineTransform::translation(-region.x(), -region.y())), region.size());
     const int w = region.width();
     const Bitmap& light = *pieces.image;
-    const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + light.width(), 0, w);
+    const PixelSize shown = pieces.softScaledTo.value_or(PixelSize{light.width(), light.height()});
+    const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + shown.width, 0, w);
+    // A soft picture drawn at fewer pixels is scaled up a row at a time, as the rows are made.
+    std::optional<SoftScaleUp> soft;
+    if (pieces.softScaledTo)
+        soft.emplace(light, shown.width, shown.height, ix0 - pieces.imageAt.x(), ix1 - pieces.imageAt.x());
     auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
     if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
         maskRows.key = mask.cacheKey();
@@ -1097,14 +1124,17 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         }
         const int ly = y - pieces.imageAt.y();
         const int c0 = std::max(s0, ix0), c1 = std::min(s1, ix1);
-        if (ly < 0 || ly >= light.height() || c1 <= c0) {
+        if (ly < 0 || ly >= shown.height || c1 <= c0) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
         } else {
             std::memset(row, 0, static_cast<size_t>(c0) * 4);
-            std::memcpy(
-                row + c0,
-                light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) + (c0 - pieces.imageAt.x()),
-                static_cast<size_t>(c1 - c0) * 4);
+            if (soft)
+                soft->row(ly, c0 - pieces.imageAt.x(), c1 - pieces.imageAt.x(), row + c0);
+            else
+                std::memcpy(row + c0,
+                            light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) +
+                                (c0 - pieces.imageAt.x()),
+                            static_cast<size_t>(c1 - c0) * 4);
             std::memset(row + c1, 0, static_cast<size_t>(w - c1) * 4);
         }
         for (const auto& grain : pieces.grains) {
