@@ -663,51 +663,68 @@ void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const Affi
     const Bitmap& bitmap = *d.image.bitmap();
     // A soft picture drawn at fewer pixels is laid on as an image of the pixels it is shown at.
     const PixelSize size = d.softScaledTo.value_or(PixelSize{bitmap.width(), bitmap.height()});
+    const Rect r = m.apply(d.rect.standardized());
+    const bool whole = m.b == 0 && m.c == 0 && std::abs(r.minX() - std::round(r.minX())) < 1e-6 &&
+                       std::abs(r.minY() - std::round(r.minY())) < 1e-6 && std::abs(r.width() - size.width) < 1e-6 &&
+                       std::abs(r.height() - size.height) < 1e-6 && std::abs(r.minX()) < 1e9 &&
+                       std::abs(r.minY()) < 1e9;
+    const QPoint at =
+        whole ? QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY()))) : QPoint();
     // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
     // here row by row: Qt would hand a large one to its worker threads, waking each of them on
     // every frame of a light.
     auto* surface = dynamic_cast<QImage*>(p.device());
-    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
-        p.compositionMode() == QPainter::CompositionMode_SourceOver && m.b == 0 && m.c == 0) {
-        const Rect r = m.apply(d.rect.standardized());
-        const bool whole = std::abs(r.minX() - std::round(r.minX())) < 1e-6 &&
-                           std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
-                           std::abs(r.width() - size.width) < 1e-6 && std::abs(r.height() - size.height) < 1e-6 &&
-                           std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
-        if (whole) {
-            const QPoint at(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
-            const QRect area = QRect(at, QSize(size.width, size.height)).intersected(surface->rect());
-            const auto alpha = static_cast<std::uint32_t>(
-                std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
-            if (area.isEmpty() || alpha == 0) return;
-            std::optional<SoftScaleUp> soft;
-            if (d.softScaledTo) {
-                soft.emplace(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
-                softRow.resize(static_cast<size_t>(area.width()));
-            }
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint32_t* from;
-                if (soft) {
-                    soft->row(y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(), softRow.data());
-                    from = softRow.data();
-                } else {
-                    from = bitmap.data() + static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
-                           (area.left() - at.x());
-                }
-                sourceOverRow(row, from, area.width(), alpha);
-            }
-            return;
+    if (whole && surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QRect area = QRect(at, QSize(size.width, size.height)).intersected(surface->rect());
+        const auto alpha =
+            static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
+        if (area.isEmpty() || alpha == 0) return;
+        std::optional<SoftScaleUp> soft;
+        if (d.softScaledTo) {
+            soft.emplace(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
+            softRow.resize(static_cast<size_t>(area.width()));
         }
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+            const std::uint32_t* from;
+            if (soft) {
+                soft->row(y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(), softRow.data());
+                from = softRow.data();
+            } else {
+                from = bitmap.data() + static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
+                       (area.left() - at.x());
+            }
+            sourceOverRow(row, from, area.width(), alpha);
+        }
+        return;
     }
-    const Bitmap scaled = d.softScaledTo ? softScaledUp(bitmap, size.width, size.height) : Bitmap();
-    if (d.softScaledTo && scaled.isEmpty()) return;
     p.save();
-    p.setTransform(qt::toQt(m));
     p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
     p.setRenderHint(QPainter::SmoothPixmapTransform, d.smooth);
-    Rect r = d.rect.standardized();
-    p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(d.softScaledTo ? scaled : bitmap));
+    if (d.softScaledTo && whole) {
+        // Laid on one to one where it shows (a frosted part of a window painted again around a
+        // moving light): only the pixels within the clip and the surface are made.
+        p.resetTransform();
+        QRect area = QRect(at, QSize(size.width, size.height))
+                         .intersected(QRect(0, 0, p.device()->width(), p.device()->height()));
+        if (p.hasClipping()) area = area.intersected(p.clipBoundingRect().toAlignedRect());
+        if (!area.isEmpty()) {
+            Bitmap part(area.width(), area.height());
+            SoftScaleUp soft(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
+            for (int y = 0; y < area.height(); ++y)
+                soft.row(area.top() + y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(),
+                         part.data() + static_cast<size_t>(y) * static_cast<size_t>(area.width()));
+            p.drawImage(area.topLeft(), qt::wrap(part));
+        }
+        p.restore();
+        return;
+    }
+    const Bitmap scaled = d.softScaledTo ? softScaledUp(bitmap, size.width, size.height) : Bitmap();
+    p.setTransform(qt::toQt(m));
+    const Rect place = d.rect.standardized();
+    p.drawImage(QRectF(place.minX(), place.minY(), place.width(), place.height()),
+                qt::wrap(d.softScaledTo ? scaled : bitmap));
     p.restore();
 }
 

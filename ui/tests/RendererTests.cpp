@@ -483,18 +483,27 @@ TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
 }
 
 TEST(RendererTest, ASoftPictureIsDrawnAsThePictureItIsScaledUpTo) {
-    // Laid on row by row where it lands on whole pixels (here partly off the surface), through Qt
-    // at any other scale: the same pixels as the picture scaled up whole.
+    // Laid on row by row where it lands on whole pixels (here partly off the surface), made where
+    // it shows and laid on by Qt under a clip, scaled up whole at any other scale: the same pixels
+    // as the picture scaled up whole.
     const Bitmap small = noise(13, 9, 7);
     const Image reduced(small), whole(softScaledUp(small, 52, 36));
-    for (double scale : {1.0, 1.37}) {
-        DisplayList soft, plain;
-        soft.fill(Path::rect({0, 0, 40, 30}), Color::hex(0x336699, 0.5));
-        plain = soft;
-        soft.add(DrawImage{reduced, {-6, 3, 52, 36}, 0.8, true, PixelSize{52, 36}});
-        plain.add(DrawImage{whole, {-6, 3, 52, 36}, 0.8, true, std::nullopt});
-        EXPECT_EQ(paint(soft, 44, 44, Color::clear(), scale), paint(plain, 44, 44, Color::clear(), scale)) << scale;
-    }
+    for (bool clipped : {false, true})
+        for (double scale : {1.0, 1.37}) {
+            auto list = [&](bool soft) {
+                Layer in;
+                if (clipped) in.clip = ClipPath{Path::roundedRect({4, 6, 30, 25}, 7), FillRule::nonZero};
+                in.content.add(soft ? DrawImage{reduced, {-6, 3, 52, 36}, 0.8, true, PixelSize{52, 36}}
+                                    : DrawImage{whole, {-6, 3, 52, 36}, 0.8, true, std::nullopt});
+                DisplayList out;
+                out.fill(Path::rect({0, 0, 40, 30}), Color::hex(0x336699, 0.5));
+                out.add(in);
+                return out;
+            };
+            EXPECT_EQ(paint(list(true), 44, 44, Color::clear(), scale),
+                      paint(list(false), 44, 44, Color::clear(), scale))
+                << scale << (clipped ? ", clipped" : "");
+        }
 }
 
 TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {

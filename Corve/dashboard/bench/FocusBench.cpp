@@ -145,6 +145,13 @@ BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_LightFrame(benchmark::State& bench) {
     Running r;
     auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    // As the window tells it: a screen of one pixel per point, as the frames below are painted (a
+    // scale not known would draw the light at two pixels per point).
+    ui::WindowEnvironment window;
+    window.isActive = true;
+    window.isVisible = true;
+    window.displayScale = 1;
+    content->environmentChanged(window);
     double time = 0;
     ui::DisplayList list;
     for (int i = 0; i < 300; ++i) {
