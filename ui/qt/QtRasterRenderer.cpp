@@ -487,18 +487,42 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overlayQuad(__m256
     return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
 }
 
+// The same where both pixels are opaque (an opaque grain over an opaque light, which is all of
+// one): what covers nothing drops out (each product with 255 − 255 is 0, the alphas' product 255,
+// the alpha 255), and each of dark and light stays within 0…255, so the same bits come of half the
+// work.
+__attribute__((target("avx2"), always_inline)) inline __m256i overlayOpaqueQuad(__m256i d, __m256i s, __m256i alpha) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i dark = _mm256_slli_epi16(byteProducts(s, d), 1);
+    const __m256i light = _mm256_sub_epi16(
+        full, _mm256_slli_epi16(byteProducts(_mm256_sub_epi16(full, d), _mm256_sub_epi16(full, s)), 1));
+    const __m256i isDark = _mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1));
+    const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i v = _mm256_or_si256(_mm256_blendv_epi8(light, dark, isDark), alphaLane);
+    return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
+}
+
 // Eight pixels at a time where the processor has AVX2 (a grain is laid over a whole window on
 // every frame of its light): `overlayPair`'s arithmetic on twice as many lanes, each half of the
 // register holding two pixels as there. Returns how many were laid on.
 __attribute__((target("avx2"))) int overlayEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                   std::uint32_t alpha) {
     const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-        const __m256i high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        const bool opaque =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
+        __m256i low, high;
+        if (opaque) {
+            low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        } else {
+            low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(low, high));
     }
     return x;

@@ -506,6 +506,37 @@ TEST(RendererTest, ASoftPictureIsDrawnAsThePictureItIsScaledUpTo) {
         }
 }
 
+TEST(RendererTest, AnOpaqueGrainOverAnOpaqueLightGivesTheBitsOfTheGeneralOverlay) {
+    // Eight pixels all opaque take a shorter way; the same light with one pixel in each eight not
+    // quite opaque takes the general one for the other seven, which must come out the same.
+    Bitmap grain = noise(64, 6, 5), light = noise(64, 6, 9);
+    for (int i = 0; i < 64 * 6; ++i) {
+        grain.data()[i] = 0xFF000000u | (grain.data()[i] & 0xFFu) * 0x010101u; // grey, as the film grain is
+        light.data()[i] |= 0xFF000000u;
+    }
+    Bitmap mixed = light;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 7; x < 64; x += 8) mixed.setPixel(x, y, raster::byteMul(light.pixel(x, y), 254));
+    for (double opacity : {0.35, 1.0}) {
+        auto drawn = [&](const Bitmap& under) {
+            DisplayList list;
+            list.image(Image(under), {0, 0, 64, 6});
+            Layer overlay;
+            overlay.blendMode = BlendMode::overlay;
+            overlay.opacity = opacity;
+            overlay.content.fill(Path::rect({0, 0, 64, 6}), ImagePaint{Image(grain), {0, 0}, {}, 1});
+            list.add(overlay);
+            return paint(list, 64, 6);
+        };
+        const Bitmap shortWay = drawn(light), general = drawn(mixed);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (x % 8 != 7) {
+                    ASSERT_EQ(shortWay.pixel(x, y), general.pixel(x, y)) << x << "," << y << " at " << opacity;
+                }
+    }
+}
+
 TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
     // A moving light (a frame image), grains over it in a group, the whole cut to an ellipse, is made
     // row by row; the same light standing still goes the usual way, layer by layer. Drawn into a
