@@ -271,10 +271,11 @@ struct RasterRenderer::Impl {
     bool composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out,
                             QImage* into = nullptr);
     // Of the last mask a moving light was cut to, each row's reach: where it lets anything through
-    // and, within that, the run it lets all through. Found once while the mask is kept.
+    // and, within that, the run it lets through evenly, and how much. Found once while the mask is kept.
     struct MaskRows {
         qint64 key = 0;
-        std::vector<std::array<int, 4>> rows; // first, end of what it lets through; of the full run
+        // first, end of what it lets through; of the even run; its alpha
+        std::vector<std::array<int, 5>> rows;
     } maskRows;
     // A row of a soft picture as it is made, before it is laid on.
     std::vector<std::uint32_t> softRow;
@@ -564,6 +565,37 @@ void overlayRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t a
         }
         d[x] = out;
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_packus_epi16(byteProducts(_mm256_unpacklo_epi8(v, zero), weight),
+                                                byteProducts(_mm256_unpackhi_epi8(v, zero), weight)));
+    }
+    return x;
+}
+#endif
+
+// Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
+// that alpha all along (the even inside of a ground's mask), without reading the mask.
+void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = scaleEights(d, n, alpha);
+#endif
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi8(static_cast<char>(alpha));
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         byteMul4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), weight));
+#endif
+    for (; x < n; ++x) d[x] = byteMul(d[x], alpha);
 }
 
 // An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
@@ -1135,30 +1167,34 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
     if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
         maskRows.key = mask.cacheKey();
-        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0});
+        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0, 255});
         for (int y = 0; y < region.height(); ++y) {
             const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
             int s0 = 0, s1 = w;
             while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
             while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+            // The inside of a shape is even: all of it at its strongest (a mask of part strength,
+            // as a ground shown at 85 %, is so all over).
+            std::uint32_t top = 0;
+            for (int x = s0; x < s1; ++x) top = std::max(top, cut[x] >> 24);
             int o0 = s0, o1 = s0;
-            while (o0 < s1 && (cut[o0] >> 24) != 255) ++o0;
-            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == 255;) ++o1;
+            while (o0 < s1 && (cut[o0] >> 24) != top) ++o0;
+            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == top;) ++o1;
             // Only one run, as an ellipse has: else all of it is multiplied.
             for (int x = o1; x < s1; ++x)
-                if ((cut[x] >> 24) == 255) {
+                if ((cut[x] >> 24) == top) {
                     o0 = o1 = s0;
                     break;
                 }
-            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1};
+            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1, static_cast<int>(top)};
         }
     }
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        // Where the mask lets nothing through, nothing need be made; where it lets all through,
-        // nothing cut.
-        const auto [s0, s1, o0, o1] = maskRows.rows[static_cast<size_t>(y)];
+        // Where the mask lets nothing through, nothing need be made; along its even inside the
+        // row is cut by that strength alone (nothing where it lets all through).
+        const auto [s0, s1, o0, o1, even] = maskRows.rows[static_cast<size_t>(y)];
         if (s1 <= s0) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
             continue;
@@ -1201,6 +1237,7 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         std::memset(row, 0, static_cast<size_t>(s0) * 4);
         std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
         multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
+        if (even != 255) scaleRow(row + o0, o1 - o0, static_cast<std::uint32_t>(even));
         multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
     }
     if (!into) out.image = std::move(made);

@@ -559,8 +559,9 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         const char* name;
         Point lightAt; // where the frame lies (it may reach past the part)
         std::vector<std::pair<BlendMode, double>> grains;
-        bool beneath; // something drawn before the light
-        bool soft;    // the frame drawn at fewer pixels, scaled up as it is laid on
+        bool beneath;   // something drawn before the light
+        bool soft;      // the frame drawn at fewer pixels, scaled up as it is laid on
+        double cut = 1; // the mask's strength
     };
     const Case cases[] = {
         {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false, false},
@@ -568,6 +569,7 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         {"no grain, something beneath", {3, -4}, {}, true, false},
         {"a soft frame, shifted", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true},
         {"a soft frame, something beneath", {3, -4}, {{BlendMode::overlay, 0.35}}, true, true},
+        {"a mask of part strength", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true, 0.85},
     };
     for (const Case& c : cases) {
         // The still light is always the whole picture; the soft one its scale-up.
@@ -591,7 +593,7 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
             }
             Layer cut;
             cut.mask = DisplayList{};
-            cut.mask->fill(Path::ellipse({-10, 6, 80, 60}), Color::black());
+            cut.mask->fill(Path::ellipse({-10, 6, 80, 60}), Color::black().withAlpha(c.cut));
             cut.content.add(group);
             DisplayList out;
             if (c.beneath) out.fill(Path::rect({10, 10, 20, 20}), Color::hex(0x336699, 0.5));
