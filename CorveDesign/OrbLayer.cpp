@@ -31,98 +31,6 @@ double OrbRenderer::resolution(OrbKind kind) {
     return kind == OrbKind::canopy ? 0.25 : 1;
 }
 
-namespace {
-
-// For each place along an axis of `to` samples over `from`: the first of the two samples it lies
-// between and the weight of the second (in 256ths; below 0 or above 256 beyond the outer centres).
-struct Tap {
-    int first;
-    int weight;
-};
-
-std::vector<Tap> taps(int from, int to) {
-    std::vector<Tap> out(static_cast<size_t>(to));
-    for (int j = 0; j < to; ++j) {
-        const double at = (j + 0.5) * from / to - 0.5;
-        const int first = from < 2 ? 0 : std::clamp(static_cast<int>(std::floor(at)), 0, from - 2);
-        const double weight = from < 2 ? 0 : at - first;
-        out[static_cast<size_t>(j)] = {first, static_cast<int>(std::lround(weight * 256))};
-    }
-    return out;
-}
-
-// The bilinear part of the scale-up, row by row into `target`, the bytes of each pixel in memory
-// order (the four channels alike), so that its loops are integer arithmetic on plain arrays. Where
-// the processor has wider vector units (AVX2) a copy made for them runs, with the same results, in
-// less than half the time.
-// Not under ThreadSanitizer: the copy is chosen by a resolver that runs before the sanitizer's
-// run time is up, and crashes there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void blendUp(const std::uint8_t* source, int sw, int sh, std::uint8_t* target, int width, int height) {
-    const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
-    const size_t channels = static_cast<size_t>(width) * 4;
-    // Source rows widened in 256ths as the output reaches them; an output row blends two
-    // neighbouring rows, so two are held at a time (by parity), never the whole frame.
-    const std::unique_ptr<std::int32_t[]> widened(new std::int32_t[2 * channels]);
-    int held[2] = {-1, -1};
-    auto widenedRow = [&](int y) -> const std::int32_t* {
-        std::int32_t* out = widened.get() + static_cast<size_t>(y & 1) * channels;
-        if (held[y & 1] == y) return out;
-        held[y & 1] = y;
-        const std::uint8_t* row = source + static_cast<size_t>(y) * static_cast<size_t>(sw) * 4;
-        for (int x = 0; x < width; ++x) {
-            const Tap t = across[static_cast<size_t>(x)];
-            const std::uint8_t* a = row + static_cast<size_t>(t.first) * 4;
-            const std::uint8_t* b = row + static_cast<size_t>(std::min(t.first + 1, sw - 1)) * 4;
-            for (int c = 0; c < 4; ++c) out[x * 4 + c] = a[c] * (256 - t.weight) + b[c] * t.weight;
-        }
-        return out;
-    };
-    for (int y = 0; y < height; ++y) {
-        const Tap t = down[static_cast<size_t>(y)];
-        const std::int32_t* a = widenedRow(t.first);
-        const std::int32_t* b = widenedRow(std::min(t.first + 1, sh - 1));
-        std::uint8_t* line = target + static_cast<size_t>(y) * channels;
-        const std::int32_t wa = 256 - t.weight, wb = t.weight;
-        for (size_t i = 0; i < channels; ++i) {
-            const std::int32_t v = (a[i] * wa + b[i] * wb + (1 << 15)) >> 16;
-            line[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
-}
-
-} // namespace
-
-ui::Bitmap OrbRenderer::scaledUp(const ui::Bitmap& frame, int width, int height, std::optional<ui::Bitmap> into) {
-    const int sw = frame.width(), sh = frame.height();
-    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {};
-    const std::vector<Tap> across = taps(sw, width), down = taps(sh, height);
-    // Every pixel is written below.
-    ui::Bitmap out =
-        into && into->width() == width && into->height() == height ? std::move(*into) : ui::Bitmap(width, height);
-    auto* target = reinterpret_cast<std::uint8_t*>(out.data());
-    blendUp(reinterpret_cast<const std::uint8_t*>(frame.data()), sw, sh, target, width, height);
-    // Premultiplied: where the outer half pixel was carried on past the samples, no colour may
-    // end up above its alpha.
-    auto hold = [&](int x, int y) {
-        std::uint8_t* p = target + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-        for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
-    };
-    auto outer = [](const Tap& t) { return t.weight < 0 || t.weight > 256; };
-    std::vector<int> outerColumns;
-    for (int x = 0; x < width; ++x)
-        if (outer(across[static_cast<size_t>(x)])) outerColumns.push_back(x);
-    for (int y = 0; y < height; ++y) {
-        if (outer(down[static_cast<size_t>(y)]))
-            for (int x = 0; x < width; ++x) hold(x, y);
-        else
-            for (int x : outerColumns) hold(x, y);
-    }
-    return out;
-}
-
 std::optional<std::string> OrbRenderer::bundleSource(const std::string& name) {
     const DesignBundle* bundle = designResourceBundle();
     if (!bundle) return std::nullopt;
@@ -228,10 +136,11 @@ double OrbLayerView::step(double frameTime) {
     return *steppedAt_ + kOrbFrameInterval;
 }
 
+ui::DrawImage OrbLayerView::drawing(ui::Rect rect) const { return ui::DrawImage{image_, rect, 1, true, scaledTo_}; }
+
 void OrbLayerView::updateRunning() {
     running_ = inWindow_ && visible_ && appActive_ && !still_;
     clock_.setPaused(!running_, now());
-    if (!running_) shown_ = {};
     if (inWindow_ && visible_ && pendingFrame_) drawFrame();
 }
 
@@ -268,16 +177,13 @@ void OrbLayerView::drawFrame() {
 }
 
 void OrbLayerView::framePresented(ui::Image image) {
-    // A frame drawn at a reduced size is brought to the light's pixels here, once, so that the
-    // window draws it one to one.
+    // A frame drawn at a reduced size is handed on as it is, with the light's pixels to bring it
+    // to: the window scales it up as it lays it on, and no picture of the full size is kept.
     const ui::Bitmap* bitmap = image.bitmap();
-    ui::Image before = std::move(image_);
+    scaledTo_.reset();
     if (bitmap && drawnWidth_ > 0 && drawnHeight_ > 0 &&
-        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_)) {
-        image =
-            ui::Image(OrbRenderer::scaledUp(*bitmap, drawnWidth_, drawnHeight_, ui::Image::reclaim(std::move(shown_))));
-        shown_ = std::move(before);
-    }
+        (bitmap->width() != drawnWidth_ || bitmap->height() != drawnHeight_))
+        scaledTo_ = ui::PixelSize{drawnWidth_, drawnHeight_};
     image_ = std::move(image);
     inFlightSince_.reset();
     if (onFrame) onFrame();
@@ -339,11 +245,11 @@ struct OrbLayer {
                            auto v = weak.lock();
                            if (!v) return;
                            // Only the light's own layer changes: the window lays the new frame in.
-                           if (replace && !v->shownFrame.isNull() && !v->frame().isNull()) {
+                           if (replace && !v->shownFrame.image.isNull() && !v->frame().isNull()) {
                                ui::DisplayList before, after;
-                               before.image(v->shownFrame, rect);
-                               after.image(v->frame(), rect);
-                               v->shownFrame = v->frame();
+                               before.add(v->shownFrame);
+                               v->shownFrame = v->drawing(rect);
+                               after.add(v->shownFrame);
                                replace(std::move(before), std::move(after));
                            } else if (request) {
                                request();
@@ -363,9 +269,9 @@ struct OrbLayer {
                            // under and over it and draws only the light again.
                            ui::Layer moving;
                            moving.animates = true;
-                           moving.content.image(view->frame(), rect);
+                           view->shownFrame = view->drawing(rect);
+                           moving.content.add(view->shownFrame);
                            c.list.add(std::move(moving));
-                           view->shownFrame = view->frame();
                        } else {
                            view->shownFrame = {};
                            // No frame yet, or no GL: the light's own gradient, never a clear card.

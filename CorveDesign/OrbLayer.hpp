@@ -9,13 +9,14 @@
 // times of the window's frames (never the wall clock, so that stepped frames step it): the
 // lights drift slowly enough that each frame moves them by less than a level of colour. Each
 // frame that arrives has its window drawn again at once. A light that is all soft glow is drawn
-// at a quarter of its pixels per side and scaled up, which looks the same; the sun, whose rim is
-// sharp, at all of them. Until its first frame, and without GL, the canopy light shows its own
-// still gradient.
+// at a quarter of its pixels per side and handed to the window so, to be scaled up as it is laid
+// on, which looks the same; the sun, whose rim is sharp, at all of them. Until its first frame,
+// and without GL, the canopy light shows its own still gradient.
 
 #include "CorveDesign/OrbTimeline.hpp"
 
 #include "platform/RunLoop.hpp"
+#include "ui/draw/DisplayList.hpp"
 #include "ui/draw/Paint.hpp"
 #include "ui/motion/Animation.hpp"
 #include "ui/view/View.hpp"
@@ -75,14 +76,9 @@ public:
     OrbRenderer(ui::ShaderService& service, SourceLoader load);
 
     static const char* fragmentName(OrbKind kind);
-    // The share of the light's pixels per side that its frames are drawn at.
+    // The share of the light's pixels per side that its frames are drawn at; below 1 the window
+    // scales them up softly (`ui::SoftScaleUp`).
     static double resolution(OrbKind kind);
-    // A frame drawn at a reduced size brought to `width` × `height`: bilinear between pixel
-    // centres, and carried on in a straight line over the outer half pixel, where plain
-    // clamping would flatten a glow that runs into the edge.
-    // Drawn into `into` when it has that size (the pixels of a frame no longer shown).
-    static ui::Bitmap scaledUp(const ui::Bitmap& frame, int width, int height,
-                               std::optional<ui::Bitmap> into = std::nullopt);
     // Sources from the design bundle's Shaders/ folder.
     static std::optional<std::string> bundleSource(const std::string& name);
 
@@ -125,13 +121,17 @@ public:
 
     OrbKind kind() const { return kind_; }
     bool isRunning() const { return running_; }
+    // The latest frame as drawn: at a share of the light's pixels, or at all of them.
     const ui::Image& frame() const { return image_; }
+    // The latest frame as laid into a drawing of the window over `rect`: scaled up to the light's
+    // pixels when it was drawn at fewer.
+    ui::DrawImage drawing(ui::Rect rect) const;
     const OrbClock& clock() const { return clock_; }
     bool pendingFrame() const { return pendingFrame_; }
     // Called when a new frame has arrived (to draw the window again).
     std::function<void()> onFrame;
-    // The frame last laid into a drawing of the window (none while the light showed none).
-    ui::Image shownFrame;
+    // The frame last laid into a drawing of the window (no image while the light showed none).
+    ui::DrawImage shownFrame;
 
 private:
     void drawFrame();
@@ -156,7 +156,7 @@ private:
     std::optional<double> inFlightSince_;
     std::optional<double> steppedAt_; // frame time of the last step that drew
     ui::Image image_;
-    ui::Image shown_; // the frame before: its pixels take the next frame once nothing shows it
+    std::optional<ui::PixelSize> scaledTo_; // the light's pixels, when image_ has fewer
 };
 
 // The moving canopy light behind the windows. Animating `intensity` redraws on every step.

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 using namespace corve;
@@ -106,27 +105,38 @@ TEST_F(Pacing, RunningLightDrawsFifteenFramesASecondOfItsWindowsFramesWithOneInF
     EXPECT_TRUE(view->pendingFrame());
 }
 
-// A frame is scaled up into the pixels of an earlier one once nothing else holds that one (no
-// fresh memory on every frame), and never into a frame the window still shows.
-TEST_F(Pacing, FramesReuseThePixelsOfFramesNoLongerShown) {
+// A frame drawn at a quarter of the light's pixels per side is handed on as it is, with the pixels
+// it is shown at (the window scales it up as it lays it on, and no picture of the full size is
+// kept); the sun's, drawn at all of them, as it is.
+TEST_F(Pacing, FramesGoToTheWindowAsDrawnWithThePixelsToShowThemAt) {
     renderer.numbered = true;
     show();
-    const ui::Image held = view->frame(); // as the window's last drawing holds it
-    const ui::Bitmap heldPixels = *held.bitmap();
-    std::set<const std::uint32_t*> blocks;
-    for (int i = 0; i < 20; ++i) {
+    const ui::Rect rect{0, 0, 100, 50};
+    for (int i = 0; i < 3; ++i) {
         view->step(frameTime);
         frameTime += kOrbFrameInterval;
         world.runLoop.runPending();
-        const ui::Bitmap* shown = view->frame().bitmap();
-        ASSERT_EQ(shown->width(), 200);
-        // Every pixel is the newest frame's, not what the reused pixels held before.
-        EXPECT_EQ(shown->pixel(0, 0), 0xFF000000u + renderer.frames.size());
-        EXPECT_EQ(shown->pixel(199, 99), 0xFF000000u + renderer.frames.size());
-        blocks.insert(shown->data());
+        const ui::DrawImage drawn = view->drawing(rect);
+        EXPECT_EQ(drawn.image, view->frame());
+        EXPECT_EQ(drawn.rect, rect);
+        ASSERT_EQ(drawn.image.width(), 50);
+        EXPECT_EQ(drawn.image.height(), 25);
+        EXPECT_EQ(drawn.image.bitmap()->pixel(49, 24), 0xFF000000u + renderer.frames.size()); // the newest
+        EXPECT_EQ(drawn.softScaledTo, (ui::PixelSize{200, 100}));
     }
-    EXPECT_EQ(*held.bitmap(), heldPixels);
-    EXPECT_LE(blocks.size(), 3u);
+    // Resized: the next frame is drawn for the new pixels and shown at them.
+    view->setBounds({60, 40}, 2);
+    world.runLoop.runPending();
+    EXPECT_EQ(view->frame().width(), 30);
+    EXPECT_EQ(view->drawing(rect).softScaledTo, (ui::PixelSize{120, 80}));
+
+    make(OrbKind::ember);
+    view->update({0.8f, 1, 1, 1}, false, true);
+    view->setWindow(true, true);
+    view->setBounds({100, 50}, 2);
+    world.runLoop.runPending();
+    EXPECT_EQ(view->frame().width(), 200);
+    EXPECT_FALSE(view->drawing(rect).softScaledTo.has_value());
 }
 
 TEST_F(Pacing, AnimatedParametersRedrawEachStepWhilePaused) {

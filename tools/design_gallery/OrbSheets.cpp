@@ -6,6 +6,7 @@
 #include "CorveDesign/tools/OrbReference.hpp"
 
 #include "ui/draw/ShaderService.hpp"
+#include "ui/draw/SoftScale.hpp"
 #include "ui/view/ViewHarness.hpp"
 #include "ui/view/Views.hpp"
 
@@ -70,14 +71,14 @@ bool writeOrbFrames(const std::filesystem::path& dir) {
         }
         if (!save(orbReferenceFrame(kind, u, 640, 400), dir / (std::string("orb-") + name + "-cpu.png"))) return false;
     }
-    // The canopy as windows show it: drawn at its reduced size and smoothly scaled up.
+    // The canopy as windows show it: drawn at its reduced size and softly scaled up.
     if (renderer) {
         const double share = OrbRenderer::resolution(OrbKind::canopy);
         OrbUniforms u = sheetUniforms(OrbKind::canopy);
         u.scale = static_cast<float>(share);
         auto frame =
             renderer->drawFrame(OrbKind::canopy, u, static_cast<int>(640 * share), static_cast<int>(400 * share));
-        if (frame && !save(OrbRenderer::scaledUp(*frame, 640, 400), dir / "orb-canopy-reduced.png")) return false;
+        if (frame && !save(ui::softScaledUp(*frame, 640, 400), dir / "orb-canopy-reduced.png")) return false;
     }
     // A session card on the live canopy before its first frame, or without GL: the light's own
     // still gradient under the white text.

@@ -1,9 +1,13 @@
 // A window-sized frame of raised cards: cold (every shadow blurred) and warm (one card
-// recoloured, shadows from the cache).
+// recoloured, shadows from the cache). A window-sized light scaled up from a quarter of its pixels.
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/draw/SoftScale.hpp"
 #include "ui/tests/Scenes.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
 
 using namespace ui;
 
@@ -72,7 +76,32 @@ void oneCardRecoloured(benchmark::State& state) {
     state.counters["hits"] = renderer.lastStats().cacheHits;
 }
 
+// A 1280 × 800 light drawn at 320 × 200, scaled up: arg 0 a row at a time into one row (as the
+// renderer lays a light's rows on), 1 the whole picture.
+void lightScaledUp(benchmark::State& state) {
+    Bitmap small(320, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            small.setPixel(x, y,
+                           0xFF000000u | static_cast<std::uint32_t>(x * 0.8) << 16 |
+                               static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>((x + y) / 2));
+    std::vector<std::uint32_t> row(1280);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            SoftScaleUp scale(small, 1280, 800);
+            for (int y = 0; y < 800; ++y) {
+                scale.row(y, 0, 1280, row.data());
+                benchmark::DoNotOptimize(row.data());
+            }
+        } else {
+            Bitmap whole = softScaledUp(small, 1280, 800);
+            benchmark::DoNotOptimize(whole.data());
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(oneCardRecoloured)->Unit(benchmark::kMillisecond);
+BENCHMARK(lightScaledUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@ DisplayList& DisplayList::text(TextRun run) {
 }
 
 DisplayList& DisplayList::image(Image img, Rect rect, double opacity) {
-    commands.emplace_back(DrawImage{std::move(img), rect, opacity, true});
+    commands.emplace_back(DrawImage{std::move(img), rect, opacity, true, std::nullopt});
     return *this;
 }
 

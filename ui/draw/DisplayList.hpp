@@ -61,6 +61,10 @@ struct DrawImage {
     Rect rect; // the whole image is scaled into it
     double opacity = 1;
     bool smooth = true;
+    // A soft picture drawn at fewer pixels than it is shown at (a light's glow): first brought up
+    // to these pixels by `SoftScaleUp`, then drawn as an image of that size would be. A renderer
+    // may lay its rows on as they are made.
+    std::optional<PixelSize> softScaledTo;
     friend bool operator==(const DrawImage&, const DrawImage&) = default;
 };
 

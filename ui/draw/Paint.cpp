@@ -54,10 +54,4 @@ Image::Image(Bitmap bitmap) : bitmap_(std::make_shared<Bitmap>(std::move(bitmap)
     id_ = next.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::optional<Bitmap> Image::reclaim(Image&& image) {
-    const Image taken = std::move(image);
-    if (!taken.bitmap_ || taken.bitmap_.use_count() != 1) return std::nullopt;
-    return std::move(*taken.bitmap_);
-}
-
 } // namespace ui

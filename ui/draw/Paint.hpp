@@ -52,6 +52,12 @@ struct RadialGradient {
     friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
 };
 
+// A size in whole pixels.
+struct PixelSize {
+    int width = 0, height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
 // A pixel buffer of premultiplied 0xAARRGGBB words, row after row, no padding.
 class Bitmap {
 public:
@@ -99,9 +105,6 @@ public:
     const Bitmap* bitmap() const { return bitmap_.get(); }
     std::uint64_t id() const { return id_; }
     friend bool operator==(const Image& a, const Image& b) { return a.id_ == b.id_; }
-    // The pixels of an image that nothing else shares any more, to draw a next frame into
-    // instead of fresh memory; none while another copy of it lives.
-    static std::optional<Bitmap> reclaim(Image&& image);
 
 private:
     std::shared_ptr<Bitmap> bitmap_; // never changed while shared

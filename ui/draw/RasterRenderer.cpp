@@ -44,6 +44,11 @@ void ContentHasher::list(const DisplayList& l, const AffineTransform& t) {
                     point({c.rect.maxX(), c.rect.maxY()}, t);
                     number(c.opacity);
                     word(c.smooth);
+                    word(c.softScaledTo.has_value());
+                    if (c.softScaledTo) {
+                        word(static_cast<std::uint64_t>(c.softScaledTo->width));
+                        word(static_cast<std::uint64_t>(c.softScaledTo->height));
+                    }
                 } else {
                     layer(c, t);
                 }

@@ -4,6 +4,7 @@
 
 #include "ui/draw/Blur.hpp"
 #include "ui/draw/RasterInternals.hpp"
+#include "ui/draw/SoftScale.hpp"
 #include "ui/qt/GlyphPainter.hpp"
 #include "ui/qt/QtBridge.hpp"
 
@@ -270,11 +271,14 @@ struct RasterRenderer::Impl {
     bool composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out,
                             QImage* into = nullptr);
     // Of the last mask a moving light was cut to, each row's reach: where it lets anything through
-    // and, within that, the run it lets all through. Found once while the mask is kept.
+    // and, within that, the run it lets through evenly, and how much. Found once while the mask is kept.
     struct MaskRows {
         qint64 key = 0;
-        std::vector<std::array<int, 4>> rows; // first, end of what it lets through; of the full run
+        // first, end of what it lets through; of the even run; its alpha
+        std::vector<std::array<int, 5>> rows;
     } maskRows;
+    // A row of a soft picture as it is made, before it is laid on.
+    std::vector<std::uint32_t> softRow;
     void evict();
 };
 
@@ -484,18 +488,42 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overlayQuad(__m256
     return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
 }
 
+// The same where both pixels are opaque (an opaque grain over an opaque light, which is all of
+// one): what covers nothing drops out (each product with 255 − 255 is 0, the alphas' product 255,
+// the alpha 255), and each of dark and light stays within 0…255, so the same bits come of half the
+// work.
+__attribute__((target("avx2"), always_inline)) inline __m256i overlayOpaqueQuad(__m256i d, __m256i s, __m256i alpha) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i dark = _mm256_slli_epi16(byteProducts(s, d), 1);
+    const __m256i light = _mm256_sub_epi16(
+        full, _mm256_slli_epi16(byteProducts(_mm256_sub_epi16(full, d), _mm256_sub_epi16(full, s)), 1));
+    const __m256i isDark = _mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1));
+    const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i v = _mm256_or_si256(_mm256_blendv_epi8(light, dark, isDark), alphaLane);
+    return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
+}
+
 // Eight pixels at a time where the processor has AVX2 (a grain is laid over a whole window on
 // every frame of its light): `overlayPair`'s arithmetic on twice as many lanes, each half of the
 // register holding two pixels as there. Returns how many were laid on.
 __attribute__((target("avx2"))) int overlayEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                   std::uint32_t alpha) {
     const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-        const __m256i high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        const bool opaque =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
+        __m256i low, high;
+        if (opaque) {
+            low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        } else {
+            low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(low, high));
     }
     return x;
@@ -537,6 +565,37 @@ void overlayRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t a
         }
         d[x] = out;
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_packus_epi16(byteProducts(_mm256_unpacklo_epi8(v, zero), weight),
+                                                byteProducts(_mm256_unpackhi_epi8(v, zero), weight)));
+    }
+    return x;
+}
+#endif
+
+// Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
+// that alpha all along (the even inside of a ground's mask), without reading the mask.
+void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = scaleEights(d, n, alpha);
+#endif
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi8(static_cast<char>(alpha));
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         byteMul4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), weight));
+#endif
+    for (; x < n; ++x) d[x] = byteMul(d[x], alpha);
 }
 
 // An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
@@ -659,39 +718,71 @@ void RasterRenderer::Impl::drawText(QPainter& p, const TextRun& t, const AffineT
 void RasterRenderer::Impl::drawImage(QPainter& p, const DrawImage& d, const AffineTransform& m) {
     settle(p);
     if (d.image.isNull() || !(d.opacity > 0)) return;
+    const Bitmap& bitmap = *d.image.bitmap();
+    // A soft picture drawn at fewer pixels is laid on as an image of the pixels it is shown at.
+    const PixelSize size = d.softScaledTo.value_or(PixelSize{bitmap.width(), bitmap.height()});
+    const Rect r = m.apply(d.rect.standardized());
+    const bool whole = m.b == 0 && m.c == 0 && std::abs(r.minX() - std::round(r.minX())) < 1e-6 &&
+                       std::abs(r.minY() - std::round(r.minY())) < 1e-6 && std::abs(r.width() - size.width) < 1e-6 &&
+                       std::abs(r.height() - size.height) < 1e-6 && std::abs(r.minX()) < 1e9 &&
+                       std::abs(r.minY()) < 1e9;
+    const QPoint at =
+        whole ? QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY()))) : QPoint();
     // An image that lands on whole pixels at its own size, on an unclipped surface, is laid on
     // here row by row: Qt would hand a large one to its worker threads, waking each of them on
     // every frame of a light.
-    const Bitmap& bitmap = *d.image.bitmap();
     auto* surface = dynamic_cast<QImage*>(p.device());
-    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
-        p.compositionMode() == QPainter::CompositionMode_SourceOver && m.b == 0 && m.c == 0) {
-        const Rect r = m.apply(d.rect.standardized());
-        const bool whole =
-            std::abs(r.minX() - std::round(r.minX())) < 1e-6 && std::abs(r.minY() - std::round(r.minY())) < 1e-6 &&
-            std::abs(r.width() - bitmap.width()) < 1e-6 && std::abs(r.height() - bitmap.height()) < 1e-6 &&
-            std::abs(r.minX()) < 1e9 && std::abs(r.minY()) < 1e9;
-        if (whole) {
-            const QPoint at(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
-            const QRect area = QRect(at, QSize(bitmap.width(), bitmap.height())).intersected(surface->rect());
-            const auto alpha = static_cast<std::uint32_t>(
-                std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
-            for (int y = area.top(); y <= area.bottom() && alpha > 0; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
-                const std::uint32_t* from = bitmap.data() +
-                                            static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
-                                            (area.left() - at.x());
-                sourceOverRow(row, from, area.width(), alpha);
-            }
-            return;
+    if (whole && surface && surface->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QRect area = QRect(at, QSize(size.width, size.height)).intersected(surface->rect());
+        const auto alpha =
+            static_cast<std::uint32_t>(std::lround(std::clamp(p.opacity() * std::min(1.0, d.opacity), 0.0, 1.0) * 255));
+        if (area.isEmpty() || alpha == 0) return;
+        std::optional<SoftScaleUp> soft;
+        if (d.softScaledTo) {
+            soft.emplace(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
+            softRow.resize(static_cast<size_t>(area.width()));
         }
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y)) + area.left();
+            const std::uint32_t* from;
+            if (soft) {
+                soft->row(y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(), softRow.data());
+                from = softRow.data();
+            } else {
+                from = bitmap.data() + static_cast<size_t>(y - at.y()) * static_cast<size_t>(bitmap.width()) +
+                       (area.left() - at.x());
+            }
+            sourceOverRow(row, from, area.width(), alpha);
+        }
+        return;
     }
     p.save();
-    p.setTransform(qt::toQt(m));
     p.setOpacity(p.opacity() * std::min(1.0, d.opacity));
     p.setRenderHint(QPainter::SmoothPixmapTransform, d.smooth);
-    Rect r = d.rect.standardized();
-    p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), qt::wrap(*d.image.bitmap()));
+    if (d.softScaledTo && whole) {
+        // Laid on one to one where it shows (a frosted part of a window painted again around a
+        // moving light): only the pixels within the clip and the surface are made.
+        p.resetTransform();
+        QRect area = QRect(at, QSize(size.width, size.height))
+                         .intersected(QRect(0, 0, p.device()->width(), p.device()->height()));
+        if (p.hasClipping()) area = area.intersected(p.clipBoundingRect().toAlignedRect());
+        if (!area.isEmpty()) {
+            Bitmap part(area.width(), area.height());
+            SoftScaleUp soft(bitmap, size.width, size.height, area.left() - at.x(), area.right() + 1 - at.x());
+            for (int y = 0; y < area.height(); ++y)
+                soft.row(area.top() + y - at.y(), area.left() - at.x(), area.right() + 1 - at.x(),
+                         part.data() + static_cast<size_t>(y) * static_cast<size_t>(area.width()));
+            p.drawImage(area.topLeft(), qt::wrap(part));
+        }
+        p.restore();
+        return;
+    }
+    const Bitmap scaled = d.softScaledTo ? softScaledUp(bitmap, size.width, size.height) : Bitmap();
+    p.setTransform(qt::toQt(m));
+    const Rect place = d.rect.standardized();
+    p.drawImage(QRectF(place.minX(), place.minY(), place.width(), place.height()),
+                qt::wrap(d.softScaledTo ? scaled : bitmap));
     p.restore();
 }
 
@@ -964,6 +1055,7 @@ namespace {
 // its own size and tiled grains laid over it.
 struct LightPieces {
     const Bitmap* image = nullptr;
+    std::optional<PixelSize> softScaledTo; // of a soft picture drawn at fewer pixels
     QPoint imageAt;
     bool animated = false;
     struct Grain {
@@ -986,13 +1078,15 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
                 m.c != 0)
                 return false;
             const Bitmap& bitmap = *image->image.bitmap();
+            const PixelSize size = image->softScaledTo.value_or(PixelSize{bitmap.width(), bitmap.height()});
             const Rect r = m.apply(image->rect.standardized());
             if (!(std::abs(r.minX() - std::round(r.minX())) < 1e-6) ||
-                !(std::abs(r.minY() - std::round(r.minY())) < 1e-6) || !(std::abs(r.width() - bitmap.width()) < 1e-6) ||
-                !(std::abs(r.height() - bitmap.height()) < 1e-6) || !(std::abs(r.minX()) < 1e9) ||
-                !(std::abs(r.minY()) < 1e9))
+                !(std::abs(r.minY() - std::round(r.minY())) < 1e-6) || !(std::abs(r.width() - size.width) < 1e-6) ||
+                !(std::abs(r.height() - size.height) < 1e-6) || !(std::abs(r.minX()) < 1e9) ||
+                !(std::abs(r.minY()) < 1e9) || bitmap.isEmpty())
                 return false;
             out.image = &bitmap;
+            out.softScaledTo = image->softScaledTo;
             out.imageAt = QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
             out.animated = animated;
             continue;
@@ -1039,9 +1133,10 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
 } // namespace
 
 // A moving light under its grain, cut to a mask (the focus ground): each row of the result is the
-// light's row, its grain and its cut, made while it is hot, instead of a surface cleared, the
-// light laid on, the grain over it and the mask applied, pass after pass over the whole window on
-// every frame. The arithmetic is that of those passes.
+// light's row (scaled up, when it was drawn at fewer pixels), its grain and its cut, made while it
+// is hot, instead of a picture scaled up, a surface cleared, the light laid on, the grain over it
+// and the mask applied, pass after pass over the whole window on every frame. The arithmetic is
+// that of those passes.
 // Made in `into` (of the region's size) when given.
 bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransform& m, const QRect& region,
                                               Offscreen& out, QImage* into) {
@@ -1065,48 +1160,60 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         coverage(l, true, m.concatenating(AffineTransform::translation(-region.x(), -region.y())), region.size());
     const int w = region.width();
     const Bitmap& light = *pieces.image;
-    const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + light.width(), 0, w);
+    const PixelSize shown = pieces.softScaledTo.value_or(PixelSize{light.width(), light.height()});
+    const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + shown.width, 0, w);
+    // A soft picture drawn at fewer pixels is scaled up a row at a time, as the rows are made.
+    std::optional<SoftScaleUp> soft;
+    if (pieces.softScaledTo)
+        soft.emplace(light, shown.width, shown.height, ix0 - pieces.imageAt.x(), ix1 - pieces.imageAt.x());
     auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
     if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
         maskRows.key = mask.cacheKey();
-        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0});
+        maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0, 255});
         for (int y = 0; y < region.height(); ++y) {
             const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
             int s0 = 0, s1 = w;
             while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
             while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+            // The inside of a shape is even: all of it at its strongest (a mask of part strength,
+            // as a ground shown at 85 %, is so all over).
+            std::uint32_t top = 0;
+            for (int x = s0; x < s1; ++x) top = std::max(top, cut[x] >> 24);
             int o0 = s0, o1 = s0;
-            while (o0 < s1 && (cut[o0] >> 24) != 255) ++o0;
-            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == 255;) ++o1;
+            while (o0 < s1 && (cut[o0] >> 24) != top) ++o0;
+            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == top;) ++o1;
             // Only one run, as an ellipse has: else all of it is multiplied.
             for (int x = o1; x < s1; ++x)
-                if ((cut[x] >> 24) == 255) {
+                if ((cut[x] >> 24) == top) {
                     o0 = o1 = s0;
                     break;
                 }
-            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1};
+            maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1, static_cast<int>(top)};
         }
     }
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        // Where the mask lets nothing through, nothing need be made; where it lets all through,
-        // nothing cut.
-        const auto [s0, s1, o0, o1] = maskRows.rows[static_cast<size_t>(y)];
+        // Where the mask lets nothing through, nothing need be made; along its even inside the
+        // row is cut by that strength alone (nothing where it lets all through).
+        const auto [s0, s1, o0, o1, even] = maskRows.rows[static_cast<size_t>(y)];
         if (s1 <= s0) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
             continue;
         }
         const int ly = y - pieces.imageAt.y();
         const int c0 = std::max(s0, ix0), c1 = std::min(s1, ix1);
-        if (ly < 0 || ly >= light.height() || c1 <= c0) {
+        if (ly < 0 || ly >= shown.height || c1 <= c0) {
             std::memset(row, 0, static_cast<size_t>(w) * 4);
         } else {
             std::memset(row, 0, static_cast<size_t>(c0) * 4);
-            std::memcpy(
-                row + c0,
-                light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) + (c0 - pieces.imageAt.x()),
-                static_cast<size_t>(c1 - c0) * 4);
+            if (soft)
+                soft->row(ly, c0 - pieces.imageAt.x(), c1 - pieces.imageAt.x(), row + c0);
+            else
+                std::memcpy(row + c0,
+                            light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) +
+                                (c0 - pieces.imageAt.x()),
+                            static_cast<size_t>(c1 - c0) * 4);
             std::memset(row + c1, 0, static_cast<size_t>(w - c1) * 4);
         }
         for (const auto& grain : pieces.grains) {
@@ -1132,6 +1239,7 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         std::memset(row, 0, static_cast<size_t>(s0) * 4);
         std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
         multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
+        if (even != 255) scaleRow(row + o0, o1 - o0, static_cast<std::uint32_t>(even));
         multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
     }
     if (!into) out.image = std::move(made);

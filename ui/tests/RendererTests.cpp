@@ -4,11 +4,13 @@
 #include "ui/draw/Blur.hpp"
 #include "ui/draw/RasterInternals.hpp"
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/draw/SoftScale.hpp"
 #include "ui/qt/QtRaster.hpp"
 #include "ui/text/Font.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ui;
@@ -394,6 +396,147 @@ TEST(RendererTest, ShadowStacksMatchTheGeneralPath) {
     }
 }
 
+namespace {
+
+// The soft scale-up written out plainly, a pixel at a time from its four samples: the arithmetic
+// the light's frames were scaled up with before the renderer made them row by row.
+Bitmap plainlyScaledUp(const Bitmap& from, int w, int h) {
+    auto taps = [](int n, int to) {
+        std::vector<std::pair<int, int>> out;
+        for (int j = 0; j < to; ++j) {
+            const double at = (j + 0.5) * n / to - 0.5;
+            const int first = n < 2 ? 0 : std::clamp(static_cast<int>(std::floor(at)), 0, n - 2);
+            out.emplace_back(first, static_cast<int>(std::lround((n < 2 ? 0 : at - first) * 256)));
+        }
+        return out;
+    };
+    const auto across = taps(from.width(), w), down = taps(from.height(), h);
+    auto outer = [](int weight) { return weight < 0 || weight > 256; };
+    Bitmap out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [x0, wx] = across[static_cast<size_t>(x)];
+            const auto [y0, wy] = down[static_cast<size_t>(y)];
+            const int x1 = std::min(x0 + 1, from.width() - 1), y1 = std::min(y0 + 1, from.height() - 1);
+            std::uint32_t p = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto at = [&](int sx, int sy) { return static_cast<int>((from.pixel(sx, sy) >> shift) & 0xFF); };
+                const int top = at(x0, y0) * (256 - wx) + at(x1, y0) * wx;
+                const int bottom = at(x0, y1) * (256 - wx) + at(x1, y1) * wx;
+                const int v = std::clamp((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16, 0, 255);
+                p |= static_cast<std::uint32_t>(v) << shift;
+            }
+            if (outer(wx) || outer(wy)) { // no colour above its alpha
+                const std::uint32_t a = p >> 24;
+                p = a << 24 | std::min((p >> 16) & 0xFF, a) << 16 | std::min((p >> 8) & 0xFF, a) << 8 |
+                    std::min(p & 0xFF, a);
+            }
+            out.setPixel(x, y, p);
+        }
+    return out;
+}
+
+// Noise with hard edges (levels next to 0 and 255, colours above alpha), so that the carried-on
+// outer half pixels overshoot and are held.
+Bitmap noise(int w, int h, std::uint32_t seed) {
+    Bitmap b(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b.data()[i] = (seed >> 8) % 3 == 0 ? (seed & 1 ? 0xFFFFFFFFu : 0u) : seed;
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
+    struct Case {
+        int sw, sh, w, h;
+    };
+    // The light's own quarter (eight-pixel runs and none left over), uneven shares with what is
+    // left over, a source one sample wide or high, and a smaller size.
+    const Case cases[] = {{80, 50, 320, 200}, {18, 11, 70, 44}, {33, 17, 131, 67}, {1, 6, 9, 23},
+                          {7, 1, 29, 4},      {1, 1, 5, 3},     {9, 8, 5, 3}};
+    for (const Case& c : cases) {
+        const Bitmap source = noise(c.sw, c.sh, static_cast<std::uint32_t>(c.w * 31 + c.h));
+        const Bitmap expected = plainlyScaledUp(source, c.w, c.h);
+        const std::string name = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.w) +
+                                 "x" + std::to_string(c.h);
+        EXPECT_EQ(softScaledUp(source, c.w, c.h), expected) << name;
+        // Some of the columns, their rows asked for from the bottom up and in parts.
+        const int left = c.w / 5, right = c.w - c.w / 7;
+        SoftScaleUp part(source, c.w, c.h, left, right);
+        std::vector<std::uint32_t> row(static_cast<size_t>(c.w), 0xDEADBEEFu);
+        for (int y = c.h - 1; y >= 0; --y) {
+            const int from = left + (y % 3), to = right - (y % 2);
+            part.row(y, from, to, row.data() + from);
+            for (int x = from; x < to; ++x)
+                ASSERT_EQ(row[static_cast<size_t>(x)], expected.pixel(x, y)) << name << " at " << x << "," << y;
+        }
+        for (int x = 0; x < c.w; ++x)
+            if (x < left || x >= right) {
+                EXPECT_EQ(row[static_cast<size_t>(x)], 0xDEADBEEFu) << name << " at " << x;
+            }
+    }
+    EXPECT_TRUE(softScaledUp(Bitmap(), 10, 10).isEmpty());
+    EXPECT_TRUE(softScaledUp(noise(4, 4, 1), 0, 10).isEmpty());
+}
+
+TEST(RendererTest, ASoftPictureIsDrawnAsThePictureItIsScaledUpTo) {
+    // Laid on row by row where it lands on whole pixels (here partly off the surface), made where
+    // it shows and laid on by Qt under a clip, scaled up whole at any other scale: the same pixels
+    // as the picture scaled up whole.
+    const Bitmap small = noise(13, 9, 7);
+    const Image reduced(small), whole(softScaledUp(small, 52, 36));
+    for (bool clipped : {false, true})
+        for (double scale : {1.0, 1.37}) {
+            auto list = [&](bool soft) {
+                Layer in;
+                if (clipped) in.clip = ClipPath{Path::roundedRect({4, 6, 30, 25}, 7), FillRule::nonZero};
+                in.content.add(soft ? DrawImage{reduced, {-6, 3, 52, 36}, 0.8, true, PixelSize{52, 36}}
+                                    : DrawImage{whole, {-6, 3, 52, 36}, 0.8, true, std::nullopt});
+                DisplayList out;
+                out.fill(Path::rect({0, 0, 40, 30}), Color::hex(0x336699, 0.5));
+                out.add(in);
+                return out;
+            };
+            EXPECT_EQ(paint(list(true), 44, 44, Color::clear(), scale),
+                      paint(list(false), 44, 44, Color::clear(), scale))
+                << scale << (clipped ? ", clipped" : "");
+        }
+}
+
+TEST(RendererTest, AnOpaqueGrainOverAnOpaqueLightGivesTheBitsOfTheGeneralOverlay) {
+    // Eight pixels all opaque take a shorter way; the same light with one pixel in each eight not
+    // quite opaque takes the general one for the other seven, which must come out the same.
+    Bitmap grain = noise(64, 6, 5), light = noise(64, 6, 9);
+    for (int i = 0; i < 64 * 6; ++i) {
+        grain.data()[i] = 0xFF000000u | (grain.data()[i] & 0xFFu) * 0x010101u; // grey, as the film grain is
+        light.data()[i] |= 0xFF000000u;
+    }
+    Bitmap mixed = light;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 7; x < 64; x += 8) mixed.setPixel(x, y, raster::byteMul(light.pixel(x, y), 254));
+    for (double opacity : {0.35, 1.0}) {
+        auto drawn = [&](const Bitmap& under) {
+            DisplayList list;
+            list.image(Image(under), {0, 0, 64, 6});
+            Layer overlay;
+            overlay.blendMode = BlendMode::overlay;
+            overlay.opacity = opacity;
+            overlay.content.fill(Path::rect({0, 0, 64, 6}), ImagePaint{Image(grain), {0, 0}, {}, 1});
+            list.add(overlay);
+            return paint(list, 64, 6);
+        };
+        const Bitmap shortWay = drawn(light), general = drawn(mixed);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (x % 8 != 7) {
+                    ASSERT_EQ(shortWay.pixel(x, y), general.pixel(x, y)) << x << "," << y << " at " << opacity;
+                }
+    }
+}
+
 TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
     // A moving light (a frame image), grains over it in a group, the whole cut to an ellipse, is made
     // row by row; the same light standing still goes the usual way, layer by layer. Drawn into a
@@ -404,28 +547,40 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         const std::uint32_t v = (a * static_cast<std::uint32_t>((x + 2 * y + salt) % 9)) / 8;
         return a << 24 | v << 16 | (a - v / 2) << 8 | v / 3;
     };
-    Bitmap frame(70, 44), tile(23, 5);
+    Bitmap frame(70, 44), tile(23, 5), small(18, 11);
     for (int y = 0; y < 44; ++y)
         for (int x = 0; x < 70; ++x) frame.data()[y * 70 + x] = pixel(x, y, 0);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 23; ++x) tile.data()[y * 23 + x] = pixel(x, y, 3);
-    const Image light(frame), grain(tile);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 18; ++x) small.data()[y * 18 + x] = pixel(x, y, 1);
+    const Image light(frame), grain(tile), reduced(small), scaledUp(softScaledUp(small, 70, 44));
     struct Case {
         const char* name;
         Point lightAt; // where the frame lies (it may reach past the part)
         std::vector<std::pair<BlendMode, double>> grains;
-        bool beneath; // something drawn before the light
+        bool beneath;   // something drawn before the light
+        bool soft;      // the frame drawn at fewer pixels, scaled up as it is laid on
+        double cut = 1; // the mask's strength
     };
     const Case cases[] = {
-        {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false},
-        {"two grains, frame shifted", {-9, 5}, {{BlendMode::overlay, 0.5}, {BlendMode::normal, 0.2}}, false},
-        {"no grain, something beneath", {3, -4}, {}, true},
+        {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false, false},
+        {"two grains, frame shifted", {-9, 5}, {{BlendMode::overlay, 0.5}, {BlendMode::normal, 0.2}}, false, false},
+        {"no grain, something beneath", {3, -4}, {}, true, false},
+        {"a soft frame, shifted", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true},
+        {"a soft frame, something beneath", {3, -4}, {{BlendMode::overlay, 0.35}}, true, true},
+        {"a mask of part strength", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true, 0.85},
     };
     for (const Case& c : cases) {
-        auto list = [&](bool moving) {
+        // The still light is always the whole picture; the soft one its scale-up.
+        auto list = [&](bool moving, bool soft = false) {
             Layer image;
             image.animates = moving;
-            image.content.image(light, {c.lightAt.x, c.lightAt.y, 70, 44});
+            const Rect at{c.lightAt.x, c.lightAt.y, 70, 44};
+            if (soft)
+                image.content.add(DrawImage{reduced, at, 1, true, PixelSize{70, 44}});
+            else
+                image.content.image(c.soft ? scaledUp : light, at);
             Layer group;
             group.compositingGroup = true;
             group.content.add(image);
@@ -438,7 +593,7 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
             }
             Layer cut;
             cut.mask = DisplayList{};
-            cut.mask->fill(Path::ellipse({-10, 6, 80, 60}), Color::black());
+            cut.mask->fill(Path::ellipse({-10, 6, 80, 60}), Color::black().withAlpha(c.cut));
             cut.content.add(group);
             DisplayList out;
             if (c.beneath) out.fill(Path::rect({10, 10, 20, 20}), Color::hex(0x336699, 0.5));
@@ -455,10 +610,10 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
                 RasterRenderer r;
                 for (int twice = 0; twice < 2; ++twice) { // the mask's coverage is kept from the second frame
                     if (cleared)
-                        r.renderCleared(list(moving), drawn.data(), 66, 40, 66 * 4, 1, 0, 0);
+                        r.renderCleared(list(moving, c.soft), drawn.data(), 66, 40, 66 * 4, 1, 0, 0);
                     else {
                         std::fill(drawn.data(), drawn.data() + 66 * 40, 0u);
-                        r.render(list(moving), drawn, 1);
+                        r.render(list(moving, c.soft), drawn, 1);
                     }
                     int differ = 0;
                     for (int i = 0; i < 66 * 40; ++i) differ += drawn.data()[i] != still.data()[i];

@@ -141,10 +141,17 @@ void BM_EntranceFrame(benchmark::State& bench) {
 BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A new frame of the light once the screen has settled: what each of its frames costs the window
-// besides drawing the light itself (the GL frame and its scale-up are the orb bench's).
+// besides drawing the light itself (the GL frame is the orb bench's), its scale-up included.
 void BM_LightFrame(benchmark::State& bench) {
     Running r;
     auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    // As the window tells it: a screen of one pixel per point, as the frames below are painted (a
+    // scale not known would draw the light at two pixels per point).
+    ui::WindowEnvironment window;
+    window.isActive = true;
+    window.isVisible = true;
+    window.displayScale = 1;
+    content->environmentChanged(window);
     double time = 0;
     ui::DisplayList list;
     for (int i = 0; i < 300; ++i) {
@@ -165,7 +172,9 @@ void BM_LightFrame(benchmark::State& bench) {
     }
     ui::Bitmap other = *drawn->image.bitmap();
     for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
-    frames[1].image(ui::Image(std::move(other)), drawn->rect);
+    ui::DrawImage moved = *drawn;
+    moved.image = ui::Image(std::move(other));
+    frames[1].add(std::move(moved));
     ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
     const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
     ui::SurfaceRepaint repaint;

@@ -5,6 +5,7 @@
 
 #include "platform/sim/SimWorld.hpp"
 #include "ui/draw/ShaderService.hpp"
+#include "ui/draw/SoftScale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(OrbGl, TheCanopyDrawnAtItsReducedSizeAndScaledUpMatchesTheFullReference) {
         auto small = renderer.drawFrame(OrbKind::canopy, reduced, w, h);
         ASSERT_TRUE(small);
         // Scaled up as the light hands it to its window.
-        const ui::Bitmap shown = OrbRenderer::scaledUp(*small, 160, 100);
+        const ui::Bitmap shown = ui::softScaledUp(*small, 160, 100);
         const auto [worst, mean] = difference(shown, full);
         EXPECT_LE(worst, 4) << time;
         EXPECT_LT(mean, 0.5) << time;

@@ -1,0 +1,183 @@
+#include "ui/draw/SoftScale.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace ui {
+
+namespace {
+
+// Both kernels work on the bytes of each pixel in memory order, the four channels alike, in
+// integers: a level times 256 along a row, times 256 again down the rows, so that the only rounding
+// is the last one. Where the processor has AVX2 (a light is scaled up on every frame of it) eight
+// channels go at a time, with the same results.
+
+// Each column's pair of samples weighed: a · 256 + (b − a) · w, which is a · (256 − w) + b · w.
+void widenPlain(const std::uint8_t* row, int sw, const int* firsts, const std::int32_t* weights, int from, int n,
+                std::int32_t* out) {
+    for (int x = from; x < n; ++x) {
+        const std::uint8_t* a = row + static_cast<size_t>(firsts[x]) * 4;
+        const std::uint8_t* b = row + static_cast<size_t>(std::min(firsts[x] + 1, sw - 1)) * 4;
+        const std::int32_t w = weights[static_cast<size_t>(x) * 4];
+        for (size_t c = 0; c < 4; ++c) out[static_cast<size_t>(x) * 4 + c] = a[c] * 256 + (b[c] - a[c]) * w;
+    }
+}
+
+// Two widened rows weighed the same way, rounded and held to a level.
+void blendPlain(const std::int32_t* a, const std::int32_t* b, std::int32_t w, std::uint8_t* out, int from, int n) {
+    for (int i = from; i < n; ++i) {
+        const std::int32_t v = (a[i] * 256 + (b[i] - a[i]) * w + (1 << 15)) >> 16;
+        out[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Two columns at a time: each reads its two neighbouring samples (8 bytes; the second sample of a
+// source at least two wide is always the next one).
+__attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int* firsts, const std::int32_t* weights,
+                                              int n, std::int32_t* out) {
+    int x = 0;
+    for (; x + 2 <= n; x += 2) {
+        long long first = 0, second = 0;
+        std::memcpy(&first, row + static_cast<size_t>(firsts[x]) * 4, 8);
+        std::memcpy(&second, row + static_cast<size_t>(firsts[x + 1]) * 4, 8);
+        // a0 b0 a1 b1 → a0 a1 b0 b1
+        const __m128i pairs = _mm_shuffle_epi32(_mm_set_epi64x(second, first), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i a = _mm256_cvtepu8_epi32(pairs);
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(pairs, pairs));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + static_cast<size_t>(x) * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<size_t>(x) * 4),
+                            _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), w)));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int32_t* a, const std::int32_t* b,
+                                                                           __m256i w) {
+    const __m256i av = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(av, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bv, av), w));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << 15)), 16);
+}
+
+// Eight pixels at a time; the saturating packs hold each level to 0…255 as the plain clamp does.
+__attribute__((target("avx2"))) int blendWide(const std::int32_t* a, const std::int32_t* b, std::int32_t weight,
+                                              std::uint8_t* out, int n) {
+    const __m256i w = _mm256_set1_epi32(weight);
+    // The packs work within each half of the register: this puts the pixels back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i low = _mm256_packs_epi32(blendedEight(a + i, b + i, w), blendedEight(a + i + 8, b + i + 8, w));
+        const __m256i high =
+            _mm256_packs_epi32(blendedEight(a + i + 16, b + i + 16, w), blendedEight(a + i + 24, b + i + 24, w));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+    }
+    return i;
+}
+#endif
+
+// No colour above its alpha.
+std::uint32_t held(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    return a << 24 | std::min((p >> 16) & 0xFF, a) << 16 | std::min((p >> 8) & 0xFF, a) << 8 | std::min(p & 0xFF, a);
+}
+
+} // namespace
+
+std::vector<SoftScaleUp::Tap> SoftScaleUp::taps(int from, int to, int begin, int end) {
+    std::vector<Tap> out;
+    out.reserve(static_cast<size_t>(end - begin));
+    for (int j = begin; j < end; ++j) {
+        const double at = (j + 0.5) * from / to - 0.5;
+        const int first = from < 2 ? 0 : std::clamp(static_cast<int>(std::floor(at)), 0, from - 2);
+        const double weight = from < 2 ? 0 : at - first;
+        out.push_back({first, static_cast<int>(std::lround(weight * 256))});
+    }
+    return out;
+}
+
+SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, int right) : source_(&source) {
+    if (source.isEmpty() || width <= 0 || height <= 0) return;
+    left_ = std::clamp(left, 0, width);
+    right_ = std::clamp(right, left_, width);
+    if (left_ >= right_) return;
+    height_ = height;
+    down_ = taps(source.height(), height, 0, height);
+    const std::vector<Tap> across = taps(source.width(), width, left_, right_);
+    firsts_.reserve(across.size());
+    weights_.reserve(across.size() * 4);
+    for (size_t i = 0; i < across.size(); ++i) {
+        firsts_.push_back(across[i].first);
+        weights_.insert(weights_.end(), 4, across[i].weight);
+        if (outer(across[i])) outerColumns_.push_back(left_ + static_cast<int>(i));
+    }
+    widened_.resize(2 * across.size() * 4);
+}
+
+const std::int32_t* SoftScaleUp::widened(int sourceRow) {
+    const size_t channels = firsts_.size() * 4;
+    std::int32_t* out = widened_.data() + static_cast<size_t>(sourceRow & 1) * channels;
+    if (held_[sourceRow & 1] == sourceRow) return out;
+    held_[sourceRow & 1] = sourceRow;
+    const int sw = source_->width(), n = static_cast<int>(firsts_.size());
+    const auto* row = reinterpret_cast<const std::uint8_t*>(source_->data() +
+                                                            static_cast<size_t>(sourceRow) * static_cast<size_t>(sw));
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide() && sw >= 2) x = widenWide(row, firsts_.data(), weights_.data(), n, out);
+#endif
+    widenPlain(row, sw, firsts_.data(), weights_.data(), x, n, out);
+    return out;
+}
+
+void SoftScaleUp::row(int y, int from, int to, std::uint32_t* out) {
+    if (isEmpty() || y < 0 || y >= height_ || from >= to) return;
+    // Columns outside those asked for are left as they are.
+    if (from < left_) {
+        out += left_ - from;
+        from = left_;
+    }
+    to = std::min(to, right_);
+    if (from >= to) return;
+    const Tap t = down_[static_cast<size_t>(y)];
+    const std::int32_t* a = widened(t.first);
+    const std::int32_t* b = widened(std::min(t.first + 1, source_->height() - 1));
+    const size_t skip = static_cast<size_t>(from - left_) * 4;
+    const int n = (to - from) * 4;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide()) i = blendWide(a + skip, b + skip, t.weight, bytes, n);
+#endif
+    blendPlain(a + skip, b + skip, t.weight, bytes, i, n);
+    // Where the outer half pixel was carried on past the samples.
+    if (outer(t)) {
+        for (int x = 0; x < to - from; ++x) out[x] = held(out[x]);
+    } else {
+        for (int x : outerColumns_)
+            if (x >= from && x < to) out[x - from] = held(out[x - from]);
+    }
+}
+
+Bitmap softScaledUp(const Bitmap& source, int width, int height) {
+    if (source.isEmpty() || width <= 0 || height <= 0) return {};
+    Bitmap out(width, height);
+    SoftScaleUp scale(source, width, height);
+    for (int y = 0; y < height; ++y)
+        scale.row(y, 0, width, out.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+// A soft picture (a light's glow) drawn at fewer pixels than it is shown at, brought up to its
+// size: bilinear between pixel centres, and carried on in a straight line over the outer half
+// pixel, where plain clamping would flatten a glow that runs into the edge. The pixels are
+// premultiplied: where the outer half pixel was carried on, no colour ends up above its alpha.
+
+#include "ui/draw/Paint.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+
+// Made a row at a time, so that a renderer lays each row on while it is hot and no picture of
+// the full size is kept.
+class SoftScaleUp {
+public:
+    // `source` (which must outlive this) brought to `width` × `height`, of which only the columns
+    // from `left` up to `right` are asked for.
+    SoftScaleUp(const Bitmap& source, int width, int height, int left, int right);
+    SoftScaleUp(const Bitmap& source, int width, int height) : SoftScaleUp(source, width, height, 0, width) {}
+
+    // Nothing to make: no source or no size.
+    bool isEmpty() const { return left_ >= right_ || height_ <= 0; }
+    // The columns from `from` up to `to` (within those asked for) of row `y` into `out`. Rows asked
+    // for from the top down cost least: each row of the source is then widened once.
+    void row(int y, int from, int to, std::uint32_t* out);
+
+private:
+    // For one place along an axis: the first of the two samples it lies between and the weight of
+    // the second, in 256ths (below 0 or above 256 beyond the outer centres).
+    struct Tap {
+        int first;
+        int weight;
+    };
+    static std::vector<Tap> taps(int from, int to, int begin, int end);
+    static bool outer(const Tap& t) { return t.weight < 0 || t.weight > 256; }
+    // A row of the source across the columns asked for, each channel in 256ths of a level.
+    const std::int32_t* widened(int sourceRow);
+
+    const Bitmap* source_;
+    int height_ = 0, left_ = 0, right_ = 0;
+    std::vector<Tap> down_;
+    std::vector<int> firsts_;           // of each column asked for: its first sample
+    std::vector<std::int32_t> weights_; // and its weight, in each of its four channels
+    std::vector<int> outerColumns_;
+    // Two widened rows (an output row blends two neighbours), held by the parity of their row.
+    std::vector<std::int32_t> widened_;
+    int held_[2] = {-1, -1};
+};
+
+// The whole picture brought to `width` × `height` (empty when either is).
+Bitmap softScaledUp(const Bitmap& source, int width, int height);
+
+} // namespace ui
