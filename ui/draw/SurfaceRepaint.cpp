@@ -407,6 +407,9 @@ void SurfaceRepaint::clear() {
     list_.reset();
     rect_ = {};
     scale_ = 0;
+    main_.clearCache();
+    live_.clearCache();
+    frost_.clearCache();
 }
 
 } // namespace ui

@@ -28,6 +28,8 @@
 
 #include <xcb/xcb.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -184,11 +186,30 @@ ScrollEvent scrollEventFrom(const QWheelEvent& e) {
     return s;
 }
 
+// What the heap frees in its midst stays counted to the process (it gives back only its top):
+// once a window has been drawn whole (shown, resized) and what built it has been freed, those
+// pages go back, a few seconds later and at most twice a minute; at once when a window lets its
+// pixels go.
+void releaseFreedHeap() { ::malloc_trim(0); }
+
+void releaseFreedHeapSoon(platform::RunLoop& loop) {
+    constexpr double kSettle = 3, kBetween = 30;
+    static bool pending = false;
+    static double last = -kBetween;
+    if (pending || steadySeconds() - last < kBetween) return;
+    pending = true;
+    loop.postAfter(kSettle, [] {
+        pending = false;
+        last = steadySeconds();
+        releaseFreedHeap();
+    });
+}
+
 class Surface;
 
 struct HostWindow::Impl {
-    Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
-        : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
+    Impl(platform::RunLoop& l, WindowOptions o, std::shared_ptr<WindowContent> c)
+        : loop(l), options(std::move(o)), content(std::move(c)), clock(l, steadySeconds, 1.0 / 60) {}
 
     // Paints what changed since the last frame (all of it when `whole`) and shows it.
     void render(double time, bool whole = false);
@@ -197,9 +218,12 @@ struct HostWindow::Impl {
     void show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn = true);
     void frame(double time);
     void updateEnvironment();
+    // Lets go of the pixels kept for drawing while nothing is shown; the next frame is painted whole.
+    void releasePixels();
     bool handle(QEvent* event);
     void applyShape();
 
+    platform::RunLoop& loop;
     WindowOptions options;
     std::shared_ptr<WindowContent> content;
     FrameClock clock;
@@ -383,12 +407,14 @@ void HostWindow::Impl::render(double time, bool whole) {
         }
     }
     show(area, target, whole);
+    if (whole) releaseFreedHeapSoon(loop);
 }
 
 void HostWindow::Impl::show(const QRect& area, const QRect& target, bool whole, bool viewsDrawn) {
     lastFrameStale = true;
     const QSize size = window->size();
     const double dpr = paintedScale;
+    if (!store) store = std::make_unique<QBackingStore>(window.get());
     store->resize(size);
     const QRect rect(QPoint(0, 0), size);
     const QRect shown = whole ? rect : area;
@@ -433,12 +459,23 @@ void HostWindow::Impl::updateEnvironment() {
     next.textScale = DesktopSettings::current().textScale;
     if (next == environment) return;
     const bool shown = next.isVisible && !environment.isVisible;
+    const bool hidden = !next.isVisible && environment.isVisible;
     environment = next;
     clock.setPaused(!next.isVisible);
     // What moved on a timer of its own goes on from here.
     if (shown) clock.requestFrame();
     content->environmentChanged(environment);
     if (onEnvironment) onEnvironment(environment);
+    if (hidden) releasePixels();
+}
+
+void HostWindow::Impl::releasePixels() {
+    repaint.clear();
+    frameImage = QImage();
+    painted = DisplayList();
+    hasPainted = false;
+    store.reset();
+    releaseFreedHeap();
 }
 
 bool HostWindow::Impl::handle(QEvent* e) {
@@ -736,6 +773,15 @@ const Bitmap& HostWindow::lastFrame() const {
         d.lastFrameStale = false;
     }
     return d.lastFrame;
+}
+
+std::size_t HostWindow::keptPixelBytes() const {
+    const auto& d = *impl_;
+    std::size_t bytes = static_cast<std::size_t>(d.frameImage.sizeInBytes()) + d.repaint.keptBytes();
+    if (d.store)
+        if (const auto* image = dynamic_cast<const QImage*>(d.store->paintDevice()))
+            bytes += static_cast<std::size_t>(image->sizeInBytes());
+    return bytes;
 }
 
 QWindow* HostWindow::window() { return impl_->window.get(); }
