@@ -43,8 +43,9 @@ public:
     // Cached layers unused for this many frames are dropped, and the oldest ones beyond the
     // byte limit.
     void setCacheLimits(std::size_t bytes, int framesUnused);
-    // Forgets the cached layers, and lets go of the pixel memory kept for drawing layers apart.
     void clearCache();
+    // Forgets the cached layers, and lets go of the pixel memory kept for drawing layers apart.
+    void releaseMemory();
 
 private:
     struct Impl;

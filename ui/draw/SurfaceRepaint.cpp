@@ -407,9 +407,9 @@ void SurfaceRepaint::clear() {
     list_.reset();
     rect_ = {};
     scale_ = 0;
-    main_.clearCache();
-    live_.clearCache();
-    frost_.clearCache();
+    main_.releaseMemory();
+    live_.releaseMemory();
+    frost_.releaseMemory();
 }
 
 } // namespace ui

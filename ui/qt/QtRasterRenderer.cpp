@@ -1444,6 +1444,10 @@ void RasterRenderer::clearCache() {
     impl_->cache.clear();
     impl_->coverageSeen.clear();
     impl_->cacheBytes = 0;
+}
+
+void RasterRenderer::releaseMemory() {
+    clearCache();
     impl_->maskRows = {};
     impl_->scratch.releaseFree();
 }
