@@ -186,6 +186,8 @@ ScrollEvent scrollEventFrom(const QWheelEvent& e) {
     return s;
 }
 
+namespace {
+
 // What the heap frees in its midst stays counted to the process (it gives back only its top):
 // once a window has been drawn whole (shown, resized) and what built it has been freed, those
 // pages go back, a few seconds later and at most twice a minute; at once when a window lets its
@@ -204,6 +206,8 @@ void releaseFreedHeapSoon(platform::RunLoop& loop) {
         releaseFreedHeap();
     });
 }
+
+} // namespace
 
 class Surface;
 
