@@ -44,6 +44,8 @@ public:
     // byte limit.
     void setCacheLimits(std::size_t bytes, int framesUnused);
     void clearCache();
+    // Forgets the cached layers, and lets go of the pixel memory kept for drawing layers apart.
+    void releaseMemory();
 
 private:
     struct Impl;

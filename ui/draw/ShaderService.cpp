@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -25,6 +26,9 @@ public:
 struct ShaderService::Impl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    EGLConfig config = nullptr;
+    // Programs can be handed from one context to another as the driver's binaries.
+    bool binaries = false;
     std::string renderer;
     GLuint vertexArray = 0;
     GLuint framebuffer = 0;
@@ -37,6 +41,8 @@ struct ShaderService::Impl {
 };
 
 namespace {
+
+const EGLint kContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
 
 std::unique_ptr<ShaderService::Impl> start() {
     auto impl = std::make_unique<ShaderService::Impl>();
@@ -56,14 +62,17 @@ std::unique_ptr<ShaderService::Impl> start() {
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(impl->display, configAttributes, &config, 1, &count) || count < 1) config = nullptr;
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    impl->context = eglCreateContext(impl->display, config, EGL_NO_CONTEXT, contextAttributes);
+    impl->config = config;
+    impl->context = eglCreateContext(impl->display, config, EGL_NO_CONTEXT, kContextAttributes);
     if (impl->context == EGL_NO_CONTEXT || !impl->makeCurrent()) {
         if (impl->context != EGL_NO_CONTEXT) eglDestroyContext(impl->display, impl->context);
         eglTerminate(impl->display);
         return nullptr;
     }
     if (const auto* name = glGetString(GL_RENDERER)) impl->renderer = reinterpret_cast<const char*>(name);
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    impl->binaries = formats > 0;
     glGenVertexArrays(1, &impl->vertexArray);
     glGenFramebuffers(1, &impl->framebuffer);
     glGenRenderbuffers(1, &impl->colour);
@@ -90,16 +99,96 @@ GLuint compile(GLenum kind, const std::string& source, std::string* error) {
     return 0;
 }
 
+// A program compiled and linked in the current context; 0, with the driver's log in `error`, when
+// it does not build.
+GLuint link(const std::string& vertexSource, const std::string& fragmentSource, std::string* error, bool retrievable) {
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vertex) return 0;
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        if (error) {
+            GLint length = 0;
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+            glGetProgramInfoLog(program, length, nullptr, log.data());
+            *error = log.c_str();
+        }
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// A program compiled in a context of its own, which is then destroyed, and laid into the drawing
+// context as the driver's binary. What a driver builds in order to compile lives as long as the
+// context that compiled (Mesa's GLSL built-in functions: some 8 MB, however small the shaders), so
+// the drawing context never compiles. 0 when the sources do not build; none when the hand-over
+// itself is not possible (then the drawing context compiles). The drawing context is current
+// afterwards.
+std::optional<GLuint> buildApart(ShaderService::Impl& d, const std::string& vertexSource,
+                                 const std::string& fragmentSource, std::string* error) {
+    const EGLContext apart = eglCreateContext(d.display, d.config, EGL_NO_CONTEXT, kContextAttributes);
+    if (apart == EGL_NO_CONTEXT) return std::nullopt;
+    bool built = false, failed = false;
+    GLenum format = 0;
+    std::vector<std::uint8_t> binary;
+    if (eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, apart) == EGL_TRUE) {
+        if (const GLuint program = link(vertexSource, fragmentSource, error, true)) {
+            GLint length = 0;
+            glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+            if (length > 0) {
+                binary.resize(static_cast<size_t>(length));
+                GLsizei got = 0;
+                glGetProgramBinary(program, length, &got, &format, binary.data());
+                binary.resize(static_cast<size_t>(std::max(got, 0)));
+                built = glGetError() == GL_NO_ERROR && !binary.empty();
+            }
+            glDeleteProgram(program);
+        } else {
+            failed = true;
+        }
+    }
+    eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(d.display, apart);
+    if (!d.makeCurrent()) return std::nullopt;
+    if (failed) return 0;
+    if (!built) return std::nullopt;
+    GLuint program = glCreateProgram();
+    glProgramBinary(program, format, binary.data(), static_cast<GLsizei>(binary.size()));
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_TRUE) return program;
+    glDeleteProgram(program);
+    return std::nullopt;
+}
+
 // The code of the shader compiler (LLVM, which Mesa's software rasteriser and some GPU drivers
-// compile with) runs only while a program is compiled for drawing, yet every page of it that ran
-// stays counted in the process's memory: tens of megabytes for two small shaders. Once the
-// programs are built those pages are let go; a later compile reads them again from the file (or
-// the page cache). Only executable pages, which are never written, are let go.
-void releaseCompilerCode() {
+// compile with, and the driver's own GLSL and NIR passes) runs only while a program is compiled for
+// drawing, yet every page of it that ran stays counted in the process's memory: tens of megabytes
+// for two small shaders. Once the programs are built those pages are let go; a later compile, or
+// the driver's drawing code on the next frame, reads what it runs again from the file (or the page
+// cache). Only executable pages, which are never written, are let go. The heap gives back the
+// pages the compile freed in its midst (the heap itself only gives back its top).
+void releaseCompilerMemory() {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.find("/libLLVM") == std::string::npos) continue;
+        if (line.find("/libLLVM") == std::string::npos && line.find("_dri.so") == std::string::npos &&
+            line.find("/libgallium") == std::string::npos)
+            continue;
         std::istringstream fields(line);
         std::string range, permissions;
         fields >> range >> permissions;
@@ -110,6 +199,7 @@ void releaseCompilerCode() {
         const std::uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
         if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     }
+    ::malloc_trim(0);
 }
 
 } // namespace
@@ -142,32 +232,11 @@ const std::string& ShaderService::rendererName() const { return impl_->renderer;
 std::shared_ptr<const ShaderProgram> ShaderService::build(const std::string& vertexSource,
                                                           const std::string& fragmentSource, std::string* error) {
     if (!impl_->makeCurrent()) return nullptr;
-    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, error);
-    if (!vertex) return nullptr;
-    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
-    if (!fragment) {
-        glDeleteShader(vertex);
-        return nullptr;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        if (error) {
-            GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program, length, nullptr, log.data());
-            *error = log.c_str();
-        }
-        glDeleteProgram(program);
-        return nullptr;
-    }
+    std::optional<GLuint> apart;
+    if (impl_->binaries) apart = buildApart(*impl_, vertexSource, fragmentSource, error);
+    if (!impl_->makeCurrent()) return nullptr;
+    const GLuint program = apart ? *apart : link(vertexSource, fragmentSource, error, false);
+    if (!program) return nullptr;
     // Programs live as long as the service, which lives as long as the process.
     auto made = std::make_shared<ShaderProgram>();
     made->program = program;
@@ -223,7 +292,7 @@ std::optional<Bitmap> ShaderService::draw(const ShaderProgram& program, std::spa
     // The driver compiles a program's drawing code on its first draw.
     if (!program.drawn) {
         program.drawn = true;
-        releaseCompilerCode();
+        releaseCompilerMemory();
     }
     return out;
 }

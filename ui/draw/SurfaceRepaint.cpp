@@ -478,6 +478,9 @@ void SurfaceRepaint::clear() {
     list_.reset();
     rect_ = {};
     scale_ = 0;
+    main_.releaseMemory();
+    live_.releaseMemory();
+    frost_.releaseMemory();
 }
 
 } // namespace ui

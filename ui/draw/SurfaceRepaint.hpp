@@ -73,7 +73,7 @@ public:
     // Whether the last paint drew the light between kept pixels (for tests).
     bool lastPaintWasLive() const { return lastLive_; }
     std::size_t keptBytes() const;
-    // Forgets the kept pixels.
+    // Forgets the kept pixels, and what its renderers keep.
     void clear();
 
 private:

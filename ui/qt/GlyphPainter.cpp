@@ -73,7 +73,7 @@ constexpr std::size_t kMasksKept = 8192;
 // Coverage bytes kept at most: a few screens of text, also of large figures.
 constexpr std::size_t kMaskBytesKept = std::size_t{8} << 20;
 // Places seen once, remembered at most.
-constexpr std::size_t kPlacesSeenKept = 16384;
+constexpr std::size_t kPlacesSeenKept = 4096;
 
 // The mask of a glyph at a place, kept only from its second drawing there: a glyph drawn at a place
 // once (a figure rolling through a countdown's frames) keeps nothing. The first drawing still goes

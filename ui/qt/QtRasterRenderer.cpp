@@ -159,6 +159,13 @@ public:
         return QImage(block->data, size.width(), size.height(), stride, format, &ScratchPool::release, block);
     }
 
+    // Every block waiting to be taken again is let go.
+    void releaseFree() {
+        for (auto* b : free_) destroy(b);
+        free_.clear();
+        freeBytes_ = 0;
+    }
+
     // A frame begins: blocks that waited `frames` frames without being taken again are let go.
     void nextFrame(std::uint64_t frames) {
         ++frame_;
@@ -1547,6 +1554,12 @@ void RasterRenderer::clearCache() {
     impl_->cache.clear();
     impl_->coverageSeen.clear();
     impl_->cacheBytes = 0;
+}
+
+void RasterRenderer::releaseMemory() {
+    clearCache();
+    impl_->maskRows = {};
+    impl_->scratch.releaseFree();
 }
 
 } // namespace ui

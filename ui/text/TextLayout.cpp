@@ -1,5 +1,7 @@
 #include "ui/text/TextLayout.hpp"
 
+#include "ui/text/RecentCache.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -71,9 +73,10 @@ struct RunKeyHash {
     }
 };
 
-// Measured runs, kept between frames: a screen sets the same texts every second.
-std::unordered_map<RunKey, std::vector<Cluster>, RunKeyHash>& runCache() {
-    static std::unordered_map<RunKey, std::vector<Cluster>, RunKeyHash> cache;
+// Measured runs, kept between frames while they are used: a screen sets the same texts every
+// second, and a countdown a new one that is never shown again.
+RecentCache<RunKey, std::vector<Cluster>, RunKeyHash>& runCache() {
+    static RecentCache<RunKey, std::vector<Cluster>, RunKeyHash> cache(kTextsKeptFor);
     return cache;
 }
 
@@ -123,10 +126,9 @@ std::vector<Cluster> shapeRun(const TextAttributes& a) {
 const std::vector<Cluster>& shaped(const TextAttributes& a) {
     auto& cache = runCache();
     RunKey key{a.text, a.face.get(), a.size, a.tracking, a.monospacedDigits};
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    if (cache.size() > 4096) cache.clear();
-    return cache.emplace(std::move(key), shapeRun(a)).first->second;
+    const double now = RecentCache<RunKey, std::vector<Cluster>, RunKeyHash>::now();
+    if (const auto* found = cache.find(key, now)) return *found;
+    return cache.add(std::move(key), shapeRun(a), now);
 }
 
 struct Metrics {
@@ -211,6 +213,8 @@ std::vector<Span> breakLines(const std::vector<Cluster>& cs, double maxWidth) {
 } // namespace
 
 void clearTextCache() { runCache().clear(); }
+
+std::size_t textCacheSize() { return runCache().size(); }
 
 TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::optional<double> width,
                             std::optional<double> height, const TextOptions& options, bool buildRuns) {

@@ -6,6 +6,7 @@
 #include "ui/draw/DisplayList.hpp"
 #include "ui/text/Font.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,10 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
 
 // Drops the cache of measured runs (the engine keeps recent ones between frames).
 void clearTextCache();
+// How many measured runs are kept.
+std::size_t textCacheSize();
+
+// Texts measured or laid out and then not used for this long (seconds) are let go.
+inline constexpr double kTextsKeptFor = 60;
 
 } // namespace ui

@@ -3,6 +3,8 @@
 // and ViewNodesModifiers.
 #include "ui/view/ViewInternals.hpp"
 
+#include "ui/text/RecentCache.hpp"
+
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -40,8 +42,8 @@ void setActiveResolver(Resolver* r) { gActive = r; }
 namespace {
 
 // Laid-out texts by everything a layout depends on, shared between elements and kept across
-// rebuilds: a tree evaluated again makes new elements for the same texts, which would otherwise
-// lay each out anew. Results are never changed once made.
+// rebuilds while they are used: a tree evaluated again makes new elements for the same texts,
+// which would otherwise lay each out anew. Results are never changed once made.
 struct SharedLayout {
     std::vector<TextAttributes> runs;
     TextOptions options;
@@ -54,8 +56,9 @@ std::shared_ptr<const TextLayoutResult> sharedLayout(const std::vector<TextAttri
                                                      const TextOptions& options, std::optional<double> width,
                                                      std::optional<double> height, bool withRuns) {
     // By a hash of the inputs; entries that share one are told apart by comparing them whole.
-    static std::unordered_map<size_t, std::vector<SharedLayout>> cache;
-    static size_t count = 0;
+    using Cache = RecentCache<size_t, std::vector<SharedLayout>>;
+    static Cache cache(kTextsKeptFor);
+    const double now = Cache::now();
     size_t h = std::hash<bool>{}(withRuns);
     const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     for (const auto& r : runs) {
@@ -65,18 +68,15 @@ std::shared_ptr<const TextLayoutResult> sharedLayout(const std::vector<TextAttri
     }
     mix(std::hash<double>{}(width.value_or(-1)));
     mix(std::hash<double>{}(height.value_or(-1)));
-    if (auto it = cache.find(h); it != cache.end())
-        for (const auto& e : it->second)
+    std::vector<SharedLayout>* found = cache.find(h, now);
+    if (found)
+        for (const auto& e : *found)
             if (e.withRuns == withRuns && e.width == width && e.height == height && e.options == options &&
                 e.runs == runs)
                 return e.result;
-    if (count >= 2048) {
-        cache.clear();
-        count = 0;
-    }
     auto result = std::make_shared<const TextLayoutResult>(layoutText(runs, width, height, options, withRuns));
-    cache[h].push_back({runs, options, width, height, withRuns, result});
-    ++count;
+    if (!found) found = &cache.add(h, {}, now);
+    found->push_back({runs, options, width, height, withRuns, result});
     return result;
 }
 

@@ -88,6 +88,21 @@ TEST(OrbGl, BrokenShaderIsNeverCachedAndTriedAgain) {
     EXPECT_EQ(presented, 1);
 }
 
+TEST(OrbGl, AShaderThatDoesNotBuildGivesTheDriversLog) {
+    const auto vertex = OrbRenderer::bundleSource("orbVertex");
+    ASSERT_TRUE(vertex);
+    const std::string broken =
+        "#version 300 es\nprecision highp float;\nout vec4 colour;\n"
+        "void main() { colour = undeclared; }\n";
+    std::string error;
+    EXPECT_FALSE(service().build(*vertex, broken, &error));
+    EXPECT_NE(error.find("undeclared"), std::string::npos) << error;
+    // And the next program builds and draws as ever.
+    CountingSource source;
+    OrbRenderer renderer(service(), std::ref(source));
+    EXPECT_TRUE(renderer.drawFrame(OrbKind::canopy, uniforms(OrbKind::canopy, 8, 8), 8, 8));
+}
+
 TEST(OrbGl, UniformBlockOffsetsAsTheDriverReportsThem) {
     CountingSource source;
     OrbRenderer renderer(service(), std::ref(source));

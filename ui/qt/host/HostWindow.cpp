@@ -28,6 +28,8 @@
 
 #include <xcb/xcb.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -185,11 +187,34 @@ ScrollEvent scrollEventFrom(const QWheelEvent& e) {
     return s;
 }
 
+namespace {
+
+// What the heap frees in its midst stays counted to the process (it gives back only its top):
+// once a window has been drawn whole (shown, resized) and what built it has been freed, those
+// pages go back, a few seconds later and at most twice a minute; at once when a window lets its
+// pixels go.
+void releaseFreedHeap() { ::malloc_trim(0); }
+
+void releaseFreedHeapSoon(platform::RunLoop& loop) {
+    constexpr double kSettle = 3, kBetween = 30;
+    static bool pending = false;
+    static double last = -kBetween;
+    if (pending || steadySeconds() - last < kBetween) return;
+    pending = true;
+    loop.postAfter(kSettle, [] {
+        pending = false;
+        last = steadySeconds();
+        releaseFreedHeap();
+    });
+}
+
+} // namespace
+
 class Surface;
 
 struct HostWindow::Impl {
-    Impl(platform::RunLoop& loop, WindowOptions o, std::shared_ptr<WindowContent> c)
-        : options(std::move(o)), content(std::move(c)), clock(loop, steadySeconds, 1.0 / 60) {}
+    Impl(platform::RunLoop& l, WindowOptions o, std::shared_ptr<WindowContent> c)
+        : loop(l), options(std::move(o)), content(std::move(c)), clock(l, steadySeconds, 1.0 / 60) {}
 
     // Paints what changed since the last frame (all of it when `whole`) and shows it; false when
     // nothing was shown.
@@ -208,9 +233,12 @@ struct HostWindow::Impl {
     void show(const Painted& painted);
     void frame(double time);
     void updateEnvironment();
+    // Lets go of the pixels kept for drawing while nothing is shown; the next frame is painted whole.
+    void releasePixels();
     bool handle(QEvent* event);
     void applyShape();
 
+    platform::RunLoop& loop;
     WindowOptions options;
     std::shared_ptr<WindowContent> content;
     FrameClock clock;
@@ -343,6 +371,7 @@ bool HostWindow::Impl::render(double time, bool whole) {
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
+    if (!store) store = std::make_unique<QBackingStore>(window.get());
     store->resize(size);
     QImage* inStore = beginStorePaint(dpr, pixels);
     if (inStore) {
@@ -461,6 +490,7 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
             target = pixelsOf(area);
         }
     }
+    if (whole) releaseFreedHeapSoon(loop);
     return Painted{area, target, whole, true};
 }
 
@@ -511,12 +541,25 @@ void HostWindow::Impl::updateEnvironment() {
     next.textScale = DesktopSettings::current().textScale;
     if (next == environment) return;
     const bool shown = next.isVisible && !environment.isVisible;
+    const bool hidden = !next.isVisible && environment.isVisible;
     environment = next;
     clock.setPaused(!next.isVisible);
     // What moved on a timer of its own goes on from here.
     if (shown) clock.requestFrame();
     content->environmentChanged(environment);
     if (onEnvironment) onEnvironment(environment);
+    if (hidden) releasePixels();
+}
+
+void HostWindow::Impl::releasePixels() {
+    repaint.clear();
+    frameImage = QImage();
+    painted = DisplayList();
+    hasPainted = false;
+    store.reset();
+    paintedInStore = false;
+    storeTurns = false;
+    releaseFreedHeap();
 }
 
 bool HostWindow::Impl::handle(QEvent* e) {
@@ -816,6 +859,15 @@ const Bitmap& HostWindow::lastFrame() const {
         d.lastFrameStale = false;
     }
     return d.lastFrame;
+}
+
+std::size_t HostWindow::keptPixelBytes() const {
+    const auto& d = *impl_;
+    std::size_t bytes = static_cast<std::size_t>(d.frameImage.sizeInBytes()) + d.repaint.keptBytes();
+    if (d.store)
+        if (const auto* image = dynamic_cast<const QImage*>(d.store->paintDevice()))
+            bytes += static_cast<std::size_t>(image->sizeInBytes());
+    return bytes;
 }
 
 QWindow* HostWindow::window() { return impl_->window.get(); }

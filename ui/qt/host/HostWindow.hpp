@@ -11,6 +11,7 @@
 
 #include "platform/RunLoop.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,9 @@ public:
     void renderNow();
     // The last painted frame.
     const Bitmap& lastFrame() const;
+    // The bytes of pixels kept for painting frames (the frame, what lies under and over a light,
+    // the backing store's image): none while the window is not shown (for tests).
+    std::size_t keptPixelBytes() const;
 
     QWindow* window();
 

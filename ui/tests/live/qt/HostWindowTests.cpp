@@ -198,11 +198,24 @@ TEST(QtHostWindow, PaintsTheContentAndRoutesKeysThroughTheMonitor) {
     ASSERT_TRUE(spinUntil([&] { return faded; }));
     EXPECT_NEAR(window.window()->opacity(), 0, 1e-6);
 
-    // Hidden: no longer visible, the frame clock stops.
+    // Hidden: no longer visible, the frame clock stops and no pixels are kept.
+    EXPECT_GT(window.keptPixelBytes(), 0u);
     window.hide();
     ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(window.frameClock().isPaused());
     EXPECT_FALSE(content->environments.back().isVisible);
+    EXPECT_EQ(window.keptPixelBytes(), 0u);
+
+    // Shown again: painted whole, with what changed meanwhile.
+    content->background = Color::rgb(0, 1, 0);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        const Bitmap& shown = window.lastFrame();
+        return !shown.isEmpty() && shown.colorAt(5, 5).green > 0.99 &&
+               shown.colorAt(shown.width() - 5, shown.height() - 5).green > 0.99;
+    }));
+    EXPECT_GT(window.keptPixelBytes(), 0u);
 }
 
 TEST(QtDesktop, ScreensAndApplicationActivation) {
