@@ -80,6 +80,16 @@ std::unique_ptr<ShaderService::Impl> start() {
     return impl;
 }
 
+// The driver's log of a shader or a program that did not build.
+template <typename GetValue, typename GetLog>
+std::string driverLog(GLuint object, GetValue getValue, GetLog getLog) {
+    GLint length = 0;
+    getValue(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    getLog(object, length, nullptr, log.data());
+    return log.c_str();
+}
+
 GLuint compile(GLenum kind, const std::string& source, std::string* error) {
     GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
@@ -88,13 +98,7 @@ GLuint compile(GLenum kind, const std::string& source, std::string* error) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok == GL_TRUE) return shader;
-    if (error) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-        *error = log.c_str();
-    }
+    if (error) *error = driverLog(shader, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader);
     return 0;
 }
@@ -119,13 +123,7 @@ GLuint link(const std::string& vertexSource, const std::string& fragmentSource, 
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        if (error) {
-            GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program, length, nullptr, log.data());
-            *error = log.c_str();
-        }
+        if (error) *error = driverLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         return 0;
     }
