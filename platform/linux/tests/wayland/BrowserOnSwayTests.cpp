@@ -3,8 +3,10 @@
 // so both must end up with no field to steer: the reader then treats them as unsupported.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/tests/QtWait.hpp"
@@ -140,6 +142,25 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
     auto& ax = *desktop.ax;
     const pid_t pid = desktop.start(GetParam());
 
+    // What the reader and sway see of the browser, for a failure's message.
+    auto described = [&] {
+        std::string out = pid > 0 && ::kill(pid, 0) == 0 ? "the browser runs" : "the browser is gone";
+        if (auto app = ax.application(pid, 2.0)) {
+            int areas = 0;
+            findFirst(ax, app, [&](const AXElementRef& e) {
+                if (text(ax, e, "AXRole") == "AXWebArea") {
+                    out += "; a web area titled \"" + text(ax, e, "AXTitle").value_or("") + "\"";
+                    ++areas;
+                }
+                return false;
+            });
+            if (areas == 0) out += "; its application on the bus has no web area";
+        } else {
+            out += "; no application of it on the accessibility bus";
+        }
+        return out + "; sway's tree: " + desktop.session.tree();
+    };
+
     // Reading works as under X11: the page and its address.
     AXElementRef page;
     ASSERT_TRUE(waitUntil(
@@ -154,7 +175,7 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
             return page != nullptr;
         },
         90))
-        << "the browser's page never showed on the accessibility bus";
+        << "the browser's page never showed on the accessibility bus: " << described();
     auto url = ax.attribute(page, "AXURL");
     ASSERT_TRUE(url && std::holds_alternative<AXURL>(*url));
     EXPECT_NE(std::get<AXURL>(*url).absoluteString.find("page.html"), std::string::npos);
