@@ -3,6 +3,10 @@
 // so both must end up with no field to steer: the reader then treats them as unsupported.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -49,6 +53,36 @@ AXElementRef addressField(Accessibility& ax, pid_t pid, bool steerable) {
         if (steerable ? !field : !plain) return false;
         return isAddressTitle(text(ax, e, "AXTitle").value_or(""));
     });
+}
+
+// One line of /proc about a process: its state letter and its command's name.
+std::string processLine(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size()) return "gone";
+    return text.substr(open + 1, close - open - 1) + " " + text[close + 2];
+}
+
+// Who holds a connection on a bus: each name with its process, for a failure's message.
+std::string connectionsOn(const std::string& address, const char* tag) {
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), tag);
+    std::string out;
+    auto names = bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "ListNames"),
+                          QDBus::Block, 5000);
+    for (const auto& name : names.arguments().value(0).toStringList()) {
+        auto pid = bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                           "org.freedesktop.DBus", "GetConnectionUnixProcessID")
+                                << name,
+                            QDBus::Block, 5000);
+        const auto number = pid.arguments().value(0).toUInt();
+        out += " " + name.toStdString() + "=" + std::to_string(number) + "(" +
+               processLine(static_cast<pid_t>(number)) + ")";
+    }
+    QDBusConnection::disconnectFromBus(tag);
+    return out.empty() ? " none" : out;
 }
 
 // The session bus, dconf and the accessibility bus beside the sway session, the switch turned on.
@@ -158,6 +192,24 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
         } else {
             out += "; no application of it on the accessibility bus";
         }
+        out += " (" + processLine(pid) + ")";
+        auto session = QDBusConnection::connectToBus(QString::fromStdString(desktop.busAddress), "described");
+        const auto status = session.call(
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get")
+                << QString("org.a11y.Status") << QString("IsEnabled"),
+            QDBus::Block, 5000);
+        out += "; the switch: " + status.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
+        const auto address = session.call(
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+            QDBus::Block, 5000);
+        QDBusConnection::disconnectFromBus("described");
+        out += "; dconf " + std::string(std::filesystem::exists(desktop.session.dir / "config/dconf/user")
+                                            ? "has stored settings"
+                                            : "has stored nothing");
+        out += "; on the session bus:" + connectionsOn(desktop.busAddress, "described-session");
+        const auto a11y = address.arguments().value(0).toString().toStdString();
+        out += "; on the accessibility bus:" + (a11y.empty() ? std::string(" (no address)")
+                                                              : connectionsOn(a11y, "described-a11y"));
         return out + "; sway's tree: " + desktop.session.tree();
     };
 
