@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -153,7 +155,7 @@ struct AccessibleSway {
             argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), page};
             extra.push_back("MOZ_ENABLE_WAYLAND=1");
         }
-        const pid_t pid = spawnProgram(argv, extra);
+        const pid_t pid = spawnProgram(argv, extra, -1, -1, (session.dir / "browser.log").c_str());
         browsers.push_back(pid);
         return pid;
     }
@@ -178,7 +180,14 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
 
     // What the reader and sway see of the browser, for a failure's message.
     auto described = [&] {
-        std::string out = pid > 0 && ::kill(pid, 0) == 0 ? "the browser runs" : "the browser is gone";
+        std::string out;
+        int ended = 0;
+        if (::waitpid(pid, &ended, WNOHANG) != pid)
+            out = "the browser runs";
+        else if (WIFSIGNALED(ended))
+            out = "the browser was ended by signal " + std::to_string(WTERMSIG(ended));
+        else
+            out = "the browser exited with " + std::to_string(WEXITSTATUS(ended));
         if (auto app = ax.application(pid, 2.0)) {
             int areas = 0;
             findFirst(ax, app, [&](const AXElementRef& e) {
@@ -192,7 +201,6 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
         } else {
             out += "; no application of it on the accessibility bus";
         }
-        out += " (" + processLine(pid) + ")";
         auto session = QDBusConnection::connectToBus(QString::fromStdString(desktop.busAddress), "described");
         const auto status = session.call(
             QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get")
@@ -210,7 +218,10 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
         const auto a11y = address.arguments().value(0).toString().toStdString();
         out += "; on the accessibility bus:" + (a11y.empty() ? std::string(" (no address)")
                                                               : connectionsOn(a11y, "described-a11y"));
-        return out + "; sway's tree: " + desktop.session.tree();
+        std::ifstream log(desktop.session.dir / "browser.log");
+        std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (said.size() > 4000) said = "..." + said.substr(said.size() - 4000);
+        return out + "; sway's tree: " + desktop.session.tree() + "\nthe browser's error output:\n" + said;
     };
 
     // Reading works as under X11: the page and its address.

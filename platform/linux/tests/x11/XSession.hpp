@@ -40,8 +40,9 @@ inline double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Runs a program with an argument vector (no shell); returns its pid.
+// Its error output goes to `errorLog` when given (appended), else where CORVE_X11_CHILD_LOG says.
 inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int passFd = -1,
-                          int asFd = -1) {
+                          int asFd = -1, const char* errorLog = nullptr) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -53,9 +54,8 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
     if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, asFd);
     // Quiet children: their chatter is not the test's output.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, std::getenv("CORVE_X11_CHILD_LOG") ? std::getenv("CORVE_X11_CHILD_LOG") : "/dev/null",
-        O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const char* log = errorLog ? errorLog : std::getenv("CORVE_X11_CHILD_LOG");
+    posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
