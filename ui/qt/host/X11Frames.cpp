@@ -136,7 +136,17 @@ QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
     kept = false;
     if (xcb_connection_has_error(connection_)) return nullptr;
     if (image_.size() != pixels) {
-        if (!allocate(pixels)) return nullptr;
+        // A window resized by hand changes size on every frame: memory that fits, and is not more
+        // than twice what is needed, is taken as it is, without asking the server to map more.
+        const std::size_t bytes = static_cast<std::size_t>(std::max(pixels.width(), 0)) *
+                                  static_cast<std::size_t>(std::max(pixels.height(), 0)) * 4;
+        if (memory_ && bytes > bytes_ / 2 && bytes <= bytes_ && pixels.width() <= 0x7FFF && pixels.height() <= 0x7FFF) {
+            awaitServer();
+            image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        } else if (!allocate(pixels)) {
+            return nullptr;
+        }
         return &image_;
     }
     awaitServer();

@@ -35,7 +35,7 @@ public:
     QImage* begin(const QSize& pixels, bool& kept);
     // Shows `area` (pixels) of the image in the window, at the same place.
     void show(const QRect& area);
-    std::size_t keptBytes() const { return bytes_; }
+    std::size_t keptBytes() const { return bytes_ + rows_.capacity(); }
     const QImage& image() const { return image_; }
 
 private:

@@ -236,16 +236,19 @@ TEST(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
                 yellow = Color::rgb(1, 1, 0);
     struct Step {
         Color background, square;
+        int width = 480, height = 320;
     };
-    // Whole, a square alone, whole again right after it, a square alone again.
-    const Step steps[] = {{blue, red}, {blue, green}, {yellow, red}, {yellow, blue}};
+    // Whole, a square alone, whole again right after it, a square alone again; smaller (in the
+    // same memory), then larger than at first.
+    const Step steps[] = {{blue, red},    {blue, green},         {yellow, red},
+                          {yellow, blue}, {blue, red, 440, 300}, {red, blue, 560, 360}};
     {
         platform::linux_backend::QtRunLoop loop;
         auto content = std::make_shared<Squares>();
         content->background = steps[0].background;
         content->square = steps[0].square;
         ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Squares", {}, 28}, content);
-        const int left = 100, top = 100;
+        const int left = 40, top = 40;
         window.setFrame({left, top, 480, 320});
         window.show();
         ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
@@ -256,14 +259,17 @@ TEST(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
         for (size_t i = 0; i < std::size(steps); ++i) {
             content->background = steps[i].background;
             content->square = steps[i].square;
+            window.setFrame({left, top, static_cast<double>(steps[i].width), static_cast<double>(steps[i].height)});
             window.setNeedsDisplay();
-            // The square's first and last pixels, and the background beside them and far off.
+            // The square's first and last pixels, the background beside them, far off and in the
+            // window's last pixel.
             struct Probe {
                 int x, y;
                 bool inSquare;
             };
-            const Probe probes[] = {{20, 20, true},  {79, 59, true},  {20, 19, false},  {19, 20, false},
-                                    {80, 59, false}, {79, 60, false}, {300, 200, false}};
+            const Probe probes[] = {
+                {20, 20, true},  {79, 59, true},  {20, 19, false},   {19, 20, false},
+                {80, 59, false}, {79, 60, false}, {300, 200, false}, {steps[i].width - 1, steps[i].height - 1, false}};
             std::string wrong;
             const bool shown = spinUntil([&] {
                 const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
