@@ -414,6 +414,12 @@ bool HostWindow::Impl::render(double time, bool whole) {
 }
 
 std::optional<bool> HostWindow::Impl::renderShared(double time, bool whole, double dpr, const QSize& pixels) {
+    // A native window made anew (Qt does when it must) is drawn on anew.
+    if (x11 && x11->windowId() != static_cast<std::uint32_t>(window->winId())) {
+        x11.reset();
+        x11Tried = false;
+        paintedInX11 = false;
+    }
     if (!x11Tried) {
         x11Tried = true;
         if (!window->requestedFormat().hasAlpha() && !window->format().hasAlpha()) x11 = X11Frames::create(*window);

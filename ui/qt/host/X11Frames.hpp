@@ -37,6 +37,8 @@ public:
     void show(const QRect& area);
     std::size_t keptBytes() const { return bytes_ + rows_.capacity(); }
     const QImage& image() const { return image_; }
+    // The X window shown in.
+    std::uint32_t windowId() const { return window_; }
 
 private:
     X11Frames() = default;
