@@ -238,10 +238,20 @@ TEST(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
         Color background, square;
         int width = 480, height = 320;
     };
-    // Whole, a square alone, whole again right after it, a square alone again; smaller (in the
-    // same memory), then larger than at first.
-    const Step steps[] = {{blue, red},    {blue, green},         {yellow, red},
-                          {yellow, blue}, {blue, red, 440, 300}, {red, blue, 560, 360}};
+    // Whole (from the frame's own image), a square alone (through the connection), whole again
+    // three times (from the two staged images in turn), a square alone again; smaller (in the same
+    // memory), larger, whole again (a larger staged image), then too large to stage, twice.
+    const Step steps[] = {{blue, red},
+                          {blue, green},
+                          {yellow, red},
+                          {red, blue},
+                          {green, red},
+                          {green, blue},
+                          {blue, red, 440, 300},
+                          {red, blue, 560, 360},
+                          {yellow, green, 560, 360},
+                          {yellow, green, 600, 440},
+                          {blue, green, 600, 440}};
     {
         platform::linux_backend::QtRunLoop loop;
         auto content = std::make_shared<Squares>();
