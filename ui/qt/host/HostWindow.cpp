@@ -426,8 +426,12 @@ std::optional<bool> HostWindow::Impl::renderShared(double time, bool whole, doub
     }
     // At a whole scale points land on whole pixels, as in the store's image.
     bool kept = false;
-    QImage* image = x11 && dpr == std::round(dpr) && dpr >= 1 ? x11->begin(pixels, kept) : nullptr;
+    const bool wholeScale = dpr == std::round(dpr) && dpr >= 1;
+    QImage* image = x11 && wholeScale ? x11->begin(pixels, kept) : nullptr;
     if (!image) {
+        // Memory the server would not share is not asked for again on every frame: the store
+        // shows this window's frames until it is shown anew.
+        if (x11 && wholeScale) x11.reset();
         paintedInX11 = false;
         return std::nullopt;
     }
