@@ -5,6 +5,7 @@
 #include "ui/input/Clipboard.hpp"
 #include "ui/qt/QtRaster.hpp"
 #include "ui/qt/host/AccessibleWindow.hpp"
+#include "ui/qt/host/X11Frames.hpp"
 #include "ui/view/DesktopSettings.hpp"
 
 #include <QAccessible>
@@ -226,6 +227,8 @@ struct HostWindow::Impl {
         bool whole = false, viewsDrawn = true;
     };
     std::optional<Painted> paint(double time, bool whole, QImage& image, double dpr);
+    // Paints a frame into x11's image and shows it; none when x11 does not serve this window.
+    std::optional<bool> renderShared(double time, bool whole, double dpr, const QSize& pixels);
     // The backing store's own image, begun painting on, when the frame's pixels can be painted
     // straight into it (none: painted into frameImage and copied in).
     QImage* beginStorePaint(double dpr, const QSize& pixels);
@@ -245,6 +248,12 @@ struct HostWindow::Impl {
     platform::Subscription frameSubscription;
     std::unique_ptr<Surface> window;
     std::unique_ptr<QBackingStore> store;
+    // An opaque window's frames on X11, from shared memory of our own instead of the store's, which
+    // waits for the server before every frame (none elsewhere, or where memory cannot be shared).
+    std::unique_ptr<X11Frames> x11;
+    bool x11Tried = false;
+    // The last frame was painted into x11's image, which keeps it.
+    bool paintedInX11 = false;
     // Paints the frames; keeps what lies under and over a moving light.
     SurfaceRepaint repaint;
     // The frame, where it is not painted straight into the backing store's image.
@@ -334,6 +343,7 @@ HostWindow::~HostWindow() {
     impl_->frameSubscription.reset();
     impl_->accessible.reset();
     impl_->store.reset();
+    impl_->x11.reset();
     impl_->window.reset();
 }
 
@@ -371,6 +381,7 @@ bool HostWindow::Impl::render(double time, bool whole) {
     const double dpr = window->devicePixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
                        static_cast<int>(std::ceil(size.height() * dpr)));
+    if (const auto shown = renderShared(time, whole, dpr, pixels)) return *shown;
     if (!store) store = std::make_unique<QBackingStore>(window.get());
     store->resize(size);
     QImage* inStore = beginStorePaint(dpr, pixels);
@@ -397,6 +408,41 @@ bool HostWindow::Impl::render(double time, bool whole) {
     if (!shown) return false;
     lastFrameStale = true;
     store->flush(QRegion(shown->whole ? QRect(QPoint(0, 0), size) : shown->area));
+    // A light's frame changes nothing a screen reader reads.
+    if (accessible && shown->viewsDrawn) accessible->drawn();
+    return true;
+}
+
+std::optional<bool> HostWindow::Impl::renderShared(double time, bool whole, double dpr, const QSize& pixels) {
+    // A native window made anew (Qt does when it must) is drawn on anew.
+    if (x11 && x11->windowId() != static_cast<std::uint32_t>(window->winId())) {
+        x11.reset();
+        x11Tried = false;
+        paintedInX11 = false;
+    }
+    if (!x11Tried) {
+        x11Tried = true;
+        if (!window->requestedFormat().hasAlpha() && !window->format().hasAlpha()) x11 = X11Frames::create(*window);
+    }
+    // At a whole scale points land on whole pixels, as in the store's image.
+    bool kept = false;
+    const bool wholeScale = dpr == std::round(dpr) && dpr >= 1;
+    QImage* image = x11 && wholeScale ? x11->begin(pixels, kept) : nullptr;
+    if (!image) {
+        // Memory the server would not share is not asked for again on every frame: the store
+        // shows this window's frames until it is shown anew.
+        if (x11 && wholeScale) x11.reset();
+        paintedInX11 = false;
+        return std::nullopt;
+    }
+    if (!kept || !paintedInX11) whole = true;
+    paintedInX11 = true;
+    paintedInStore = false;
+    frameImage = QImage();
+    const auto shown = paint(time, whole, *image, dpr);
+    if (!shown) return false;
+    lastFrameStale = true;
+    x11->show(shown->whole ? image->rect() : shown->target);
     // A light's frame changes nothing a screen reader reads.
     if (accessible && shown->viewsDrawn) accessible->drawn();
     return true;
@@ -559,6 +605,9 @@ void HostWindow::Impl::releasePixels() {
     store.reset();
     paintedInStore = false;
     storeTurns = false;
+    x11.reset();
+    x11Tried = false;
+    paintedInX11 = false;
     releaseFreedHeap();
 }
 
@@ -847,7 +896,9 @@ void HostWindow::setScreenLocked(bool locked) {
 const Bitmap& HostWindow::lastFrame() const {
     auto& d = *impl_;
     // The store's image is read without painting on it: nothing is copied.
-    const QImage* shown = d.paintedInStore ? dynamic_cast<const QImage*>(d.store->paintDevice()) : &d.frameImage;
+    const QImage* shown = d.paintedInX11 && d.x11 ? &d.x11->image()
+                          : d.paintedInStore      ? dynamic_cast<const QImage*>(d.store->paintDevice())
+                                                  : &d.frameImage;
     if (d.lastFrameStale && shown && !shown->isNull()) {
         const QImage& img = *shown;
         d.lastFrame = Bitmap(img.width(), img.height());
@@ -864,6 +915,7 @@ const Bitmap& HostWindow::lastFrame() const {
 std::size_t HostWindow::keptPixelBytes() const {
     const auto& d = *impl_;
     std::size_t bytes = static_cast<std::size_t>(d.frameImage.sizeInBytes()) + d.repaint.keptBytes();
+    if (d.x11) bytes += d.x11->keptBytes();
     if (d.store)
         if (const auto* image = dynamic_cast<const QImage*>(d.store->paintDevice()))
             bytes += static_cast<std::size_t>(image->sizeInBytes());

@@ -1,6 +1,7 @@
-// One run against a real X server: a window with a button is opened on a private Xvfb, the
+// Runs against a real X server: a window with a button is opened on a private Xvfb, the
 // button is clicked through the XTest extension, the action is seen, and the screen is
-// captured to check that the window's drawing reached the server.
+// captured to check that the window's drawing reached the server; a window's whole frames and
+// small changes reach the screen.
 
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/view/Interaction.hpp"
@@ -28,8 +29,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 extern char** environ;
@@ -202,6 +205,97 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
         window.hide();
     }
     app.reset(); // close the connection before the server goes
+}
+
+// Frames on a window large enough that a whole one goes through shared memory, and small
+// changes between them that go through the connection: each reaches the screen, and what a small
+// change leaves alone stays as the last whole frame drew it.
+TEST(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
+    const std::string program = findProgram("Xvfb");
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.start(program)) << "Xvfb did not start";
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "ui_x11_tests";
+    static char* argv[] = {name, nullptr};
+    auto app = std::make_unique<QApplication>(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+
+    struct Squares : WindowContent {
+        Color background, square;
+        DisplayList draw(Size size, double) override {
+            DisplayList list;
+            list.fill(Path::rect({0, 0, size.width, size.height}), background);
+            list.fill(Path::rect({20, 20, 60, 40}), square);
+            return list;
+        }
+    };
+    const Color red = Color::rgb(1, 0, 0), green = Color::rgb(0, 1, 0), blue = Color::rgb(0, 0, 1),
+                yellow = Color::rgb(1, 1, 0);
+    struct Step {
+        Color background, square;
+        int width = 480, height = 320;
+    };
+    // Whole (from the frame's own image), a square alone (through the connection), whole again
+    // three times (from the two staged images in turn), a square alone again; smaller (in the same
+    // memory), larger, whole again (a larger staged image), then too large to stage, twice.
+    const Step steps[] = {{blue, red},
+                          {blue, green},
+                          {yellow, red},
+                          {red, blue},
+                          {green, red},
+                          {green, blue},
+                          {blue, red, 440, 300},
+                          {red, blue, 560, 360},
+                          {yellow, green, 560, 360},
+                          {yellow, green, 600, 440},
+                          {blue, green, 600, 440}};
+    {
+        platform::linux_backend::QtRunLoop loop;
+        auto content = std::make_shared<Squares>();
+        content->background = steps[0].background;
+        content->square = steps[0].square;
+        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Squares", {}, 28}, content);
+        const int left = 40, top = 40;
+        window.setFrame({left, top, 480, 320});
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        auto near = [](const QColor& shown, const Color& drawn) {
+            return std::abs(shown.redF() - drawn.red) < 0.02 && std::abs(shown.greenF() - drawn.green) < 0.02 &&
+                   std::abs(shown.blueF() - drawn.blue) < 0.02;
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            content->background = steps[i].background;
+            content->square = steps[i].square;
+            window.setFrame({left, top, static_cast<double>(steps[i].width), static_cast<double>(steps[i].height)});
+            window.setNeedsDisplay();
+            // The square's first and last pixels, the background beside them, far off and in the
+            // window's last pixel.
+            struct Probe {
+                int x, y;
+                bool inSquare;
+            };
+            const Probe probes[] = {
+                {20, 20, true},  {79, 59, true},  {20, 19, false},   {19, 20, false},
+                {80, 59, false}, {79, 60, false}, {300, 200, false}, {steps[i].width - 1, steps[i].height - 1, false}};
+            std::string wrong;
+            const bool shown = spinUntil([&] {
+                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                wrong.clear();
+                for (const Probe& p : probes) {
+                    const QColor c = shot.pixelColor(left + p.x, top + p.y);
+                    if (!near(c, p.inSquare ? steps[i].square : steps[i].background))
+                        wrong += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ") " + c.name().toStdString();
+                }
+                return wrong.empty();
+            });
+            EXPECT_TRUE(shown) << "step " << i << ":" << wrong;
+        }
+        window.hide();
+    }
+    app.reset();
 }
 
 } // namespace

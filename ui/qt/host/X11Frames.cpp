@@ -1,0 +1,254 @@
+#include "ui/qt/host/X11Frames.hpp"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace ui::qt {
+namespace {
+
+// A change up to this size goes through the connection: it fits the socket's buffer at once
+// (about 208 KiB on Linux), so sending it neither waits for the server nor asks it anything. A
+// rolling figure's column is well under it; a light's frame goes through shared memory.
+constexpr std::size_t kThroughConnection = 192 * 1024;
+// A change up to this size, of the same place as the last one shown from shared memory (a card's
+// light, about 700 KiB, frame after frame), is copied into a staged image; a larger one (a light
+// as large as the window) or a single one is shown from the frame's own image.
+constexpr std::size_t kStaged = 1024 * 1024;
+
+template <typename Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+// The window's pixels are 32 bits of 0x00RRGGBB in our byte order: our frames go as they are.
+bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian) return false;
+    Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
+    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)};
+    if (!attributes || !geometry || geometry->depth != 24) return false;
+    bool format = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == 24) format = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!format) return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+            if (d.data->depth != 24) continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == attributes->visual)
+                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+                           v.data->green_mask == 0x00FF00 && v.data->blue_mask == 0x0000FF;
+        }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c)) return nullptr;
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!shm || !shm->present) return nullptr;
+    // Memory handed over as a file: MIT-SHM 1.2.
+    Freed<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
+    if (!version || (version->major_version == 1 && version->minor_version < 2)) return nullptr;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (!takesOurPixels(c, id)) return nullptr;
+    std::unique_ptr<X11Frames> frames(new X11Frames);
+    frames->connection_ = c;
+    frames->window_ = id;
+    frames->maximumRequest_ = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4;
+    frames->gc_ = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, frames->gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    return frames;
+}
+
+X11Frames::~X11Frames() {
+    releaseImage();
+    xcb_free_gc(connection_, gc_);
+    xcb_flush(connection_);
+}
+
+void X11Frames::awaitServer() {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    // Answered as a rule by now: the server reads a frame in a millisecond or two.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{fence_}, nullptr));
+}
+
+void X11Frames::release(Shared& shared) {
+    // The server maps the memory on its own: ours goes at once, its own with the segment.
+    if (shared.segment) xcb_shm_detach(connection_, shared.segment);
+    if (shared.memory) ::munmap(shared.memory, shared.bytes);
+    shared = Shared{};
+}
+
+void X11Frames::releaseImage() {
+    if (awaiting_) xcb_discard_reply(connection_, fence_);
+    awaiting_ = false;
+    if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
+    stagedAwaiting_ = false;
+    stagedPuts_ = stagedAsked_ = stagedRead_ = 0;
+    for (Shared& staged : staged_) release(staged);
+    Shared frame{segment_, memory_, bytes_, 0};
+    release(frame);
+    segment_ = 0;
+    memory_ = nullptr;
+    bytes_ = 0;
+    image_ = QImage();
+}
+
+bool X11Frames::allocate(const QSize& pixels) {
+    releaseImage();
+    const std::size_t bytes = static_cast<std::size_t>(pixels.width()) * static_cast<std::size_t>(pixels.height()) * 4;
+    if (pixels.width() > 0x7FFF || pixels.height() > 0x7FFF || bytes == 0) return false;
+    Shared frame;
+    if (!share(frame, bytes)) return false;
+    segment_ = frame.segment;
+    memory_ = frame.memory;
+    bytes_ = frame.bytes;
+    // Premultiplied as Qt's backing store hands an opaque window's image: the same pixels painted.
+    image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
+                    QImage::Format_ARGB32_Premultiplied);
+    return true;
+}
+
+bool X11Frames::share(Shared& shared, std::size_t bytes) {
+    const int fd = ::memfd_create("corve-frame", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    void* memory = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0
+                       ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (memory == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    // The connection closes the file once it has handed it over.
+    const xcb_shm_seg_t segment = xcb_generate_id(connection_);
+    if (xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_shm_attach_fd_checked(connection_, segment, fd, 1))) {
+        std::free(error);
+        ::munmap(memory, bytes);
+        return false;
+    }
+    shared = Shared{segment, memory, bytes, 0};
+    return true;
+}
+
+bool X11Frames::showStaged(const QRect& rect) {
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width()) * 4;
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(rect.height());
+    Shared& staged = staged_[stagedPuts_ % 2];
+    // The server may still read what was last shown from this image: two frames back, which the
+    // question asked after every second staged frame covers.
+    if (staged.put > stagedRead_) {
+        if (staged.put > stagedAsked_) {
+            if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
+            stagedFence_ = xcb_get_input_focus(connection_).sequence;
+            stagedAwaiting_ = true;
+            stagedAsked_ = stagedPuts_;
+        }
+        if (stagedAwaiting_) {
+            std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{stagedFence_}, nullptr));
+            stagedAwaiting_ = false;
+        }
+        stagedRead_ = stagedAsked_;
+    }
+    if (staged.bytes < bytes) {
+        release(staged);
+        // Room for a little more, so that a light that grows by a row takes the same image.
+        if (!share(staged, bytes + bytes / 8)) return false;
+    }
+    auto* to = static_cast<std::uint8_t*>(staged.memory);
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(to + static_cast<std::size_t>(y) * rowBytes,
+                    image_.constScanLine(rect.top() + y) + static_cast<std::size_t>(rect.left()) * 4, rowBytes);
+    xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(rect.height()), 0, 0, static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
+                      static_cast<std::int16_t>(rect.top()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, staged.segment, 0);
+    staged.put = ++stagedPuts_;
+    if (stagedPuts_ % 2 == 0) {
+        if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
+        stagedFence_ = xcb_get_input_focus(connection_).sequence;
+        stagedAwaiting_ = true;
+        stagedAsked_ = stagedPuts_;
+    }
+    return true;
+}
+
+QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
+    kept = false;
+    if (xcb_connection_has_error(connection_)) return nullptr;
+    if (image_.size() != pixels) {
+        // A window resized by hand changes size on every frame: memory that fits, and is not more
+        // than twice what is needed, is taken as it is, without asking the server to map more.
+        const std::size_t bytes = static_cast<std::size_t>(std::max(pixels.width(), 0)) *
+                                  static_cast<std::size_t>(std::max(pixels.height(), 0)) * 4;
+        if (memory_ && bytes > bytes_ / 2 && bytes <= bytes_ && pixels.width() <= 0x7FFF && pixels.height() <= 0x7FFF) {
+            awaitServer();
+            image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        } else if (!allocate(pixels)) {
+            return nullptr;
+        }
+        return &image_;
+    }
+    awaitServer();
+    kept = true;
+    return &image_;
+}
+
+void X11Frames::show(const QRect& area) {
+    const QRect rect = area.intersected(image_.rect());
+    if (rect.isEmpty()) return;
+    const auto width = static_cast<std::size_t>(rect.width());
+    const std::size_t bytes = width * static_cast<std::size_t>(rect.height()) * 4;
+    if (bytes <= kThroughConnection && bytes + sizeof(xcb_put_image_request_t) <= maximumRequest_) {
+        const std::uint8_t* data = image_.constScanLine(rect.top()) + static_cast<std::size_t>(rect.left()) * 4;
+        if (rect.width() != image_.width()) {
+            rows_.resize(bytes);
+            for (int y = 0; y < rect.height(); ++y)
+                std::memcpy(rows_.data() + static_cast<std::size_t>(y) * width * 4,
+                            image_.constScanLine(rect.top() + y) + static_cast<std::size_t>(rect.left()) * 4,
+                            width * 4);
+            data = rows_.data();
+        }
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
+                      static_cast<std::int16_t>(rect.top()), 0, 24, static_cast<std::uint32_t>(bytes), data);
+    } else if (const bool again = std::exchange(lastShared_, rect) == rect;
+               bytes > kStaged || !again || !showStaged(rect)) {
+        xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
+                          static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(rect.left()),
+                          static_cast<std::uint16_t>(rect.top()), static_cast<std::uint16_t>(rect.width()),
+                          static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
+                          static_cast<std::int16_t>(rect.top()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+        // Answered once the server has read the image; awaited before the image is painted again.
+        if (awaiting_) xcb_discard_reply(connection_, fence_);
+        fence_ = xcb_get_input_focus(connection_).sequence;
+        awaiting_ = true;
+    }
+    xcb_flush(connection_);
+}
+
+} // namespace ui::qt
