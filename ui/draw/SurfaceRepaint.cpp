@@ -416,7 +416,19 @@ void SurfaceRepaint::KeptRows::keep(const std::uint32_t* from, int width, int he
 }
 
 void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, int width, int height, int rowWidth) {
-    std::vector<std::uint32_t> row(static_cast<size_t>(rowWidth));
+    if (scratch.size() < static_cast<size_t>(rowWidth)) scratch.resize(static_cast<size_t>(rowWidth));
+    std::vector<std::uint32_t>& row = scratch;
+    // Rows that outgrow their room go after the rest, with room for all the part may reach: the
+    // same part painted again (a countdown's digits rolling) then stays where it was, instead of
+    // moving row after row and growing the pixels, frame after frame.
+    size_t moved = 0;
+    for (int i = 0; i < height; ++i) {
+        const Row& r = rows[static_cast<size_t>(y + i)];
+        const int lo = r.end > r.first ? std::min(r.first, x) : x;
+        const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
+        if (static_cast<size_t>(hi - lo) > r.room) moved += static_cast<size_t>(hi - lo);
+    }
+    if (pixels.size() + moved > pixels.capacity()) pixels.reserve((pixels.size() + moved) * 3 / 2);
     for (int i = 0; i < height; ++i) {
         Row& r = rows[static_cast<size_t>(y + i)];
         // The row where it was kept or is painted again: what was kept, the part laid in.
@@ -433,8 +445,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         if (n > r.room) {
             unused += r.room;
             r.at = pixels.size();
-            r.room = n;
-            pixels.resize(pixels.size() + n);
+            r.room = static_cast<size_t>(hi - lo);
+            pixels.resize(pixels.size() + r.room);
         }
         r.first = a;
         r.end = b;

@@ -108,6 +108,7 @@ private:
         std::vector<std::uint32_t> pixels;
         std::vector<Row> rows;
         size_t unused = 0; // pixels no row holds any longer
+        std::vector<std::uint32_t> scratch; // a row put together by `replace`
         // Rows of `width` pixels, `stride` apart.
         void keep(const std::uint32_t* from, int width, int height, size_t stride);
         // Columns from `x` of rows from `y` painted again as `part` holds them (`width` by `height`),
@@ -121,6 +122,7 @@ private:
         void clear() {
             pixels = {};
             rows = {};
+            scratch = {};
             unused = 0;
         }
     };

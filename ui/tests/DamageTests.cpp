@@ -370,6 +370,43 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
     }
 }
 
+// Figures rolling over a still light, second after second, as a countdown's digits do: a narrow
+// one and a wide one in turn pass down through the same part again and again. Each frame equals
+// painting whole, and once the rows they cross have made room for them, what is kept over the
+// light stays where it is: no frame grows it or gathers it again.
+TEST(DamageTest, FiguresRollingOverTheLightAgainAndAgainKeepTheirRoom) {
+    const Image light = solid(Color::rgb(0.1, 0.4, 0.3));
+    const auto rolled = [&](double y, double width) {
+        DisplayList list = card(light, Color::white());
+        list.fill(Path::ellipse({72 - width / 2, y, width, 24}), Color::rgb(1, 1, 1, 0.9));
+        return list;
+    };
+    constexpr int kSteps = 6; // frames a second
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        DisplayList last = card(light, Color::white());
+        repaint.paint(last, s, scale, {0, 0, surface.width(), surface.height()});
+        std::vector<size_t> kept;
+        for (int second = 0; second < 8; ++second) {
+            for (int step = 0; step <= kSteps; ++step) {
+                const DisplayList now = rolled(32 + 3.5 * step, second % 2 == 0 ? 8 : 24);
+                const Rect px = changedBounds(last, now)->integral();
+                const Rect scaled = Rect{px.minX() * scale, px.minY() * scale, px.width() * scale, px.height() * scale};
+                repaint.paint(now, s, scale,
+                              {static_cast<int>(scaled.minX()), static_cast<int>(scaled.minY()),
+                               static_cast<int>(scaled.width()), static_cast<int>(scaled.height())});
+                ASSERT_TRUE(repaint.lastPaintWasLive()) << second << "/" << step;
+                ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << second << "/" << step << " at " << scale;
+                last = now;
+                if (second >= 4) kept.push_back(repaint.keptBytes());
+            }
+        }
+        for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[0]) << "frame " << i << " at " << scale;
+    }
+}
+
 TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
     const Image a = solid(Color::rgb(0.1, 0.4, 0.3)), b = solid(Color::rgb(0.05, 0.3, 0.2)),
                 c = solid(Color::rgb(0.2, 0.5, 0.35));
