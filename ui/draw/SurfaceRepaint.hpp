@@ -97,6 +97,9 @@ private:
         return under_.data() +
                (under_.height() == 1 ? 0 : static_cast<size_t>(y) * static_cast<size_t>(under_.width()));
     }
+    // The one row beneath as it shows through the light at `fadedAlpha_` (none: not worked out).
+    std::vector<std::uint32_t> faded_;
+    int fadedAlpha_ = -1;
     // What lies over the light, of each row only the pixels from the first to the last it covers at
     // all: the rest of the row is the light and what lies under it alone.
     struct KeptRows {

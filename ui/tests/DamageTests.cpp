@@ -296,6 +296,7 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         bool live;                // painted between kept pixels
         bool onlyChanged = false; // and only where it changed, the light being still
     };
+    const Image thin = solid(Color::rgb(0.1, 0.4, 0.3, 0.85)), thinner = solid(Color::rgb(0.3, 0.2, 0.5, 0.6));
     DisplayList groundChanged = card(c, Color::white());
     groundChanged.commands[0] = FillPath{Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.9, 0.92, 0.95)};
     DisplayList outside = groundChanged;
@@ -327,6 +328,11 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         {"shadow gone", plain(a), false}, // its blur reaches beyond the light's rectangle
         {"light on one colour", plain(b), true},
         {"text alone on one colour", plain(b, Color::rgb(1, 0.9, 0.2)), true, true},
+        // A light that lets the colour beneath show through (a ground cut to part strength).
+        {"translucent light on one colour", plain(thin), true},
+        {"translucent light again", plain(thinner), true},
+        {"text over the translucent light", plain(thinner, Color::rgb(1, 0.9, 0.2)), true, true},
+        {"light opaque again", plain(b), true},
         // Rows over the light that grow again and again move within what is kept.
         {"bar over the light", barred(40), true, true},
         {"bar grown", barred(50), true, true},
