@@ -360,6 +360,21 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         const int a = std::clamp(r.first - x0, 0, repainted.width);
         return std::pair<int, int>{a, std::clamp(r.end - x0, a, repainted.width)};
     };
+    // A light of one alpha over one colour (a ground cut to an even strength): what shows of the
+    // colour through it is worked out once, for a row, not again for every pixel of every frame.
+    const std::uint32_t* faded = nullptr;
+    std::uint32_t alpha = 0;
+    // `n` pixels of row `y` of the light's rectangle from column `x`: what lies under it, the light
+    // and `over` (if any), into `d`.
+    auto layLight = [&](std::uint32_t* d, int y, int x, int n, const std::uint32_t* over) {
+        if (n <= 0) return;
+        const std::uint32_t* under = underRow(y) + x;
+        const std::uint32_t* light = light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + x;
+        if (faded)
+            composeFadedRow(d, under, faded + x, light, over, n, alpha);
+        else
+            raster::composeRow(d, under, light, over, n);
+    };
     if (keepsLight_) {
         // The live part drawn over nothing once for its rectangle, then each row laid together
         // while it is hot: frames that change only over the light (a countdown rolling its
@@ -369,10 +384,6 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
             lightDrawn_ = true;
         }
-        // A light of one alpha over one colour (a ground cut to an even strength): what shows of the
-        // colour through it is worked out once, for a row, not again for every pixel of every frame.
-        const std::uint32_t* faded = nullptr;
-        std::uint32_t alpha = 0;
         if (under_.height() == 1 && under_.width() == w && w > 0) {
             alpha = light_.data()[static_cast<size_t>(rect_.height / 2) * static_cast<size_t>(w) +
                                   static_cast<size_t>(w / 2)] >>
@@ -382,26 +393,15 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 for (int x = 0; x < w; ++x) faded_[static_cast<size_t>(x)] = raster::byteMul(under_.data()[x], 255 - alpha);
                 fadedAlpha_ = static_cast<int>(alpha);
             }
-            faded = faded_.data() + x0;
+            faded = faded_.data();
         }
-        auto row3 = [&](std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* light,
-                        const std::uint32_t* over, int from, int n) {
-            if (n <= 0) return;
-            if (faded)
-                composeFadedRow(d + from, under + from, faded + from, light + from, over, n, alpha);
-            else
-                raster::composeRow(d + from, under + from, light + from, over, n);
-        };
         for (int y = 0; y < repainted.height; ++y) {
             std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            const std::uint32_t* under = underRow(y0 + y) + x0;
-            const std::uint32_t* light =
-                light_.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
             // Only where something lies over the light is it read.
             const auto [a, b] = overReach(y);
-            row3(row, under, light, nullptr, 0, a);
-            if (b > a) row3(row, under, light, over_.at(x0 + a, y0 + y), a, b - a);
-            row3(row, under, light, nullptr, b, repainted.width - b);
+            layLight(row, y0 + y, x0, a, nullptr);
+            if (b > a) layLight(row + a, y0 + y, x0 + a, b - a, over_.at(x0 + a, y0 + y));
+            layLight(row + b, y0 + y, x0 + b, repainted.width - b, nullptr);
         }
     } else {
         light_ = Bitmap();
@@ -418,13 +418,19 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         }
     }
     lastLive_ = true;
-    // A frosted layer blurs the new light beneath it: around it the whole list is painted again,
-    // reading the light composed around that.
+    // A frosted layer blurs the new light beneath it: around it what lies over the light is painted
+    // again, on what lies under it and the light as kept (the whole list, where they are not).
     const PixelRect composed = repainted;
     for (const PixelRect& part : frosted_) {
         if (!overlaps(part, composed) || !list_) continue;
-        frost_.renderCleared(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_,
-                             part.x, part.y);
+        std::uint32_t* origin = at(surface, part.x, part.y);
+        if (keepsLight_ && lightDrawn_ && overList_ && rect_.contains(part)) {
+            for (int y = 0; y < part.height; ++y)
+                layLight(at(surface, part.x, part.y + y), part.y - rect_.y + y, part.x - rect_.x, part.width, nullptr);
+            frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+        } else {
+            frost_.renderCleared(*list_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+        }
         repainted = unite(repainted, part);
     }
     return repainted;
