@@ -150,6 +150,37 @@ std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frost
     return parts;
 }
 
+// `composeRow` where what lies beneath is one row for every row, and `faded` is that row as it shows
+// through a light of alpha `alpha` (each pixel times 255 − alpha): four pixels of the light at that
+// alpha (a ground cut to an even strength) take it as it is instead of weighing what lies beneath
+// again. The same pixels as `composeRow`.
+void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* faded,
+                     const std::uint32_t* light, const std::uint32_t* over, int n, std::uint32_t alpha) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i even = _mm_set1_epi32(static_cast<int>(alpha << 24));
+    auto over4 = [&](__m128i top, __m128i beneath) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xFFFF) return beneath;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(raster::alphaBytes(top), ones)) == 0xFFFF) return top;
+        return _mm_add_epi8(top, raster::byteMul4(beneath, _mm_xor_si128(raster::alphaBytes(top), ones)));
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x));
+        __m128i v = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(lv, alphas), even)) == 0xFFFF
+                        ? _mm_add_epi8(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(faded + x)))
+                        : over4(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x)));
+        if (over) v = over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+    }
+#else
+    (void)faded;
+    (void)alpha;
+#endif
+    raster::composeRow(d + x, under + x, light + x, over ? over + x : nullptr, n - x);
+}
+
 std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
                                             static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
@@ -266,6 +297,7 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
             under_ = std::move(row);
         }
         underList_ = std::move(split->under);
+        fadedAlpha_ = -1;
         whole = true;
     }
     if (!liveList_ || *liveList_ != split->live) {
@@ -328,6 +360,21 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         const int a = std::clamp(r.first - x0, 0, repainted.width);
         return std::pair<int, int>{a, std::clamp(r.end - x0, a, repainted.width)};
     };
+    // A light of one alpha over one colour (a ground cut to an even strength): what shows of the
+    // colour through it is worked out once, for a row, not again for every pixel of every frame.
+    const std::uint32_t* faded = nullptr;
+    std::uint32_t alpha = 0;
+    // `n` pixels of row `y` of the light's rectangle from column `x`: what lies under it, the light
+    // and `over` (if any), into `d`.
+    auto layLight = [&](std::uint32_t* d, int y, int x, int n, const std::uint32_t* over) {
+        if (n <= 0) return;
+        const std::uint32_t* under = underRow(y) + x;
+        const std::uint32_t* light = light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + x;
+        if (faded)
+            composeFadedRow(d, under, faded + x, light, over, n, alpha);
+        else
+            raster::composeRow(d, under, light, over, n);
+    };
     if (keepsLight_) {
         // The live part drawn over nothing once for its rectangle, then each row laid together
         // while it is hot: frames that change only over the light (a countdown rolling its
@@ -337,16 +384,24 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
             lightDrawn_ = true;
         }
+        if (under_.height() == 1 && under_.width() == w && w > 0) {
+            alpha = light_.data()[static_cast<size_t>(rect_.height / 2) * static_cast<size_t>(w) +
+                                  static_cast<size_t>(w / 2)] >>
+                    24;
+            if (fadedAlpha_ != static_cast<int>(alpha) || faded_.size() != static_cast<size_t>(w)) {
+                faded_.resize(static_cast<size_t>(w));
+                for (int x = 0; x < w; ++x) faded_[static_cast<size_t>(x)] = raster::byteMul(under_.data()[x], 255 - alpha);
+                fadedAlpha_ = static_cast<int>(alpha);
+            }
+            faded = faded_.data();
+        }
         for (int y = 0; y < repainted.height; ++y) {
             std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            const std::uint32_t* under = underRow(y0 + y) + x0;
-            const std::uint32_t* light =
-                light_.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0);
             // Only where something lies over the light is it read.
             const auto [a, b] = overReach(y);
-            raster::composeRow(row, under, light, nullptr, a);
-            if (b > a) raster::composeRow(row + a, under + a, light + a, over_.at(x0 + a, y0 + y), b - a);
-            raster::composeRow(row + b, under + b, light + b, nullptr, repainted.width - b);
+            layLight(row, y0 + y, x0, a, nullptr);
+            if (b > a) layLight(row + a, y0 + y, x0 + a, b - a, over_.at(x0 + a, y0 + y));
+            layLight(row + b, y0 + y, x0 + b, repainted.width - b, nullptr);
         }
     } else {
         light_ = Bitmap();
@@ -363,13 +418,19 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         }
     }
     lastLive_ = true;
-    // A frosted layer blurs the new light beneath it: around it the whole list is painted again,
-    // reading the light composed around that.
+    // A frosted layer blurs the new light beneath it: around it what lies over the light is painted
+    // again, on what lies under it and the light as kept (the whole list, where they are not).
     const PixelRect composed = repainted;
     for (const PixelRect& part : frosted_) {
         if (!overlaps(part, composed) || !list_) continue;
-        frost_.renderCleared(*list_, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_,
-                             part.x, part.y);
+        std::uint32_t* origin = at(surface, part.x, part.y);
+        if (keepsLight_ && lightDrawn_ && overList_ && rect_.contains(part)) {
+            for (int y = 0; y < part.height; ++y)
+                layLight(at(surface, part.x, part.y + y), part.y - rect_.y + y, part.x - rect_.x, part.width, nullptr);
+            frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+        } else {
+            frost_.renderCleared(*list_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+        }
         repainted = unite(repainted, part);
     }
     return repainted;
@@ -416,7 +477,19 @@ void SurfaceRepaint::KeptRows::keep(const std::uint32_t* from, int width, int he
 }
 
 void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, int width, int height, int rowWidth) {
-    std::vector<std::uint32_t> row(static_cast<size_t>(rowWidth));
+    if (scratch.size() < static_cast<size_t>(rowWidth)) scratch.resize(static_cast<size_t>(rowWidth));
+    std::vector<std::uint32_t>& row = scratch;
+    // Rows that outgrow their room go after the rest, with room for all the part may reach: the
+    // same part painted again (a countdown's digits rolling) then stays where it was, instead of
+    // moving row after row and growing the pixels, frame after frame.
+    size_t moved = 0;
+    for (int i = 0; i < height; ++i) {
+        const Row& r = rows[static_cast<size_t>(y + i)];
+        const int lo = r.end > r.first ? std::min(r.first, x) : x;
+        const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
+        if (static_cast<size_t>(hi - lo) > r.room) moved += static_cast<size_t>(hi - lo);
+    }
+    if (pixels.size() + moved > pixels.capacity()) pixels.reserve((pixels.size() + moved) * 3 / 2);
     for (int i = 0; i < height; ++i) {
         Row& r = rows[static_cast<size_t>(y + i)];
         // The row where it was kept or is painted again: what was kept, the part laid in.
@@ -433,8 +506,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         if (n > r.room) {
             unused += r.room;
             r.at = pixels.size();
-            r.room = n;
-            pixels.resize(pixels.size() + n);
+            r.room = static_cast<size_t>(hi - lo);
+            pixels.resize(pixels.size() + r.room);
         }
         r.first = a;
         r.end = b;
@@ -459,7 +532,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
-    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + over_.pixels.size() +
+    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.size() +
+            over_.pixels.size() +
             overPart_.size() + static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
            4;
 }
@@ -470,6 +544,8 @@ void SurfaceRepaint::clear() {
     liveList_.reset();
     overList_.reset();
     under_ = Bitmap();
+    faded_ = {};
+    fadedAlpha_ = -1;
     over_.clear();
     overPart_ = {};
     light_ = Bitmap();

@@ -97,6 +97,9 @@ private:
         return under_.data() +
                (under_.height() == 1 ? 0 : static_cast<size_t>(y) * static_cast<size_t>(under_.width()));
     }
+    // The one row beneath as it shows through the light at `fadedAlpha_` (none: not worked out).
+    std::vector<std::uint32_t> faded_;
+    int fadedAlpha_ = -1;
     // What lies over the light, of each row only the pixels from the first to the last it covers at
     // all: the rest of the row is the light and what lies under it alone.
     struct KeptRows {
@@ -108,6 +111,7 @@ private:
         std::vector<std::uint32_t> pixels;
         std::vector<Row> rows;
         size_t unused = 0; // pixels no row holds any longer
+        std::vector<std::uint32_t> scratch; // a row put together by `replace`
         // Rows of `width` pixels, `stride` apart.
         void keep(const std::uint32_t* from, int width, int height, size_t stride);
         // Columns from `x` of rows from `y` painted again as `part` holds them (`width` by `height`),
@@ -121,6 +125,7 @@ private:
         void clear() {
             pixels = {};
             rows = {};
+            scratch = {};
             unused = 0;
         }
     };

@@ -296,6 +296,7 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         bool live;                // painted between kept pixels
         bool onlyChanged = false; // and only where it changed, the light being still
     };
+    const Image thin = solid(Color::rgb(0.1, 0.4, 0.3, 0.85)), thinner = solid(Color::rgb(0.3, 0.2, 0.5, 0.6));
     DisplayList groundChanged = card(c, Color::white());
     groundChanged.commands[0] = FillPath{Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.9, 0.92, 0.95)};
     DisplayList outside = groundChanged;
@@ -327,6 +328,11 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         {"shadow gone", plain(a), false}, // its blur reaches beyond the light's rectangle
         {"light on one colour", plain(b), true},
         {"text alone on one colour", plain(b, Color::rgb(1, 0.9, 0.2)), true, true},
+        // A light that lets the colour beneath show through (a ground cut to part strength).
+        {"translucent light on one colour", plain(thin), true},
+        {"translucent light again", plain(thinner), true},
+        {"text over the translucent light", plain(thinner, Color::rgb(1, 0.9, 0.2)), true, true},
+        {"light opaque again", plain(b), true},
         // Rows over the light that grow again and again move within what is kept.
         {"bar over the light", barred(40), true, true},
         {"bar grown", barred(50), true, true},
@@ -367,6 +373,43 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
         EXPECT_LT(kept["light on one colour"] * 10, kept["light once more"] * 6) << scale;
         repaint.clear();
         EXPECT_EQ(repaint.keptBytes(), 0u);
+    }
+}
+
+// Figures rolling over a still light, second after second, as a countdown's digits do: a narrow
+// one and a wide one in turn pass down through the same part again and again. Each frame equals
+// painting whole, and once the rows they cross have made room for them, what is kept over the
+// light stays where it is: no frame grows it or gathers it again.
+TEST(DamageTest, FiguresRollingOverTheLightAgainAndAgainKeepTheirRoom) {
+    const Image light = solid(Color::rgb(0.1, 0.4, 0.3));
+    const auto rolled = [&](double y, double width) {
+        DisplayList list = card(light, Color::white());
+        list.fill(Path::ellipse({72 - width / 2, y, width, 24}), Color::rgb(1, 1, 1, 0.9));
+        return list;
+    };
+    constexpr int kSteps = 6; // frames a second
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        DisplayList last = card(light, Color::white());
+        repaint.paint(last, s, scale, {0, 0, surface.width(), surface.height()});
+        std::vector<size_t> kept;
+        for (int second = 0; second < 8; ++second) {
+            for (int step = 0; step <= kSteps; ++step) {
+                const DisplayList now = rolled(32 + 3.5 * step, second % 2 == 0 ? 8 : 24);
+                const Rect px = changedBounds(last, now)->integral();
+                const Rect scaled = Rect{px.minX() * scale, px.minY() * scale, px.width() * scale, px.height() * scale};
+                repaint.paint(now, s, scale,
+                              {static_cast<int>(scaled.minX()), static_cast<int>(scaled.minY()),
+                               static_cast<int>(scaled.width()), static_cast<int>(scaled.height())});
+                ASSERT_TRUE(repaint.lastPaintWasLive()) << second << "/" << step;
+                ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << second << "/" << step << " at " << scale;
+                last = now;
+                if (second >= 4) kept.push_back(repaint.keptBytes());
+            }
+        }
+        for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[0]) << "frame " << i << " at " << scale;
     }
 }
 

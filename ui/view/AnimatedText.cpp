@@ -318,6 +318,11 @@ View NumericText::body(Context& ctx) const {
         const double travel = c.environment.reduceMotion ? 0 : size * kTravel;
         // Counting down the new character comes from above and the old one leaves below.
         const double sign = down ? 1 : -1;
+        // The travel lands on quarters of a pixel: a glyph drawn at a place within a pixel it was
+        // drawn at before is laid on from its kept coverage, where one at a new place has its
+        // outline filled again, frame after frame of every roll. An eighth of a pixel at most.
+        const double quarters = 4 * (c.environment.displayScale > 0 ? c.environment.displayScale : 1);
+        auto travelled = [quarters](double dy) { return std::round(dy * quarters) / quarters; };
         struct Piece {
             const TextRun* run;
             double dx, dy, opacity;
@@ -327,10 +332,10 @@ View NumericText::body(Context& ctx) const {
         for (const auto& from : steady.from)
             if (from) stays[*from] = true;
         for (std::size_t i = 0; i < out.size(); ++i)
-            if (!stays[i]) pieces.push_back({&out[i], oldDx, sign * travel * progress, 1 - progress});
+            if (!stays[i]) pieces.push_back({&out[i], oldDx, travelled(sign * travel * progress), 1 - progress});
         for (std::size_t j = 0; j < in.size(); ++j) {
             if (!steady.from[j]) {
-                pieces.push_back({&in[j], dx, -sign * travel * (1 - progress), progress});
+                pieces.push_back({&in[j], dx, travelled(-sign * travel * (1 - progress)), progress});
                 continue;
             }
             // A character that stays moves from its old place to its new one, if they differ.

@@ -17,6 +17,7 @@
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/Damage.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
@@ -192,6 +193,62 @@ void BM_LightFrame(benchmark::State& bench) {
     reportSteps(bench, samples);
 }
 BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A second of the settled screen with the light still: the countdown's digits roll, frame after
+// frame at 60 a second until they have settled, each frame painted as the window paints it (only
+// what changed, over the kept light). The time is that of the whole second's frames.
+void BM_CountdownRollSecond(benchmark::State& bench) {
+    Running r;
+    auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    ui::WindowEnvironment window;
+    window.isActive = true;
+    window.isVisible = true;
+    window.displayScale = 1;
+    content->environmentChanged(window);
+    double time = 0;
+    ui::DisplayList painted;
+    for (int i = 0; i < 300; ++i) {
+        painted = content->draw(kSize, time += 0.01);
+        r.world.runLoop.runPending(); // the light's frames arrive
+    }
+    if (!ui::liveContent(painted)) {
+        bench.SkipWithError("no frame of the light (no GL here)");
+        return;
+    }
+    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    ui::SurfaceRepaint repaint;
+    repaint.paint(painted, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    constexpr int kFrames = 60; // a second at the display's rate: the roll settles well within it
+    std::vector<double> samples;
+    double step = 1;
+    std::int64_t frames = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        // Back and forth, so that the session runs through every iteration.
+        r.world.setWallClock(r.world.clocks.now().adding(step));
+        step = -step;
+        r.model->tick();
+        bench.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            ui::DisplayList list = content->draw(kSize, time += 1.0 / 60);
+            const auto changed = ui::changedBounds(painted, list);
+            painted = std::move(list);
+            if (!changed) continue;
+            const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
+            if (area.isEmpty()) continue;
+            repaint.paint(painted, surface, 1,
+                          {static_cast<int>(area.minX()), static_cast<int>(area.minY()),
+                           static_cast<int>(area.width()), static_cast<int>(area.height())});
+            ++frames;
+        }
+        samples.push_back(corve::bench::microsecondsSince(begin));
+    }
+    bench.counters["painted"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    reportSteps(bench, samples);
+}
+BENCHMARK(BM_CountdownRollSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_VolumeDragEvent(benchmark::State& bench) {
     Running r;
