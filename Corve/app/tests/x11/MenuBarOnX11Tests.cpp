@@ -186,9 +186,11 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     EXPECT_LE(panel.x, iconBox.x + iconBox.width);
     EXPECT_GE(panel.x + panel.width, iconBox.x);
     // Its window is shaped to the rounded panel: the background shows at a corner, not inside.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The panel is judged once it has painted: a loaded machine can take longer than a moment.
+    EXPECT_TRUE(waitFor(
+        [&] { return desktop.pixel(desktop.root, panel.x + 16, panel.y + panel.height / 2) != kMagenta; }, 10))
+        << "the popover's panel never painted";
     EXPECT_EQ(desktop.pixel(desktop.root, panel.x, panel.y + panel.height - 1), kMagenta);
-    EXPECT_NE(desktop.pixel(desktop.root, panel.x + 16, panel.y + panel.height / 2), kMagenta);
 
     // "Open Stillwend" at the footer's leading end makes the main window the active one.
     desktop.click(*popover, 60, panel.height - 23);
