@@ -110,7 +110,9 @@ TEST(QuitOnX11, ASignalDuringHardcoreKeepsTheAppWithOneNoticeAndOnceNothingHolds
 
     ::kill(app, SIGTERM);
     const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitFor([&] { return occurrences(session.notices(), "stays on during Hardcore") > 0; }, 10))
+    // The notice passes through the sanitized app, the session bus and the mock's log, each read by
+    // a new gdbus: on a loaded machine that chain alone has taken over ten seconds.
+    EXPECT_TRUE(waitFor([&] { return occurrences(session.notices(), "stays on during Hardcore") > 0; }, 30))
         << session.notices() << readFile(session.dir / "app.txt");
     std::printf("notice after %.2f s\n", since(signalled));
     std::this_thread::sleep_for(std::chrono::seconds(2));

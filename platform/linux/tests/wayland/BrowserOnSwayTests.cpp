@@ -218,6 +218,15 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
         const auto a11y = address.arguments().value(0).toString().toStdString();
         out += "; on the accessibility bus:" + (a11y.empty() ? std::string(" (no address)")
                                                               : connectionsOn(a11y, "described-a11y"));
+        // A crash leaves the crash reporter's notes (what crashed and why) in the profile or home.
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(desktop.session.dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".extra") continue;
+            std::ifstream note(it->path());
+            std::string text((std::istreambuf_iterator<char>(note)), std::istreambuf_iterator<char>());
+            out += "\ncrash notes " + it->path().filename().string() + ": " + text.substr(0, 3000);
+        }
         std::ifstream log(desktop.session.dir / "browser.log");
         std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
         if (said.size() > 4000) said = "..." + said.substr(said.size() - 4000);
