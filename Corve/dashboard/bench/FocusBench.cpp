@@ -141,24 +141,31 @@ void BM_EntranceFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// A new frame of the light once the screen has settled: what each of its frames costs the window
-// besides drawing the light itself (the GL frame is the orb bench's), its scale-up included.
-void BM_LightFrame(benchmark::State& bench) {
-    Running r;
+// The running screen as the window shows it, settled: the light's first frames have arrived.
+// `time` is where its clock stands and `list` its last drawing.
+auto settledRunningScreen(Running& r, double& time, ui::DisplayList& list) {
     auto content = r.content(ui::View(FocusRunningView{r.rule}));
-    // As the window tells it: a screen of one pixel per point, as the frames below are painted (a
-    // scale not known would draw the light at two pixels per point).
+    // As the window tells it: a screen of one pixel per point, as the frames are painted (a scale
+    // not known would draw the light at two pixels per point).
     ui::WindowEnvironment window;
     window.isActive = true;
     window.isVisible = true;
     window.displayScale = 1;
     content->environmentChanged(window);
-    double time = 0;
-    ui::DisplayList list;
     for (int i = 0; i < 300; ++i) {
         list = content->draw(kSize, time += 0.01);
         r.world.runLoop.runPending(); // the light's frames arrive
     }
+    return content;
+}
+
+// A new frame of the light once the screen has settled: what each of its frames costs the window
+// besides drawing the light itself (the GL frame is the orb bench's), its scale-up included.
+void BM_LightFrame(benchmark::State& bench) {
+    Running r;
+    double time = 0;
+    ui::DisplayList list;
+    auto content = settledRunningScreen(r, time, list);
     const ui::DisplayList* live = ui::liveContent(list);
     if (!live) {
         bench.SkipWithError("no frame of the light (no GL here)");
@@ -199,18 +206,9 @@ BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // what changed, over the kept light). The time is that of the whole second's frames.
 void BM_CountdownRollSecond(benchmark::State& bench) {
     Running r;
-    auto content = r.content(ui::View(FocusRunningView{r.rule}));
-    ui::WindowEnvironment window;
-    window.isActive = true;
-    window.isVisible = true;
-    window.displayScale = 1;
-    content->environmentChanged(window);
     double time = 0;
     ui::DisplayList painted;
-    for (int i = 0; i < 300; ++i) {
-        painted = content->draw(kSize, time += 0.01);
-        r.world.runLoop.runPending(); // the light's frames arrive
-    }
+    auto content = settledRunningScreen(r, time, painted);
     if (!ui::liveContent(painted)) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;

@@ -159,20 +159,33 @@ bool xtestClick(const std::string& display, int x, int y) {
     return true;
 }
 
-TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
-    const std::string program = findProgram("Xvfb");
-    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb server;
-    ASSERT_TRUE(server.start(program)) << "Xvfb did not start";
-
-    // This process's own windows go to the private server, whatever the suite's default is.
+// This process's own windows on the private server, whatever the suite's default is.
+std::unique_ptr<QApplication> applicationOn(const Xvfb& server) {
     qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     static int argc = 1;
     static char name[] = "ui_x11_tests";
     static char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// A private X server, and this process's application on it.
+class X11EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string program = findProgram("Xvfb");
+        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server.start(program)) << "Xvfb did not start";
+        app = applicationOn(server);
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    }
+    void TearDown() override { app.reset(); } // close the connection before the server goes
+
+    Xvfb server;
+    std::unique_ptr<QApplication> app;
+};
+
+TEST_F(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
 
     {
         platform::linux_backend::QtRunLoop loop;
@@ -210,18 +223,7 @@ TEST(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
 // Frames on a window large enough that a whole one goes through shared memory, and small
 // changes between them that go through the connection: each reaches the screen, and what a small
 // change leaves alone stays as the last whole frame drew it.
-TEST(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
-    const std::string program = findProgram("Xvfb");
-    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb server;
-    ASSERT_TRUE(server.start(program)) << "Xvfb did not start";
-    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "ui_x11_tests";
-    static char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
 
     struct Squares : WindowContent {
         Color background, square;
