@@ -231,11 +231,25 @@ public:
             20);
     }
 
+    // What runs of this session and what the watchdog's file says, for a failure's message.
+    std::string described() const {
+        std::string out = "apps:";
+        for (const pid_t pid : apps()) out += " " + std::to_string(pid) + "(" + stateOf(pid) + ")";
+        out += "; watchdogs:";
+        for (const pid_t pid : guards()) out += " " + std::to_string(pid) + "(" + stateOf(pid) + ")";
+        std::error_code ec;
+        out += "; guard.json: " + (fs::is_regular_file(state() / "guard.json", ec)
+                                       ? readFile(state() / "guard.json")
+                                       : std::string(fs::exists(state() / "guard.json", ec) ? "not a file" : "none"));
+        return out + "; crashes.log: " + std::to_string(readFile(state() / "crashes.log").size()) + " bytes\n";
+    }
+
     // After an attack: an app enforces again, and the stand-in brought to the front is covered.
     void expectCovered(const std::string& row) {
         const auto settled = std::chrono::steady_clock::now();
         const pid_t app = waitForHoldingApp();
-        ASSERT_GT(app, 0) << row << ": no app enforces the hold\n" << readFile(dir / "app.txt") << readFile(log);
+        ASSERT_GT(app, 0) << row << ": no app enforces the hold\n" << described() << readFile(dir / "app.txt")
+                          << readFile(log);
         std::printf("%s: enforcing again after %.2f s\n", row.c_str(), since(settled));
         dismissBlockScreen();
         const auto window = standinWindow();
