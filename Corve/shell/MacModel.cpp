@@ -279,6 +279,10 @@ void MacModel::start() {
         setNow(trusted);
         const Date bootStart = trusted.adding(-platform_.clocks.uptime());
         setSafeMode(SafeModePolicy::shouldPause(crashes.isCrashLoop(trusted, bootStart), isHardcoreRunning()));
+        // The running commitments are on disk before the watchdog starts and the first record says
+        // "hold": a watchdog that has not read that record yet still finds them, whatever happens
+        // to the record and to this process meanwhile.
+        updateVault();
         if (enforcer_) enforcer_->start(safeMode_);
         postStoreHealth();
     }

@@ -1,10 +1,13 @@
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "kit/enforcement/HoldLedger.hpp"
+#include "kit/foundation/Json.hpp"
 #include "ModelWorld.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 using namespace corve;
@@ -82,6 +85,20 @@ TEST_F(ModelLifecycle, EvaluateRunsOnlyOnceStartedAndOnboarded) {
             EXPECT_EQ(fresh.enforcer.starts, 0);
         }
     }
+}
+
+TEST_F(ModelLifecycle, ARunningHardcoreHoldIsInTheLedgerBeforeEnforcementAndItsWatchdogStart) {
+    world.files.createDirectories(folder);
+    store().save(corve::testing::stateWith({corve::testing::hardcoreSession(wall())}));
+    std::optional<HoldLedger> atStart;
+    enforcer.onStart = [&] {
+        if (auto bytes = world.files.read(folder / "holds.json")) atStart = json::decodeText<HoldLedger>(*bytes);
+    };
+    auto model = runningModel();
+    ASSERT_EQ(enforcer.starts, 1);
+    ASSERT_TRUE(atStart) << "no holds.json when enforcement started";
+    ASSERT_EQ(atStart->holds.size(), 1u);
+    EXPECT_EQ(atStart->holds[0].rule.name, "Deep work");
 }
 
 TEST_F(ModelLifecycle, StartAgainDoesNothingAndARestartReusesTheEnforcer) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,6 +41,7 @@ public:
         std::vector<std::string> revealed;
         std::vector<std::int32_t> activated;
         std::vector<std::pair<std::string, std::string>> opened; // url, browser
+        std::function<void()> onStart;
     };
 
     FakeEnforcer(platform::Clocks& clocks, std::filesystem::path folder, Log& log)
@@ -47,6 +49,7 @@ public:
 
     void start(bool paused) override {
         ++log_.starts;
+        if (log_.onStart) log_.onStart();
         log_.startedPaused = paused;
         log_.paused = paused;
     }
