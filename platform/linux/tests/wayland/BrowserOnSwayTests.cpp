@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -248,9 +249,27 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
         },
         90))
         << "the browser's page never showed on the accessibility bus: " << described();
+    // The fields the reader sees, by role and title, and how long the walk took: a walk cut short
+    // by a slow answer finds fewer.
+    auto fieldsSeen = [&] {
+        const auto begun = std::chrono::steady_clock::now();
+        auto app = ax.application(pid, 2.0);
+        std::string out = app ? "" : " (no application)";
+        if (app)
+            findFirst(ax, app, [&](const AXElementRef& e) {
+                const auto role = text(ax, e, "AXRole").value_or("?");
+                if (role == "entry" || role == "combo box" || role == "AXTextField" || role == "AXComboBox")
+                    out += " " + role + " \"" + text(ax, e, "AXTitle").value_or("") + "\"";
+                return false;
+            });
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+        return "fields:" + (out.empty() ? std::string(" none") : out) + " (walked in " + std::to_string(took.count()) +
+               " s); " + described();
+    };
     auto url = ax.attribute(page, "AXURL");
-    ASSERT_TRUE(url && std::holds_alternative<AXURL>(*url));
-    EXPECT_NE(std::get<AXURL>(*url).absoluteString.find("page.html"), std::string::npos);
+    ASSERT_TRUE(url && std::holds_alternative<AXURL>(*url)) << "the page has no address; " << described();
+    EXPECT_NE(std::get<AXURL>(*url).absoluteString.find("page.html"), std::string::npos)
+        << std::get<AXURL>(*url).absoluteString;
 
     // Steering: a field that offers no way to set it is no field; one that refuses its text is
     // no field afterwards. Either way the browser ends up with nothing to steer.
@@ -258,12 +277,12 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
     std::printf("%s: address field offered for steering: %s\n", browserName(GetParam()), offered ? "yes" : "no");
     if (auto field = offered) {
         const std::string blocked = "file://" + (desktop.session.dir / "pages/blocked.html").string();
-        EXPECT_FALSE(ax.setAttribute(field, "AXValue", AXValue(blocked)));
-        EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::pressReturn));
+        EXPECT_FALSE(ax.setAttribute(field, "AXValue", AXValue(blocked))) << "the field took a text";
+        EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::pressReturn)) << "keys were sent without a way to send them";
     }
-    EXPECT_FALSE(addressField(ax, pid, true)) << "a field that cannot be steered still reads as one";
-    EXPECT_TRUE(addressField(ax, pid, false)) << "the address field is gone from the tree";
-    EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::closeTab));
+    EXPECT_FALSE(addressField(ax, pid, true)) << "a field that cannot be steered still reads as one; " << fieldsSeen();
+    EXPECT_TRUE(addressField(ax, pid, false)) << "the address field is gone from the tree; " << fieldsSeen();
+    EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::closeTab)) << "keys were sent without a way to send them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserOnSway, ::testing::Values(Browser::chromium, Browser::firefox),
