@@ -81,7 +81,8 @@ int closedPort() {
 }
 
 // The addresses of Chromium's pages as its debugging endpoint (on loopback) reports them.
-std::vector<std::string> pages(const fs::path& profile) {
+std::vector<std::string> pages(const fs::path& profile, bool* answered = nullptr) {
+    if (answered) *answered = false;
     std::ifstream file(profile / "DevToolsActivePort");
     int port = 0;
     if (!(file >> port) || port <= 0) return {};
@@ -90,6 +91,7 @@ std::vector<std::string> pages(const fs::path& profile) {
     client.set_read_timeout(2);
     const auto response = client.Get("/json/list");
     if (!response || response->status != 200) return {};
+    if (answered) *answered = true;
     const auto targets = nlohmann::json::parse(response->body, nullptr, false);
     std::vector<std::string> urls;
     if (targets.is_array())
@@ -123,6 +125,32 @@ std::string joined(const std::vector<std::string>& urls) {
     for (const auto& url : urls) text += (text.empty() ? "" : ", ") + url;
     return text.empty() ? "no pages" : text;
 }
+
+// The browser's pages over a wait, each change once with its second, for a failure's message: a
+// closed tab reads differently from a browser that stopped answering.
+class PageTrail {
+public:
+    explicit PageTrail(fs::path profile) : profile_(std::move(profile)) {}
+    std::vector<std::string> read() {
+        bool answered = false;
+        auto urls = pages(profile_, &answered);
+        const std::string now = answered ? "[" + joined(urls) + "]" : "(no answer)";
+        if (now != last_) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.1f s: ", since(begun_));
+            trail_ += at + now + "\n";
+            last_ = now;
+        }
+        return urls;
+    }
+    const std::string& text() const { return trail_; }
+
+private:
+    fs::path profile_;
+    std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+    std::string last_;
+    std::string trail_;
+};
 
 // Seconds on the clock that runs on however the wall clock is set (the app's holds keep to it).
 double bootSeconds() {
@@ -459,15 +487,21 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     std::printf("the block screen gone %.2f s after Chromium answered\n", since(browserUp));
     EXPECT_TRUE(left) << "the block screen stayed over the browser";
     std::vector<std::string> shown;
+    PageTrail trail(profile);
+    // The pages over each wait, Chromium's state and the app's log, for a failure's message.
+    const auto seen = [&] {
+        return trail.text() + "Chromium: " + describeProcess(chromium) + "\nthe app's log:\n" +
+               readFile(session.dir / "app.txt");
+    };
     const bool blocked = waitFor(
         [&] {
-            shown = pages(profile);
+            shown = trail.read();
             return count(shown, isBlockPage) == 1;
         },
         kPageMargin * 2);
     const double siteSeconds = since(browserUp);
     std::printf("the site at the block page %.2f s after Chromium answered\n", siteSeconds);
-    ASSERT_TRUE(blocked) << joined(shown);
+    ASSERT_TRUE(blocked) << seen();
     EXPECT_LT(siteSeconds, kPageMargin) << "the target is 5 s";
 
     // A site that cannot be reached, opened in a new tab: Chromium's own error page, sent on too.
@@ -475,13 +509,13 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     ASSERT_TRUE(openTab(profile, unreachable)) << joined(pages(profile));
     const bool both = waitFor(
         [&] {
-            shown = pages(profile);
+            shown = trail.read();
             return count(shown, isBlockPage) == 2;
         },
         kPageMargin * 2);
     const double unreachableSeconds = since(opened);
     std::printf("the site that cannot be reached at the block page %.2f s after it was opened\n", unreachableSeconds);
-    ASSERT_TRUE(both) << joined(shown);
+    ASSERT_TRUE(both) << seen();
     EXPECT_LT(unreachableSeconds, kPageMargin) << "the target is 5 s";
 
     // The block ends: the tab in front goes back to the site it showed. Chromium's address field
@@ -505,7 +539,7 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
                 session.activate(*browserWindow);
                 lastActivation = std::chrono::steady_clock::now();
             }
-            shown = pages(profile);
+            shown = trail.read();
             return count(shown, [&](const std::string& url) { return url == unreachable || url == secure; }) == 1;
         },
         kPageMargin * 2);
@@ -513,7 +547,7 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     std::printf("the front tab back at its site %.2f s after the block ended%s\n", backSeconds,
                 tookFront.empty() ? "" : (" (\"" + tookFront + "\" had taken the front)").c_str());
     if (!back) session.snapshot("not-back");
-    ASSERT_TRUE(back) << joined(shown) << "\n" << readFile(session.dir / "app.txt");
+    ASSERT_TRUE(back) << seen();
     EXPECT_LT(backSeconds, kPageMargin);
 }
 
