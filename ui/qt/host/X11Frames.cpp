@@ -7,6 +7,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,20 +60,48 @@ bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
     return false;
 }
 
+// A connection of our own to the server that shows `window` (made on Qt's connection `qt`), or
+// none. Its server is the one $DISPLAY names, as Qt's by default; it is taken only where the window
+// is seen there as Qt sees it.
+xcb_connection_t* connectionTo(xcb_connection_t* qt, xcb_window_t window) {
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    if (!own) return nullptr;
+    bool same = false;
+    if (!xcb_connection_has_error(own)) {
+        // Not handed to the programs the app starts.
+        const int fd = xcb_get_file_descriptor(own);
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        Freed<xcb_get_geometry_reply_t> ours{xcb_get_geometry_reply(own, xcb_get_geometry(own, window), nullptr)};
+        Freed<xcb_get_geometry_reply_t> theirs{xcb_get_geometry_reply(qt, xcb_get_geometry(qt, window), nullptr)};
+        same = ours && theirs && ours->root == theirs->root && ours->depth == theirs->depth &&
+               ours->x == theirs->x && ours->y == theirs->y && ours->width == theirs->width &&
+               ours->height == theirs->height;
+    }
+    if (same) return own;
+    xcb_disconnect(own);
+    return nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c)) return nullptr;
+    xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+    if (!qt || xcb_connection_has_error(qt)) return nullptr;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    std::unique_ptr<X11Frames> frames(new X11Frames);
+    frames->qt_ = qt;
+    // The frames go through a connection of our own: the answers that say the server has read a
+    // frame then wait in its socket until the next frame reads them, where on Qt's connection
+    // each one wakes Qt's event reader thread.
+    frames->own_ = connectionTo(qt, id);
+    xcb_connection_t* c = frames->own_ ? frames->own_ : qt;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
     // Memory handed over as a file: MIT-SHM 1.2.
     Freed<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
     if (!version || (version->major_version == 1 && version->minor_version < 2)) return nullptr;
-    const auto id = static_cast<xcb_window_t>(window.winId());
     if (!takesOurPixels(c, id)) return nullptr;
-    std::unique_ptr<X11Frames> frames(new X11Frames);
     frames->connection_ = c;
     frames->window_ = id;
     frames->maximumRequest_ = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4;
@@ -83,9 +112,13 @@ std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
 }
 
 X11Frames::~X11Frames() {
-    releaseImage();
-    xcb_free_gc(connection_, gc_);
-    xcb_flush(connection_);
+    if (connection_) {
+        releaseImage();
+        xcb_free_gc(connection_, gc_);
+        xcb_flush(connection_);
+    }
+    // The server lets go of what was made on our own connection as it closes.
+    if (own_) xcb_disconnect(own_);
 }
 
 void X11Frames::awaitServer() {
@@ -199,6 +232,10 @@ bool X11Frames::showStaged(const QRect& rect) {
 QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
     kept = false;
     if (xcb_connection_has_error(connection_)) return nullptr;
+    // Nothing but errors comes as an event on our own connection (a window gone under a frame):
+    // read and let go, so that none piles up.
+    if (own_)
+        while (xcb_generic_event_t* event = xcb_poll_for_event(own_)) std::free(event);
     if (image_.size() != pixels) {
         // A window resized by hand changes size on every frame: memory that fits, and is not more
         // than twice what is needed, is taken as it is, without asking the server to map more.
@@ -248,6 +285,8 @@ void X11Frames::show(const QRect& area) {
         fence_ = xcb_get_input_focus(connection_).sequence;
         awaiting_ = true;
     }
+    // What Qt asked of the window before (a new size) goes first.
+    if (own_) xcb_flush(qt_);
     xcb_flush(connection_);
 }
 

@@ -3,7 +3,8 @@
 // trip to the server before each frame. Qt's backing store asks the server, before every paint,
 // whether it has read the last frame, and waits for the answer: two threads woken for nothing on
 // every frame of a light. Here that question goes out with the frame itself and its answer has
-// long arrived when the next frame is painted; a small change (a rolling figure) goes through the
+// long arrived when the next frame is painted, on a connection of our own that no thread of Qt's
+// waits on, so that the answer wakes nobody; a small change (a rolling figure) goes through the
 // connection itself, so the image is never shared with the server for it and nothing is asked. A
 // change of middling size made again and again in one place (a card's light) is copied into one
 // of two small shared images in turn and shown from there: one question covers two frames.
@@ -58,7 +59,10 @@ private:
     // Shows `rect` from the next staged image; false when none could be had.
     bool showStaged(const QRect& rect);
 
+    // The connection frames go through: our own, else Qt's.
     xcb_connection_t* connection_ = nullptr;
+    xcb_connection_t* qt_ = nullptr;
+    xcb_connection_t* own_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     std::uint32_t segment_ = 0; // the shared image on the server's side (0: none)
