@@ -220,9 +220,8 @@ TEST_F(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
     app.reset(); // close the connection before the server goes
 }
 
-// Frames on a window large enough that a whole one goes through shared memory, and small
-// changes between them that go through the connection: each reaches the screen, and what a small
-// change leaves alone stays as the last whole frame drew it.
+// Whole frames on a window, and small changes between them: each reaches the screen, and what a
+// small change leaves alone stays as the last whole frame drew it.
 TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
 
     struct Squares : WindowContent {
@@ -240,9 +239,8 @@ TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
         Color background, square;
         int width = 480, height = 320;
     };
-    // Whole (from the frame's own image), a square alone (through the connection), whole again
-    // three times (from the two staged images in turn), a square alone again; smaller (in the same
-    // memory), larger, whole again (a larger staged image), then too large to stage, twice.
+    // Whole, a square alone, whole again three times in a row, a square alone again; smaller (in
+    // the same memory), larger (new memory), whole again at that size, then larger again, twice.
     const Step steps[] = {{blue, red},
                           {blue, green},
                           {yellow, red},
