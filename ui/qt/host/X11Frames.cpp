@@ -162,10 +162,7 @@ bool X11Frames::allocate(const QSize& pixels) {
 QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
     kept = false;
     if (xcb_connection_has_error(connection_)) return nullptr;
-    // Nothing but errors comes as an event on our own connection (a window gone under a frame):
-    // read and let go, so that none piles up.
-    if (own_)
-        while (xcb_generic_event_t* event = xcb_poll_for_event(own_)) std::free(event);
+    QImage* image = &image_;
     if (image_.size() != pixels) {
         // A window resized by hand changes size on every frame: memory that fits, and is not more
         // than twice what is needed, is taken as it is, without asking the server to map more.
@@ -176,13 +173,17 @@ QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
             image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
                             QImage::Format_ARGB32_Premultiplied);
         } else if (!allocate(pixels)) {
-            return nullptr;
+            image = nullptr;
         }
-        return &image_;
+    } else {
+        awaitServer();
+        kept = true;
     }
-    awaitServer();
-    kept = true;
-    return &image_;
+    // Nothing but errors comes as an event on our own connection (a window gone under a frame):
+    // what reading the answers brought in is let go, so that none piles up.
+    if (own_)
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(own_)) std::free(event);
+    return image;
 }
 
 void X11Frames::show(const QRect& area) {
