@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace ui::qt {
 namespace {
@@ -50,24 +51,29 @@ bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
     return false;
 }
 
-// A connection of our own to the server that shows `window` (made on Qt's connection `qt`), or
-// none. Its server is the one $DISPLAY names, as Qt's by default; it is taken only where the window
-// is seen there as Qt sees it.
-xcb_connection_t* connectionTo(xcb_connection_t* qt, xcb_window_t window) {
+// A connection of our own to the server that shows `window`, or none. Its server is the one
+// $DISPLAY names, as Qt's by default; it is taken only where that window is there and names this
+// process as its owner (Qt sets that on every window it makes).
+xcb_connection_t* connectionTo(xcb_window_t window) {
     xcb_connection_t* own = xcb_connect(nullptr, nullptr);
     if (!own) return nullptr;
-    bool same = false;
+    bool ours = false;
     if (!xcb_connection_has_error(own)) {
         // Not handed to the programs the app starts.
         const int fd = xcb_get_file_descriptor(own);
         ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-        Freed<xcb_get_geometry_reply_t> ours{xcb_get_geometry_reply(own, xcb_get_geometry(own, window), nullptr)};
-        Freed<xcb_get_geometry_reply_t> theirs{xcb_get_geometry_reply(qt, xcb_get_geometry(qt, window), nullptr)};
-        same = ours && theirs && ours->root == theirs->root && ours->depth == theirs->depth &&
-               ours->x == theirs->x && ours->y == theirs->y && ours->width == theirs->width &&
-               ours->height == theirs->height;
+        constexpr std::string_view name = "_NET_WM_PID";
+        Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
+            own, xcb_intern_atom(own, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr)};
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            Freed<xcb_get_property_reply_t> pid{xcb_get_property_reply(
+                own, xcb_get_property(own, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+            ours = pid && pid->format == 32 && xcb_get_property_value_length(pid.reply) == 4 &&
+                   *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)) ==
+                       static_cast<std::uint32_t>(::getpid());
+        }
     }
-    if (same) return own;
+    if (ours) return own;
     xcb_disconnect(own);
     return nullptr;
 }
@@ -84,7 +90,7 @@ std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
     // The frames go through a connection of our own: the answers that say the server has read a
     // frame then wait in its socket until the next frame reads them, where on Qt's connection
     // each one wakes Qt's event reader thread.
-    frames->own_ = connectionTo(qt, id);
+    frames->own_ = connectionTo(id);
     xcb_connection_t* c = frames->own_ ? frames->own_ : qt;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
