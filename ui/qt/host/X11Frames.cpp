@@ -7,25 +7,17 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <string_view>
 
 namespace ui::qt {
 namespace {
-
-// A change up to this size goes through the connection: it fits the socket's buffer at once
-// (about 208 KiB on Linux), so sending it neither waits for the server nor asks it anything. A
-// rolling figure's column is well under it; a light's frame goes through shared memory.
-constexpr std::size_t kThroughConnection = 192 * 1024;
-// A change up to this size, of the same place as the last one shown from shared memory (a card's
-// light, about 700 KiB, frame after frame), is copied into a staged image; a larger one (a light
-// as large as the window) or a single one is shown from the frame's own image.
-constexpr std::size_t kStaged = 1024 * 1024;
 
 template <typename Reply>
 struct Freed {
@@ -59,23 +51,55 @@ bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
     return false;
 }
 
+// A connection of our own to the server that shows `window`, or none. Its server is the one
+// $DISPLAY names, as Qt's by default; it is taken only where that window is there and names this
+// process as its owner (Qt sets that on every window it makes).
+xcb_connection_t* connectionTo(xcb_window_t window) {
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    if (!own) return nullptr;
+    bool ours = false;
+    if (!xcb_connection_has_error(own)) {
+        // Not handed to the programs the app starts.
+        const int fd = xcb_get_file_descriptor(own);
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        constexpr std::string_view name = "_NET_WM_PID";
+        Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
+            own, xcb_intern_atom(own, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr)};
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            Freed<xcb_get_property_reply_t> pid{xcb_get_property_reply(
+                own, xcb_get_property(own, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+            ours = pid && pid->format == 32 && xcb_get_property_value_length(pid.reply) == 4 &&
+                   *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)) ==
+                       static_cast<std::uint32_t>(::getpid());
+        }
+    }
+    if (ours) return own;
+    xcb_disconnect(own);
+    return nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c)) return nullptr;
+    xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+    if (!qt || xcb_connection_has_error(qt)) return nullptr;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    std::unique_ptr<X11Frames> frames(new X11Frames);
+    frames->qt_ = qt;
+    // The frames go through a connection of our own: the answers that say the server has read a
+    // frame then wait in its socket until the next frame reads them, where on Qt's connection
+    // each one wakes Qt's event reader thread.
+    frames->own_ = connectionTo(id);
+    xcb_connection_t* c = frames->own_ ? frames->own_ : qt;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
     // Memory handed over as a file: MIT-SHM 1.2.
     Freed<xcb_shm_query_version_reply_t> version{xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
     if (!version || (version->major_version == 1 && version->minor_version < 2)) return nullptr;
-    const auto id = static_cast<xcb_window_t>(window.winId());
     if (!takesOurPixels(c, id)) return nullptr;
-    std::unique_ptr<X11Frames> frames(new X11Frames);
     frames->connection_ = c;
     frames->window_ = id;
-    frames->maximumRequest_ = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4;
     frames->gc_ = xcb_generate_id(c);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(c, frames->gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
@@ -83,9 +107,13 @@ std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
 }
 
 X11Frames::~X11Frames() {
-    releaseImage();
-    xcb_free_gc(connection_, gc_);
-    xcb_flush(connection_);
+    if (connection_) {
+        releaseImage();
+        xcb_free_gc(connection_, gc_);
+        xcb_flush(connection_);
+    }
+    // The server lets go of what was made on our own connection as it closes.
+    if (own_) xcb_disconnect(own_);
 }
 
 void X11Frames::awaitServer() {
@@ -95,22 +123,12 @@ void X11Frames::awaitServer() {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{fence_}, nullptr));
 }
 
-void X11Frames::release(Shared& shared) {
-    // The server maps the memory on its own: ours goes at once, its own with the segment.
-    if (shared.segment) xcb_shm_detach(connection_, shared.segment);
-    if (shared.memory) ::munmap(shared.memory, shared.bytes);
-    shared = Shared{};
-}
-
 void X11Frames::releaseImage() {
     if (awaiting_) xcb_discard_reply(connection_, fence_);
     awaiting_ = false;
-    if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
-    stagedAwaiting_ = false;
-    stagedPuts_ = stagedAsked_ = stagedRead_ = 0;
-    for (Shared& staged : staged_) release(staged);
-    Shared frame{segment_, memory_, bytes_, 0};
-    release(frame);
+    // The server maps the memory on its own: ours goes at once, its own with the segment.
+    if (segment_) xcb_shm_detach(connection_, segment_);
+    if (memory_) ::munmap(memory_, bytes_);
     segment_ = 0;
     memory_ = nullptr;
     bytes_ = 0;
@@ -121,18 +139,6 @@ bool X11Frames::allocate(const QSize& pixels) {
     releaseImage();
     const std::size_t bytes = static_cast<std::size_t>(pixels.width()) * static_cast<std::size_t>(pixels.height()) * 4;
     if (pixels.width() > 0x7FFF || pixels.height() > 0x7FFF || bytes == 0) return false;
-    Shared frame;
-    if (!share(frame, bytes)) return false;
-    segment_ = frame.segment;
-    memory_ = frame.memory;
-    bytes_ = frame.bytes;
-    // Premultiplied as Qt's backing store hands an opaque window's image: the same pixels painted.
-    image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
-                    QImage::Format_ARGB32_Premultiplied);
-    return true;
-}
-
-bool X11Frames::share(Shared& shared, std::size_t bytes) {
     const int fd = ::memfd_create("corve-frame", MFD_CLOEXEC);
     if (fd < 0) return false;
     void* memory = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0
@@ -150,55 +156,19 @@ bool X11Frames::share(Shared& shared, std::size_t bytes) {
         ::munmap(memory, bytes);
         return false;
     }
-    shared = Shared{segment, memory, bytes, 0};
-    return true;
-}
-
-bool X11Frames::showStaged(const QRect& rect) {
-    const std::size_t rowBytes = static_cast<std::size_t>(rect.width()) * 4;
-    const std::size_t bytes = rowBytes * static_cast<std::size_t>(rect.height());
-    Shared& staged = staged_[stagedPuts_ % 2];
-    // The server may still read what was last shown from this image: two frames back, which the
-    // question asked after every second staged frame covers.
-    if (staged.put > stagedRead_) {
-        if (staged.put > stagedAsked_) {
-            if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
-            stagedFence_ = xcb_get_input_focus(connection_).sequence;
-            stagedAwaiting_ = true;
-            stagedAsked_ = stagedPuts_;
-        }
-        if (stagedAwaiting_) {
-            std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{stagedFence_}, nullptr));
-            stagedAwaiting_ = false;
-        }
-        stagedRead_ = stagedAsked_;
-    }
-    if (staged.bytes < bytes) {
-        release(staged);
-        // Room for a little more, so that a light that grows by a row takes the same image.
-        if (!share(staged, bytes + bytes / 8)) return false;
-    }
-    auto* to = static_cast<std::uint8_t*>(staged.memory);
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(to + static_cast<std::size_t>(y) * rowBytes,
-                    image_.constScanLine(rect.top() + y) + static_cast<std::size_t>(rect.left()) * 4, rowBytes);
-    xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(rect.width()),
-                      static_cast<std::uint16_t>(rect.height()), 0, 0, static_cast<std::uint16_t>(rect.width()),
-                      static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
-                      static_cast<std::int16_t>(rect.top()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, staged.segment, 0);
-    staged.put = ++stagedPuts_;
-    if (stagedPuts_ % 2 == 0) {
-        if (stagedAwaiting_) xcb_discard_reply(connection_, stagedFence_);
-        stagedFence_ = xcb_get_input_focus(connection_).sequence;
-        stagedAwaiting_ = true;
-        stagedAsked_ = stagedPuts_;
-    }
+    segment_ = segment;
+    memory_ = memory;
+    bytes_ = bytes;
+    // Premultiplied as Qt's backing store hands an opaque window's image: the same pixels painted.
+    image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
+                    QImage::Format_ARGB32_Premultiplied);
     return true;
 }
 
 QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
     kept = false;
     if (xcb_connection_has_error(connection_)) return nullptr;
+    QImage* image = &image_;
     if (image_.size() != pixels) {
         // A window resized by hand changes size on every frame: memory that fits, and is not more
         // than twice what is needed, is taken as it is, without asking the server to map more.
@@ -209,45 +179,35 @@ QImage* X11Frames::begin(const QSize& pixels, bool& kept) {
             image_ = QImage(static_cast<uchar*>(memory_), pixels.width(), pixels.height(), pixels.width() * 4,
                             QImage::Format_ARGB32_Premultiplied);
         } else if (!allocate(pixels)) {
-            return nullptr;
+            image = nullptr;
         }
-        return &image_;
+    } else {
+        awaitServer();
+        kept = true;
     }
-    awaitServer();
-    kept = true;
-    return &image_;
+    // Nothing but errors comes as an event on our own connection (a window gone under a frame):
+    // what reading the answers brought in is let go, so that none piles up.
+    if (own_)
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(own_)) std::free(event);
+    return image;
 }
 
 void X11Frames::show(const QRect& area) {
     const QRect rect = area.intersected(image_.rect());
     if (rect.isEmpty()) return;
-    const auto width = static_cast<std::size_t>(rect.width());
-    const std::size_t bytes = width * static_cast<std::size_t>(rect.height()) * 4;
-    if (bytes <= kThroughConnection && bytes + sizeof(xcb_put_image_request_t) <= maximumRequest_) {
-        const std::uint8_t* data = image_.constScanLine(rect.top()) + static_cast<std::size_t>(rect.left()) * 4;
-        if (rect.width() != image_.width()) {
-            rows_.resize(bytes);
-            for (int y = 0; y < rect.height(); ++y)
-                std::memcpy(rows_.data() + static_cast<std::size_t>(y) * width * 4,
-                            image_.constScanLine(rect.top() + y) + static_cast<std::size_t>(rect.left()) * 4,
-                            width * 4);
-            data = rows_.data();
-        }
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(rect.width()),
+    // Also a small change (a rolling figure's column) goes from shared memory: through the
+    // connection it would be copied twice and could fill the socket, which waits for the server.
+    xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
+                      static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(rect.left()),
+                      static_cast<std::uint16_t>(rect.top()), static_cast<std::uint16_t>(rect.width()),
                       static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
-                      static_cast<std::int16_t>(rect.top()), 0, 24, static_cast<std::uint32_t>(bytes), data);
-    } else if (const bool again = std::exchange(lastShared_, rect) == rect;
-               bytes > kStaged || !again || !showStaged(rect)) {
-        xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(image_.width()),
-                          static_cast<std::uint16_t>(image_.height()), static_cast<std::uint16_t>(rect.left()),
-                          static_cast<std::uint16_t>(rect.top()), static_cast<std::uint16_t>(rect.width()),
-                          static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
-                          static_cast<std::int16_t>(rect.top()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // Answered once the server has read the image; awaited before the image is painted again.
-        if (awaiting_) xcb_discard_reply(connection_, fence_);
-        fence_ = xcb_get_input_focus(connection_).sequence;
-        awaiting_ = true;
-    }
+                      static_cast<std::int16_t>(rect.top()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    // Answered once the server has read the image; awaited before the image is painted again.
+    if (awaiting_) xcb_discard_reply(connection_, fence_);
+    fence_ = xcb_get_input_focus(connection_).sequence;
+    awaiting_ = true;
+    // What Qt asked of the window before (a new size) goes first.
+    if (own_) xcb_flush(qt_);
     xcb_flush(connection_);
 }
 

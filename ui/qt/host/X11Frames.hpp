@@ -2,11 +2,9 @@
 // A window's frames shown on an X server from a shared-memory image of our own, without a round
 // trip to the server before each frame. Qt's backing store asks the server, before every paint,
 // whether it has read the last frame, and waits for the answer: two threads woken for nothing on
-// every frame of a light. Here that question goes out with the frame itself and its answer has
-// long arrived when the next frame is painted; a small change (a rolling figure) goes through the
-// connection itself, so the image is never shared with the server for it and nothing is asked. A
-// change of middling size made again and again in one place (a card's light) is copied into one
-// of two small shared images in turn and shown from there: one question covers two frames.
+// every frame of a light. Here that question goes out with the frame itself, on a connection of our
+// own that no thread of Qt's waits on: its answer wakes nobody and has long arrived when the next
+// frame is painted.
 
 #include <QImage>
 #include <QRect>
@@ -15,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QWindow;
 struct xcb_connection_t;
@@ -37,48 +34,30 @@ public:
     QImage* begin(const QSize& pixels, bool& kept);
     // Shows `area` (pixels) of the image in the window, at the same place.
     void show(const QRect& area);
-    std::size_t keptBytes() const { return bytes_ + rows_.capacity() + staged_[0].bytes + staged_[1].bytes; }
+    std::size_t keptBytes() const { return bytes_; }
     const QImage& image() const { return image_; }
     // The X window shown in.
     std::uint32_t windowId() const { return window_; }
 
 private:
     X11Frames() = default;
-    struct Shared {
-        std::uint32_t segment = 0;
-        void* memory = nullptr;
-        std::size_t bytes = 0;
-        std::uint64_t put = 0; // the staged frame last shown from it (0: none)
-    };
-    bool share(Shared& shared, std::size_t bytes);
-    void release(Shared& shared);
     bool allocate(const QSize& pixels);
     void releaseImage();
     void awaitServer();
-    // Shows `rect` from the next staged image; false when none could be had.
-    bool showStaged(const QRect& rect);
 
+    // The connection frames go through: our own, else Qt's.
     xcb_connection_t* connection_ = nullptr;
+    xcb_connection_t* qt_ = nullptr;
+    xcb_connection_t* own_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     std::uint32_t segment_ = 0; // the shared image on the server's side (0: none)
     void* memory_ = nullptr;
     std::size_t bytes_ = 0;
     QImage image_;
-    // The request after the last frame the server read from shared memory: its answer says the
-    // server is done with the image.
+    // The request after the last frame shown: its answer says the server is done with the image.
     bool awaiting_ = false;
     unsigned int fence_ = 0;
-    // The largest request the server takes, in bytes.
-    std::size_t maximumRequest_ = 0;
-    std::vector<std::uint8_t> rows_; // a small change's rows, side by side, on their way
-    // The two staged images, used in turn, and the question that covers the staged frames up to
-    // `stagedAsked_` (the server has read those up to `stagedRead_`).
-    Shared staged_[2];
-    QRect lastShared_; // the last change shown from shared memory
-    std::uint64_t stagedPuts_ = 0, stagedAsked_ = 0, stagedRead_ = 0;
-    bool stagedAwaiting_ = false;
-    unsigned int stagedFence_ = 0;
 };
 
 } // namespace ui::qt

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -220,9 +221,8 @@ TEST_F(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
     app.reset(); // close the connection before the server goes
 }
 
-// Frames on a window large enough that a whole one goes through shared memory, and small
-// changes between them that go through the connection: each reaches the screen, and what a small
-// change leaves alone stays as the last whole frame drew it.
+// Whole frames on a window, and small changes between them: each reaches the screen, and what a
+// small change leaves alone stays as the last whole frame drew it.
 TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
 
     struct Squares : WindowContent {
@@ -240,9 +240,8 @@ TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
         Color background, square;
         int width = 480, height = 320;
     };
-    // Whole (from the frame's own image), a square alone (through the connection), whole again
-    // three times (from the two staged images in turn), a square alone again; smaller (in the same
-    // memory), larger, whole again (a larger staged image), then too large to stage, twice.
+    // Whole, a square alone, whole again three times in a row, a square alone again; smaller (in
+    // the same memory), larger (new memory), whole again at that size, then larger again, twice.
     const Step steps[] = {{blue, red},
                           {blue, green},
                           {yellow, red},
@@ -297,6 +296,61 @@ TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
         }
         window.hide();
     }
+    app.reset();
+}
+
+// The frames go through a connection of the window's own to the server that $DISPLAY names. Named
+// another server than the application's, on which a window of the same number and place is shown
+// (the first client of each server numbers alike), they go through the application's connection
+// instead: they reach the application's window, not that one.
+TEST_F(X11EndToEnd, FramesReachTheApplicationsWindowWhateverDisplayNames) {
+    Xvfb other;
+    ASSERT_TRUE(other.start(findProgram("Xvfb"))) << "a second Xvfb did not start";
+
+    struct Fill : WindowContent {
+        DisplayList draw(Size size, double) override {
+            DisplayList list;
+            list.fill(Path::rect({0, 0, size.width, size.height}), Color::rgb(0, 0, 1));
+            return list;
+        }
+    };
+    const QByteArray display = qgetenv("DISPLAY");
+    xcb_connection_t* twin = nullptr;
+    {
+        platform::linux_backend::QtRunLoop loop;
+        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Fill", {}, 28}, std::make_shared<Fill>());
+        window.setFrame({40, 40, 200, 120});
+        // Made, not yet shown: its number is known, and its frames start once it is shown.
+        xcb_window_t id = XCB_NONE;
+        for (QWindow* made : QGuiApplication::allWindows())
+            if (made->title() == "Fill") id = static_cast<xcb_window_t>(made->winId());
+        ASSERT_NE(id, XCB_NONE);
+        twin = xcb_connect(other.display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(twin));
+        xcb_window_t made = xcb_generate_id(twin);
+        for (int i = 0; i < 4096 && made != id; ++i) made = xcb_generate_id(twin);
+        ASSERT_EQ(made, id) << "the second server numbers its first client's windows otherwise";
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(twin)).data;
+        const std::uint32_t values[] = {screen->black_pixel, 1};
+        xcb_create_window(twin, XCB_COPY_FROM_PARENT, made, screen->root, 40, 40, 200, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(twin, made);
+        std::free(xcb_get_input_focus_reply(twin, xcb_get_input_focus(twin), nullptr)); // made and shown
+
+        qputenv("DISPLAY", QByteArray::fromStdString(other.display()));
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        window.setNeedsDisplay();
+        QColor shown;
+        EXPECT_TRUE(spinUntil([&] {
+            shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(40 + 100, 40 + 60);
+            return shown.blueF() > 0.98 && shown.redF() < 0.02 && shown.greenF() < 0.02;
+        })) << "the window's middle shows " << shown.name().toStdString();
+        window.hide();
+    }
+    qputenv("DISPLAY", display);
+    xcb_disconnect(twin);
     app.reset();
 }
 
