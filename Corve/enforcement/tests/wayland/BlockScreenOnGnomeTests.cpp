@@ -217,7 +217,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(platform::testing::pressKey(*buses.session, 0xff1b));
-    ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10)) << "the block screen stayed";
+    ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10))
+        << "the block screen stayed after Escape: " << described();
     const double gone = secondsSince(escapeAt);
     EXPECT_FALSE(panel.notice());
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(other); }, 10)) << "the app in front before is not active again";
