@@ -1035,10 +1035,11 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     // pixels finds it again.
     std::uint64_t key = 0;
     QPoint anchor;
-    // A compositing group drawn the same on two frames running (a card's light under its grain,
-    // while only the text over it changes) is kept from then on, like a marked one; one whose
-    // content changes on every frame (a moving light) is never kept.
-    const bool keptOnRepeat = !plan.cacheable && l.compositingGroup;
+    // A compositing group or a masked layer drawn the same on two frames running (a card's light
+    // under its grain while only the text over it changes; a slider's knob under a frosted pill
+    // painted again with each frame of the light beneath) is kept from then on, like a marked one;
+    // one whose content changes on every frame (a moving light) is never kept.
+    const bool keptOnRepeat = !plan.cacheable && (l.compositingGroup || l.mask);
     if (plan.cacheable || keptOnRepeat) {
         ContentHasher hasher;
         hasher.layerBody(l, AffineTransform{});
