@@ -25,10 +25,23 @@ const char* OrbRenderer::fragmentName(OrbKind kind) {
     return kind == OrbKind::canopy ? "canopyLightFragment" : "emberSunFragment";
 }
 
-double OrbRenderer::resolution(OrbKind kind) {
-    // The canopy is three wide glows over a vertical fade: at a quarter per side, smoothly scaled
-    // up, it stays within a level or two of the full drawing, for a sixteenth of the work.
-    return kind == OrbKind::canopy ? 0.25 : 1;
+double OrbRenderer::resolution(OrbKind kind, int pixelWidth, int pixelHeight) {
+    if (kind != OrbKind::canopy) return 1;
+    // The canopy is three wide glows over a vertical fade, each a good part of the light across:
+    // what its smooth scale-up needs is pixels enough along the light, whatever its size. Some 32
+    // along its shorter side keep it within a level or two of the full drawing; a window's light
+    // takes an eighth per side (a sixty-fourth of the shader's work), a small card's up to a quarter.
+    const int shorter = std::min(pixelWidth, pixelHeight);
+    return shorter > 0 ? std::clamp(32.0 / shorter, 0.125, 0.25) : 0.25;
+}
+
+OrbUniforms OrbRenderer::reducedCanopy(const OrbUniforms& full, double share, int width, int height) {
+    OrbUniforms u = full;
+    u.scale = static_cast<float>(static_cast<double>(full.scale) * share);
+    if (!(u.scale > 0) || width <= 0 || height <= 0) return u;
+    u.params[2] = static_cast<float>(width);
+    u.params[3] = static_cast<float>(height);
+    return u;
 }
 
 std::optional<std::string> OrbRenderer::bundleSource(const std::string& name) {
@@ -158,15 +171,16 @@ void OrbLayerView::drawFrame() {
     }
     pendingFrame_ = false;
     hasFrame_ = true;
-    const double share = OrbRenderer::resolution(kind_);
+    const double share = OrbRenderer::resolution(kind_, drawnWidth_, drawnHeight_);
     const int width = std::max(1, static_cast<int>(std::lround(drawnWidth_ * share)));
     const int height = std::max(1, static_cast<int>(std::lround(drawnHeight_ * share)));
     OrbUniforms u;
     u.size[0] = static_cast<float>(bounds_.width);
     u.size[1] = static_cast<float>(bounds_.height);
-    u.scale = static_cast<float>(scale_ * share);
+    u.scale = static_cast<float>(scale_);
     u.time = still_ ? kOrbStillTime : static_cast<float>(clock_.elapsed(t));
     for (size_t i = 0; i < 4; ++i) u.params[i] = params_[i];
+    if (share < 1) u = OrbRenderer::reducedCanopy(u, share, width, height);
     bool sent = false;
     if (services_.renderer && services_.loop)
         sent = services_.renderer->render(kind_, u, width, height, *services_.loop,

@@ -9,7 +9,7 @@
 // times of the window's frames (never the wall clock, so that stepped frames step it): the
 // lights drift slowly enough that each frame moves them by less than a level of colour. Each
 // frame that arrives has its window drawn again at once. A light that is all soft glow is drawn
-// at a quarter of its pixels per side and handed to the window so, to be scaled up as it is laid
+// at an eighth of its pixels per side and handed to the window so, to be scaled up as it is laid
 // on, which looks the same; the sun, whose rim is sharp, at all of them. Until its first frame,
 // and without GL, the canopy light shows its own still gradient.
 
@@ -78,7 +78,12 @@ public:
     static const char* fragmentName(OrbKind kind);
     // The share of the light's pixels per side that its frames are drawn at; below 1 the window
     // scales them up softly (`ui::SoftScaleUp`).
-    static double resolution(OrbKind kind);
+    static double resolution(OrbKind kind, int pixelWidth, int pixelHeight);
+    // The canopy's `full` for a frame of `width` × `height` pixels drawn at `share` of the light's
+    // pixels per side: its scale times the share, and the frame's pixels as the last two params,
+    // so that the frame spans the whole light also where the light's pixels do not divide evenly
+    // (else it would be stretched by up to half a pixel of the frame when scaled up).
+    static OrbUniforms reducedCanopy(const OrbUniforms& full, double share, int width, int height);
     // Sources from the design bundle's Shaders/ folder.
     static std::optional<std::string> bundleSource(const std::string& name);
 

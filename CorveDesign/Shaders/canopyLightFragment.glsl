@@ -1,6 +1,8 @@
 #version 300 es
 // The canopy light: three soft glows drifting over a deep green ground.
-// params: intensity, speed. Output premultiplied (opaque here).
+// params: intensity, speed and, for a frame drawn at fewer pixels than the light's, that frame's
+// pixels (it spans the whole light, also where the light's pixels do not divide evenly). Output
+// premultiplied (opaque here).
 precision highp float;
 layout(std140) uniform Uniforms {
     vec2 size;
@@ -11,7 +13,7 @@ layout(std140) uniform Uniforms {
 out vec4 colour;
 
 void main() {
-    vec2 pixels = size * scale;
+    vec2 pixels = params.z > 0.0 ? params.zw : size * scale;
     vec2 u = vec2(gl_FragCoord.x / pixels.x, 1.0 - gl_FragCoord.y / pixels.y);
     float aspect = size.x / max(size.y, 1.0);
     float t = time * params.y;

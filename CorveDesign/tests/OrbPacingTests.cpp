@@ -194,6 +194,42 @@ TEST_F(Pacing, PixelSizeDecidesWhetherAResizeDraws) {
     EXPECT_EQ(renderer.frames.back().width, 25); // a quarter of 101, rounded
 }
 
+// The canopy's frame has some 32 pixels along the light's shorter side, from a quarter of its pixels
+// per side (a card) to an eighth (a window), and is told its own pixels, which span the whole light
+// also where the light's do not divide evenly.
+TEST_F(Pacing, TheCanopysFrameHasThePixelsItsGlowNeedsAndSpansTheWholeLight) {
+    struct Case {
+        ui::Size points;
+        double scale;
+        int width, height;
+        float share;
+    };
+    const Case cases[] = {
+        {{100, 50}, 2, 50, 25, 0.25f},       // 200 × 100: a quarter
+        {{200, 150}, 1, 43, 32, 32.f / 150}, // 32 along the shorter side
+        {{1280, 800}, 1, 160, 100, 0.125f},  // a window: an eighth
+        {{643, 401}, 1, 80, 50, 0.125f},     // an eighth that does not divide evenly
+    };
+    for (const Case& c : cases) {
+        make();
+        view->update({1, 1, 0, 0}, true, true);
+        view->setWindow(true, true);
+        view->setBounds(c.points, c.scale);
+        world.runLoop.runPending();
+        ASSERT_FALSE(renderer.frames.empty());
+        const auto& frame = renderer.frames.back();
+        EXPECT_EQ(frame.width, c.width) << c.points.width;
+        EXPECT_EQ(frame.height, c.height) << c.points.width;
+        EXPECT_FLOAT_EQ(frame.uniforms.scale, static_cast<float>(c.scale) * c.share) << c.points.width;
+        EXPECT_EQ(frame.uniforms.size[0], static_cast<float>(c.points.width));
+        EXPECT_EQ(frame.uniforms.params[2], static_cast<float>(c.width));
+        EXPECT_EQ(frame.uniforms.params[3], static_cast<float>(c.height));
+        EXPECT_EQ(
+            view->drawing({0, 0, c.points.width, c.points.height}).softScaledTo,
+            (ui::PixelSize{static_cast<int>(c.points.width * c.scale), static_cast<int>(c.points.height * c.scale)}));
+    }
+}
+
 TEST_F(Pacing, TheSunWithItsSharpRimIsDrawnAtEveryPixel) {
     make(OrbKind::ember);
     view->update({0.8f, 1, 1, 1}, false, true);

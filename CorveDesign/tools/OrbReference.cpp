@@ -21,7 +21,8 @@ V3 mix(V3 a, V3 b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) *
 // Premultiplied colour, as the fragment shaders write it, for the pixel centre (fx, fy) in GL's
 // window coordinates (rows from the bottom).
 void canopy(const OrbUniforms& u, float fx, float fy, float out[4]) {
-    const float px = u.size[0] * u.scale, py = u.size[1] * u.scale;
+    const bool spanned = u.params[2] > 0;
+    const float px = spanned ? u.params[2] : u.size[0] * u.scale, py = spanned ? u.params[3] : u.size[1] * u.scale;
     const float ux = fx / px, uy = 1.0f - fy / py;
     const float aspect = u.size[0] / std::max(u.size[1], 1.0f);
     const float t = u.time * u.params[1];

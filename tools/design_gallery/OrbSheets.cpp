@@ -10,6 +10,7 @@
 #include "ui/view/ViewHarness.hpp"
 #include "ui/view/Views.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -73,11 +74,10 @@ bool writeOrbFrames(const std::filesystem::path& dir) {
     }
     // The canopy as windows show it: drawn at its reduced size and softly scaled up.
     if (renderer) {
-        const double share = OrbRenderer::resolution(OrbKind::canopy);
-        OrbUniforms u = sheetUniforms(OrbKind::canopy);
-        u.scale = static_cast<float>(share);
-        auto frame =
-            renderer->drawFrame(OrbKind::canopy, u, static_cast<int>(640 * share), static_cast<int>(400 * share));
+        const double share = OrbRenderer::resolution(OrbKind::canopy, 640, 400);
+        const int w = static_cast<int>(std::lround(640 * share)), h = static_cast<int>(std::lround(400 * share));
+        auto frame = renderer->drawFrame(OrbKind::canopy,
+                                         OrbRenderer::reducedCanopy(sheetUniforms(OrbKind::canopy), share, w, h), w, h);
         if (frame && !save(ui::softScaledUp(*frame, 640, 400), dir / "orb-canopy-reduced.png")) return false;
     }
     // A session card on the live canopy before its first frame, or without GL: the light's own

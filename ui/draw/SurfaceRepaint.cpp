@@ -25,6 +25,20 @@ bool findAnimated(const DisplayList& list, std::vector<size_t>& path) {
     return false;
 }
 
+// The indices that lead from the root to the first frosted layer that meets `area` (in the list's
+// space), through layers that only move and clip what they hold.
+bool findFrosted(const DisplayList& list, const AffineTransform& t, const Rect& area, std::vector<size_t>& path) {
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        const auto* layer = std::get_if<Layer>(&list.commands[i].variant());
+        if (!layer || !(layer->opacity > 0) || !drawnBounds(list.commands[i], t, true).intersects(area)) continue;
+        path.push_back(i);
+        if (layer->backdropBlurRadius > 0) return true;
+        if (findFrosted(layer->content, layer->transform.concatenating(t), area, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
 // A layer whose content is not drawn command by command onto what lies beneath: taking its
 // content apart would change what it draws.
 bool drawsWhole(const Layer& l, const AffineTransform& parent) {
@@ -390,7 +404,8 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                     24;
             if (fadedAlpha_ != static_cast<int>(alpha) || faded_.size() != static_cast<size_t>(w)) {
                 faded_.resize(static_cast<size_t>(w));
-                for (int x = 0; x < w; ++x) faded_[static_cast<size_t>(x)] = raster::byteMul(under_.data()[x], 255 - alpha);
+                for (int x = 0; x < w; ++x)
+                    faded_[static_cast<size_t>(x)] = raster::byteMul(under_.data()[x], 255 - alpha);
                 fadedAlpha_ = static_cast<int>(alpha);
             }
             faded = faded_.data();
@@ -419,21 +434,75 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     }
     lastLive_ = true;
     // A frosted layer blurs the new light beneath it: around it what lies over the light is painted
-    // again, on what lies under it and the light as kept (the whole list, where they are not).
+    // again, on what lies under it and the light as kept (the whole list, where they are not); what
+    // covers a lone panel's blur is laid on from its kept pixels.
     const PixelRect composed = repainted;
+    std::erase_if(covers_, [&](const FrostedCover& c) {
+        return c.scale != scale_ || std::find(frosted_.begin(), frosted_.end(), c.part) == frosted_.end();
+    });
     for (const PixelRect& part : frosted_) {
         if (!overlaps(part, composed) || !list_) continue;
         std::uint32_t* origin = at(surface, part.x, part.y);
         if (keepsLight_ && lightDrawn_ && overList_ && rect_.contains(part)) {
             for (int y = 0; y < part.height; ++y)
                 layLight(at(surface, part.x, part.y + y), part.y - rect_.y + y, part.x - rect_.x, part.width, nullptr);
-            frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+            if (!paintFrostedFromCover(surface, part))
+                frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
         } else {
             frost_.renderCleared(*list_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
         }
         repainted = unite(repainted, part);
     }
     return repainted;
+}
+
+bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& part) {
+    // The part in the list's space, a pixel wider all round for the edges' rounding.
+    const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
+                    (part.height + 2) / scale_};
+    std::vector<size_t> path;
+    if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
+    // The layers around the frosted one must draw what they hold command by command.
+    const DisplayList* level = &*overList_;
+    AffineTransform t;
+    for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
+        const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
+        if (drawsWhole(l, t)) return false;
+        t = l.transform.concatenating(t);
+        level = &l.content;
+    }
+    Splitter splitter{path, path.size() - 1, area};
+    DisplayList beneath, blur, cover;
+    splitter.take(*overList_, AffineTransform{}, 0, beneath, blur, cover);
+    // A frosted layer that only blurs (a panel's material; its fill and rim come after it), and what
+    // covers it only covers: no second frosted layer, nothing that blends with what lies beneath.
+    const DisplayList* frosted = &blur;
+    for (;;) {
+        if (frosted->commands.size() != 1) return false;
+        const auto& l = std::get<Layer>(frosted->commands.front().variant());
+        if (l.backdropBlurRadius > 0) {
+            if (!l.content.empty()) return false;
+            break;
+        }
+        frosted = &l.content;
+    }
+    std::vector<LiveSplit::Frosted> inside;
+    if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
+    auto kept = std::find_if(covers_.begin(), covers_.end(), [&](const FrostedCover& c) { return c.part == part; });
+    if (kept == covers_.end() || kept->cover != cover) {
+        if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}});
+        kept->pixels = Bitmap(part.width, part.height);
+        frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
+        kept->cover = std::move(cover);
+    }
+    std::uint32_t* origin = at(surface, part.x, part.y);
+    beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
+    frost_.render(beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+    for (int y = 0; y < part.height; ++y)
+        raster::sourceOverRow(at(surface, part.x, part.y + y),
+                              kept->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
+                              part.width, 255);
+    return true;
 }
 
 PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface) {
@@ -532,9 +601,12 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
 }
 
 std::size_t SurfaceRepaint::keptBytes() const {
+    std::size_t covers = 0;
+    for (const FrostedCover& c : covers_)
+        covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height());
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.size() +
-            over_.pixels.size() +
-            overPart_.size() + static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height())) *
+            over_.pixels.size() + overPart_.size() +
+            static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height()) + covers) *
            4;
 }
 
@@ -551,6 +623,7 @@ void SurfaceRepaint::clear() {
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();
+    covers_.clear();
     list_.reset();
     rect_ = {};
     scale_ = 0;

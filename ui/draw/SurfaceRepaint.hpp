@@ -110,7 +110,7 @@ private:
         };
         std::vector<std::uint32_t> pixels;
         std::vector<Row> rows;
-        size_t unused = 0; // pixels no row holds any longer
+        size_t unused = 0;                  // pixels no row holds any longer
         std::vector<std::uint32_t> scratch; // a row put together by `replace`
         // Rows of `width` pixels, `stride` apart.
         void keep(const std::uint32_t* from, int width, int height, size_t stride);
@@ -139,6 +139,19 @@ private:
     bool lightDrawn_ = false; // light_ shows the live part as it stands
     // Around frosted layers over the light: the parts painted whole, from the whole list.
     std::vector<PixelRect> frosted_;
+    // Of a part around one frosted layer, what lies over that layer's blur (its panel's fill, rim
+    // and what sits on it), drawn over nothing and kept while it stays the same: each frame of the
+    // light then draws what lies under the blur and the blur alone, and lays these pixels over it.
+    struct FrostedCover {
+        PixelRect part;
+        double scale = 0;
+        DisplayList cover;
+        Bitmap pixels;
+    };
+    std::vector<FrostedCover> covers_;
+    // Paints `part` from what lies under its frosted layer, the blur and the kept cover; false
+    // (nothing painted) when the part is not of that plain kind.
+    bool paintFrostedFromCover(Surface surface, const PixelRect& part);
     std::optional<DisplayList> list_;
     bool lastLive_ = false;
     // The kept pixels and lists are those of the last paint, on a surface of this size.

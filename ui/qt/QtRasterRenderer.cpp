@@ -588,6 +588,35 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// `overlayEights` and then `scaleEights` by `cut`, while the pixels are in the registers: the
+// overlay's channels are whole levels already, so its pack and the scale's unpack drop out.
+__attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                     std::uint32_t alpha, std::uint32_t cut) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const bool opaque =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
+        __m256i low, high;
+        if (opaque) {
+            low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        } else {
+            low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+            high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)));
+    }
+    return x;
+}
+#endif
+
 // Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
 // that alpha all along (the even inside of a ground's mask), without reading the mask.
 void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
@@ -603,6 +632,18 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
                          byteMul4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), weight));
 #endif
     for (; x < n; ++x) d[x] = byteMul(d[x], alpha);
+}
+
+// `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
+// mask): the same pixels, in one pass where the processor has AVX2.
+void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = overlayCutEights(d, s, n, alpha, cut);
+#endif
+    overlayRow(d + x, s + x, n - x, alpha);
+    scaleRow(d + x, n - x, cut);
 }
 
 // An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
@@ -994,10 +1035,11 @@ std::optional<Placed> RasterRenderer::Impl::layerResult(const Layer& l, const La
     // pixels finds it again.
     std::uint64_t key = 0;
     QPoint anchor;
-    // A compositing group drawn the same on two frames running (a card's light under its grain,
-    // while only the text over it changes) is kept from then on, like a marked one; one whose
-    // content changes on every frame (a moving light) is never kept.
-    const bool keptOnRepeat = !plan.cacheable && l.compositingGroup;
+    // A compositing group or a masked layer drawn the same on two frames running (a card's light
+    // under its grain while only the text over it changes; a slider's knob under a frosted pill
+    // painted again with each frame of the light beneath) is kept from then on, like a marked one;
+    // one whose content changes on every frame (a moving light) is never kept.
+    const bool keptOnRepeat = !plan.cacheable && (l.compositingGroup || l.mask);
     if (plan.cacheable || keptOnRepeat) {
         ContentHasher hasher;
         hasher.layerBody(l, AffineTransform{});
@@ -1223,6 +1265,10 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
                             static_cast<size_t>(c1 - c0) * 4);
             std::memset(row + c1, 0, static_cast<size_t>(w - c1) * 4);
         }
+        // A lone overlay grain is cut by the even strength in the same pass, run by run where its
+        // runs lie wholly inside the even part: [cutFrom, cutTo) is what was so cut.
+        const bool cutWithGrain = even != 255 && pieces.grains.size() == 1 && pieces.grains.front().overlay;
+        int cutFrom = o0, cutTo = o0;
         for (const auto& grain : pieces.grains) {
             if (y < grain.pixels.top() || y > grain.pixels.bottom() || grain.alpha == 0) continue;
             const int tw = grain.tile->width();
@@ -1235,10 +1281,15 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
                 const int tx = wrapped(x - grain.left, tw);
                 const int n = std::min(tw - tx, grain.pixels.right() + 1 - x);
                 if (x + n > s0 && x < s1) {
-                    if (grain.overlay)
+                    if (cutWithGrain && x >= o0 && x + n <= o1 && (cutTo == cutFrom || cutTo == x)) {
+                        if (cutTo == cutFrom) cutFrom = x;
+                        overlayCutRow(row + x, source + tx, n, grain.alpha, static_cast<std::uint32_t>(even));
+                        cutTo = x + n;
+                    } else if (grain.overlay) {
                         overlayRow(row + x, source + tx, n, grain.alpha);
-                    else
+                    } else {
                         sourceOverRow(row + x, source + tx, n, grain.alpha);
+                    }
                 }
                 x += n;
             }
@@ -1246,7 +1297,10 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         std::memset(row, 0, static_cast<size_t>(s0) * 4);
         std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
         multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
-        if (even != 255) scaleRow(row + o0, o1 - o0, static_cast<std::uint32_t>(even));
+        if (even != 255) {
+            scaleRow(row + o0, cutFrom - o0, static_cast<std::uint32_t>(even));
+            scaleRow(row + cutTo, o1 - cutTo, static_cast<std::uint32_t>(even));
+        }
         multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
     }
     if (!into) out.image = std::move(made);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace ui;
 
 namespace {
@@ -110,6 +112,42 @@ TEST(CachedLayer, aGroupDrawnTheSameTwiceIsKeptAndAChangeShowsAtOnce) {
     for (int i = 0; i < 4; ++i) {
         moving.render(group(0.1 + 0.2 * i), frame);
         EXPECT_EQ(moving.lastStats().cacheEntries, 0u) << i;
+    }
+}
+
+// A masked layer (a knob cut to its circle, its shade inside) is kept the same way: once drawn the
+// same on two frames running, each frame after shows it from the cache, looking the same; a change
+// to it or to its mask shows at once.
+TEST(CachedLayer, aMaskedLayerDrawnTheSameTwiceIsKeptAndAChangeShowsAtOnce) {
+    auto knob = [](double shade, double size) {
+        Layer layer;
+        layer.content.fill(Path::rect({2, 2, 40, 40}), Color::rgb(shade, 0.8, 0.9));
+        Layer shadow;
+        shadow.blurRadius = 3;
+        shadow.content.fill(Path::ellipse({8.5, 12.25, 20, 20}), Color::rgb(0, 0, 0, 0.4));
+        layer.content.add(std::move(shadow));
+        DisplayList mask;
+        mask.fill(Path::ellipse({4.5, 4.25, size, size}), Color::black());
+        layer.mask = mask;
+        DisplayList list;
+        list.fill(Path::rect({0, 0, 48, 48}), Color::rgb(0.2, 0.3, 0.25));
+        list.add(std::move(layer));
+        return list;
+    };
+    struct Frame {
+        double shade, size;
+        bool kept; // drawn from the cache
+    };
+    const Frame frames[] = {{0.9, 30, false}, {0.9, 30, false}, {0.9, 30, true},  {0.9, 30, true},  {0.5, 30, false},
+                            {0.5, 30, false}, {0.5, 30, true},  {0.5, 34, false}, {0.5, 34, false}, {0.5, 34, true}};
+    RasterRenderer renderer;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        Bitmap kept(48, 48, 0), fresh(48, 48, 0);
+        renderer.render(knob(frames[i].shade, frames[i].size), kept);
+        RasterRenderer().render(knob(frames[i].shade, frames[i].size), fresh);
+        EXPECT_EQ(kept, fresh) << i;
+        // From the cache, nothing is drawn on a surface of its own.
+        EXPECT_EQ(renderer.lastStats().offscreenLayers == 0, frames[i].kept) << i;
     }
 }
 

@@ -461,6 +461,88 @@ TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
     }
 }
 
+// A frosted panel as the app draws one (its shadow, a layer that only blurs what lies beneath it,
+// then its fill, rim and what sits on it, moved into place): each frame of the light draws what lies
+// under the blur and the blur again and lays over them what covers the blur, kept as pixels while it
+// stays the same. Every frame, laid in alone or painted with the views, still equals painting whole,
+// also after what sits on the panel changed or the panel moved.
+TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
+    const auto halves = [](Color one, Color two) {
+        Bitmap bitmap(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bitmap.setPixel(x, y, (x < 5 ? one : two).premultipliedArgb());
+        return Image(std::move(bitmap));
+    };
+    const Image a = halves(Color::rgb(0.1, 0.4, 0.3), Color::rgb(0.9, 0.8, 0.2)),
+                b = halves(Color::rgb(0.6, 0.2, 0.5), Color::rgb(0.1, 0.1, 0.6));
+    const auto panel = [](const Image& light, double markX, double panelX) {
+        DisplayList list = card(light, Color::white());
+        const Rect r{0, 0, 40, 18};
+        Layer placed; // moved into place, as a view's frame is
+        placed.transform = AffineTransform::translation(panelX, 44);
+        Layer shadow;
+        shadow.blurRadius = 2;
+        shadow.content.fill(Path::roundedRect(r, 6), Color::rgb(0, 0, 0, 0.3));
+        placed.content.add(shadow);
+        Layer material;
+        material.backdropBlurRadius = 3;
+        material.clip = ClipPath{Path::roundedRect(r, 6), FillRule::nonZero};
+        placed.content.add(material);
+        placed.content.fill(Path::roundedRect(r, 6), Color::white().withAlpha(0.3));
+        placed.content.stroke(Path::roundedRect({0.5, 0.5, 39, 17}, 5.5), Color::white().withAlpha(0.5), StrokeStyle{});
+        placed.content.fill(Path::ellipse({markX, 5, 8, 8}), Color::rgb(0.1, 0.1, 0.1));
+        list.add(placed);
+        return list;
+    };
+    struct Frame {
+        std::string name;
+        DisplayList list;
+    };
+    const std::vector<Frame> frames{
+        {"first", panel(a, 4, 80)},
+        {"light", panel(b, 4, 80)},
+        {"light again", panel(a, 4, 80)},
+        {"mark on the panel moved", panel(a, 20, 80)},
+        {"light under it", panel(b, 20, 80)},
+        {"panel moved", panel(b, 20, 70)},
+        {"light under the moved panel", panel(a, 20, 70)},
+    };
+    DisplayList alone[2];
+    alone[0].image(a, {30, 30, 100, 50});
+    alone[1].image(b, {30, 30, 100, 50});
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const DisplayList* last = nullptr;
+        for (const auto& f : frames) {
+            PixelRect area{0, 0, surface.width(), surface.height()};
+            if (last) {
+                const auto changed = changedBounds(*last, f.list);
+                ASSERT_TRUE(changed) << f.name;
+                const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
+                                     changed->height() * scale}
+                                    .integral()
+                                    .intersection(Rect{0, 0, double(surface.width()), double(surface.height())});
+                area = {static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                        static_cast<int>(px.height())};
+            }
+            repaint.paint(f.list, s, scale, area);
+            if (last) {
+                EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
+            }
+            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            last = &f.list;
+        }
+        // The light's frames alone, without the views drawn again, back and forth.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_FALSE(repaint.paintLive(alone[i % 2], s).isEmpty()) << scale;
+            EXPECT_LE(worstDifference(surface, whole(panel(i % 2 ? b : a, 20, 70), scale)), 1)
+                << "alone " << i << " at " << scale;
+        }
+    }
+}
+
 // Frosted pills over the light's edge (two that meet) blur each new frame of the light: where they
 // reach everything is painted again, the rest from the kept pixels, and the frames still equal
 // painting whole, also those laid in alone. A change away from the pills repaints only itself.

@@ -146,6 +146,12 @@ std::vector<TextRun> characterRuns(const std::vector<TextRun>& runs) {
     return out;
 }
 
+// `from` on its way to `to`: `from` itself where they are the same (weighed, the two would differ
+// from it in the last bits as `progress` goes on).
+double between(double from, double to, double progress) {
+    return from == to ? from : from * (1 - progress) + to * progress;
+}
+
 // A character stays only as itself in the same face: a count turning bold is another figure.
 bool sameCharacter(const TextRun& a, const TextRun& b) { return a.text == b.text && a.fontName == b.fontName; }
 
@@ -338,10 +344,12 @@ View NumericText::body(Context& ctx) const {
                 pieces.push_back({&in[j], dx, travelled(-sign * travel * (1 - progress)), progress});
                 continue;
             }
-            // A character that stays moves from its old place to its new one, if they differ.
+            // A character that stays moves from its old place to its new one, if they differ; one
+            // that stays in place is drawn there exactly, frame after frame, so that only the
+            // characters that roll are painted again.
             const TextRun& was = out[*steady.from[j]];
-            const double x = (was.origin.x + oldDx) * (1 - progress) + (in[j].origin.x + dx) * progress;
-            const double y = was.origin.y * (1 - progress) + in[j].origin.y * progress;
+            const double x = between(was.origin.x + oldDx, in[j].origin.x + dx, progress);
+            const double y = between(was.origin.y, in[j].origin.y, progress);
             pieces.push_back({&in[j], x - in[j].origin.x, y - in[j].origin.y, 1});
         }
         // In reading order: line by line, then along the line.

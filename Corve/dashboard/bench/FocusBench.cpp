@@ -203,9 +203,12 @@ BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A second of the settled screen with the light still: the countdown's digits roll, frame after
 // frame at 60 a second until they have settled, each frame painted as the window paints it (only
-// what changed, over the kept light). The time is that of the whole second's frames.
-void BM_CountdownRollSecond(benchmark::State& bench) {
+// what changed, over the kept light). The time is that of the whole second's frames. `oneDigit`:
+// most seconds, where only the last digit rolls; else a minute turning (50:00 to 49:59), where all
+// four do.
+void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
     Running r;
+    if (oneDigit) r.world.setWallClock(r.world.clocks.now().adding(3)); // 49:57 and 49:56
     double time = 0;
     ui::DisplayList painted;
     auto content = settledRunningScreen(r, time, painted);
@@ -220,7 +223,7 @@ void BM_CountdownRollSecond(benchmark::State& bench) {
     constexpr int kFrames = 60; // a second at the display's rate: the roll settles well within it
     std::vector<double> samples;
     double step = 1;
-    std::int64_t frames = 0;
+    std::int64_t frames = 0, paintedPixels = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         // Back and forth, so that the session runs through every iteration.
@@ -236,17 +239,23 @@ void BM_CountdownRollSecond(benchmark::State& bench) {
             if (!changed) continue;
             const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
             if (area.isEmpty()) continue;
-            repaint.paint(painted, surface, 1,
-                          {static_cast<int>(area.minX()), static_cast<int>(area.minY()),
-                           static_cast<int>(area.width()), static_cast<int>(area.height())});
+            const ui::PixelRect done = repaint.paint(painted, surface, 1,
+                                                     {static_cast<int>(area.minX()), static_cast<int>(area.minY()),
+                                                      static_cast<int>(area.width()), static_cast<int>(area.height())});
+            paintedPixels += static_cast<std::int64_t>(done.width) * done.height;
             ++frames;
         }
         samples.push_back(corve::bench::microsecondsSince(begin));
     }
     bench.counters["painted"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    bench.counters["pixels"] =
+        benchmark::Counter(static_cast<double>(paintedPixels), benchmark::Counter::kAvgIterations);
     reportSteps(bench, samples);
 }
+void BM_CountdownRollSecond(benchmark::State& bench) { countdownRollSecond(bench, false); }
+void BM_CountdownRollLastDigit(benchmark::State& bench) { countdownRollSecond(bench, true); }
 BENCHMARK(BM_CountdownRollSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountdownRollLastDigit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_VolumeDragEvent(benchmark::State& bench) {
     Running r;

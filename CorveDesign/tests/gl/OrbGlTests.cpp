@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 using namespace corve;
 
@@ -133,22 +135,26 @@ std::pair<int, double> difference(const ui::Bitmap& a, const ui::Bitmap& b) {
 TEST(OrbGl, TheCanopyDrawnAtItsReducedSizeAndScaledUpMatchesTheFullReference) {
     CountingSource source;
     OrbRenderer renderer(service(), std::ref(source));
-    const double share = OrbRenderer::resolution(OrbKind::canopy);
-    ASSERT_LT(share, 1);
-    for (float time : {0.0f, 12.0f, 40.0f}) {
-        OrbUniforms u = uniforms(OrbKind::canopy, 160, 100);
-        u.time = time;
-        const ui::Bitmap full = orbReferenceFrame(OrbKind::canopy, u, 160, 100);
-        OrbUniforms reduced = u;
-        reduced.scale = static_cast<float>(share);
-        const int w = static_cast<int>(160 * share), h = static_cast<int>(100 * share);
-        auto small = renderer.drawFrame(OrbKind::canopy, reduced, w, h);
-        ASSERT_TRUE(small);
-        // Scaled up as the light hands it to its window.
-        const ui::Bitmap shown = ui::softScaledUp(*small, 160, 100);
-        const auto [worst, mean] = difference(shown, full);
-        EXPECT_LE(worst, 4) << time;
-        EXPECT_LT(mean, 0.5) << time;
+    // A small light, and one of a window's size (at fewer pixels per side), whose pixels do not
+    // divide evenly by its share.
+    for (auto [width, height] : {std::pair{160, 100}, std::pair{644, 402}}) {
+        const double share = OrbRenderer::resolution(OrbKind::canopy, width, height);
+        ASSERT_LT(share, 1);
+        for (float time : {0.0f, 12.0f, 40.0f}) {
+            OrbUniforms u = uniforms(OrbKind::canopy, static_cast<float>(width), static_cast<float>(height));
+            u.time = time;
+            const ui::Bitmap full = orbReferenceFrame(OrbKind::canopy, u, width, height);
+            // Its pixels rounded as the light rounds them.
+            const int w = static_cast<int>(std::lround(width * share)),
+                      h = static_cast<int>(std::lround(height * share));
+            auto small = renderer.drawFrame(OrbKind::canopy, OrbRenderer::reducedCanopy(u, share, w, h), w, h);
+            ASSERT_TRUE(small);
+            // Scaled up as the light hands it to its window.
+            const ui::Bitmap shown = ui::softScaledUp(*small, width, height);
+            const auto [worst, mean] = difference(shown, full);
+            EXPECT_LE(worst, 4) << width << "x" << height << " at " << time;
+            EXPECT_LT(mean, 0.5) << width << "x" << height << " at " << time;
+        }
     }
 }
 
