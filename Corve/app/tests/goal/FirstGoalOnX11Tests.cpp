@@ -582,7 +582,7 @@ TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
         },
         20));
 
-    session.startChromium(site);
+    const pid_t chromium = session.startChromium(site);
     std::vector<std::string> shown;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -591,17 +591,25 @@ TEST(FirstGoalOnX11, TheBlockPagesBreakLinkOpensTheWaitingRoom) {
         },
         90))
         << joined(shown) << readFile(session.dir / "app.txt");
+    const auto browser = session.windowOf(chromium);
+    ASSERT_TRUE(browser) << "no window of Chromium";
     ASSERT_NE(shown.front().find("rule=5A0E7C1B-2D3F-4A5B-8C6D-7E8F9A0B1C2D"), std::string::npos) << shown.front();
     ASSERT_FALSE(session.blockScreen()) << "a site is never covered by the block screen";
 
     // The page has the keyboard: Tab reaches its one link, Return follows it; Chromium asks
-    // whether to open Stillwend (Cancel has the focus), Tab and Return say yes.
+    // whether to open Stillwend (Cancel has the focus), Tab and Return say yes. The keys for the
+    // question wait until it shows, over the top middle of the page: sent before, they would go to
+    // the page or the toolbar.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto asked = std::chrono::steady_clock::now();
     session.tap(kTab);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto question = session.pixels(*browser, 300, 110, 500, 150);
     session.tap(kReturn);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const bool shows = session.settlesAwayFrom(*browser, 300, 110, 500, 150, question, 30);
+    if (!shows) session.snapshot("no-question");
+    ASSERT_TRUE(shows) << "Chromium's question about opening Stillwend did not show\n"
+                       << readFile(session.dir / "chromium.txt");
     session.tap(kTab);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     session.tap(kReturn);
