@@ -510,27 +510,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overlayOpaqueQuad(
     return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
 }
 
+// `overlayPair`'s arithmetic on eight pixels from `d` and `s`, as two registers of 16-bit lanes
+// (the low and high four pixels); the cheaper form where every pixel of both is opaque.
+__attribute__((target("avx2"))) inline void overlayHalves(const std::uint32_t* d, const std::uint32_t* s,
+                                                          __m256i weight, __m256i& low, __m256i& high) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const bool opaque =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
+    if (opaque) {
+        low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+        high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+    } else {
+        low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
+        high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
+    }
+}
+
 // Eight pixels at a time where the processor has AVX2 (a grain is laid over a whole window on
 // every frame of its light): `overlayPair`'s arithmetic on twice as many lanes, each half of the
 // register holding two pixels as there. Returns how many were laid on.
 __attribute__((target("avx2"))) int overlayEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                   std::uint32_t alpha) {
-    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
-    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const bool opaque =
-            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
         __m256i low, high;
-        if (opaque) {
-            low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-            high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
-        } else {
-            low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-            high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
-        }
+        overlayHalves(d + x, s + x, weight, low, high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(low, high));
     }
     return x;
@@ -593,23 +601,12 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 // overlay's channels are whole levels already, so its pack and the scale's unpack drop out.
 __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                      std::uint32_t alpha, std::uint32_t cut) {
-    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
-    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const bool opaque =
-            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) == -1;
         __m256i low, high;
-        if (opaque) {
-            low = overlayOpaqueQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-            high = overlayOpaqueQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
-        } else {
-            low = overlayQuad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), weight);
-            high = overlayQuad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), weight);
-        }
+        overlayHalves(d + x, s + x, weight, low, high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
                             _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)));
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace ui;
@@ -22,6 +23,20 @@ Bitmap whole(const DisplayList& list, double scale) {
     RasterRenderer r;
     r.render(list, b, scale);
     return b;
+}
+
+// Where a window repaints between two frames: their changed bounds in pixels, inside the surface.
+// None when nothing changed.
+std::optional<PixelRect> changedPixels(const DisplayList& last, const DisplayList& now, double scale,
+                                       const Bitmap& surface) {
+    const auto changed = changedBounds(last, now);
+    if (!changed) return std::nullopt;
+    const Rect px =
+        Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale, changed->height() * scale}
+            .integral()
+            .intersection(Rect{0, 0, double(surface.width()), double(surface.height())});
+    return PixelRect{static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                     static_cast<int>(px.height())};
 }
 
 // `before` painted whole, then `after` over it inside its changed bounds only, as a window does.
@@ -518,14 +533,9 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
         for (const auto& f : frames) {
             PixelRect area{0, 0, surface.width(), surface.height()};
             if (last) {
-                const auto changed = changedBounds(*last, f.list);
+                const auto changed = changedPixels(*last, f.list, scale, surface);
                 ASSERT_TRUE(changed) << f.name;
-                const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
-                                     changed->height() * scale}
-                                    .integral()
-                                    .intersection(Rect{0, 0, double(surface.width()), double(surface.height())});
-                area = {static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
-                        static_cast<int>(px.height())};
+                area = *changed;
             }
             repaint.paint(f.list, s, scale, area);
             if (last) {
@@ -588,14 +598,9 @@ TEST(DamageTest, FrostedLayersOverALightRepaintOnlyWhereTheyReach) {
         for (const auto& f : frames) {
             PixelRect area{0, 0, surface.width(), surface.height()};
             if (last) {
-                const auto changed = changedBounds(*last, f.list);
+                const auto changed = changedPixels(*last, f.list, scale, surface);
                 ASSERT_TRUE(changed) << f.name;
-                const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
-                                     changed->height() * scale}
-                                    .integral()
-                                    .intersection(Rect{0, 0, double(surface.width()), double(surface.height())});
-                area = {static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
-                        static_cast<int>(px.height())};
+                area = *changed;
             }
             const PixelRect painted = repaint.paint(f.list, s, scale, area);
             EXPECT_TRUE(painted.contains(area)) << f.name << " at " << scale;
