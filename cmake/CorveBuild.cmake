@@ -67,8 +67,12 @@ function(corve_add_test)
   corve_relax_conversions(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE CORVE_TEST_DATA_DIR="${T_DIR}")
+  # No ALSA plugins, as scripts/test runs them, so that CTest run by hand gives the same results:
+  # PipeWire's plugin leaks when no daemon answers, which LeakSanitizer reports for a test that
+  # opens the sound device.
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${T_NAME} ${T_PROPERTIES})
+                       PROPERTIES LABELS ${T_NAME} ENVIRONMENT_MODIFICATION ALSA_PLUGIN_DIR=set:/nonexistent
+                       ${T_PROPERTIES})
 endfunction()
 
 # Benchmark binary of one module: every .cpp in DIR, linked with Google Benchmark's main.
