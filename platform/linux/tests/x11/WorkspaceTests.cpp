@@ -170,6 +170,8 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     ASSERT_TRUE(waitUntil([&] { return backend.workspace().application(pid)->isHidden; }, kWait));
     // The window manager may set _NET_WM_STATE_HIDDEN (which the backend counts too) before WM_STATE.
     EXPECT_TRUE(waitUntil([&] { return wmState() == 3u; }, kWait)); // IconicState
+    // It takes the focus off an iconified window only once it hears that the focus went: later.
+    EXPECT_TRUE(waitUntil([&] { return session.activeWindow() != window; }, kWait));
     auto front = backend.workspace().frontmostApplication();
     EXPECT_TRUE(!front || front->pid != pid);
 
