@@ -33,6 +33,15 @@ struct Backend {
     WindowServer& windowServer() { return desktop->windowServer(); }
     InputIdle& inputIdle() { return desktop->inputIdle(); }
 
+    // Returns once the server has carried out every request the backend sent so far: what it asked
+    // of the window manager is then queued there ahead of what the test asks next. Events that
+    // came meanwhile are handled as the backend's own round trips have them handled.
+    void roundTrip() {
+        auto* c = desktop->connection().xcb();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        desktop->connection().drainLater();
+    }
+
     linux_backend::QtRunLoop runLoop;
     linux_backend::LinuxClocks clocks;
     CapturingLogger logger;

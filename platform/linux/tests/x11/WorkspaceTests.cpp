@@ -170,6 +170,8 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     ASSERT_TRUE(waitUntil([&] { return backend.workspace().application(pid)->isHidden; }, kWait));
     // The window manager may set _NET_WM_STATE_HIDDEN (which the backend counts too) before WM_STATE.
     EXPECT_TRUE(waitUntil([&] { return wmState() == 3u; }, kWait)); // IconicState
+    // It takes the focus off an iconified window only once it hears that the focus went: later.
+    EXPECT_TRUE(waitUntil([&] { return session.activeWindow() != window; }, kWait));
     auto front = backend.workspace().frontmostApplication();
     EXPECT_TRUE(!front || front->pid != pid);
 
@@ -186,18 +188,44 @@ TEST(X11Workspace, HideIconifiesEveryWindowAndUnhideBringsThemBack) {
     spin(0.5);
     EXPECT_TRUE(frontIs(other));
 
-    // Shown again before the window manager told of the hide: it carries out both, in order (the
-    // activation after them shows it has).
+    // Shown again before the window manager told of the hide: it carries out both, in order. The
+    // app in front when hidden, the window manager gives `other` the focus by itself once it has
+    // iconified the window, maybe before it reads the unhide: `other` in front says nothing of
+    // that. Its answer to a question asked after the backend's requests does.
     ASSERT_TRUE(backend.workspace().activate(pid));
     ASSERT_TRUE(waitUntil([&] { return frontIs(pid); }, kWait));
     ASSERT_TRUE(backend.workspace().hide(pid));
     ASSERT_TRUE(backend.workspace().unhide(pid));
     ASSERT_TRUE(backend.workspace().activate(other));
+    backend.roundTrip();
+    ASSERT_TRUE(session.windowManagerCaughtUp());
     ASSERT_TRUE(waitUntil([&] { return frontIs(other); }, kWait));
     EXPECT_EQ(wmState(), 1u); // NormalState
     spin(1.5);
     EXPECT_EQ(wmState(), 1u);
     EXPECT_FALSE(backend.workspace().application(pid)->isHidden);
+
+    // The same with the window manager held (a busy machine) after it has carried out the hide and
+    // moved the focus, and before it reads the unhide: `other` is in front at once, the window still
+    // iconic. Let go, it carries out the unhide.
+    const auto otherWindow = session.waitForWindow(other);
+    ASSERT_TRUE(backend.workspace().activate(pid));
+    ASSERT_TRUE(waitUntil([&] { return frontIs(pid); }, kWait));
+    ASSERT_TRUE(backend.workspace().hide(pid));
+    ASSERT_TRUE(waitUntil([&] { return wmState() == 3u && session.activeWindow() == otherWindow; }, kWait));
+    session.holdWindowManager(true); // no return before it goes on: the session's end would wait for it
+    EXPECT_TRUE(backend.workspace().unhide(pid));
+    EXPECT_TRUE(backend.workspace().activate(other));
+    backend.roundTrip();
+    EXPECT_TRUE(frontIs(other));
+    EXPECT_EQ(wmState(), 3u);
+    session.holdWindowManager(false);
+    ASSERT_TRUE(session.windowManagerCaughtUp());
+    EXPECT_EQ(wmState(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return !backend.workspace().application(pid)->isHidden; }, kWait));
+    spin(1.5);
+    EXPECT_EQ(wmState(), 1u);
+    EXPECT_TRUE(frontIs(other));
 }
 
 TEST(X11Workspace, TerminateAsksPolitelyAndAnApplicationMayRefuse) {

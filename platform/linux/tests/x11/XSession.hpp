@@ -256,6 +256,29 @@ public:
         return XCB_NONE;
     }
 
+    // Waits (turning the Qt loop) until the window manager has handled every message the server
+    // had for it when this call began. It answers a request for a window's frame extents (EWMH) in
+    // its turn, by setting them on that window: here one of the test's own, never mapped, made for
+    // this one question so that no earlier answer can count. The messages of another connection
+    // are ahead of this one only once that connection has had a reply to a later request.
+    bool windowManagerCaughtUp(double seconds = 20.0) {
+        const xcb_window_t asking = xcb_generate_id(control);
+        xcb_create_window(control, XCB_COPY_FROM_PARENT, asking, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = asking;
+        message.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(control, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(control);
+        const bool answered = waitUntil([&] { return !property32(asking, "_NET_FRAME_EXTENTS").empty(); }, seconds);
+        xcb_destroy_window(control, asking);
+        xcb_flush(control);
+        return answered;
+    }
+
     xcb_window_t activeWindow() const {
         auto values = property32(root, "_NET_ACTIVE_WINDOW");
         return values.empty() ? XCB_NONE : values[0];
