@@ -145,21 +145,27 @@ public:
             if (::waitpid(windowManager_, &status, WUNTRACED) != windowManager_ || !WIFSTOPPED(status))
                 throw std::runtime_error("the window manager ended");
             // The server answers at once unless a client grabs it; a slow answer only costs a retry.
-            const auto focus = xcb_get_input_focus(control);
-            xcb_flush(control);
-            const auto asked = std::chrono::steady_clock::now();
-            void* reply = nullptr;
-            int answered = 0;
-            while (!(answered = xcb_poll_for_reply(control, focus.sequence, &reply, nullptr)) &&
-                   secondsSince(asked) < 1.0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::free(reply);
-            if (answered) {
+            // Asked twice: a grab the window manager sent just before it stopped can still wait in
+            // the server behind the first question, and is carried out before the second.
+            std::optional<xcb_get_input_focus_cookie_t> unanswered;
+            for (int question = 0; question < 2 && !unanswered; ++question) {
+                const auto focus = xcb_get_input_focus(control);
+                xcb_flush(control);
+                const auto asked = std::chrono::steady_clock::now();
+                void* reply = nullptr;
+                int answered = 0;
+                while (!(answered = xcb_poll_for_reply(control, focus.sequence, &reply, nullptr)) &&
+                       secondsSince(asked) < 1.0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::free(reply);
+                if (!answered) unanswered = focus;
+            }
+            if (!unanswered) {
                 if (tries > 1) std::printf("window manager held at try %d, out of a server grab\n", tries);
                 return;
             }
             ::kill(windowManager_, SIGCONT);
-            std::free(xcb_get_input_focus_reply(control, focus, nullptr));
+            std::free(xcb_get_input_focus_reply(control, *unanswered, nullptr));
             if (secondsSince(start) > 20.0) throw std::runtime_error("the window manager keeps the server grabbed");
         }
     }
