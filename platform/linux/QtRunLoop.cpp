@@ -49,7 +49,6 @@ void takeOver() {
 
 QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()), timers_(std::make_unique<Timers>()) {}
 
-
 namespace {
 
 // A posted task on its way to the main loop. Each copy Qt makes (the last one inside its queued

@@ -375,9 +375,9 @@ TEST(NumericText, AsksOnlyForFramesThatLookOtherwise) {
         auto setEvery = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
         auto setAsked = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
         auto make = [face, reduce](const std::string& s) {
-            return View(NumericText{s, true, Animation::spring(0.42, 0.92)}).font(face).environment([reduce](Environment& e) {
-                e.reduceMotion = reduce;
-            });
+            return View(NumericText{s, true, Animation::spring(0.42, 0.92)})
+                .font(face)
+                .environment([reduce](Environment& e) { e.reduceMotion = reduce; });
         };
         ViewWindowContent every(Switch<std::string>{setEvery, make, "0:10"});
         ViewWindowContent asked(Switch<std::string>{setAsked, make, "0:10"});
