@@ -95,6 +95,13 @@ bool OrbRenderer::render(OrbKind kind, const OrbUniforms& uniforms, int pixelWid
     return true;
 }
 
+std::optional<ui::Image> OrbRenderer::renderNow(OrbKind kind, const OrbUniforms& uniforms, int pixelWidth,
+                                                int pixelHeight) {
+    auto bitmap = drawFrame(kind, uniforms, pixelWidth, pixelHeight);
+    if (!bitmap) return std::nullopt;
+    return ui::Image(std::move(*bitmap));
+}
+
 // ---- pacing
 
 OrbLayerView::OrbLayerView(OrbKind kind, Services services)
@@ -137,14 +144,14 @@ void OrbLayerView::setBounds(ui::Size points, double scale) {
     drawFrame();
 }
 
-double OrbLayerView::step(double frameTime) {
+double OrbLayerView::step(double frameTime, bool showsNow) {
     // A frame asked for at the due time may come a hair before it: a little slack, less than a
     // frame of the window's clock, keeps it from waiting one more frame. A clock that went back
     // starts over.
     constexpr double kSlack = 0.004;
     if (!steppedAt_ || frameTime >= *steppedAt_ + kOrbFrameInterval - kSlack || frameTime < *steppedAt_) {
         steppedAt_ = frameTime;
-        drawFrame();
+        drawFrame(showsNow);
     }
     return *steppedAt_ + kOrbFrameInterval;
 }
@@ -157,7 +164,7 @@ void OrbLayerView::updateRunning() {
     if (inWindow_ && visible_ && pendingFrame_) drawFrame();
 }
 
-void OrbLayerView::drawFrame() {
+void OrbLayerView::drawFrame(bool atOnce) {
     if (!(bounds_.width > 0) || !(bounds_.height > 0)) return;
     if (drawnWidth_ == 0 || drawnHeight_ == 0) return;
     if (!(inWindow_ && visible_) && hasFrame_) {
@@ -181,6 +188,13 @@ void OrbLayerView::drawFrame() {
     u.time = still_ ? kOrbStillTime : static_cast<float>(clock_.elapsed(t));
     for (size_t i = 0; i < 4; ++i) u.params[i] = params_[i];
     if (share < 1) u = OrbRenderer::reducedCanopy(u, share, width, height);
+    // Shown on the frame it is drawn on: one turn of the loop, not two (drawn, then shown).
+    if (atOnce && services_.renderer)
+        if (auto image = services_.renderer->renderNow(kind_, u, width, height)) {
+            inFlightSince_.reset();
+            framePresented(std::move(*image));
+            return;
+        }
     bool sent = false;
     if (services_.renderer && services_.loop)
         sent = services_.renderer->render(kind_, u, width, height, *services_.loop,
@@ -221,7 +235,7 @@ struct OrbStep {
     void operator()(double time) const {
         auto v = view.lock();
         if (!v || !v->isRunning()) return;
-        ui::FrameRedraw::tickAfter(v->step(time) - time, *this);
+        ui::FrameRedraw::tickAfter(v->step(time, true) - time, *this);
     }
 };
 

@@ -8,7 +8,8 @@
 // one whose presentation never comes stops blocking after a second. 15 frames a second, on the
 // times of the window's frames (never the wall clock, so that stepped frames step it): the
 // lights drift slowly enough that each frame moves them by less than a level of colour. Each
-// frame that arrives has its window drawn again at once. A light that is all soft glow is drawn
+// frame that arrives has its window drawn again at once; a step of the window's frame clock hands
+// its frame over within the step, so that the frame it steps on shows it. A light that is all soft glow is drawn
 // at an eighth of its pixels per side and handed to the window so, to be scaled up as it is laid
 // on, which looks the same; the sun, whose rim is sharp, at all of them. Until its first frame,
 // and without GL, the canopy light shows its own still gradient.
@@ -61,6 +62,12 @@ public:
     virtual ~OrbDrawing() = default;
     virtual bool render(OrbKind kind, const OrbUniforms& uniforms, int pixelWidth, int pixelHeight,
                         platform::RunLoop& loop, std::function<void(ui::Image)> presented) = 0;
+    // The same frame handed back at once, for a caller that shows it on the frame it is drawn in;
+    // none when this drawing cannot (then render()).
+    virtual std::optional<ui::Image> renderNow(OrbKind /*kind*/, const OrbUniforms& /*uniforms*/, int /*pixelWidth*/,
+                                               int /*pixelHeight*/) {
+        return std::nullopt;
+    }
 };
 
 // The shared renderer: the shader service and one program per fragment file of the design
@@ -95,6 +102,8 @@ public:
     std::optional<ui::Bitmap> drawFrame(OrbKind kind, const OrbUniforms& uniforms, int pixelWidth, int pixelHeight);
     bool render(OrbKind kind, const OrbUniforms& uniforms, int pixelWidth, int pixelHeight, platform::RunLoop& loop,
                 std::function<void(ui::Image)> presented) override;
+    std::optional<ui::Image> renderNow(OrbKind kind, const OrbUniforms& uniforms, int pixelWidth,
+                                       int pixelHeight) override;
 
 private:
     ui::ShaderService& service_;
@@ -121,8 +130,10 @@ public:
     void setBounds(ui::Size points, double scale);
     // A frame of the window drawn at `frameTime` (the window's frame clock) while running: a new
     // light frame once `kOrbFrameInterval` has passed since the last one so drawn. Returns when
-    // the next one is due.
-    double step(double frameTime);
+    // the next one is due. `showsNow`: the window shows a frame drawn on this step on this same
+    // frame (a step of the window's frame clock, outside its drawing), so the frame is handed over
+    // at once where the renderer can, not on a later turn of the loop.
+    double step(double frameTime, bool showsNow = false);
 
     OrbKind kind() const { return kind_; }
     bool isRunning() const { return running_; }
@@ -139,7 +150,7 @@ public:
     ui::DrawImage shownFrame;
 
 private:
-    void drawFrame();
+    void drawFrame(bool atOnce = false);
     void updateRunning();
     void framePresented(ui::Image image);
     double now() const { return services_.uptime ? services_.uptime() : 0; }

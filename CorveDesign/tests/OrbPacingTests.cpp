@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace corve;
@@ -32,6 +33,12 @@ struct FakeRenderer : OrbDrawing {
         const std::uint32_t fill = numbered ? 0xFF000000u + static_cast<std::uint32_t>(frames.size()) : 0;
         if (!losePresented) loop.post([presented, w, h, fill] { presented(ui::Image(ui::Bitmap(w, h, fill))); });
         return true;
+    }
+    bool atOnce = false; // also hands frames back at once
+    std::optional<ui::Image> renderNow(OrbKind kind, const OrbUniforms& u, int w, int h) override {
+        if (!atOnce) return std::nullopt;
+        frames.push_back({kind, u, w, h});
+        return ui::Image(ui::Bitmap(w, h, 0xFF000000u + static_cast<std::uint32_t>(frames.size())));
     }
 };
 
@@ -103,6 +110,42 @@ TEST_F(Pacing, RunningLightDrawsFifteenFramesASecondOfItsWindowsFramesWithOneInF
     view->step(start + 0.16);
     view->step(start + 0.24);
     EXPECT_TRUE(view->pendingFrame());
+}
+
+// A step of the window's frame clock shows the light's frame on that same frame where the renderer
+// hands it back at once: it arrives within the step, and nothing is left for a later turn. Steps
+// taken while the window draws, and renderers that cannot, still hand it over on a later turn.
+TEST_F(Pacing, AStepShownOnItsOwnFrameTakesTheLightsFrameAtOnce) {
+    struct Case {
+        const char* name;
+        bool atOnce, showsNow, arrivesInStep;
+    };
+    const Case cases[] = {
+        {"shown now, renderer can", true, true, true},
+        {"shown now, renderer cannot", false, true, false},
+        {"while drawing", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer = FakeRenderer{};
+        renderer.atOnce = c.atOnce;
+        show();
+        int arrived = 0;
+        view->onFrame = [&] { ++arrived; };
+        const size_t drawn = renderer.frames.size();
+        const double start = 100;
+        EXPECT_NEAR(view->step(start, c.showsNow), start + kOrbFrameInterval, 1e-9);
+        EXPECT_EQ(renderer.frames.size(), drawn + 1);
+        EXPECT_EQ(arrived, c.arrivesInStep ? 1 : 0);
+        world.runLoop.runPending();
+        EXPECT_EQ(arrived, 1) << "one frame, once";
+        EXPECT_FALSE(view->pendingFrame());
+        // Nothing in flight is left behind: the next step draws when due.
+        view->step(start + kOrbFrameInterval, c.showsNow);
+        world.runLoop.runPending();
+        EXPECT_EQ(renderer.frames.size(), drawn + 2);
+        EXPECT_EQ(arrived, 2);
+    }
 }
 
 // A frame drawn at a quarter of the light's pixels per side is handed on as it is, with the pixels

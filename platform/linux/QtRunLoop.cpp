@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #if defined(CORVE_TSAN)
 #include <sanitizer/tsan_interface.h>
@@ -44,9 +47,7 @@ void takeOver() {
 
 } // namespace
 
-QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
-
-QtRunLoop::~QtRunLoop() = default;
+QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()), timers_(std::make_unique<Timers>()) {}
 
 namespace {
 
@@ -109,26 +110,62 @@ std::function<void()> stopper(const std::shared_ptr<TimerSlot>& slot, QThread* m
 
 } // namespace
 
+// The one-shot timers of the main loop, by Qt's timer id on one object: a frame's timer costs no
+// timer object, and no posted event to delete one once it has fired.
+class QtRunLoop::Timers final : public QObject {
+public:
+    // Starts a timer of `ms` for `task`, its id kept in `id` until it fires (Qt gives a fired
+    // timer's id to later ones): 0 when Qt had none to give.
+    void start(int ms, CancellationToken token, Task task, std::shared_ptr<int> id) {
+        const int started = startTimer(ms, Qt::PreciseTimer);
+        *id = started;
+        if (started != 0) tasks_.emplace(started, Pending{std::move(token), std::move(task), std::move(id)});
+    }
+    // Stops the timer `id`; its task goes here, unrun.
+    void stop(int id) {
+        if (tasks_.erase(id) > 0) killTimer(id);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        const int id = event->timerId();
+        auto found = tasks_.find(id);
+        if (found == tasks_.end()) return;
+        killTimer(id);
+        // Out of the table before it runs: the task may start or stop timers.
+        Pending pending = std::move(found->second);
+        tasks_.erase(found);
+        *pending.id = 0;
+        if (!pending.token.isCancelled()) pending.task();
+    }
+
+private:
+    struct Pending {
+        CancellationToken token;
+        Task task;
+        std::shared_ptr<int> id;
+    };
+    std::unordered_map<int, Pending> tasks_;
+};
+
+QtRunLoop::~QtRunLoop() = default;
+
 TimerHandle QtRunLoop::postAfter(double seconds, Task task) {
     CancellationToken token;
     const int ms = milliseconds(seconds);
-    auto slot = std::make_shared<TimerSlot>();
-    auto context = context_.get();
-    onMain([context, token, ms, slot, task = std::move(task)]() mutable {
-        if (token.isCancelled()) return;
-        auto* timer = new QTimer(context);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(ms);
-        QObject::connect(timer, &QTimer::timeout, context, [timer, token, slot, task = std::move(task)] {
-            slot->timer.clear();
-            timer->deleteLater();
-            if (!token.isCancelled()) task();
-        });
-        slot->timer = timer;
-        timer->start();
+    // The timer's id once it runs on the main loop (0 until then, and once it has fired).
+    auto id = std::make_shared<int>(0);
+    QPointer<Timers> timers(timers_.get());
+    onMain([timers, token, ms, id, task = std::move(task)]() mutable {
+        if (token.isCancelled() || !timers) return;
+        timers->start(ms, token, std::move(task), id);
     });
-    return TimerHandle(token, stopper(slot, context->thread()));
+    QThread* main = context_->thread();
+    return TimerHandle(token, [timers, id, main] {
+        // Qt stops a timer on its own thread only; elsewhere the token alone keeps the task back.
+        if (QThread::currentThread() != main || !timers || *id == 0) return;
+        timers->stop(std::exchange(*id, 0));
+    });
 }
 
 TimerHandle QtRunLoop::repeating(double interval, double tolerance, Task task) {

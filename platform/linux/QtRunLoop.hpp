@@ -22,8 +22,10 @@ public:
     bool isMainThread() const override;
 
 private:
+    class Timers;
     void onMain(Task task);
     std::unique_ptr<QObject> context_;
+    std::unique_ptr<Timers> timers_;
 };
 
 } // namespace platform::linux_backend

@@ -501,14 +501,39 @@ Rect Path::bounds() const {
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     };
+    // The subpaths walked as subpathsOf() makes them, without making them: bounds are asked for on
+    // every frame of every drawn path. A closing line joins points already included.
+    Point current{}, start{};
+    bool begun = false, closed = false;
     for (const auto& e : elements_) {
-        if (e.verb == Verb::move) include(e.points[0]);
-    }
-    for (const auto& sp : subpathsOf(elements_)) {
-        include(sp.start);
-        for (const auto& s : sp.segments) {
-            include(s.end());
-            if (s.verb == Verb::line) continue;
+        switch (e.verb) {
+        case Verb::move:
+            include(e.points[0]);
+            start = current = e.points[0];
+            begun = true;
+            closed = false;
+            break;
+        case Verb::close:
+            if (begun) {
+                closed = true;
+                current = start;
+            }
+            break;
+        default: {
+            if (!begun || closed) {
+                include(current);
+                start = current;
+                begun = true;
+                closed = false;
+            }
+            Segment s;
+            s.verb = e.verb;
+            s.p[0] = current;
+            const int n = s.order();
+            for (int i = 0; i < n; ++i) s.p[i + 1] = e.points[static_cast<size_t>(i)];
+            current = s.end();
+            include(current);
+            if (s.verb == Verb::line) break;
             Segment c = s;
             if (s.verb == Verb::quad) { // raise to a cubic for one extrema routine
                 c.verb = Verb::cubic;
@@ -518,6 +543,7 @@ Rect Path::bounds() const {
             }
             includeExtrema(c.p[0].x, c.p[1].x, c.p[2].x, c.p[3].x, c, true, x0, x1);
             includeExtrema(c.p[0].y, c.p[1].y, c.p[2].y, c.p[3].y, c, false, y0, y1);
+        }
         }
     }
     if (!(x1 >= x0) || !(y1 >= y0)) return {};

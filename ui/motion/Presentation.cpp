@@ -31,6 +31,7 @@ PresentationScope::PresentationScope(Presentation* p) : saved_(std::exchange(pre
 PresentationScope::~PresentationScope() { presentationSlot() = saved_; }
 
 void Presentation::beginUpdate(double time, Transaction transaction, bool reduceMotion) {
+    ++changes_;
     now_ = time;
     updating_ = true;
     transaction_ = std::move(transaction);
@@ -57,6 +58,7 @@ std::optional<Animation> Presentation::changeAnimation() const {
 }
 
 void Presentation::endUpdate() {
+    ++changes_;
     // Properties of views that went are forgotten; a view that comes back starts afresh.
     std::erase_if(entries_, [](const auto& e) { return !e.second->touched; });
     const auto animation = changeAnimation();
@@ -90,6 +92,7 @@ void Presentation::endUpdate() {
 }
 
 void Presentation::enterAnimationScope(std::uint64_t identity, bool changed, std::optional<Animation> animation) {
+    ++changes_;
     scopes_.push_back(identity);
     if (updating_ && changed) changedScopes_[identity] = std::move(animation);
 }
@@ -97,6 +100,7 @@ void Presentation::enterAnimationScope(std::uint64_t identity, bool changed, std
 TransitionEffect Presentation::presentTransition(std::uint64_t identity, const Transition& transition,
                                                  const Rect& placed, const Rect& container,
                                                  const DisplayList& drawing) {
+    ++changes_;
     auto found = transitions_.find(identity);
     if (found == transitions_.end() || found->second.leaving) {
         Transitioning t;
@@ -125,6 +129,7 @@ TransitionEffect Presentation::presentTransition(std::uint64_t identity, const T
 
 Rect Presentation::presentMatched(std::uint64_t space, const std::string& id, std::uint64_t identity,
                                   const Rect& placed) {
+    ++changes_;
     auto [it, inserted] = matched_.try_emplace({space, id});
     auto& m = it->second;
     if (inserted) {
@@ -145,13 +150,19 @@ std::vector<Presentation::Ghost> Presentation::ghosts() const {
 }
 
 bool Presentation::isAnimating(double time) const {
-    for (const auto& [key, e] : entries_)
-        if (e->animating(time)) return true;
-    for (const auto& [id, t] : transitions_)
-        if (t.effect.isAnimating(time)) return true;
-    for (const auto& [key, m] : matched_)
-        if (m.frame.isAnimating(time)) return true;
-    return false;
+    if (answeredAt_ == changes_ && answeredTime_ == time) return answer_;
+    answeredAt_ = changes_;
+    answeredTime_ = time;
+    answer_ = [&] {
+        for (const auto& [key, e] : entries_)
+            if (e->animating(time)) return true;
+        for (const auto& [id, t] : transitions_)
+            if (t.effect.isAnimating(time)) return true;
+        for (const auto& [key, m] : matched_)
+            if (m.frame.isAnimating(time)) return true;
+        return false;
+    }();
+    return answer_;
 }
 
 AffineTransform transformBetween(const Rect& from, const Rect& to) {

@@ -92,6 +92,8 @@ public:
     };
     std::vector<Ghost> ghosts() const;
 
+    // Asked a few times a frame (whether to ask for another, and when): the answer is kept until
+    // the time or any presented value changes.
     bool isAnimating(double time) const;
     // Entries kept (for tests of forgetting views that went).
     std::size_t entryCount() const { return entries_.size(); }
@@ -151,6 +153,11 @@ private:
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<Entry>, KeyHash> entries_;
     std::map<std::uint64_t, Transitioning> transitions_;
     std::map<std::pair<std::uint64_t, std::string>, Matched> matched_;
+    // Counts the changes of what is presented; the last answer of isAnimating, at its time.
+    std::uint64_t changes_ = 0;
+    mutable std::uint64_t answeredAt_ = ~std::uint64_t{0};
+    mutable double answeredTime_ = 0;
+    mutable bool answer_ = false;
 };
 
 template <class T>
@@ -160,8 +167,10 @@ T Presentation::present(std::uint64_t identity, std::uint32_t property, const T&
     if (!entry) {
         slot = std::make_unique<TypedEntry<T>>(target);
         entry = static_cast<TypedEntry<T>*>(slot.get());
+        ++changes_;
     } else if (!(animatableDataOf(entry->value.target()) == animatableDataOf(target))) {
         entry->value.set(target, changeAnimation(), now_);
+        ++changes_;
     }
     if (updating_) entry->touched = true;
     return entry->value.value(now_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace ui;
@@ -307,6 +308,67 @@ TEST(PathTest, EllipticalArcsInEndpointForm) {
     circle.close();
     expectRect(circle.bounds(), Rect::fromEdges(2.8, 3.8, 15.2, 16.2), 1e-6);
     EXPECT_NEAR(circle.length(), 2 * pi * 6.2, 1e-3);
+}
+
+// Where subpaths begin without a move of their own: a drawing verb with no current point starts at
+// the origin, one after a close at the start of the closed subpath; a lone move counts; a close
+// before anything is nothing. Curves reach past their end points.
+TEST(PathTest, BoundsFollowWhereEachSubpathBegins) {
+    struct Case {
+        const char* name;
+        std::function<void(Path&)> make;
+        Rect bounds;
+    };
+    const Case cases[] = {
+        {"line without a move",
+         [](Path& p) {
+             p.lineTo({10, 5});
+         },
+         Rect::fromEdges(0, 0, 10, 5)},
+        {"after a close, from the closed subpath's start",
+         [](Path& p) {
+             p.moveTo({5, 5});
+             p.lineTo({10, 5});
+             p.lineTo({10, 10});
+             p.close();
+             p.lineTo({20, 20});
+         },
+         Rect::fromEdges(5, 5, 20, 20)},
+        {"a lone move",
+         [](Path& p) {
+             p.moveTo({0, 0});
+             p.lineTo({1, 1});
+             p.moveTo({30, -4});
+         },
+         Rect::fromEdges(0, -4, 30, 1)},
+        {"a close before anything",
+         [](Path& p) {
+             p.close();
+             p.moveTo({2, 2});
+             p.lineTo({4, 4});
+         },
+         Rect::fromEdges(2, 2, 4, 4)},
+        {"a quad's bulge",
+         [](Path& p) {
+             p.moveTo({0, 0});
+             p.quadTo({5, 10}, {10, 0});
+         },
+         Rect::fromEdges(0, 0, 10, 5)},
+        {"a cubic after a close",
+         [](Path& p) {
+             p.moveTo({0, 0});
+             p.lineTo({4, 0});
+             p.close();
+             p.cubicTo({0, 8}, {4, 8}, {4, 0});
+         },
+         Rect::fromEdges(0, 0, 4, 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path p;
+        c.make(p);
+        expectRect(p.bounds(), c.bounds, 1e-9);
+    }
 }
 
 TEST(PathTest, CircularArcsFollowTheirDirection) {

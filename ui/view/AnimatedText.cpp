@@ -9,6 +9,7 @@
 #include "ui/view/SpanAttributes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -282,6 +283,8 @@ View NumericText::body(Context& ctx) const {
                                           [](const TextRun& run) { return run.text.find(' ') != std::string::npos; });
         const double dx = sentence || layout.lines.size() > 1 ? 0 : c.size.width - trailingEdge(runs);
         double progress = 1;
+        std::optional<Animation> rolling; // the roll under way, and how long it has run
+        double elapsed = 0;
         if (changes->count > 0 && FrameRedraw::isDrawing()) {
             const double now = FrameRedraw::frameTime();
             if (changes->timed != changes->count) {
@@ -297,13 +300,14 @@ View NumericText::body(Context& ctx) const {
                     changes->roll = change->animationFor(std::nullopt, c.environment.reduceMotion);
             }
             const std::optional<Animation>& roll = changes->roll;
-            const double elapsed = now - changes->start;
+            elapsed = now - changes->start;
             if (roll && elapsed >= 0 && elapsed < roll->settlingDuration()) {
                 progress = std::clamp(roll->fraction(elapsed), 0.0, 1.0);
-                FrameRedraw::after(0);
+                rolling = roll;
             }
         }
         if (progress >= 1) {
+            if (rolling) FrameRedraw::after(0);
             drawRuns(c.list, runs, dx, 0);
             return;
         }
@@ -333,6 +337,30 @@ View NumericText::body(Context& ctx) const {
             const TextRun* run;
             double dx, dy, opacity;
         };
+        if (rolling) {
+            // The next frame when the roll next looks otherwise: its last steps move the characters
+            // by less than a quarter of a pixel and fade them by less than a level of an 8-bit
+            // channel, and frames that would show the same need not wake the window.
+            bool glides = false; // a staying character on its way to another place moves every frame
+            for (std::size_t j = 0; j < in.size(); ++j)
+                if (const auto from = steady.from[j])
+                    glides = glides || out[*from].origin.x + oldDx != in[j].origin.x + dx ||
+                             out[*from].origin.y != in[j].origin.y;
+            const auto look = [&](double p) {
+                const double outLevel = std::round((1 - p) * 255), inLevel = std::round(p * 255);
+                return std::array<double, 4>{outLevel > 0 ? travelled(sign * travel * p) : 0.0, outLevel,
+                                             travelled(-sign * travel * (1 - p)), inLevel};
+            };
+            const auto looks = look(progress);
+            const double settled = rolling->settlingDuration();
+            std::optional<double> next = glides ? std::optional<double>(elapsed) : std::nullopt;
+            constexpr double kLookStep = 1.0 / 240;
+            for (double e = elapsed + kLookStep; !next && e < settled; e += kLookStep)
+                if (look(std::clamp(rolling->fraction(e), 0.0, 1.0)) != looks) next = e;
+            // Settled, the text is drawn whole; a roll that already looks so asks for nothing more.
+            if (!next && look(1) != looks) next = settled;
+            if (next) FrameRedraw::after(*next - elapsed);
+        }
         std::vector<Piece> pieces;
         std::vector<bool> stays(out.size(), false);
         for (const auto& from : steady.from)

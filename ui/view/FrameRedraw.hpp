@@ -24,7 +24,8 @@ public:
     // At least `minimumInterval` seconds after this frame, run `tick` with that frame's time
     // instead of drawing the window again: a view that steps on the frame clock but changes what
     // it shows only later (a light whose frame arrives afterwards) asks for the drawing then,
-    // through `requester()`.
+    // through `requester()`. Asked from within the tick (or a light laid in through
+    // `liveReplacer()` there), the frame the tick runs on shows it, and no other frame is asked for.
     static void tickAfter(double minimumInterval, std::function<void(double frameTime)> tick);
     // A callback that asks the window being drawn for one more frame later (from a run-loop
     // task, say), drawn in full even before a time another view asked for: what the caller

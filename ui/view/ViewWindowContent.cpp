@@ -21,9 +21,10 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
       self_(std::make_shared<ViewWindowContent*>(this)) {
     requestFrame_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)] {
         if (auto self = weak.lock()) {
-            // What the view will draw has changed: the next frame draws it, due or not.
+            // What the view will draw has changed: the next frame draws it, due or not. Asked by a
+            // view stepping on this frame, this frame draws it.
             (*self)->redrawAsked_ = true;
-            (*self)->setNeedsDisplay();
+            if (!(*self)->stepping_) (*self)->setNeedsDisplay();
         }
     };
     replaceLive_ = [weak = std::weak_ptr<ViewWindowContent*>(self_)](DisplayList before, DisplayList after) {
@@ -37,7 +38,8 @@ ViewWindowContent::ViewWindowContent(View root, Environment environment)
             content.livePending_->second = std::move(after);
         else
             content.redrawAsked_ = true; // two lights: drawn in full
-        content.setNeedsDisplay();
+        // A light that stepped on this frame and drew at once is shown by this frame.
+        if (!content.stepping_) content.setNeedsDisplay();
     };
     host_.setOnInvalidate([this] {
         // A change made inside withAnimation carries that transaction to the next update.
@@ -194,7 +196,7 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
         // unless one of them asks for it.
         if (!drawWanted_ || time < drawDue_) {
             runTicks(time);
-            if (!redrawAsked_ && !host_.needsUpdate()) return last_;
+            if (!redrawAsked_ && !host_.needsUpdate() && applyLive()) return last_;
         } else if (redrawAlone(time)) {
             // Only views that draw alone asked for it (a countdown rolling its digits).
             return last_;
@@ -375,7 +377,9 @@ void ViewWindowContent::runTicks(double time) {
     }
     // What the ticks ask for joins what the last drawing asked for.
     FrameRedraw::Scope scope(time, requestFrame_, &replaceLive_);
+    stepping_ = true;
     for (auto& [at, tick] : due) tick(time);
+    stepping_ = false;
     for (auto& tick : scope.ticks) ticks_.push_back(std::move(tick));
     if (scope.wanted) {
         drawDue_ = drawWanted_ ? std::min(drawDue_, scope.due) : scope.due;

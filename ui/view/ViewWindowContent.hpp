@@ -109,6 +109,7 @@ private:
     bool drawWanted_ = false; // a view asked for a drawing at drawDue_
     double drawDue_ = 0;
     std::vector<std::pair<double, std::function<void(double)>>> ticks_;
+    bool stepping_ = false; // the due ticks run: what they ask for, this frame shows
     bool lastMoved_ = true;
     Size lastSize_;
     DisplayList last_;

@@ -46,6 +46,20 @@ TEST(QtRunLoop, CancelledTimersDoNotFireAndRepeatingTimersStop) {
     EXPECT_EQ(ticks, atCancel);
 }
 
+// Qt gives the id of a timer that fired to the next one it starts: cancelling the handle of a timer
+// that already ran stops nothing else, over many rounds of reused ids.
+TEST(QtRunLoop, TheHandleOfATimerThatRanStopsNoLaterTimer) {
+    QtRunLoop loop;
+    for (int round = 0; round < 20; ++round) {
+        bool first = false, second = false;
+        TimerHandle ran = loop.postAfter(0, [&] { first = true; });
+        ASSERT_TRUE(waitUntil([&] { return first; }));
+        const TimerHandle later = loop.postAfter(0.005, [&] { second = true; });
+        ran.cancel();
+        ASSERT_TRUE(waitUntil([&] { return second; })) << "round " << round;
+    }
+}
+
 TEST(QtRunLoop, CancelledTimersDoNotWakeTheLoop) {
     QtRunLoop loop;
     // Twenty timers and a repeating one, all cancelled at once: none of them may wake the loop

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ui;
@@ -340,3 +341,71 @@ TEST(NumericText, WithoutARollOfItsOwnFollowsTheChangesAnimation) {
 }
 
 } // namespace
+
+// What a drawing shows of its glyphs: each one's place (in quarters of a point down) and its ink in
+// the levels of an 8-bit channel; glyphs drawn with no ink show nothing.
+std::vector<std::tuple<std::uint32_t, long, long, long>> looks(const DisplayList& list, Point offset = {}) {
+    std::vector<std::tuple<std::uint32_t, long, long, long>> out;
+    for (const auto& c : list.commands) {
+        if (const auto* run = std::get_if<TextRun>(&c.variant())) {
+            const long level = std::lround(run->color.alpha * 255);
+            if (level == 0) continue;
+            for (std::size_t i = 0; i < run->glyphs.size() && i < run->glyphX.size(); ++i)
+                out.emplace_back(run->glyphs[i], std::lround((offset.x + run->origin.x + run->glyphX[i]) * 64),
+                                 std::lround((offset.y + run->origin.y) * 4), level);
+        }
+        if (const auto* layer = std::get_if<Layer>(&c.variant())) {
+            auto inner = looks(layer->content, {offset.x + layer->transform.tx, offset.y + layer->transform.ty});
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A roll asks for the frames that show it otherwise than the last one, not for every frame: at the
+// end of a spring the characters move by less than a quarter of a pixel and fade by less than a
+// level. Drawn only on the frames it asks for, every frame of a 60 Hz window looks as it would have
+// looked drawn on all of them, and fewer frames are drawn.
+TEST(NumericText, AsksOnlyForFramesThatLookOtherwise) {
+    ASSERT_TRUE(FontRegistry::shared().registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const Font face = Font::custom("DejaVuSans", 40);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
+        auto setEvery = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        auto setAsked = std::make_shared<std::function<void(std::string, std::optional<Animation>)>>();
+        auto make = [face, reduce](const std::string& s) {
+            return View(NumericText{s, true, Animation::spring(0.42, 0.92)})
+                .font(face)
+                .environment([reduce](Environment& e) { e.reduceMotion = reduce; });
+        };
+        ViewWindowContent every(Switch<std::string>{setEvery, make, "0:10"});
+        ViewWindowContent asked(Switch<std::string>{setAsked, make, "0:10"});
+        every.draw({300, 100}, 0);
+        asked.draw({300, 100}, 0);
+        (*setEvery)("0:09", std::nullopt);
+        (*setAsked)("0:09", std::nullopt);
+        constexpr double kFrame = 1.0 / 60;
+        std::vector<std::tuple<std::uint32_t, long, long, long>> shown;
+        int drawnEvery = 0, drawnAsked = 0;
+        bool askedWants = true; // the change itself asks for the first frame
+        double askedDue = 0;
+        for (int k = 0; k < 60; ++k) {
+            const double t = 1 + k * kFrame;
+            if (k == 0 || every.isAnimating(t - kFrame)) {
+                ++drawnEvery;
+                const auto seen = looks(every.draw({300, 100}, t));
+                if (askedWants && t + 1e-9 >= askedDue) {
+                    ++drawnAsked;
+                    shown = looks(asked.draw({300, 100}, t));
+                    askedWants = asked.isAnimating(t);
+                    askedDue = asked.nextFrameTime(t).value_or(t);
+                }
+                EXPECT_EQ(shown, seen) << "frame " << k;
+            }
+        }
+        EXPECT_FALSE(asked.isAnimating(2)) << "settled";
+        EXPECT_GT(drawnEvery, 20) << "the roll lasts";
+        EXPECT_LT(drawnAsked, drawnEvery) << "the last steps that look the same are not drawn";
+    }
+}

@@ -267,3 +267,67 @@ TEST(FrameRedraw, ALightsFramesAreLaidIntoTheLastDrawingWithoutDrawingTheViews) 
     EXPECT_EQ(*drawn, 2);
     EXPECT_FALSE(content.liveUpdate({60, 20}, 0.37));
 }
+
+// A light whose step draws its frame at once and lays it in from within the step (as the canopy's
+// does where it renders on the calling thread).
+struct LitAtOnce {
+    std::shared_ptr<FrameRedraw::LiveReplacer> replace;
+    std::shared_ptr<int> frames;
+    static DisplayList light(int frame) {
+        DisplayList l;
+        l.fill(Path::rect({0, 0, 50, 20}), Color::rgb(0, frame / 10.0, 0));
+        return l;
+    }
+    View body(Context&) const {
+        struct Step {
+            std::shared_ptr<FrameRedraw::LiveReplacer> replace;
+            std::shared_ptr<int> frames;
+            void operator()(double) const {
+                const int before = (*frames)++;
+                (*replace)(light(before), light(*frames));
+                FrameRedraw::tickAfter(0.1, *this);
+            }
+        };
+        return Canvas([replace = replace, frames = frames](CanvasContext& c) {
+            *replace = FrameRedraw::liveReplacer();
+            FrameRedraw::tickAfter(0.1, Step{replace, frames});
+            Layer moving;
+            moving.animates = true;
+            moving.content = light(*frames);
+            c.list.add(std::move(moving));
+        });
+    }
+};
+
+// The frame a light steps on shows what the step drew: no second frame is asked for to show it,
+// and the next is due at the next step. Whether the window asks for a light's frame alone or for
+// its whole drawing.
+TEST(FrameRedraw, ALightFrameDrawnWithinItsStepIsShownByThatFrame) {
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "light's frame alone" : "whole drawing");
+        auto replace = std::make_shared<FrameRedraw::LiveReplacer>();
+        auto frames = std::make_shared<int>(0);
+        ViewWindowContent content(LitAtOnce{replace, frames});
+        int asked = 0;
+        content.setNeedsDisplay = [&] { ++asked; };
+        const Size size{50, 20};
+        content.draw(size, 0);
+        asked = 0;
+        for (int step = 1; step <= 3; ++step) {
+            const double t = 0.1 * step + 0.001;
+            std::optional<DisplayList> shown;
+            if (live) {
+                const auto update = content.liveUpdate(size, t);
+                ASSERT_TRUE(update && update->content);
+                shown = *update->content;
+            } else {
+                DisplayList drawn = content.draw(size, t);
+                ASSERT_TRUE(liveContent(drawn));
+                shown = *liveContent(drawn);
+            }
+            EXPECT_EQ(*shown, LitAtOnce::light(step)) << "step " << step;
+            EXPECT_EQ(asked, 0) << "no frame asked for after it";
+            EXPECT_NEAR(content.nextFrameTime(t).value_or(0), t + 0.1, 1e-9);
+        }
+    }
+}
