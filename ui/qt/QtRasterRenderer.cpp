@@ -498,15 +498,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overlayQuad(__m256
 // The same where both pixels are opaque (an opaque grain over an opaque light, which is all of
 // one): what covers nothing drops out (each product with 255 − 255 is 0, the alphas' product 255,
 // the alpha 255), and each of dark and light stays within 0…255, so the same bits come of half the
-// work.
+// work. Light is dark on the complements, complemented: 255 − 2·(255 − d)(255 − s)/255. Where d is
+// light, 255 − d is at most 127, so the doubled product at most 254, and every complement of these
+// bytes is an exclusive or with 255: one product serves both.
 __attribute__((target("avx2"), always_inline)) inline __m256i overlayOpaqueQuad(__m256i d, __m256i s, __m256i alpha) {
     const __m256i full = _mm256_set1_epi16(255);
-    const __m256i dark = _mm256_slli_epi16(byteProducts(s, d), 1);
-    const __m256i light = _mm256_sub_epi16(
-        full, _mm256_slli_epi16(byteProducts(_mm256_sub_epi16(full, d), _mm256_sub_epi16(full, s)), 1));
-    const __m256i isDark = _mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1));
+    const __m256i flip = _mm256_andnot_si256(_mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1)), full);
+    const __m256i p =
+        _mm256_slli_epi16(byteProducts(_mm256_xor_si256(s, flip), _mm256_xor_si256(d, flip)), 1);
     const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    const __m256i v = _mm256_or_si256(_mm256_blendv_epi8(light, dark, isDark), alphaLane);
+    const __m256i v = _mm256_or_si256(_mm256_xor_si256(p, flip), alphaLane);
     return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
 }
 
