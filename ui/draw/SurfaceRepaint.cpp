@@ -561,12 +561,19 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
     if (pixels.size() + moved > pixels.capacity()) pixels.reserve((pixels.size() + moved) * 3 / 2);
     for (int i = 0; i < height; ++i) {
         Row& r = rows[static_cast<size_t>(y + i)];
+        const std::uint32_t* from = part + static_cast<size_t>(i) * static_cast<size_t>(width);
+        // A part strictly inside what the row keeps leaves its reach as it is (its first and last
+        // pixels are not clear): laid in where it is kept (a label within a wide row of controls).
+        if (x > r.first && x + width < r.end) {
+            std::copy_n(from, width, pixels.begin() + static_cast<std::ptrdiff_t>(r.at + static_cast<size_t>(x - r.first)));
+            continue;
+        }
         // The row where it was kept or is painted again: what was kept, the part laid in.
         const int lo = r.end > r.first ? std::min(r.first, x) : x;
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
         std::fill(row.begin() + lo, row.begin() + hi, 0u);
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r.at), r.end - r.first, row.begin() + r.first);
-        std::copy_n(part + static_cast<size_t>(i) * static_cast<size_t>(width), width, row.begin() + x);
+        std::copy_n(from, width, row.begin() + x);
         int a = lo, b = hi;
         while (a < b && row[static_cast<size_t>(a)] == 0) ++a;
         while (b > a && row[static_cast<size_t>(b - 1)] == 0) --b;
