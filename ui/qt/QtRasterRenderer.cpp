@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -286,6 +287,11 @@ struct RasterRenderer::Impl {
     } maskRows;
     // A row of a soft picture as it is made, before it is laid on.
     std::vector<std::uint32_t> softRow;
+    // While `renderLight` paints: where each row of a moving light made in the target's own pixels
+    // goes as soon as it is made, and whether all of the target's rows went there.
+    const std::function<void(int, int, int)>* lightRows = nullptr;
+    int lightRowWidth = 0;
+    bool lightRowsHanded = false;
     void evict();
 };
 
@@ -930,18 +936,27 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             QImage part(surface->scanLine(region.top()) + static_cast<size_t>(region.left()) * 4, region.width(),
                         region.height(), surface->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
             Offscreen made;
+            // What lies around the region is cleared first, so that each row of the light is
+            // whole when it is handed on (see `renderLight`); left as it is when the light is not
+            // of this kind, the target is cleared anyway.
+            const int width = surface->width(), right = region.left() + region.width();
+            for (int y = 0; y < surface->height(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+                if (y < region.top() || y > region.bottom()) {
+                    std::memset(row, 0, static_cast<size_t>(width) * 4);
+                    continue;
+                }
+                std::memset(row, 0, static_cast<size_t>(region.left()) * 4);
+                std::memset(row + right, 0, static_cast<size_t>(width - right) * 4);
+            }
+            lightRowWidth = width;
             if (composeMovingLight(l, plan.m, region, made, &part)) {
                 ++stats.offscreenLayers;
                 uncleared = nullptr;
-                for (int y = 0; y < surface->height(); ++y) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
-                    if (y < region.top() || y > region.bottom()) {
-                        std::memset(row, 0, static_cast<size_t>(surface->width()) * 4);
-                        continue;
-                    }
-                    std::memset(row, 0, static_cast<size_t>(region.left()) * 4);
-                    std::memset(row + region.left() + region.width(), 0,
-                                static_cast<size_t>(surface->width() - region.left() - region.width()) * 4);
+                if (lightRows) {
+                    for (int y = 0; y < surface->height(); ++y)
+                        if (y < region.top() || y > region.bottom()) (*lightRows)(y, 0, width);
+                    lightRowsHanded = true;
                 }
                 return;
             }
@@ -1300,6 +1315,8 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
             scaleRow(row + cutTo, o1 - cutTo, static_cast<std::uint32_t>(even));
         }
         multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
+        // Made in the target's own pixels: the whole row handed on while it is hot.
+        if (into && lightRows) (*lightRows)(region.top() + y, 0, lightRowWidth);
     }
     if (!into) out.image = std::move(made);
     out.tinted = false;
@@ -1593,6 +1610,32 @@ void RasterRenderer::renderCleared(const DisplayList& list, std::uint32_t* pixel
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
     impl_->render(list, target, scale, QPoint(originX, originY), true);
+}
+
+namespace {
+
+// Whether `list` is one layer with a mask, inside layers that only hold it: nothing is drawn after it.
+bool onlyAMaskedLayer(const DisplayList& list) {
+    const DisplayList* level = &list;
+    while (level->size() == 1) {
+        const auto* l = std::get_if<Layer>(&level->commands.front());
+        if (!l || l->backdropBlurRadius > 0) return false;
+        if (l->mask) return true;
+        level = &l->content;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RasterRenderer::renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height,
+                                 int strideBytes, double scale, int originX, int originY,
+                                 const std::function<void(int, int, int)>& made) {
+    impl_->lightRows = onlyAMaskedLayer(list) ? &made : nullptr;
+    impl_->lightRowsHanded = false;
+    renderCleared(list, pixels, width, height, strideBytes, scale, originX, originY);
+    impl_->lightRows = nullptr;
+    return std::exchange(impl_->lightRowsHanded, false);
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }
