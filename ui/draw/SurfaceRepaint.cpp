@@ -189,27 +189,29 @@ inline __m128i fadedFour(const std::uint32_t* under, const std::uint32_t* faded,
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at a time where nothing lies over the light and the processor has AVX2 (all of a
-// window's light is laid together on every frame of it): eight at the even alpha take the faded
-// row as they are, any others go four by four as `composeFadedRow` takes them. Returns how many
-// were laid.
+// Eight pixels at a time where the processor has AVX2 (all of a window's light is laid together on
+// every frame of it): eight at the even alpha with nothing over them take the faded row as they
+// are, any others go four by four as `composeFadedRow` takes them. Returns how many were laid.
 __attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uint32_t* under,
-                                                const std::uint32_t* faded, const std::uint32_t* light, int n,
-                                                std::uint32_t alpha) {
+                                                const std::uint32_t* faded, const std::uint32_t* light,
+                                                const std::uint32_t* over, int n, std::uint32_t alpha) {
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i even = _mm256_set1_epi32(static_cast<int>(alpha << 24));
     const __m128i even4 = _mm_set1_epi32(static_cast<int>(alpha << 24));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
+        // Where something lies over the light, eight clear pixels of it leave the light as it is.
+        const bool clear = !over || _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x)),
+                                                       _mm256_set1_epi32(-1));
+        if (clear && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(d + x),
                 _mm256_add_epi8(lv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(faded + x))));
             continue;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, nullptr, x, even4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), fadedFour(under, faded, light, nullptr, x + 4, even4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, over, x, even4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), fadedFour(under, faded, light, over, x + 4, even4));
     }
     return x;
 }
@@ -224,7 +226,7 @@ void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::ui
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && !over) x = fadedEights(d, under, faded, light, n, alpha);
+    if (avx2) x = fadedEights(d, under, faded, light, over, n, alpha);
 #endif
 #if defined(__SSE2__)
     const __m128i even = _mm_set1_epi32(static_cast<int>(alpha << 24));
@@ -632,9 +634,26 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
             std::copy_n(from, width, pixels.begin() + static_cast<std::ptrdiff_t>(r.at + static_cast<size_t>(x - r.first)));
             continue;
         }
-        // The row where it was kept or is painted again: what was kept, the part laid in.
         const int lo = r.end > r.first ? std::min(r.first, x) : x;
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
+        // A part that covers all the row keeps is the row: kept as it is, without its clear ends.
+        if (lo == x && hi == x + width) {
+            int a = 0, b = width;
+            while (a < b && from[a] == 0) ++a;
+            while (b > a && from[b - 1] == 0) --b;
+            const auto n = static_cast<size_t>(b - a);
+            if (n > r.room) {
+                unused += r.room;
+                r.at = pixels.size();
+                r.room = static_cast<size_t>(width);
+                pixels.resize(pixels.size() + r.room);
+            }
+            r.first = x + a;
+            r.end = x + b;
+            std::copy_n(from + a, n, pixels.begin() + static_cast<std::ptrdiff_t>(r.at));
+            continue;
+        }
+        // The row where it was kept or is painted again: what was kept, the part laid in.
         std::fill(row.begin() + lo, row.begin() + hi, 0u);
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r.at), r.end - r.first, row.begin() + r.first);
         std::copy_n(from, width, row.begin() + x);
