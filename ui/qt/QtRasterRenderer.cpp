@@ -621,6 +621,75 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// `overlayCutEights` sixteen pixels at a time where the processor has AVX-512 (a grain over a light
+// that fills the window, cut to its ground's strength, on every frame of the light): the same
+// arithmetic on twice the lanes, each 128-bit part of the register holding two pixels as there.
+#define CORVE_WIDE512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+CORVE_WIDE512 __m512i byteProducts512(__m512i x, __m512i y) {
+    const __m512i t = _mm512_mullo_epi16(x, y);
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), _mm512_set1_epi16(0x80)),
+                             8);
+}
+
+CORVE_WIDE512 __m512i alphaLanes512(__m512i x) {
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+// The alpha lane of each pixel.
+constexpr __mmask32 kAlphaLanes512 = 0x88888888u;
+
+CORVE_WIDE512 __m512i overlayQuad512(__m512i d, __m512i s, __m512i alpha) {
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i da = alphaLanes512(d), sa = alphaLanes512(s);
+    d = _mm512_min_epi16(d, da);
+    s = _mm512_min_epi16(s, sa);
+    const __m512i rest = _mm512_add_epi16(byteProducts512(s, _mm512_sub_epi16(full, da)),
+                                          byteProducts512(d, _mm512_sub_epi16(full, sa)));
+    const __m512i both = byteProducts512(sa, da);
+    const __m512i dark = _mm512_slli_epi16(byteProducts512(s, d), 1);
+    const __m512i light = _mm512_sub_epi16(
+        both, _mm512_slli_epi16(byteProducts512(_mm512_sub_epi16(da, d), _mm512_sub_epi16(sa, s)), 1));
+    const __mmask32 isDark = _mm512_cmpgt_epi16_mask(da, _mm512_slli_epi16(d, 1));
+    __m512i v = _mm512_add_epi16(_mm512_mask_blend_epi16(isDark, light, dark), rest);
+    v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), full);
+    v = _mm512_mask_blend_epi16(kAlphaLanes512, v, _mm512_sub_epi16(_mm512_add_epi16(sa, da), both));
+    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
+}
+
+CORVE_WIDE512 __m512i overlayOpaqueQuad512(__m512i d, __m512i s, __m512i alpha) {
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i flip = _mm512_maskz_mov_epi16(~_mm512_cmpgt_epi16_mask(full, _mm512_slli_epi16(d, 1)), full);
+    const __m512i p =
+        _mm512_slli_epi16(byteProducts512(_mm512_xor_si512(s, flip), _mm512_xor_si512(d, flip)), 1);
+    const __m512i v = _mm512_mask_mov_epi16(_mm512_xor_si512(p, flip), kAlphaLanes512, full);
+    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) int overlayCutSixteens(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                                   std::uint32_t alpha, std::uint32_t cut) {
+    const __m512i weight = _mm512_set1_epi16(static_cast<short>(alpha));
+    const __m512i strength = _mm512_set1_epi16(static_cast<short>(cut));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i dv = _mm512_loadu_si512(d + x);
+        const __m512i sv = _mm512_loadu_si512(s + x);
+        const bool opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(dv, sv), alphas), alphas) ==
+                            static_cast<__mmask16>(0xFFFF);
+        const __m512i dl = _mm512_unpacklo_epi8(dv, zero), dh = _mm512_unpackhi_epi8(dv, zero);
+        const __m512i sl = _mm512_unpacklo_epi8(sv, zero), sh = _mm512_unpackhi_epi8(sv, zero);
+        const __m512i low = opaque ? overlayOpaqueQuad512(dl, sl, weight) : overlayQuad512(dl, sl, weight);
+        const __m512i high = opaque ? overlayOpaqueQuad512(dh, sh, weight) : overlayQuad512(dh, sh, weight);
+        _mm512_storeu_si512(d + x,
+                            _mm512_packus_epi16(byteProducts512(low, strength), byteProducts512(high, strength)));
+    }
+    return x;
+}
+#undef CORVE_WIDE512
+#endif
+
 // Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
 // that alpha all along (the even inside of a ground's mask), without reading the mask.
 void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
@@ -639,12 +708,14 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 }
 
 // `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
-// mask): the same pixels, in one pass where the processor has AVX2.
+// mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512).
 void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) x = overlayCutEights(d, s, n, alpha, cut);
+    if (avx512) x = overlayCutSixteens(d, s, n, alpha, cut);
+    if (avx2) x += overlayCutEights(d + x, s + x, n - x, alpha, cut);
 #endif
     overlayRow(d + x, s + x, n - x, alpha);
     scaleRow(d + x, n - x, cut);
