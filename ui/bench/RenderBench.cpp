@@ -1,7 +1,9 @@
 // A window-sized frame of raised cards: cold (every shadow blurred) and warm (one card
-// recoloured, shadows from the cache). A window-sized light scaled up from a quarter of its pixels.
+// recoloured, shadows from the cache). A window-sized light scaled up from a quarter of its pixels,
+// and a window's masked light under its grain laid in between kept pixels, frame after frame.
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/draw/SoftScale.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/tests/Scenes.hpp"
 
 #include <benchmark/benchmark.h>
@@ -100,8 +102,70 @@ void lightScaledUp(benchmark::State& state) {
     }
 }
 
+// A window's moving light at 1600 × 1000, as the focus screen draws it: a picture drawn at an eighth
+// per side and scaled up, an overlay grain over it, cut to 85 % over a plain ground, a card's text
+// and a bar over it; its frames laid in between the kept pixels, two pictures in turn (each sample
+// a level apart).
+void lightFrameLaidIn(benchmark::State& state) {
+    constexpr int kW = 1600, kH = 1000;
+    Bitmap pictures[2] = {Bitmap(kW / 8, kH / 8), Bitmap(kW / 8, kH / 8)};
+    for (int y = 0; y < kH / 8; ++y)
+        for (int x = 0; x < kW / 8; ++x) {
+            const auto g = static_cast<std::uint32_t>(40 + (x * 90) / (kW / 8) + (y * 50) / (kH / 8));
+            for (int k = 0; k < 2; ++k)
+                pictures[k].setPixel(x, y, 0xFF000000u | (g / 3 + k) << 16 | (g + k) << 8 | (g / 2 + k));
+        }
+    Bitmap tile(256, 256);
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 256 * 256; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        tile.data()[i] = 0xFF000000u | ((seed >> 24) & 0xFFu) * 0x010101u;
+    }
+    const Image grain(std::move(tile));
+    auto content = [&](int k) {
+        DisplayList l;
+        l.add(DrawImage{Image(pictures[k]), {0, 0, kW, kH}, 1, true, PixelSize{kW, kH}});
+        return l;
+    };
+    const DisplayList frames[2] = {content(0), content(1)};
+    DisplayList list;
+    list.fill(Path::rect({0, 0, kW, kH}), Color::hex(0xF4F1EA));
+    Layer moving;
+    moving.animates = true;
+    moving.content = frames[0];
+    Layer grained;
+    grained.blendMode = BlendMode::overlay;
+    grained.opacity = 0.35;
+    grained.content.fill(Path::rect({0, 0, kW, kH}), ImagePaint{grain, {0, 0}, {}, 1});
+    Layer group;
+    group.compositingGroup = true;
+    group.content.add(moving);
+    group.content.add(grained);
+    Layer cut;
+    cut.mask = DisplayList{};
+    cut.mask->fill(Path::rect({0, 0, kW, kH}), Color::black().withAlpha(0.85));
+    cut.content.add(group);
+    list.add(cut);
+    list.fill(Path::roundedRect({500, 300, 600, 160}, 20), Color::white().withAlpha(0.9));
+    list.fill(Path::rect({430, 480, 740, 4}), Color::white().withAlpha(0.5));
+    Bitmap target(kW, kH);
+    const SurfaceRepaint::Surface surface{target.data(), kW, kH, kW * 4};
+    SurfaceRepaint repaint;
+    repaint.paint(list, surface, 1, {0, 0, kW, kH});
+    int k = 1;
+    for (auto _ : state) {
+        if (repaint.paintLive(frames[k], surface).isEmpty()) {
+            state.SkipWithError("not laid in between kept pixels");
+            break;
+        }
+        k ^= 1;
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(lightFrameLaidIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(oneCardRecoloured)->Unit(benchmark::kMillisecond);
 BENCHMARK(lightScaledUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -38,6 +39,12 @@ public:
     // over the cleared pixels (a light's frame drawn over nothing), and only the rest is cleared.
     void renderCleared(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
                        double scale, int originX, int originY);
+    // `renderCleared`, and where the list is a moving light alone (a picture under its grain, cut
+    // to a mask), made row by row in the pixels themselves: each row of the pixels is handed to
+    // `made` (row, first column, end: all of it) as soon as it is whole, while it is hot, to be laid
+    // on elsewhere. True when every row was so handed (else none was).
+    bool renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
+                     double scale, int originX, int originY, const std::function<void(int y, int from, int to)>& made);
 
     const RenderStats& lastStats() const;
     // Cached layers unused for this many frames are dropped, and the oldest ones beyond the

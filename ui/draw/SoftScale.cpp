@@ -62,25 +62,44 @@ __attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int
     return x;
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int32_t* a, const std::int32_t* b,
-                                                                           __m256i w) {
-    const __m256i av = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-    const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(av, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bv, av), w));
-    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << 15)), 16);
+// The blend from a pair's base and step (see `SoftScaleUp::base_`): base + step · w, which is
+// a · 256 + (b − a) · w and the half that rounds, the same sum as `blendPlain`'s.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int32_t* base,
+                                                                           const std::int32_t* step, __m256i w) {
+    const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
+    return _mm256_srai_epi32(_mm256_add_epi32(bv, _mm256_mullo_epi32(sv, w)), 16);
+}
+
+// A pair's base and step (see `SoftScaleUp::base_`) from its two widened rows.
+__attribute__((target("avx2"))) void pairWide(const std::int32_t* a, const std::int32_t* b, std::int32_t* base,
+                                              std::int32_t* step, size_t n) {
+    const __m256i half = _mm256_set1_epi32(1 << 15);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i av = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + i), _mm256_add_epi32(_mm256_slli_epi32(av, 8), half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(step + i), _mm256_sub_epi32(bv, av));
+    }
+    for (; i < n; ++i) {
+        base[i] = a[i] * 256 + (1 << 15);
+        step[i] = b[i] - a[i];
+    }
 }
 
 // Eight pixels at a time; the saturating packs hold each level to 0…255 as the plain clamp does.
-__attribute__((target("avx2"))) int blendWide(const std::int32_t* a, const std::int32_t* b, std::int32_t weight,
+__attribute__((target("avx2"))) int blendWide(const std::int32_t* base, const std::int32_t* step, std::int32_t weight,
                                               std::uint8_t* out, int n) {
     const __m256i w = _mm256_set1_epi32(weight);
     // The packs work within each half of the register: this puts the pixels back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i low = _mm256_packs_epi32(blendedEight(a + i, b + i, w), blendedEight(a + i + 8, b + i + 8, w));
-        const __m256i high =
-            _mm256_packs_epi32(blendedEight(a + i + 16, b + i + 16, w), blendedEight(a + i + 24, b + i + 24, w));
+        const __m256i low =
+            _mm256_packs_epi32(blendedEight(base + i, step + i, w), blendedEight(base + i + 8, step + i + 8, w));
+        const __m256i high = _mm256_packs_epi32(blendedEight(base + i + 16, step + i + 16, w),
+                                                blendedEight(base + i + 24, step + i + 24, w));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
     }
@@ -159,7 +178,19 @@ void SoftScaleUp::row(int y, int from, int to, std::uint32_t* out) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide()) i = blendWide(a + skip, b + skip, t.weight, bytes, n);
+    if (wide()) {
+        // The pair's base and step, once for all the rows between its two source rows.
+        const int lower = std::min(t.first + 1, source_->height() - 1);
+        if (pair_[0] != t.first || pair_[1] != lower) {
+            pair_[0] = t.first;
+            pair_[1] = lower;
+            const size_t channels = firsts_.size() * 4;
+            base_.resize(channels);
+            step_.resize(channels);
+            pairWide(a, b, base_.data(), step_.data(), channels);
+        }
+        i = blendWide(base_.data() + skip, step_.data() + skip, t.weight, bytes, n);
+    }
 #endif
     blendPlain(a + skip, b + skip, t.weight, bytes, i, n);
     // Where the outer half pixel was carried on past the samples.

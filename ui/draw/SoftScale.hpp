@@ -47,6 +47,11 @@ private:
     // Two widened rows (an output row blends two neighbours), held by the parity of their row.
     std::vector<std::int32_t> widened_;
     int held_[2] = {-1, -1};
+    // For the rows between two source rows, what every one of them starts from (the upper widened
+    // row times 256, and the half that rounds) and the step to the lower one: each row then costs a
+    // product and a sum. Of the pair whose upper row is `pair_`.
+    std::vector<std::int32_t> base_, step_;
+    int pair_[2] = {-1, -1};
 };
 
 // The whole picture brought to `width` × `height` (empty when either is).

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -164,6 +168,55 @@ std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frost
     return parts;
 }
 
+#if defined(__SSE2__)
+// Four pixels of `composeFadedRow` from `x`.
+inline __m128i fadedFour(const std::uint32_t* under, const std::uint32_t* faded, const std::uint32_t* light,
+                         const std::uint32_t* over, int x, __m128i even) {
+    const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto over4 = [&](__m128i top, __m128i beneath) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xFFFF) return beneath;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(raster::alphaBytes(top), ones)) == 0xFFFF) return top;
+        return _mm_add_epi8(top, raster::byteMul4(beneath, _mm_xor_si128(raster::alphaBytes(top), ones)));
+    };
+    const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x));
+    __m128i v = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(lv, alphas), even)) == 0xFFFF
+                    ? _mm_add_epi8(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(faded + x)))
+                    : over4(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x)));
+    if (over) v = over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), v);
+    return v;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2 (all of a window's light is laid together on
+// every frame of it): eight at the even alpha with nothing over them take the faded row as they
+// are, any others go four by four as `composeFadedRow` takes them. Returns how many were laid.
+__attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uint32_t* under,
+                                                const std::uint32_t* faded, const std::uint32_t* light,
+                                                const std::uint32_t* over, int n, std::uint32_t alpha) {
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i even = _mm256_set1_epi32(static_cast<int>(alpha << 24));
+    const __m128i even4 = _mm_set1_epi32(static_cast<int>(alpha << 24));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x));
+        // Where something lies over the light, eight clear pixels of it leave the light as it is.
+        const bool clear = !over || _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x)),
+                                                       _mm256_set1_epi32(-1));
+        if (clear && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(d + x),
+                _mm256_add_epi8(lv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(faded + x))));
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, over, x, even4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), fadedFour(under, faded, light, over, x + 4, even4));
+    }
+    return x;
+}
+#endif
+
 // `composeRow` where what lies beneath is one row for every row, and `faded` is that row as it shows
 // through a light of alpha `alpha` (each pixel times 255 − alpha): four pixels of the light at that
 // alpha (a ground cut to an even strength) take it as it is instead of weighing what lies beneath
@@ -171,23 +224,14 @@ std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frost
 void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* faded,
                      const std::uint32_t* light, const std::uint32_t* over, int n, std::uint32_t alpha) {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = fadedEights(d, under, faded, light, over, n, alpha);
+#endif
 #if defined(__SSE2__)
-    const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i even = _mm_set1_epi32(static_cast<int>(alpha << 24));
-    auto over4 = [&](__m128i top, __m128i beneath) {
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, zero)) == 0xFFFF) return beneath;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(raster::alphaBytes(top), ones)) == 0xFFFF) return top;
-        return _mm_add_epi8(top, raster::byteMul4(beneath, _mm_xor_si128(raster::alphaBytes(top), ones)));
-    };
-    for (; x + 4 <= n; x += 4) {
-        const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x));
-        __m128i v = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(lv, alphas), even)) == 0xFFFF
-                        ? _mm_add_epi8(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(faded + x)))
-                        : over4(lv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x)));
-        if (over) v = over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
-    }
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, over, x, even));
 #else
     (void)faded;
     (void)alpha;
@@ -390,15 +434,12 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             raster::composeRow(d, under, light, over, n);
     };
     if (keepsLight_) {
-        // The live part drawn over nothing once for its rectangle, then each row laid together
-        // while it is hot: frames that change only over the light (a countdown rolling its
-        // digits) draw none of it again.
-        if (!lightDrawn_) {
-            if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
-            live_.renderCleared(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y);
-            lightDrawn_ = true;
-        }
-        if (under_.height() == 1 && under_.width() == w && w > 0) {
+        // What lies beneath shows through the light where the light's alpha is the one at its
+        // middle; any other alpha is weighed pixel by pixel, so an older middle gives the same.
+        auto fade = [&] {
+            if (!(under_.height() == 1 && under_.width() == w && w > 0 && light_.width() == w &&
+                  light_.height() == rect_.height))
+                return;
             alpha = light_.data()[static_cast<size_t>(rect_.height / 2) * static_cast<size_t>(w) +
                                   static_cast<size_t>(w / 2)] >>
                     24;
@@ -409,15 +450,40 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 fadedAlpha_ = static_cast<int>(alpha);
             }
             faded = faded_.data();
+        };
+        // Columns [from, to) of row `y` of the light's rectangle laid together; only where something
+        // lies over the light is it read.
+        auto layRow = [&](int y, int from, int to) {
+            std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
+            int a = from, b = from;
+            if (!over_.rows.empty()) {
+                const auto& r = over_.rows[static_cast<size_t>(y)];
+                a = std::clamp(r.first, from, to);
+                b = std::clamp(r.end, a, to);
+            }
+            layLight(row + from, y, from, a - from, nullptr);
+            if (b > a) layLight(row + a, y, a, b - a, over_.at(a, y));
+            layLight(row + b, y, b, to - b, nullptr);
+        };
+        // The live part drawn over nothing once for its rectangle, each row laid together as soon
+        // as it is made, while it is hot: frames that change only over the light (a countdown
+        // rolling its digits) draw none of it again.
+        bool laid = false;
+        if (!lightDrawn_) {
+            if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
+            fade();
+            // The light is drawn again only for all of its rectangle.
+            const bool all = repainted == rect_;
+            laid = live_.renderLight(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y,
+                                     [&](int y, int from, int to) {
+                                         if (all) layRow(y, from, to);
+                                     }) &&
+                   all;
+            lightDrawn_ = true;
         }
-        for (int y = 0; y < repainted.height; ++y) {
-            std::uint32_t* row = at(surface, repainted.x, repainted.y + y);
-            // Only where something lies over the light is it read.
-            const auto [a, b] = overReach(y);
-            layLight(row, y0 + y, x0, a, nullptr);
-            if (b > a) layLight(row + a, y0 + y, x0 + a, b - a, over_.at(x0 + a, y0 + y));
-            layLight(row + b, y0 + y, x0 + b, repainted.width - b, nullptr);
-        }
+        fade();
+        if (!laid)
+            for (int y = 0; y < repainted.height; ++y) layRow(y0 + y, x0, x0 + repainted.width);
     } else {
         light_ = Bitmap();
         for (int y = 0; y < repainted.height; ++y)
@@ -561,12 +627,36 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
     if (pixels.size() + moved > pixels.capacity()) pixels.reserve((pixels.size() + moved) * 3 / 2);
     for (int i = 0; i < height; ++i) {
         Row& r = rows[static_cast<size_t>(y + i)];
-        // The row where it was kept or is painted again: what was kept, the part laid in.
+        const std::uint32_t* from = part + static_cast<size_t>(i) * static_cast<size_t>(width);
+        // A part strictly inside what the row keeps leaves its reach as it is (its first and last
+        // pixels are not clear): laid in where it is kept (a label within a wide row of controls).
+        if (x > r.first && x + width < r.end) {
+            std::copy_n(from, width, pixels.begin() + static_cast<std::ptrdiff_t>(r.at + static_cast<size_t>(x - r.first)));
+            continue;
+        }
         const int lo = r.end > r.first ? std::min(r.first, x) : x;
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
+        // A part that covers all the row keeps is the row: kept as it is, without its clear ends.
+        if (lo == x && hi == x + width) {
+            int a = 0, b = width;
+            while (a < b && from[a] == 0) ++a;
+            while (b > a && from[b - 1] == 0) --b;
+            const auto n = static_cast<size_t>(b - a);
+            if (n > r.room) {
+                unused += r.room;
+                r.at = pixels.size();
+                r.room = static_cast<size_t>(width);
+                pixels.resize(pixels.size() + r.room);
+            }
+            r.first = x + a;
+            r.end = x + b;
+            std::copy_n(from + a, n, pixels.begin() + static_cast<std::ptrdiff_t>(r.at));
+            continue;
+        }
+        // The row where it was kept or is painted again: what was kept, the part laid in.
         std::fill(row.begin() + lo, row.begin() + hi, 0u);
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r.at), r.end - r.first, row.begin() + r.first);
-        std::copy_n(part + static_cast<size_t>(i) * static_cast<size_t>(width), width, row.begin() + x);
+        std::copy_n(from, width, row.begin() + x);
         int a = lo, b = hi;
         while (a < b && row[static_cast<size_t>(a)] == 0) ++a;
         while (b > a && row[static_cast<size_t>(b - 1)] == 0) --b;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -286,6 +287,11 @@ struct RasterRenderer::Impl {
     } maskRows;
     // A row of a soft picture as it is made, before it is laid on.
     std::vector<std::uint32_t> softRow;
+    // While `renderLight` paints: where each row of a moving light made in the target's own pixels
+    // goes as soon as it is made, and whether all of the target's rows went there.
+    const std::function<void(int, int, int)>* lightRows = nullptr;
+    int lightRowWidth = 0;
+    bool lightRowsHanded = false;
     void evict();
 };
 
@@ -498,15 +504,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overlayQuad(__m256
 // The same where both pixels are opaque (an opaque grain over an opaque light, which is all of
 // one): what covers nothing drops out (each product with 255 − 255 is 0, the alphas' product 255,
 // the alpha 255), and each of dark and light stays within 0…255, so the same bits come of half the
-// work.
+// work. Light is dark on the complements, complemented: 255 − 2·(255 − d)(255 − s)/255. Where d is
+// light, 255 − d is at most 127, so the doubled product at most 254, and every complement of these
+// bytes is an exclusive or with 255: one product serves both.
 __attribute__((target("avx2"), always_inline)) inline __m256i overlayOpaqueQuad(__m256i d, __m256i s, __m256i alpha) {
     const __m256i full = _mm256_set1_epi16(255);
-    const __m256i dark = _mm256_slli_epi16(byteProducts(s, d), 1);
-    const __m256i light = _mm256_sub_epi16(
-        full, _mm256_slli_epi16(byteProducts(_mm256_sub_epi16(full, d), _mm256_sub_epi16(full, s)), 1));
-    const __m256i isDark = _mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1));
+    const __m256i flip = _mm256_andnot_si256(_mm256_cmpgt_epi16(full, _mm256_slli_epi16(d, 1)), full);
+    const __m256i p =
+        _mm256_slli_epi16(byteProducts(_mm256_xor_si256(s, flip), _mm256_xor_si256(d, flip)), 1);
     const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    const __m256i v = _mm256_or_si256(_mm256_blendv_epi8(light, dark, isDark), alphaLane);
+    const __m256i v = _mm256_or_si256(_mm256_xor_si256(p, flip), alphaLane);
     return _mm256_add_epi16(byteProducts(v, alpha), byteProducts(d, _mm256_sub_epi16(full, alpha)));
 }
 
@@ -614,6 +621,75 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// `overlayCutEights` sixteen pixels at a time where the processor has AVX-512 (a grain over a light
+// that fills the window, cut to its ground's strength, on every frame of the light): the same
+// arithmetic on twice the lanes, each 128-bit part of the register holding two pixels as there.
+#define CORVE_WIDE512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+CORVE_WIDE512 __m512i byteProducts512(__m512i x, __m512i y) {
+    const __m512i t = _mm512_mullo_epi16(x, y);
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), _mm512_set1_epi16(0x80)),
+                             8);
+}
+
+CORVE_WIDE512 __m512i alphaLanes512(__m512i x) {
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+// The alpha lane of each pixel.
+constexpr __mmask32 kAlphaLanes512 = 0x88888888u;
+
+CORVE_WIDE512 __m512i overlayQuad512(__m512i d, __m512i s, __m512i alpha) {
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i da = alphaLanes512(d), sa = alphaLanes512(s);
+    d = _mm512_min_epi16(d, da);
+    s = _mm512_min_epi16(s, sa);
+    const __m512i rest = _mm512_add_epi16(byteProducts512(s, _mm512_sub_epi16(full, da)),
+                                          byteProducts512(d, _mm512_sub_epi16(full, sa)));
+    const __m512i both = byteProducts512(sa, da);
+    const __m512i dark = _mm512_slli_epi16(byteProducts512(s, d), 1);
+    const __m512i light = _mm512_sub_epi16(
+        both, _mm512_slli_epi16(byteProducts512(_mm512_sub_epi16(da, d), _mm512_sub_epi16(sa, s)), 1));
+    const __mmask32 isDark = _mm512_cmpgt_epi16_mask(da, _mm512_slli_epi16(d, 1));
+    __m512i v = _mm512_add_epi16(_mm512_mask_blend_epi16(isDark, light, dark), rest);
+    v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), full);
+    v = _mm512_mask_blend_epi16(kAlphaLanes512, v, _mm512_sub_epi16(_mm512_add_epi16(sa, da), both));
+    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
+}
+
+CORVE_WIDE512 __m512i overlayOpaqueQuad512(__m512i d, __m512i s, __m512i alpha) {
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i flip = _mm512_maskz_mov_epi16(~_mm512_cmpgt_epi16_mask(full, _mm512_slli_epi16(d, 1)), full);
+    const __m512i p =
+        _mm512_slli_epi16(byteProducts512(_mm512_xor_si512(s, flip), _mm512_xor_si512(d, flip)), 1);
+    const __m512i v = _mm512_mask_mov_epi16(_mm512_xor_si512(p, flip), kAlphaLanes512, full);
+    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) int overlayCutSixteens(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                                   std::uint32_t alpha, std::uint32_t cut) {
+    const __m512i weight = _mm512_set1_epi16(static_cast<short>(alpha));
+    const __m512i strength = _mm512_set1_epi16(static_cast<short>(cut));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i dv = _mm512_loadu_si512(d + x);
+        const __m512i sv = _mm512_loadu_si512(s + x);
+        const bool opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(dv, sv), alphas), alphas) ==
+                            static_cast<__mmask16>(0xFFFF);
+        const __m512i dl = _mm512_unpacklo_epi8(dv, zero), dh = _mm512_unpackhi_epi8(dv, zero);
+        const __m512i sl = _mm512_unpacklo_epi8(sv, zero), sh = _mm512_unpackhi_epi8(sv, zero);
+        const __m512i low = opaque ? overlayOpaqueQuad512(dl, sl, weight) : overlayQuad512(dl, sl, weight);
+        const __m512i high = opaque ? overlayOpaqueQuad512(dh, sh, weight) : overlayQuad512(dh, sh, weight);
+        _mm512_storeu_si512(d + x,
+                            _mm512_packus_epi16(byteProducts512(low, strength), byteProducts512(high, strength)));
+    }
+    return x;
+}
+#undef CORVE_WIDE512
+#endif
+
 // Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
 // that alpha all along (the even inside of a ground's mask), without reading the mask.
 void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
@@ -632,12 +708,14 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 }
 
 // `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
-// mask): the same pixels, in one pass where the processor has AVX2.
+// mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512).
 void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) x = overlayCutEights(d, s, n, alpha, cut);
+    if (avx512) x = overlayCutSixteens(d, s, n, alpha, cut);
+    if (avx2) x += overlayCutEights(d + x, s + x, n - x, alpha, cut);
 #endif
     overlayRow(d + x, s + x, n - x, alpha);
     scaleRow(d + x, n - x, cut);
@@ -929,18 +1007,27 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             QImage part(surface->scanLine(region.top()) + static_cast<size_t>(region.left()) * 4, region.width(),
                         region.height(), surface->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
             Offscreen made;
+            // What lies around the region is cleared first, so that each row of the light is
+            // whole when it is handed on (see `renderLight`); left as it is when the light is not
+            // of this kind, the target is cleared anyway.
+            const int width = surface->width(), right = region.left() + region.width();
+            for (int y = 0; y < surface->height(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
+                if (y < region.top() || y > region.bottom()) {
+                    std::memset(row, 0, static_cast<size_t>(width) * 4);
+                    continue;
+                }
+                std::memset(row, 0, static_cast<size_t>(region.left()) * 4);
+                std::memset(row + right, 0, static_cast<size_t>(width - right) * 4);
+            }
+            lightRowWidth = width;
             if (composeMovingLight(l, plan.m, region, made, &part)) {
                 ++stats.offscreenLayers;
                 uncleared = nullptr;
-                for (int y = 0; y < surface->height(); ++y) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(surface->scanLine(y));
-                    if (y < region.top() || y > region.bottom()) {
-                        std::memset(row, 0, static_cast<size_t>(surface->width()) * 4);
-                        continue;
-                    }
-                    std::memset(row, 0, static_cast<size_t>(region.left()) * 4);
-                    std::memset(row + region.left() + region.width(), 0,
-                                static_cast<size_t>(surface->width() - region.left() - region.width()) * 4);
+                if (lightRows) {
+                    for (int y = 0; y < surface->height(); ++y)
+                        if (y < region.top() || y > region.bottom()) (*lightRows)(y, 0, width);
+                    lightRowsHanded = true;
                 }
                 return;
             }
@@ -1299,6 +1386,8 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
             scaleRow(row + cutTo, o1 - cutTo, static_cast<std::uint32_t>(even));
         }
         multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
+        // Made in the target's own pixels: the whole row handed on while it is hot.
+        if (into && lightRows) (*lightRows)(region.top() + y, 0, lightRowWidth);
     }
     if (!into) out.image = std::move(made);
     out.tinted = false;
@@ -1592,6 +1681,32 @@ void RasterRenderer::renderCleared(const DisplayList& list, std::uint32_t* pixel
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
     QImage target(reinterpret_cast<uchar*>(pixels), width, height, strideBytes, QImage::Format_ARGB32_Premultiplied);
     impl_->render(list, target, scale, QPoint(originX, originY), true);
+}
+
+namespace {
+
+// Whether `list` is one layer with a mask, inside layers that only hold it: nothing is drawn after it.
+bool onlyAMaskedLayer(const DisplayList& list) {
+    const DisplayList* level = &list;
+    while (level->size() == 1) {
+        const auto* l = std::get_if<Layer>(&level->commands.front());
+        if (!l || l->backdropBlurRadius > 0) return false;
+        if (l->mask) return true;
+        level = &l->content;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RasterRenderer::renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height,
+                                 int strideBytes, double scale, int originX, int originY,
+                                 const std::function<void(int, int, int)>& made) {
+    impl_->lightRows = onlyAMaskedLayer(list) ? &made : nullptr;
+    impl_->lightRowsHanded = false;
+    renderCleared(list, pixels, width, height, strideBytes, scale, originX, originY);
+    impl_->lightRows = nullptr;
+    return std::exchange(impl_->lightRowsHanded, false);
 }
 
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }

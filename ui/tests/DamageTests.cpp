@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace ui;
 
@@ -425,6 +427,159 @@ TEST(DamageTest, FiguresRollingOverTheLightAgainAndAgainKeepTheirRoom) {
             }
         }
         for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[0]) << "frame " << i << " at " << scale;
+    }
+}
+
+namespace {
+
+// A window's moving light as the focus screen draws it: a picture drawn at fewer pixels and scaled
+// up, an opaque grain laid over it as an overlay, the two cut to part strength over a plain ground;
+// over it a bar across nearly all of it, a mark on the bar and a block of text.
+struct MaskedLight {
+    Image grain;
+    MaskedLight() {
+        Bitmap tile(16, 16);
+        std::uint32_t seed = 11;
+        for (int i = 0; i < 16 * 16; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            tile.data()[i] = 0xFF000000u | ((seed >> 24) & 0xFFu) * 0x010101u;
+        }
+        grain = Image(std::move(tile));
+    }
+    static Image picture(int salt) {
+        Bitmap b(20, 15);
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const auto g = static_cast<std::uint32_t>(30 + x * 9 + y * 4 + ((x * 7 + y * 3 + salt) % 5 == 0 ? salt : 0));
+                b.setPixel(x, y, 0xFF000000u | (g / 3) << 16 | g << 8 | g / 2);
+            }
+        return Image(std::move(b));
+    }
+    // The light's own content: the picture over the whole card, shifted by `at`.
+    static DisplayList content(const Image& picture, Point at, double scale) {
+        DisplayList l;
+        l.add(DrawImage{picture, {at.x, at.y, kWidth, kHeight}, 1, true,
+                        PixelSize{static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)}});
+        return l;
+    }
+    DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale) const {
+        DisplayList out;
+        out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
+        Layer moving;
+        moving.animates = true;
+        moving.content = content(picture, at, scale);
+        Layer grained;
+        grained.blendMode = BlendMode::overlay;
+        grained.opacity = 0.35;
+        grained.content.fill(Path::rect({0, 0, kWidth, kHeight}), ImagePaint{grain, {0, 0}, {}, 1});
+        Layer group;
+        group.compositingGroup = true;
+        group.content.add(moving);
+        group.content.add(grained);
+        Layer cut;
+        cut.mask = DisplayList{};
+        cut.mask->fill(Path::rect({0, 0, kWidth, kHeight}), Color::black().withAlpha(0.85));
+        cut.content.add(group);
+        out.add(cut);
+        out.fill(Path::rect({4, 60, 152, 6}), Color::white().withAlpha(0.6));
+        out.fill(Path::rect({markX, 61, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
+        out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));
+        return out;
+    }
+};
+
+} // namespace
+
+// A masked light is made row by row where it is laid in, and each row laid together with what lies
+// under and over it as soon as it is made: every row is handed on once, whole, with the pixels it
+// ends with, and a list that is not such a light hands on none.
+TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
+    const MaskedLight scene;
+    for (double scale : {1.0, 2.0}) {
+        const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
+        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale);
+        const auto split = splitAroundLive(full);
+        ASSERT_TRUE(split) << scale;
+        Bitmap made(w, h, 0x80402010u), handed(w, h, 0u), expected(w, h, 0u);
+        std::vector<int> times(static_cast<size_t>(h), 0);
+        RasterRenderer renderer;
+        const bool rows = renderer.renderLight(split->live, made.data(), w, h, w * 4, scale, 0, 0,
+                                               [&](int y, int from, int to) {
+                                                   ASSERT_EQ(from, 0);
+                                                   ASSERT_EQ(to, w);
+                                                   ++times[static_cast<size_t>(y)];
+                                                   std::copy_n(made.data() + static_cast<size_t>(y) * w, w,
+                                                               handed.data() + static_cast<size_t>(y) * w);
+                                               });
+        // At two pixels a point the grain's tile is drawn scaled up, not pixel for pixel: such a
+        // light is painted whole, and nothing is handed on.
+        EXPECT_EQ(rows, scale == 1) << scale;
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(times[static_cast<size_t>(y)], rows ? 1 : 0) << "row " << y << " at " << scale;
+        if (rows) {
+            EXPECT_EQ(handed, made) << scale;
+        }
+        RasterRenderer().renderCleared(split->live, expected.data(), w, h, w * 4, scale, 0, 0);
+        EXPECT_EQ(made, expected) << scale;
+
+        DisplayList plain;
+        plain.image(MaskedLight::picture(1), {0, 0, kWidth, kHeight});
+        int calls = 0;
+        EXPECT_FALSE(renderer.renderLight(plain, made.data(), w, h, w * 4, scale, 0, 0,
+                                          [&](int, int, int) { ++calls; }));
+        EXPECT_EQ(calls, 0) << scale;
+    }
+}
+
+// The light's frames laid in between the kept pixels, frames in which only what lies over it
+// changes (a mark moving along a bar that crosses the light, then past the bar's end) and a light
+// moved: each equals painting the whole list.
+TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
+    const MaskedLight scene;
+    const Image a = MaskedLight::picture(0), b = MaskedLight::picture(2), c = MaskedLight::picture(4);
+    struct Frame {
+        std::string name;
+        Image picture;
+        Point at;
+        double markX, markWidth;
+        bool alone; // the light's frame laid in alone, without the views
+    };
+    const std::vector<Frame> frames{
+        {"first", a, {0, 0}, 70, 6, false},
+        {"picture", b, {0, 0}, 70, 6, true},
+        {"picture again", c, {0, 0}, 70, 6, true},
+        {"mark moved along the bar", c, {0, 0}, 76, 6, false},
+        {"picture under the moved mark", a, {0, 0}, 76, 6, true},
+        {"mark past the bar's end", a, {0, 0}, 150, 9, false},
+        {"mark back on the bar", a, {0, 0}, 40, 6, false},
+        {"light moved", b, {-3, 2}, 40, 6, true},
+        {"light moved back", c, {0, 0}, 40, 6, true},
+    };
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        std::optional<DisplayList> last;
+        for (const auto& f : frames) {
+            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale);
+            if (f.alone) {
+                ASSERT_FALSE(repaint.paintLive(MaskedLight::content(f.picture, f.at, scale), s).isEmpty())
+                    << f.name << " at " << scale;
+            } else {
+                PixelRect area{0, 0, surface.width(), surface.height()};
+                if (last) {
+                    const auto changed = changedPixels(*last, list, scale, surface);
+                    ASSERT_TRUE(changed) << f.name;
+                    area = *changed;
+                }
+                repaint.paint(list, s, scale, area);
+                if (last) {
+                    EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
+                }
+            }
+            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << " at " << scale;
+            last = list;
+        }
     }
 }
 

@@ -554,14 +554,22 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         for (int x = 0; x < 23; ++x) tile.data()[y * 23 + x] = pixel(x, y, 3);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 18; ++x) small.data()[y * 18 + x] = pixel(x, y, 1);
+    // The same all opaque, the grain grey, as the focus screen's light and film grain are.
+    Bitmap opaqueFrame = frame, opaqueTile = tile, opaqueSmall = small;
+    for (Bitmap* b : {&opaqueFrame, &opaqueSmall})
+        for (int i = 0; i < b->width() * b->height(); ++i) b->data()[i] |= 0xFF000000u;
+    for (int i = 0; i < 23 * 5; ++i) opaqueTile.data()[i] = 0xFF000000u | (opaqueTile.data()[i] & 0xFFu) * 0x010101u;
     const Image light(frame), grain(tile), reduced(small), scaledUp(softScaledUp(small, 70, 44));
+    const Image opaqueLight(opaqueFrame), opaqueGrain(opaqueTile), opaqueReduced(opaqueSmall),
+        opaqueScaledUp(softScaledUp(opaqueSmall, 70, 44));
     struct Case {
         const char* name;
         Point lightAt; // where the frame lies (it may reach past the part)
         std::vector<std::pair<BlendMode, double>> grains;
-        bool beneath;   // something drawn before the light
-        bool soft;      // the frame drawn at fewer pixels, scaled up as it is laid on
-        double cut = 1; // the mask's strength
+        bool beneath;        // something drawn before the light
+        bool soft;           // the frame drawn at fewer pixels, scaled up as it is laid on
+        double cut = 1;      // the mask's strength
+        bool opaque = false; // the light and the grain opaque
     };
     const Case cases[] = {
         {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false, false},
@@ -570,6 +578,8 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         {"a soft frame, shifted", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true},
         {"a soft frame, something beneath", {3, -4}, {{BlendMode::overlay, 0.35}}, true, true},
         {"a mask of part strength", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true, 0.85},
+        {"all opaque, a mask of part strength", {-9, 5}, {{BlendMode::overlay, 0.35}}, false, true, 0.85, true},
+        {"all opaque, the frame at its own size", {0, 0}, {{BlendMode::overlay, 0.35}}, false, false, 0.85, true},
     };
     for (const Case& c : cases) {
         // The still light is always the whole picture; the soft one its scale-up.
@@ -578,7 +588,9 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
             image.animates = moving;
             const Rect at{c.lightAt.x, c.lightAt.y, 70, 44};
             if (soft)
-                image.content.add(DrawImage{reduced, at, 1, true, PixelSize{70, 44}});
+                image.content.add(DrawImage{c.opaque ? opaqueReduced : reduced, at, 1, true, PixelSize{70, 44}});
+            else if (c.opaque)
+                image.content.image(c.soft ? opaqueScaledUp : opaqueLight, at);
             else
                 image.content.image(c.soft ? scaledUp : light, at);
             Layer group;
@@ -588,7 +600,7 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
                 Layer g;
                 g.blendMode = mode;
                 g.opacity = opacity;
-                g.content.fill(Path::rect({1, 2, 60, 36}), ImagePaint{grain, {3, 1}, {}, 1});
+                g.content.fill(Path::rect({1, 2, 60, 36}), ImagePaint{c.opaque ? opaqueGrain : grain, {3, 1}, {}, 1});
                 group.content.add(g);
             }
             Layer cut;

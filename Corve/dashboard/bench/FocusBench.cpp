@@ -15,6 +15,7 @@
 #include "Corve/sound/output/FakeAudioBackend.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "CorveDesign/CorveTypography.hpp"
+#include "CorveDesign/OrbLayer.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
 #include "ui/draw/Damage.hpp"
@@ -200,6 +201,69 @@ void BM_LightFrame(benchmark::State& bench) {
     reportSteps(bench, samples);
 }
 BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The light's own steps, as it runs: frames of the canopy drawn 1/15 s apart (each moves the light
+// by a level or so, in places), laid in one after the other, forth and back.
+void BM_LightSteps(benchmark::State& bench) {
+    Running r;
+    double time = 0;
+    ui::DisplayList list;
+    auto content = settledRunningScreen(r, time, list);
+    const ui::DisplayList* live = ui::liveContent(list);
+    OrbRenderer* renderer = OrbRenderer::shared();
+    if (!live || !renderer) {
+        bench.SkipWithError("no frame of the light (no GL here)");
+        return;
+    }
+    const auto* drawn = std::get_if<ui::DrawImage>(&live->commands.at(0).variant());
+    if (!drawn || drawn->image.isNull() || !drawn->softScaledTo) {
+        bench.SkipWithError("the light's frame is not a reduced image");
+        return;
+    }
+    const int width = drawn->image.width(), height = drawn->image.height();
+    OrbUniforms full;
+    full.size[0] = static_cast<float>(kSize.width);
+    full.size[1] = static_cast<float>(kSize.height);
+    full.params[0] = 1;
+    full.params[1] = 1;
+    std::vector<ui::DisplayList> frames;
+    for (int i = 0; i < 30; ++i) {
+        OrbUniforms u = full;
+        u.time = 100.0f + static_cast<float>(i) / 15.0f;
+        u = OrbRenderer::reducedCanopy(u, static_cast<double>(width) / drawn->softScaledTo->width, width, height);
+        auto frame = renderer->drawFrame(OrbKind::canopy, u, width, height);
+        if (!frame) {
+            bench.SkipWithError("no frame of the light");
+            return;
+        }
+        ui::DrawImage step = *drawn;
+        step.image = ui::Image(std::move(*frame));
+        frames.emplace_back().add(std::move(step));
+    }
+    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    ui::SurfaceRepaint repaint;
+    repaint.paint(list, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    std::vector<double> samples;
+    std::int64_t step = 0, paintedPixels = 0;
+    for (auto _ : bench) {
+        const auto n = static_cast<std::int64_t>(frames.size());
+        const std::int64_t at = step % (2 * n - 2);
+        ++step;
+        const auto begin = std::chrono::steady_clock::now();
+        const ui::PixelRect done = repaint.paintLive(frames[static_cast<size_t>(at < n ? at : 2 * n - 2 - at)], surface);
+        if (done.isEmpty()) {
+            bench.SkipWithError("the light's frame was not laid in between kept pixels");
+            break;
+        }
+        samples.push_back(corve::bench::microsecondsSince(begin));
+        paintedPixels += static_cast<std::int64_t>(done.width) * done.height;
+    }
+    bench.counters["pixels"] =
+        benchmark::Counter(static_cast<double>(paintedPixels), benchmark::Counter::kAvgIterations);
+    reportSteps(bench, samples);
+}
+BENCHMARK(BM_LightSteps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A second of the settled screen with the light still: the countdown's digits roll, frame after
 // frame at 60 a second until they have settled, each frame painted as the window paints it (only
