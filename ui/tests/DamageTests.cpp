@@ -3,6 +3,7 @@
 #include "ui/draw/Damage.hpp"
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/draw/SurfaceRepaint.hpp"
+#include "ui/tests/Scenes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -465,22 +466,7 @@ struct MaskedLight {
     DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale) const {
         DisplayList out;
         out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
-        Layer moving;
-        moving.animates = true;
-        moving.content = content(picture, at, scale);
-        Layer grained;
-        grained.blendMode = BlendMode::overlay;
-        grained.opacity = 0.35;
-        grained.content.fill(Path::rect({0, 0, kWidth, kHeight}), ImagePaint{grain, {0, 0}, {}, 1});
-        Layer group;
-        group.compositingGroup = true;
-        group.content.add(moving);
-        group.content.add(grained);
-        Layer cut;
-        cut.mask = DisplayList{};
-        cut.mask->fill(Path::rect({0, 0, kWidth, kHeight}), Color::black().withAlpha(0.85));
-        cut.content.add(group);
-        out.add(cut);
+        out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight));
         out.fill(Path::rect({4, 60, 152, 6}), Color::white().withAlpha(0.6));
         out.fill(Path::rect({markX, 61, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
         out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));

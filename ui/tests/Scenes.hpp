@@ -1,9 +1,11 @@
 #pragma once
 // Small drawing builders shared by the renderer tests: a raised card as the design system
-// draws one (outer shadows masked off the card, gradient fill, inset shadows, rim).
+// draws one (outer shadows masked off the card, gradient fill, inset shadows, rim), and a window's
+// moving light as the focus screen lays it.
 
 #include "ui/draw/DisplayList.hpp"
 
+#include <utility>
 #include <vector>
 
 namespace ui::testing {
@@ -58,6 +60,27 @@ inline DisplayList card(const Rect& frame, double radius, Color top, Color botto
               LinearGradient{{frame.midX(), frame.minY()}, {frame.midX(), frame.maxY()}, {{top, 0}, {bottom, 1}}});
     if (!inset.empty()) list.add(insetShadows(frame, radius, inset));
     return list;
+}
+
+// A moving light as the focus screen lays it: the light's own content (marked as animating), an
+// opaque grain over it as an overlay, the two cut to 85 % over what lies under them.
+inline Layer maskedGrainedLight(DisplayList light, const Image& grain, double width, double height) {
+    Layer moving;
+    moving.animates = true;
+    moving.content = std::move(light);
+    Layer grained;
+    grained.blendMode = BlendMode::overlay;
+    grained.opacity = 0.35;
+    grained.content.fill(Path::rect({0, 0, width, height}), ImagePaint{grain, {0, 0}, {}, 1});
+    Layer group;
+    group.compositingGroup = true;
+    group.content.add(moving);
+    group.content.add(grained);
+    Layer cut;
+    cut.mask = DisplayList{};
+    cut.mask->fill(Path::rect({0, 0, width, height}), Color::black().withAlpha(0.85));
+    cut.content.add(group);
+    return cut;
 }
 
 } // namespace ui::testing
