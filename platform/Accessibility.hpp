@@ -58,6 +58,10 @@ public:
     virtual bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) = 0;
     // Sends the keys to the process; false when the events cannot be made.
     virtual bool postKeys(std::int32_t pid, AXKeyCommand command) = 0;
+    // How many calls so far got no answer within their timeout (an application too busy to answer,
+    // as opposed to one that answered that it has no such thing). Grown during a search, it says
+    // the search proves nothing of what it did not find. Any thread.
+    virtual std::uint64_t unansweredCalls() const { return 0; }
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace corve {
@@ -31,9 +32,10 @@ std::vector<platform::AXElementRef> children(platform::Accessibility& ax, const 
 } // namespace
 
 AXBrowser::AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop,
-                     double confirmWait)
+                     double confirmWait, platform::Logger* logger)
     : state_(std::make_shared<State>(accessibility, runLoop)), queue_(queues.makeQueue(kQueueLabel)) {
     state_->confirmWait = confirmWait;
+    state_->logger = logger;
 }
 
 bool AXBrowser::admit(std::int32_t pid) {
@@ -55,9 +57,11 @@ void AXBrowser::read(std::int32_t pid, std::function<void(Read)> completion) {
     if (!admit(pid)) return;
     queue_->async([state = state_, pid, completion = std::move(completion)]() mutable {
         Read result = Read::empty();
+        const auto unanswered = state->ax.unansweredCalls();
         if (auto address = url(state->ax, pid))
             result = Read::address(std::move(*address));
-        else if (!hasAddressField(state->ax, pid))
+        else if (!hasAddressField(state->ax, pid) && state->ax.unansweredCalls() == unanswered)
+            // Only a browser that answered every question has shown that it has no field.
             result = Read::unreadable();
         state->runLoop.post([completion = std::move(completion), result = std::move(result)]() mutable {
             if (completion) completion(std::move(result));
@@ -70,7 +74,7 @@ bool AXBrowser::navigate(std::int32_t pid, const URL& from, const URL& to, bool 
                          std::function<void(bool)> completion) {
     if (!admit(pid)) return false;
     queue_->async([state = state_, pid, from, to, closeIfRefused, completion = std::move(completion)]() mutable {
-        const bool done = navigateNow(state->ax, pid, from, to, closeIfRefused, state->confirmWait);
+        const bool done = navigateNow(*state, pid, from, to, closeIfRefused);
         if (completion) state->runLoop.post([completion = std::move(completion), done] { completion(done); });
         release(*state, pid);
     });
@@ -188,9 +192,11 @@ bool AXBrowser::movedFrom(platform::Accessibility& ax, std::int32_t pid, const U
     }
 }
 
-bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
-                            bool closeIfRefused, double confirmWait) {
+bool AXBrowser::navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused) {
+    platform::Accessibility& ax = state.ax;
+    const auto unanswered = ax.unansweredCalls();
     bool typed = false;
+    bool found = false;
     for (int attempt = 0; attempt < kNavigateAttempts; ++attempt) {
         // Moved on (by the user, or by what was typed before), or unreadable: nothing more to do.
         const auto current = url(ax, pid);
@@ -198,6 +204,7 @@ bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const
         auto window = focusedWindow(ax, pid);
         auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
         if (!field) break;
+        found = true;
         ax.setAttribute(field, "AXFocused", platform::AXValue(true));
         if (!ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
             // A page that is still loading takes its field back; it has settled by the next try.
@@ -207,11 +214,24 @@ bool AXBrowser::navigateNow(platform::Accessibility& ax, std::int32_t pid, const
         typed = true;
         std::this_thread::sleep_for(std::chrono::duration<double>(kTypingSettle));
         ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
-        if (movedFrom(ax, pid, from, confirmWait)) return true;
+        if (movedFrom(ax, pid, from, state.confirmWait)) return true;
     }
     if (typed) return true;
     if (!closeIfRefused) return false;
-    ax.postKeys(pid, platform::AXKeyCommand::closeTab);
+    if (ax.unansweredCalls() != unanswered) {
+        // A browser too busy to answer has not shown that its field refuses: the tab stays, and
+        // the next pass reads it again.
+        if (state.logger)
+            state.logger->log(platform::LogLevel::debug, "enforcement",
+                              "left the front tab of process " + std::to_string(pid) + ": it did not answer in time");
+        return false;
+    }
+    const bool closed = ax.postKeys(pid, platform::AXKeyCommand::closeTab);
+    if (state.logger)
+        state.logger->log(platform::LogLevel::info, "enforcement",
+                          std::string(closed ? "closed" : "could not close") + " the front tab of process " +
+                              std::to_string(pid) + ": " +
+                              (found ? "its address field took no address" : "no address field was found"));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/Url.hpp"
 #include "platform/Accessibility.hpp"
+#include "platform/Logger.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SerialQueue.hpp"
 
@@ -49,8 +50,9 @@ public:
         friend bool operator==(const Read&, const Read&) = default;
     };
 
+    // A closed tab is told to the logger, when one is given.
     AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop,
-              double confirmWait = kConfirmWait);
+              double confirmWait = kConfirmWait, platform::Logger* logger = nullptr);
     AXBrowser(const AXBrowser&) = delete;
     AXBrowser& operator=(const AXBrowser&) = delete;
 
@@ -86,6 +88,7 @@ private:
         mutable std::mutex mutex;
         std::set<std::int32_t> inFlight;
         double confirmWait = kConfirmWait;
+        platform::Logger* logger = nullptr;
     };
 
     bool admit(std::int32_t pid);
@@ -96,8 +99,7 @@ private:
     static platform::AXElementRef findAddressField(platform::Accessibility& ax, const platform::AXElementRef& element,
                                                    int depth, std::string_view skip);
     static std::optional<std::string> role(platform::Accessibility& ax, const platform::AXElementRef& element);
-    static bool navigateNow(platform::Accessibility& ax, std::int32_t pid, const URL& from, const URL& to,
-                            bool closeIfRefused, double confirmWait);
+    static bool navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused);
     // Whether the window shows something other than `from` within the wait.
     static bool movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait);
 

@@ -88,7 +88,7 @@ Enforcer::Enforcer(const platform::Platform& platform, EnforcementHost& host, st
       automation_(platform.scripts, platform.clocks, platform.queues),
       page_(URL::fileURL("/dev/null")),
       runner_(platform.scripts, platform.clocks, platform.queues, platform.runLoop),
-      axBrowser_(platform.accessibility, platform.queues, platform.runLoop) {
+      axBrowser_(platform.accessibility, platform.queues, platform.runLoop, AXBrowser::kConfirmWait, &platform.logger) {
     // A damaged clock file is moved aside before the next check writes it again.
     clock_ = platform::readRecord<TrustedClock>(platform_.files, platform_.logger, clockURL_).value_or(TrustedClock());
     page_ = installBlockPage(platform_.files, folder_, links_.resources);

@@ -127,6 +127,9 @@ std::map<QString, QString> stringMap(const QVariant& value) {
     return result;
 }
 
+// An error that says only that the answer did not come in time.
+bool isTimeout(QDBusError::ErrorType type) { return type == QDBusError::NoReply || type == QDBusError::Timeout; }
+
 } // namespace
 
 struct AtspiAccessibility::Impl {
@@ -155,7 +158,10 @@ struct AtspiAccessibility::Impl {
         auto message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(args);
         const auto reply = bus.call(message, QDBus::Block, timeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            if (reply.type() == QDBusMessage::ErrorMessage && isTimeout(QDBusError(reply).type())) ++unanswered;
+            return std::nullopt;
+        }
         return reply.arguments();
     }
 
@@ -360,9 +366,12 @@ struct AtspiAccessibility::Impl {
                 p.children.waitForFinished();
                 if (p.role) p.role->waitForFinished();
                 auto failedByTime = [](const QDBusPendingCall& call) {
-                    return call.isError() && call.error().type() == QDBusError::NoReply;
+                    return call.isError() && isTimeout(call.error().type());
                 };
-                if (failedByTime(p.children) || (p.role && failedByTime(*p.role))) timedOut = true;
+                if (failedByTime(p.children) || (p.role && failedByTime(*p.role))) {
+                    timedOut = true;
+                    ++unanswered;
+                }
                 std::optional<std::string> role = cachedRole(p.key);
                 if (p.role && !p.role->isError() && !p.role->reply().arguments().isEmpty())
                     role = p.role->reply().arguments().front().toString().toStdString();
@@ -503,6 +512,8 @@ struct AtspiAccessibility::Impl {
     std::optional<std::string> configuredA11yAddress;
     std::unique_ptr<XTestKeys> keys;
     Logger& logger;
+    // Calls that got no answer in time, for unansweredCalls().
+    mutable std::atomic<std::uint64_t> unanswered{0};
     QString sessionName;
     QString a11yName;
     std::optional<QDBusConnection> session;
@@ -668,6 +679,8 @@ bool AtspiAccessibility::setAttribute(const AXElementRef& element, std::string_v
     }
     return false;
 }
+
+std::uint64_t AtspiAccessibility::unansweredCalls() const { return impl_->unanswered.load(); }
 
 bool AtspiAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
     // Without the accessibility bus nothing else of this backend works either: no keys.

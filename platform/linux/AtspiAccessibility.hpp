@@ -64,6 +64,7 @@ public:
     std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
     bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;
     bool postKeys(std::int32_t pid, AXKeyCommand command) override;
+    std::uint64_t unansweredCalls() const override;
 
     struct Impl;
 

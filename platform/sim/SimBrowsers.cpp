@@ -125,7 +125,11 @@ std::optional<AXValue> SimAccessibility::attribute(const AXElementRef& element, 
     if (!node) return std::nullopt;
     maybeHang(node->pid);
     std::lock_guard lock(mutex_);
-    if (!trusted || unresponsive.count(node->pid)) return std::nullopt;
+    if (!trusted) return std::nullopt;
+    if (unresponsive.count(node->pid) || node->silent) {
+        ++unanswered_;
+        return std::nullopt;
+    }
     auto found = node->attributes.find(name);
     if (found == node->attributes.end()) return std::nullopt;
     return found->second;
@@ -136,7 +140,12 @@ bool SimAccessibility::setAttribute(const AXElementRef& element, std::string_vie
     if (!node) return false;
     maybeHang(node->pid);
     std::lock_guard lock(mutex_);
-    if (!trusted || unresponsive.count(node->pid) || node->readOnly.count(name)) return false;
+    if (!trusted) return false;
+    if (unresponsive.count(node->pid) || node->silent) {
+        ++unanswered_;
+        return false;
+    }
+    if (node->readOnly.count(name)) return false;
     if (auto refused = node->refuseNext.find(name); refused != node->refuseNext.end() && refused->second > 0) {
         --refused->second;
         return false;
@@ -154,6 +163,11 @@ bool SimAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
     }
     if (onKeys) onKeys(pid, command);
     return true;
+}
+
+std::uint64_t SimAccessibility::unansweredCalls() const {
+    std::lock_guard lock(mutex_);
+    return unanswered_;
 }
 
 std::vector<SimAccessibility::KeyPost> SimAccessibility::keyPosts() const {

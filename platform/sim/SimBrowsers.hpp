@@ -67,6 +67,8 @@ public:
     // Attributes whose next writes are refused, and how many of them (a field that a page still
     // loading takes back).
     std::map<std::string, int, std::less<>> refuseNext;
+    // Reads and writes of this node get no answer in time (a browser too busy for part of its tree).
+    bool silent = false;
 };
 
 class SimAccessibility : public Accessibility {
@@ -91,6 +93,7 @@ public:
     std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
     bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;
     bool postKeys(std::int32_t pid, AXKeyCommand command) override;
+    std::uint64_t unansweredCalls() const override;
 
     // Test side.
     std::shared_ptr<SimAXNode> node(std::int32_t pid, std::map<std::string, AXValue, std::less<>> attributes = {});
@@ -122,6 +125,7 @@ private:
     std::vector<KeyPost> keyPosts_;
     std::vector<Write> writes_;
     double lastTimeout_ = 0;
+    std::uint64_t unanswered_ = 0;
 };
 
 } // namespace platform::sim

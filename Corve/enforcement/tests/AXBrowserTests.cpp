@@ -31,6 +31,7 @@ struct Shape {
     std::string fieldLabel = "Address and search bar";
     bool hasWindow = true;
     bool windowsReadable = true;
+    bool toolbarSilent = false; // the toolbar's part of the tree gets no answer in time
 };
 
 Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
@@ -51,6 +52,7 @@ Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
         toolbarChildren.push_back(t.field);
     }
     auto toolbar = ax.node(kPid, {{"AXRole", std::string("AXToolbar")}, {"AXChildren", toolbarChildren}});
+    toolbar->silent = shape.toolbarSilent;
     t.window = ax.node(
         kPid, {{"AXRole", std::string("AXWindow")}, {"AXChildren", std::vector<AXElementRef>{toolbar, t.area}}});
     if (shape.hasWindow) {
@@ -103,6 +105,8 @@ TEST(AXBrowser, ReadsTheFocusedWindowsAddress) {
         {"label in capitals qualifies", {std::nullopt, "d.example", "ADDRESS"}, url("https://d.example")},
         {"a search box is no address field", {std::nullopt, "e.example", "Search"}, Read::unreadable()},
         {"no field anywhere", {std::nullopt, std::nullopt}, Read::unreadable()},
+        // A browser too busy to answer for its toolbar has shown nothing of lacking a field.
+        {"the toolbar does not answer", {std::nullopt, "a.example", "Address", true, true, true}, Read::empty()},
         {"no windows", {std::nullopt, std::nullopt, "", false}, Read::empty()},
         {"window list unreadable", {std::nullopt, std::nullopt, "", false, false}, Read::empty()},
     };
@@ -151,6 +155,7 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
         bool result;
         std::vector<AXKeyCommand> keys;
         int typings;
+        bool toolbarSilent = false;
     };
     const std::vector<Case> cases = {
         {"typed and confirmed", a, 0, 0, true, true, {ret}, 1},
@@ -163,12 +168,15 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
         {"field taken back twice: typed a third time", a, 2, 0, true, true, {ret}, 1},
         {"Return dropped once: typed again", a, 0, 1, true, true, {ret, ret}, 2},
         {"the page never moves: typed three times, left open", a, 0, 3, true, true, {ret, ret, ret}, 3},
+        // Not finding the field because the browser did not answer in time is no refusal.
+        {"the toolbar does not answer: the tab left open", a, 0, 0, true, false, {}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::sim::SimWorld world;
         AXBrowser reader{world.accessibility, world.queues, world.runLoop, 0.05};
-        auto tree = build(world.accessibility, {AXURL{a.string()}, "a.example/x"});
+        auto tree = build(world.accessibility,
+                          {AXURL{a.string()}, "a.example/x", "Address and search bar", true, true, c.toolbarSilent});
         if (c.refusals < 0) tree.field->readOnly.insert("AXValue");
         if (c.refusals > 0) tree.field->refuseNext["AXValue"] = c.refusals;
         // Return loads what the field holds, after the dropped ones.

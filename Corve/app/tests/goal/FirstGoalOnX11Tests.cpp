@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -151,6 +152,12 @@ private:
     std::string last_;
     std::string trail_;
 };
+
+// Whether a child has ended, leaving it to be reaped (and its status told) later.
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 // Seconds on the clock that runs on however the wall clock is set (the app's holds keep to it).
 double bootSeconds() {
@@ -485,12 +492,20 @@ TEST(FirstGoalOnX11, ABlockMadeInTheEditorCoversTheAppAndSendsTheSitesToTheBlock
     ASSERT_TRUE(waitFor([&] { return (browserWindow = session.windowOf(chromium)).has_value(); }, 30));
     const bool left = waitFor([&] { return session.activeWindow() == browserWindow && !session.blockScreen(); }, 15);
     std::printf("the block screen gone %.2f s after Chromium answered\n", since(browserUp));
-    EXPECT_TRUE(left) << "the block screen stayed over the browser";
+    if (!left) {
+        const auto inFront = session.activeWindow();
+        ADD_FAILURE() << "the browser did not come to the front with no block screen over it: in front "
+                      << (inFront ? "\"" + session.title(*inFront) + "\"" : std::string("nothing"))
+                      << (session.blockScreen() ? ", a block screen up" : ", no block screen") << "; Chromium "
+                      << (ended(chromium) ? "has ended" : "runs");
+    }
     std::vector<std::string> shown;
     PageTrail trail(profile);
     // The pages over each wait, Chromium's state and the app's log, for a failure's message.
     const auto seen = [&] {
-        return trail.text() + "Chromium: " + describeProcess(chromium) + "\nthe app's log:\n" +
+        const std::string browserLog = readFile(session.dir / "chromium.txt");
+        return trail.text() + "Chromium: " + describeProcess(chromium) + "\nthe end of Chromium's log:\n" +
+               browserLog.substr(browserLog.size() > 3000 ? browserLog.size() - 3000 : 0) + "\nthe app's log:\n" +
                readFile(session.dir / "app.txt");
     };
     const bool blocked = waitFor(
