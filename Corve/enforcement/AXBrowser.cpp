@@ -197,16 +197,36 @@ bool AXBrowser::navigateNow(State& state, std::int32_t pid, const URL& from, con
     const auto unanswered = ax.unansweredCalls();
     bool typed = false;
     bool found = false;
-    for (int attempt = 0; attempt < kNavigateAttempts; ++attempt) {
+    const auto begun = std::chrono::steady_clock::now();
+    const auto fieldDeadline = begun + std::chrono::duration<double>(kFieldWait);
+    bool waited = false;
+    for (int attempt = 0; attempt < kNavigateAttempts;) {
         // Moved on (by the user, or by what was typed before), or unreadable: nothing more to do.
         const auto current = url(ax, pid);
         if (!current || current->string() != from.string()) return typed;
         auto window = focusedWindow(ax, pid);
         auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
-        if (!field) break;
+        if (!field) {
+            if (found || std::chrono::steady_clock::now() >= fieldDeadline) break;
+            // A browser just started shows its page before its toolbar: no try is spent on that.
+            std::this_thread::sleep_for(std::chrono::duration<double>(kRefusedPause));
+            waited = true;
+            continue;
+        }
+        if (waited && !found && state.logger) {
+            const std::chrono::duration<double> after = std::chrono::steady_clock::now() - begun;
+            state.logger->log(platform::LogLevel::debug, "enforcement",
+                              "the address field of process " + std::to_string(pid) + " showed after " +
+                                  std::to_string(after.count()) + " s");
+        }
+        ++attempt;
         found = true;
         ax.setAttribute(field, "AXFocused", platform::AXValue(true));
         if (!ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
+            if (state.logger)
+                state.logger->log(platform::LogLevel::debug, "enforcement",
+                                  "the address field of process " + std::to_string(pid) + " took no address (try " +
+                                      std::to_string(attempt) + ")");
             // A page that is still loading takes its field back; it has settled by the next try.
             std::this_thread::sleep_for(std::chrono::duration<double>(kRefusedPause));
             continue;

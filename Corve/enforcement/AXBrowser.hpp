@@ -38,6 +38,9 @@ public:
     static constexpr int kNavigateAttempts = 3;
     static constexpr std::chrono::milliseconds kConfirmPoll{100};
     static constexpr double kRefusedPause = 0.5;
+    // How long a window that shows its page may go on showing no address field: a browser just
+    // started exposes its page before its toolbar.
+    static constexpr double kFieldWait = 5.0;
 
     struct Read {
         enum class Kind { url, empty, unreadable };
@@ -61,11 +64,12 @@ public:
 
     // Types `to` into the address field and presses Return, when the window still shows `from`,
     // then reads the address again: while the window still shows `from`, the address is typed
-    // again, up to kNavigateAttempts times in all. When the field takes the text at no attempt
-    // (or there is no field) the tab is closed, unless `closeIfRefused` is false (a tab being given
-    // back is never closed): the completion then hears false. A window that showed something else
-    // or could not be read is never touched further. Returns false, doing nothing, while the
-    // process has other work under way.
+    // again, up to kNavigateAttempts times in all. A field not there yet is looked for again, for
+    // up to kFieldWait. When the field takes the text at no attempt (or there is no field) the tab
+    // is closed, unless `closeIfRefused` is false (a tab being given back is never closed) or the
+    // browser left a question unanswered: the completion then hears false. A window that showed
+    // something else or could not be read is never touched further. Returns false, doing nothing,
+    // while the process has other work under way.
     bool navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
                   std::function<void(bool)> completion = nullptr);
 

@@ -130,6 +130,10 @@ std::optional<AXValue> SimAccessibility::attribute(const AXElementRef& element, 
         ++unanswered_;
         return std::nullopt;
     }
+    if (name == "AXChildren" && node->childrenLater > 0) {
+        --node->childrenLater;
+        return AXValue(std::vector<AXElementRef>{});
+    }
     auto found = node->attributes.find(name);
     if (found == node->attributes.end()) return std::nullopt;
     return found->second;

@@ -69,6 +69,9 @@ public:
     std::map<std::string, int, std::less<>> refuseNext;
     // Reads and writes of this node get no answer in time (a browser too busy for part of its tree).
     bool silent = false;
+    // Reads of its children answer an empty list this many times first (a browser still building
+    // that part of its tree).
+    int childrenLater = 0;
 };
 
 class SimAccessibility : public Accessibility {

@@ -32,6 +32,7 @@ struct Shape {
     bool hasWindow = true;
     bool windowsReadable = true;
     bool toolbarSilent = false; // the toolbar's part of the tree gets no answer in time
+    int toolbarLater = 0;       // reads of the toolbar's children that find it still empty
 };
 
 Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
@@ -53,6 +54,7 @@ Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
     }
     auto toolbar = ax.node(kPid, {{"AXRole", std::string("AXToolbar")}, {"AXChildren", toolbarChildren}});
     toolbar->silent = shape.toolbarSilent;
+    toolbar->childrenLater = shape.toolbarLater;
     t.window = ax.node(
         kPid, {{"AXRole", std::string("AXWindow")}, {"AXChildren", std::vector<AXElementRef>{toolbar, t.area}}});
     if (shape.hasWindow) {
@@ -156,6 +158,8 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
         std::vector<AXKeyCommand> keys;
         int typings;
         bool toolbarSilent = false;
+        int toolbarLater = 0;
+        bool noField = false;
     };
     const std::vector<Case> cases = {
         {"typed and confirmed", a, 0, 0, true, true, {ret}, 1},
@@ -170,15 +174,21 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
         {"the page never moves: typed three times, left open", a, 0, 3, true, true, {ret, ret, ret}, 3},
         // Not finding the field because the browser did not answer in time is no refusal.
         {"the toolbar does not answer: the tab left open", a, 0, 0, true, false, {}, 0, true},
+        // A browser just started shows its page before its toolbar.
+        {"the field shows late: typed once it does", a, 0, 0, true, true, {ret}, 1, false, 4},
+        {"no field ever: tab closed", a, 0, 0, true, true, {AXKeyCommand::closeTab}, 0, false, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::sim::SimWorld world;
         AXBrowser reader{world.accessibility, world.queues, world.runLoop, 0.05};
-        auto tree = build(world.accessibility,
-                          {AXURL{a.string()}, "a.example/x", "Address and search bar", true, true, c.toolbarSilent});
-        if (c.refusals < 0) tree.field->readOnly.insert("AXValue");
-        if (c.refusals > 0) tree.field->refuseNext["AXValue"] = c.refusals;
+        Shape shape{AXURL{a.string()}, "a.example/x"};
+        if (c.noField) shape.fieldText.reset();
+        shape.toolbarSilent = c.toolbarSilent;
+        shape.toolbarLater = c.toolbarLater;
+        auto tree = build(world.accessibility, shape);
+        if (c.refusals < 0 && tree.field) tree.field->readOnly.insert("AXValue");
+        if (c.refusals > 0 && tree.field) tree.field->refuseNext["AXValue"] = c.refusals;
         // Return loads what the field holds, after the dropped ones.
         int dropped = c.droppedReturns;
         world.accessibility.onKeys = [&](std::int32_t, AXKeyCommand command) {
