@@ -211,6 +211,38 @@ void releaseFreedHeapSoon(platform::RunLoop& loop) {
 
 } // namespace
 
+// Brings `shown` to `next` in place, copying only what differs: a frame in which a few views were
+// drawn again (a countdown's digits) copies their layers' commands, not the whole drawing, and
+// what stays keeps its memory.
+void assignChanged(DisplayList& shown, const DisplayList& next) {
+    if (shown.commands.size() != next.commands.size()) {
+        shown = next;
+        return;
+    }
+    for (size_t i = 0; i < next.commands.size(); ++i) {
+        Command& to = shown.commands[i];
+        const Command& from = next.commands[i];
+        auto* layer = std::get_if<Layer>(&static_cast<CommandVariant&>(to));
+        const auto* other = std::get_if<Layer>(&from.variant());
+        if (layer && other) {
+            // Its effects, then its content the same way.
+            if (!(layer->clip == other->clip)) layer->clip = other->clip;
+            if (!(layer->mask == other->mask)) layer->mask = other->mask;
+            layer->transform = other->transform;
+            layer->opacity = other->opacity;
+            layer->blendMode = other->blendMode;
+            layer->blurRadius = other->blurRadius;
+            layer->backdropBlurRadius = other->backdropBlurRadius;
+            layer->compositingGroup = other->compositingGroup;
+            layer->cachesContent = other->cachesContent;
+            layer->animates = other->animates;
+            assignChanged(layer->content, other->content);
+            continue;
+        }
+        if (!(to == from)) to = from;
+    }
+}
+
 class Surface;
 
 struct HostWindow::Impl {
@@ -507,7 +539,8 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
             }
         }
     }
-    DisplayList list = content->draw(pointSize, time);
+    DisplayList fresh;
+    const DisplayList& list = content->drawing(pointSize, time, fresh);
     // Only what differs from the frame on screen is painted again, in whole points.
     QRect area(QPoint(0, 0), size);
     if (!whole) {
@@ -520,7 +553,10 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
                                 : QRect(static_cast<int>(points.minX()), static_cast<int>(points.minY()),
                                         static_cast<int>(points.width()), static_cast<int>(points.height()));
     }
-    painted = std::move(list);
+    if (&list == &fresh)
+        painted = std::move(fresh);
+    else
+        assignChanged(painted, list);
     hasPainted = true;
     paintedScale = dpr;
     if (area.isEmpty()) return std::nullopt;
