@@ -211,38 +211,6 @@ void releaseFreedHeapSoon(platform::RunLoop& loop) {
 
 } // namespace
 
-// Brings `shown` to `next` in place, copying only what differs: a frame in which a few views were
-// drawn again (a countdown's digits) copies their layers' commands, not the whole drawing, and
-// what stays keeps its memory.
-void assignChanged(DisplayList& shown, const DisplayList& next) {
-    if (shown.commands.size() != next.commands.size()) {
-        shown = next;
-        return;
-    }
-    for (size_t i = 0; i < next.commands.size(); ++i) {
-        Command& to = shown.commands[i];
-        const Command& from = next.commands[i];
-        auto* layer = std::get_if<Layer>(&static_cast<CommandVariant&>(to));
-        const auto* other = std::get_if<Layer>(&from.variant());
-        if (layer && other) {
-            // Its effects, then its content the same way.
-            if (!(layer->clip == other->clip)) layer->clip = other->clip;
-            if (!(layer->mask == other->mask)) layer->mask = other->mask;
-            layer->transform = other->transform;
-            layer->opacity = other->opacity;
-            layer->blendMode = other->blendMode;
-            layer->blurRadius = other->blurRadius;
-            layer->backdropBlurRadius = other->backdropBlurRadius;
-            layer->compositingGroup = other->compositingGroup;
-            layer->cachesContent = other->cachesContent;
-            layer->animates = other->animates;
-            assignChanged(layer->content, other->content);
-            continue;
-        }
-        if (!(to == from)) to = from;
-    }
-}
-
 class Surface;
 
 struct HostWindow::Impl {
