@@ -14,9 +14,9 @@ namespace ui {
 // backdrop changed is repainted whole.
 std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after);
 
-// Brings `shown` to `next` in place, copying only what differs: a frame in which a few views were
-// drawn again (a countdown's digits) copies their layers' contents, not the whole drawing, and
-// what stays keeps its memory.
-void assignChanged(DisplayList& shown, const DisplayList& next);
+// changedBounds(shown, next), bringing `shown` to `next` on the way: only what differs is copied
+// (a frame in which a few views were drawn again, a countdown's digits, copies their commands and
+// not the whole drawing), and what stays keeps its memory.
+std::optional<Rect> takeChanges(DisplayList& shown, const DisplayList& next);
 
 } // namespace ui

@@ -208,9 +208,10 @@ TEST(DamageTest, TheSameDrawingChangesNothing) {
     EXPECT_TRUE(changedBounds(a, card(solid(Color::rgb(0.1, 0.4, 0.3)), Color::white())));
 }
 
-// The host keeps its own copy of the drawing on screen and brings it up to the next one: it ends
-// equal to that one whatever changed, and a layer that did not change keeps its commands in place.
-TEST(DamageTest, AssigningOnlyWhatChangedEndsEqualAndLeavesTheRestInPlace) {
+// The host keeps its own copy of the drawing on screen and brings it up to the next one as it finds
+// where they differ: it ends equal to that one, whatever changed, with the same changed bounds, and
+// a layer that did not change keeps its commands in place.
+TEST(DamageTest, TakingTheChangesEndsEqualWithTheSameBoundsAndLeavesTheRestInPlace) {
     const auto drawing = [](double digitY, double opacity, bool mask, int commands) {
         DisplayList list;
         list.fill(Path::rect({0, 0, 160, 120}), Color::rgb(0.1, 0.2, 0.3));
@@ -245,12 +246,12 @@ TEST(DamageTest, AssigningOnlyWhatChangedEndsEqualAndLeavesTheRestInPlace) {
         DisplayList shown = first;
         const auto& stillLayer = std::get<Layer>(shown.commands[1].variant());
         const Command* stillCommands = stillLayer.content.commands.data();
-        assignChanged(shown, c.next);
+        EXPECT_EQ(takeChanges(shown, c.next), changedBounds(first, c.next));
         EXPECT_EQ(shown, c.next);
         EXPECT_EQ(std::get<Layer>(shown.commands[1].variant()).content.commands.data(), stillCommands);
     }
     DisplayList shown = first;
-    assignChanged(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black()));
+    EXPECT_TRUE(takeChanges(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black())));
     EXPECT_EQ(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black())) << "another drawing altogether";
 }
 

@@ -300,11 +300,13 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
             // As the window takes it: the drawing the content keeps, brought into the one painted.
             ui::DisplayList fresh;
             const ui::DisplayList& list = content->drawing(kSize, time += 1.0 / 60, fresh);
-            const auto changed = ui::changedBounds(painted, list);
-            if (&list == &fresh)
+            std::optional<ui::Rect> changed;
+            if (&list == &fresh) {
+                changed = ui::changedBounds(painted, fresh);
                 painted = std::move(fresh);
-            else
-                ui::assignChanged(painted, list);
+            } else {
+                changed = ui::takeChanges(painted, list);
+            }
             if (!changed) continue;
             const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
             if (area.isEmpty()) continue;
