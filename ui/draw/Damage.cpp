@@ -1,6 +1,9 @@
 #include "ui/draw/Damage.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
 
 namespace ui {
 
@@ -28,13 +31,17 @@ struct Differ {
         damage = damage.united(grownBy(drawnBounds(c, t, true), spread));
     }
 
-    // `spread`: how far the blurs of the enclosing layers carry a change, in the root's space.
-    void compare(const DisplayList& a, const DisplayList& b, const AffineTransform& t, double spread) {
+    // `spread`: how far the blurs of the enclosing layers carry a change, in the root's space. With
+    // `a` not const, it is brought to `b` on the way: what differs is copied, the rest stays.
+    template <class List>
+    void compare(List& a, const DisplayList& b, const AffineTransform& t, double spread) {
+        constexpr bool taking = !std::is_const_v<List>;
+        using Variant = std::conditional_t<taking, CommandVariant, const CommandVariant>;
         const size_t common = std::min(a.commands.size(), b.commands.size());
         for (size_t i = 0; i < common; ++i) {
-            const Command& x = a.commands[i];
+            auto& x = a.commands[i];
             const Command& y = b.commands[i];
-            const auto* lx = std::get_if<Layer>(&x.variant());
+            auto* lx = std::get_if<Layer>(&static_cast<Variant&>(x));
             const auto* ly = std::get_if<Layer>(&y.variant());
             if (lx && ly && sameEffects(*lx, *ly)) {
                 // Whatever changes inside a layer changes the surface only where it draws
@@ -59,9 +66,15 @@ struct Differ {
             if (x == y) continue;
             add(x, t, spread);
             add(y, t, spread);
+            if constexpr (taking) x = y;
         }
         for (size_t i = common; i < a.commands.size(); ++i) add(a.commands[i], t, spread);
         for (size_t i = common; i < b.commands.size(); ++i) add(b.commands[i], t, spread);
+        if constexpr (taking) {
+            a.commands.resize(common);
+            a.commands.insert(a.commands.end(), b.commands.begin() + static_cast<std::ptrdiff_t>(common),
+                              b.commands.end());
+        }
     }
 };
 
@@ -79,11 +92,8 @@ void backdrops(const DisplayList& list, const AffineTransform& t, std::vector<Re
     }
 }
 
-} // namespace
-
-std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after) {
-    Differ differ;
-    differ.compare(before, after, AffineTransform{}, 0);
+// The damage a walk found, widened by the frosted layers of `after` it reaches.
+std::optional<Rect> withBackdrops(const Differ& differ, const DisplayList& after) {
     if (!differ.any) return std::nullopt;
     Rect damage = differ.damage;
     std::vector<Rect> frosted;
@@ -99,6 +109,20 @@ std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& 
         }
     }
     return damage;
+}
+
+} // namespace
+
+std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after) {
+    Differ differ;
+    differ.compare(before, after, AffineTransform{}, 0);
+    return withBackdrops(differ, after);
+}
+
+std::optional<Rect> takeChanges(DisplayList& shown, const DisplayList& next) {
+    Differ differ;
+    differ.compare(shown, next, AffineTransform{}, 0);
+    return withBackdrops(differ, next);
 }
 
 } // namespace ui

@@ -14,4 +14,9 @@ namespace ui {
 // backdrop changed is repainted whole.
 std::optional<Rect> changedBounds(const DisplayList& before, const DisplayList& after);
 
+// changedBounds(shown, next), bringing `shown` to `next` on the way: only what differs is copied
+// (a frame in which a few views were drawn again, a countdown's digits, copies their commands and
+// not the whole drawing), and what stays keeps its memory.
+std::optional<Rect> takeChanges(DisplayList& shown, const DisplayList& next);
+
 } // namespace ui

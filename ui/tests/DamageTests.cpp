@@ -208,6 +208,53 @@ TEST(DamageTest, TheSameDrawingChangesNothing) {
     EXPECT_TRUE(changedBounds(a, card(solid(Color::rgb(0.1, 0.4, 0.3)), Color::white())));
 }
 
+// The host keeps its own copy of the drawing on screen and brings it up to the next one as it finds
+// where they differ: it ends equal to that one, whatever changed, with the same changed bounds, and
+// a layer that did not change keeps its commands in place.
+TEST(DamageTest, TakingTheChangesEndsEqualWithTheSameBoundsAndLeavesTheRestInPlace) {
+    const auto drawing = [](double digitY, double opacity, bool mask, int commands) {
+        DisplayList list;
+        list.fill(Path::rect({0, 0, 160, 120}), Color::rgb(0.1, 0.2, 0.3));
+        Layer still;
+        still.content.fill(Path::rect({10, 10, 40, 20}), Color::rgb(0.9, 0.9, 0.9));
+        list.add(still);
+        Layer rolling;
+        rolling.transform = AffineTransform::translation(60, 10);
+        rolling.opacity = opacity;
+        if (mask) rolling.mask = DisplayList{}.fill(Path::rect({0, 0, 30, 40}), Color::white());
+        for (int i = 0; i < commands; ++i)
+            rolling.content.fill(Path::rect({10.0 * i, digitY, 8, 12}), Color::rgb(1, 1, 1));
+        list.add(rolling);
+        return list;
+    };
+    struct Case {
+        std::string name;
+        DisplayList next;
+    };
+    const DisplayList first = drawing(4, 1, false, 2);
+    const std::vector<Case> cases{
+        {"nothing", drawing(4, 1, false, 2)},
+        {"a digit moved by a pixel", drawing(5, 1, false, 2)},
+        {"a digit moved by a quarter of a pixel", drawing(4.25, 1, false, 2)},
+        {"the layer faded", drawing(4, 0.5, false, 2)},
+        {"the layer masked", drawing(4, 1, true, 2)},
+        {"a digit more", drawing(4, 1, false, 3)},
+        {"no digit", drawing(4, 1, false, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayList shown = first;
+        const auto& stillLayer = std::get<Layer>(shown.commands[1].variant());
+        const Command* stillCommands = stillLayer.content.commands.data();
+        EXPECT_EQ(takeChanges(shown, c.next), changedBounds(first, c.next));
+        EXPECT_EQ(shown, c.next);
+        EXPECT_EQ(std::get<Layer>(shown.commands[1].variant()).content.commands.data(), stillCommands);
+    }
+    DisplayList shown = first;
+    EXPECT_TRUE(takeChanges(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black())));
+    EXPECT_EQ(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black())) << "another drawing altogether";
+}
+
 TEST(DamageTest, TheLiveSplitTakesTheLightWithWhatMustBeDrawnWithIt) {
     const Image green = solid(Color::rgb(0.1, 0.4, 0.3));
     const DisplayList list = card(green, Color::white());

@@ -188,6 +188,13 @@ std::optional<WindowContent::LiveUpdate> ViewWindowContent::liveUpdate(Size size
 }
 
 DisplayList ViewWindowContent::draw(Size size, double time) {
+    DisplayList fresh;
+    const DisplayList& drawn = drawing(size, time, fresh);
+    if (&drawn == &fresh) return fresh;
+    return drawn;
+}
+
+const DisplayList& ViewWindowContent::drawing(Size size, double time, DisplayList& fresh) {
     applyLive();
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
     if (redrawWanted_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate()) {
@@ -272,9 +279,15 @@ DisplayList ViewWindowContent::draw(Size size, double time) {
     scheduleRedraw();
     lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
     lastSize_ = size;
-    last_ = redrawWanted_ ? list : DisplayList{};
     lastKept_ = redrawWanted_;
-    return list;
+    if (lastKept_) {
+        // Moved, not copied: what its commands hold stays where it is, and alone_ finds it by index.
+        last_ = std::move(list);
+        return last_;
+    }
+    last_ = DisplayList{};
+    fresh = std::move(list);
+    return fresh;
 }
 
 namespace {

@@ -33,6 +33,8 @@ public:
     Presentation& presentation() { return presentation_; }
 
     DisplayList draw(Size size, double time) override;
+    // The last drawing itself while it is kept for the next frame (until the next call).
+    const DisplayList& drawing(Size size, double time, DisplayList& fresh) override;
     // While only a light's frames change: each new one laid into the last drawing.
     std::optional<LiveUpdate> liveUpdate(Size size, double time) override;
     // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).

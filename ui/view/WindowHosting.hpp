@@ -33,6 +33,13 @@ public:
 
     // The drawing at `size` (points) for the frame at `time` (seconds on the frame clock).
     virtual DisplayList draw(Size size, double time) = 0;
+    // The same drawing, for a host that only reads it before it asks again: a content that keeps
+    // its last drawing hands that one over instead of a copy (a countdown rolling its digits
+    // changes a few commands of a large drawing on every frame). Else it is made in `fresh`.
+    virtual const DisplayList& drawing(Size size, double time, DisplayList& fresh) {
+        fresh = draw(size, time);
+        return fresh;
+    }
     // Asked first on a frame after one that was drawn: when nothing but the content of the
     // drawing's first layer that moves on its own (`Layer::animates`) can differ from that
     // drawing, the frame needs no draw(). Then `content` is that layer's new content, or none

@@ -297,9 +297,16 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
-            ui::DisplayList list = content->draw(kSize, time += 1.0 / 60);
-            const auto changed = ui::changedBounds(painted, list);
-            painted = std::move(list);
+            // As the window takes it: the drawing the content keeps, brought into the one painted.
+            ui::DisplayList fresh;
+            const ui::DisplayList& list = content->drawing(kSize, time += 1.0 / 60, fresh);
+            std::optional<ui::Rect> changed;
+            if (&list == &fresh) {
+                changed = ui::changedBounds(painted, fresh);
+                painted = std::move(fresh);
+            } else {
+                changed = ui::takeChanges(painted, list);
+            }
             if (!changed) continue;
             const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
             if (area.isEmpty()) continue;

@@ -507,11 +507,19 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
             }
         }
     }
-    DisplayList list = content->draw(pointSize, time);
-    // Only what differs from the frame on screen is painted again, in whole points.
+    DisplayList fresh;
+    const DisplayList& list = content->drawing(pointSize, time, fresh);
+    // The drawing on screen brought up to this one: a drawing the content keeps is copied where it
+    // differs. Only what differs is painted again, in whole points.
+    std::optional<Rect> changed;
+    if (&list == &fresh) {
+        if (!whole) changed = changedBounds(painted, fresh);
+        painted = std::move(fresh);
+    } else {
+        changed = takeChanges(painted, list);
+    }
     QRect area(QPoint(0, 0), size);
     if (!whole) {
-        const auto changed = changedBounds(painted, list);
         if (!changed) return std::nullopt;
         const Rect points =
             changed->intersection(Rect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())})
@@ -520,7 +528,6 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
                                 : QRect(static_cast<int>(points.minX()), static_cast<int>(points.minY()),
                                         static_cast<int>(points.width()), static_cast<int>(points.height()));
     }
-    painted = std::move(list);
     hasPainted = true;
     paintedScale = dpr;
     if (area.isEmpty()) return std::nullopt;

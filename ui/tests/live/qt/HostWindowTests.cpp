@@ -5,6 +5,7 @@
 #include "ui/qt/host/StatusItem.hpp"
 #include "ui/qt/host/StatusPopover.hpp"
 #include "ui/view/DesktopSettings.hpp"
+#include "ui/view/FrameRedraw.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
 
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 using namespace ui;
@@ -342,6 +345,64 @@ TEST(QtHostWindow, RepaintsOnlyWhatChangedAndShowsTheSameAsAWholePaint) {
         const Bitmap partly = window.lastFrame();
         window.renderNow();
         EXPECT_TRUE(partly == window.lastFrame());
+    }
+}
+
+// A view drawn again alone on every frame (a countdown's rolling digits) changes a few commands
+// of the drawing the content keeps: each step reaches the screen, also a step of a quarter of a
+// pixel and one that draws nothing at all, and the rest of the window is not drawn again.
+TEST(QtHostWindow, ShowsEveryStepOfAViewDrawnAlone) {
+    app();
+    platform::linux_backend::QtRunLoop loop;
+    auto at = std::make_shared<std::optional<double>>(0.0); // where the square is; none: not drawn
+    const auto view = [at](std::shared_ptr<int> drawn) {
+        View rolling = Canvas([at](CanvasContext& c) {
+            FrameRedraw::after(0);
+            if (*at) c.list.fill(Path::rect({4 + **at, 6, 9, 9}), Color::rgb(0.9, 0.2, 0.1));
+        });
+        View other = Canvas([drawn](CanvasContext& c) {
+            ++*drawn;
+            c.list.fill(Path::rect({0, 0, c.size.width, c.size.height}), Color::rgb(0.1, 0.3, 0.8));
+        });
+        return View(VStack({other.frame(60, 20), rolling.frame(60, 30)}))
+            .frame(FrameLimits{{}, {}, infinity, {}, {}, infinity, Alignment::topLeading()});
+    };
+    auto others = std::make_shared<int>(0); // drawings of the other view in the window
+    auto content = std::make_shared<ViewWindowContent>(view(others));
+    qt::HostWindow window(loop, {qt::WindowKind::main, "Test", {}, 28}, content);
+    window.setFrame({10, 20, 80, 60});
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+    window.renderNow();
+    const double dpr = window.window()->devicePixelRatio();
+    const auto showsWholePaint = [&] {
+        const Bitmap& frame = window.lastFrame();
+        Bitmap whole(frame.width(), frame.height());
+        ViewWindowContent fresh(view(std::make_shared<int>(0)));
+        RasterRenderer().render(fresh.draw({80, 60}, 0), whole, dpr);
+        return frame == whole;
+    };
+    ASSERT_TRUE(spinUntil(showsWholePaint));
+    struct Step {
+        std::optional<double> at;
+        bool alone; // shown without drawing the rest of the window
+    };
+    // Drawing nothing, the view has no place in the drawing for a moment: drawn whole then.
+    for (const Step& step : std::vector<Step>{{1, true},
+                                              {2, true},
+                                              {2.25, true},
+                                              {2.5, true},
+                                              {std::nullopt, false},
+                                              {3, false},
+                                              {3.25, true},
+                                              {4, true}}) {
+        SCOPED_TRACE(step.at ? std::to_string(*step.at) : "nothing");
+        const int before = *others;
+        *at = step.at;
+        EXPECT_TRUE(spinUntil(showsWholePaint, 1000));
+        if (step.alone) {
+            EXPECT_EQ(*others, before) << "only the rolling view was drawn again";
+        }
     }
 }
 
