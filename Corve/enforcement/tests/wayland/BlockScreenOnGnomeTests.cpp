@@ -155,6 +155,14 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
 
     // The user brings it forward: the screen comes up over it, full screen on its monitor, focused.
     const auto activateAt = std::chrono::steady_clock::now();
+    // The apps that came to the front from here on, with their second, for a failure's message.
+    std::string fronts;
+    auto frontTrail = workspace.observe([&](platform::WorkspaceEvent event, const platform::RunningApp& app) {
+        if (event != platform::WorkspaceEvent::activated) return;
+        char at[16];
+        std::snprintf(at, sizeof at, "%.2f s ", secondsSince(activateAt));
+        fronts += std::string(" [") + at + app.bundleID.value_or(std::to_string(app.pid)) + "]";
+    });
     ASSERT_TRUE(workspace.activate(blocked));
     std::optional<GnomeShellDesktop::Window> screen;
     ASSERT_TRUE(waitUntil(
@@ -168,7 +176,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
         10))
         << "no block screen was presented";
     const double shown = secondsSince(activateAt);
-    ASSERT_TRUE(panel.notice());
+    ASSERT_TRUE(panel.notice()) << "the screen left as soon as it came; in front since the activation:" << fronts
+                                << "; " << described();
     EXPECT_EQ(screen->title, "Stillwend: " + panel.notice()->thing.asApp()->name + " is blocked");
     EXPECT_EQ(desktopBackend.windows(true)->front().ownerPID, ::getpid());
 
