@@ -634,6 +634,29 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
             std::copy_n(from, width, pixels.begin() + static_cast<std::ptrdiff_t>(r.at + static_cast<size_t>(x - r.first)));
             continue;
         }
+        // A part that reaches the end of what the row keeps but not its start (the last figure of
+        // a countdown, at the end of its row) leaves the row's first pixel where it is: the row
+        // ends where the part's last pixel that is not clear lies, else where the kept pixels before
+        // the part end, and fitting in its room it is painted in place, without going through a
+        // whole row put together.
+        if (r.end > r.first && x > r.first && x + width >= r.end) {
+            int b = width;
+            while (b > 0 && from[b - 1] == 0) --b;
+            int end = x + b;
+            if (b == 0) {
+                const std::uint32_t* kept = pixels.data() + r.at;
+                end = std::min(x, r.end);
+                while (end > r.first && kept[end - 1 - r.first] == 0) --end;
+            }
+            if (static_cast<size_t>(end - r.first) <= r.room) {
+                std::uint32_t* row0 = pixels.data() + r.at; // column r.first
+                // Between what was kept and the part, clear.
+                if (x > r.end) std::fill(row0 + (r.end - r.first), row0 + (x - r.first), 0u);
+                if (b > 0) std::copy_n(from, b, row0 + (x - r.first));
+                r.end = end;
+                continue;
+            }
+        }
         const int lo = r.end > r.first ? std::min(r.first, x) : x;
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
         // A part that covers all the row keeps is the row: kept as it is, without its clear ends.

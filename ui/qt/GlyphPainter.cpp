@@ -288,6 +288,20 @@ bool fillFromKeptCoverage(QPainter& painter, const QPainterPath& path, const Aff
     return true;
 }
 
+QRectF glyphsBox(const TextRun& run) {
+    QRectF box;
+    if (!run.face) return box;
+    for (size_t i = 0; i < run.glyphs.size() && i < run.glyphX.size(); ++i) {
+        const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
+        if (path.isEmpty()) continue;
+        const QRectF r = path.controlPointRect();
+        const QRectF placed(run.origin.x + run.glyphX[i] + r.left() * run.fontSize,
+                            run.origin.y + r.top() * run.fontSize, r.width() * run.fontSize, r.height() * run.fontSize);
+        box = box.isNull() ? placed.normalized() : box.united(placed.normalized());
+    }
+    return box;
+}
+
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform,
                 const std::vector<QPainterPath>* clips) {
     if (!run.face || run.glyphs.empty() || !(run.fontSize > 0)) return;

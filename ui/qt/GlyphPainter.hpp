@@ -16,6 +16,10 @@ namespace ui::qt {
 void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& transform,
                 const std::vector<QPainterPath>* clips = nullptr);
 
+// What the glyphs of `run` (which must have a face) may cover, in the run's own space: the box of
+// their outlines' control points, which holds the curves. Empty when no glyph has an outline.
+QRectF glyphsBox(const TextRun& run);
+
 // Fills `path`, placed by `transform`, with the solid `color` from the coverage kept when the same
 // outline was filled at the same place within a pixel before (the tint of a pill drawn again with
 // each frame of a light beneath it): Qt's rasteriser would hand such a fill to its worker thread

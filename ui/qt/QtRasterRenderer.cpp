@@ -339,9 +339,118 @@ void RasterRenderer::Impl::evict() {
     }
 }
 
+namespace {
+
+// The box of a path's points, control points too: it holds the curves. None for an empty path
+// or one that is not finite.
+std::optional<Rect> controlBox(const Path& path) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const auto& e : path.elements()) {
+        const int n = e.verb == Path::Verb::close   ? 0
+                      : e.verb == Path::Verb::quad  ? 2
+                      : e.verb == Path::Verb::cubic ? 3
+                                                    : 1;
+        for (int i = 0; i < n; ++i) {
+            const Point q = e.points[i];
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
+            x0 = any ? std::min(x0, q.x) : q.x;
+            y0 = any ? std::min(y0, q.y) : q.y;
+            x1 = any ? std::max(x1, q.x) : q.x;
+            y1 = any ? std::max(y1, q.y) : q.y;
+            any = true;
+        }
+    }
+    if (!any) return std::nullopt;
+    return Rect::fromEdges(x0, y0, x1, y1);
+}
+
+bool finite(const Rect& r) {
+    return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.maxX()) && std::isfinite(r.maxY());
+}
+
+Rect around(const Rect& r, double by) {
+    return Rect::fromEdges(r.minX() - by, r.minY() - by, r.maxX() + by, r.maxY() + by);
+}
+
+// A generous box around every pixel `command` may touch under `m`, in the target's pixels: two
+// pixels of room for antialiasing, a stroke's widest miter, a blur's whole reach. None when it
+// cannot be told (the command is then drawn).
+std::optional<Rect> reachOf(const Command& command, const AffineTransform& m) {
+    constexpr double kRoom = 2;
+    return std::visit(
+        [&](const auto& c) -> std::optional<Rect> {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, FillPath>) {
+                const auto box = controlBox(c.path);
+                if (!box) return std::nullopt;
+                return around(m.apply(*box), kRoom);
+            } else if constexpr (std::is_same_v<T, StrokePath>) {
+                const auto box = controlBox(c.path);
+                const double width = c.style.width;
+                if (!box || !std::isfinite(width) || !std::isfinite(c.style.miterLimit)) return std::nullopt;
+                return around(m.apply(around(*box, std::abs(width) * std::max(c.style.miterLimit, 2.0))), kRoom);
+            } else if constexpr (std::is_same_v<T, TextRun>) {
+                Rect box;
+                if (c.face) {
+                    const QRectF glyphs = qt::glyphsBox(c);
+                    if (glyphs.isNull()) return std::nullopt;
+                    box = Rect::fromEdges(glyphs.left(), glyphs.top(), glyphs.right(), glyphs.bottom());
+                } else {
+                    // Drawn as a bar over the run's x-height band.
+                    const double em = c.fontSize > 0 ? c.fontSize : c.ascent;
+                    const double height = std::max(1.0, em * 0.5);
+                    box = Rect{c.origin.x, c.origin.y - height, c.width, height}.united(c.bounds());
+                }
+                return around(m.apply(box), kRoom);
+            } else if constexpr (std::is_same_v<T, DrawImage>) {
+                return around(m.apply(c.rect.standardized()), kRoom);
+            } else {
+                const AffineTransform inner = c.transform.concatenating(m);
+                // Everything the layer draws, its backdrop's blur too, stays inside its clip.
+                if (c.clip) {
+                    const auto box = controlBox(c.clip->path);
+                    if (!box) return std::nullopt;
+                    return around(inner.apply(*box), kRoom);
+                }
+                std::optional<Rect> all;
+                for (const auto& child : c.content.commands) {
+                    const auto r = reachOf(child, inner);
+                    if (!r || !finite(*r)) return std::nullopt;
+                    all = all ? all->united(*r) : *r;
+                }
+                if (!all) return std::nullopt;
+                const double sigma = raster::planFor(c, m).sigma;
+                return around(*all, blurReach(sigma) + kRoom);
+            }
+        },
+        command.variant());
+}
+
+// Whether `command` surely leaves every pixel of `visible` as it is, and `p` as it finds it: a
+// fill or stroke without antialiasing turns the painter's antialiasing off for what follows (a
+// clip set next), and drawing any other command when it is off may turn it on again.
+bool outside(const QPainter& p, const Command& command, const AffineTransform& m, const QRect& visible) {
+    if (!p.testRenderHint(QPainter::Antialiasing)) return false;
+    if (const auto* fill = std::get_if<FillPath>(&command); fill && !fill->antialiased) return false;
+    if (const auto* stroke = std::get_if<StrokePath>(&command); stroke && !stroke->antialiased) return false;
+    if (const auto* layer = std::get_if<Layer>(&command); layer && !(layer->opacity > 0)) return true;
+    const auto reach = reachOf(command, m);
+    if (!reach || !finite(*reach)) return false;
+    return reach->maxX() < visible.left() || reach->minX() > visible.right() + 1 || reach->maxY() < visible.top() ||
+           reach->minY() > visible.bottom() + 1;
+}
+
+} // namespace
+
 void RasterRenderer::Impl::drawList(QPainter& p, const DisplayList& list, const AffineTransform& m,
                                     const QRect& visible) {
     for (const auto& command : list.commands) {
+        // What cannot reach the visible pixels is passed over: a part of a window painted again
+        // frame after frame (a countdown's rolling digits) would otherwise walk, hash and clip
+        // every other shape, text and shadow of the window on each of its frames. While the target
+        // waits to be cleared, the first thing drawn decides how: until then everything goes.
+        if (!(uncleared && p.device() == uncleared) && outside(p, command, m, visible)) continue;
         std::visit(
             [&](const auto& c) {
                 using T = std::decay_t<decltype(c)>;

@@ -478,6 +478,37 @@ TEST(DamageTest, FiguresRollingOverTheLightAgainAndAgainKeepTheirRoom) {
     }
 }
 
+// What lies over the light is kept row by row from its first pixel to its last; a figure at the end
+// of those rows changes, frame after frame: it grows past the rows' end, shrinks, moves on beyond a
+// gap, leaves nothing, comes back. Each frame painted from the kept rows equals painting whole.
+TEST(DamageTest, AFigureAtTheEndOfTheRowsOverTheLightChangesThemFrameByFrame) {
+    const Image light = solid(Color::rgb(0.1, 0.4, 0.3));
+    struct Figure {
+        double x, width; // none when the width is 0
+    };
+    const std::vector<Figure> frames{{72, 10}, {72, 20}, {74, 4},  {96, 12}, {0, 0},
+                                     {72, 6},  {70, 1},  {110, 8}, {72, 14}, {71, 0}};
+    const auto with = [&](const Figure& f) {
+        DisplayList list = card(light, Color::white()); // its text, from 40 to 70, starts the rows
+        if (f.width > 0) list.fill(Path::roundedRect({f.x, 46, f.width, 16}, 2), Color::rgb(1, 1, 1, 0.8));
+        return list;
+    };
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        DisplayList last = card(light, Color::white());
+        repaint.paint(last, s, scale, {0, 0, surface.width(), surface.height()});
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const DisplayList now = with(frames[i]);
+            if (const auto part = changedPixels(last, now, scale, surface)) repaint.paint(now, s, scale, *part);
+            ASSERT_TRUE(repaint.lastPaintWasLive()) << i;
+            ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << "frame " << i << " at " << scale;
+            last = now;
+        }
+    }
+}
+
 namespace {
 
 // A window's moving light as the focus screen draws it: a picture drawn at fewer pixels and scaled

@@ -705,6 +705,81 @@ TEST(RendererTest, OddInputDrawsWhatItCanAndNeverFails) {
     EXPECT_TRUE(near(b.colorAt(12, 12), blue)); // what follows the odd commands is drawn as usual
 }
 
+// A part of a surface painted alone (a window repainting only what changed) gets the pixels of that
+// part of the whole painting, part after part with one renderer: each kind of command reaches as far
+// as it draws and no farther in the renderer's eyes. The scene is made of what reaches beyond its
+// plain box: glyphs outside their run's line box, a stroke's long miter, blurs, a clip smaller than
+// its content and a mask; an erasing group.
+TEST(RendererTest, APartPaintedAloneIsThatPartOfTheWhole) {
+    ASSERT_TRUE(FontRegistry::shared().registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const auto face = FontRegistry::shared().face("DejaVuSans");
+    ASSERT_NE(face, nullptr);
+    constexpr int kW = 96, kH = 72;
+    DisplayList list;
+    list.fill(Path::rect({0, 0, kW, kH}), Color::rgb(0.9, 0.92, 0.88));
+    // Glyphs set with a line box of nothing: their ink lies wholly outside the run's own bounds.
+    TextRun run;
+    run.text = "Qjf";
+    run.face = face;
+    run.fontSize = 30;
+    run.origin = {4.3, 30.6};
+    run.color = Color::rgb(0.1, 0.2, 0.6, 0.9);
+    for (const char c : std::string("Qjf")) {
+        run.glyphX.push_back(run.width);
+        run.glyphs.push_back(face->glyphFor(static_cast<char32_t>(c)));
+        run.width += face->advance(run.glyphs.back()) * run.fontSize;
+    }
+    run.width = 0.5;
+    list.text(run);
+    // A sharp wedge whose miter reaches far past the path's points.
+    Path wedge;
+    wedge.moveTo({50, 10});
+    wedge.lineTo({88, 14});
+    wedge.lineTo({50, 18});
+    list.stroke(wedge, Color::rgb(0.6, 0.1, 0.1), StrokeStyle{3, LineCap::square, LineJoin::miter, 30, {}, 0});
+    Layer shadow;
+    shadow.blurRadius = 5;
+    shadow.content.fill(Path::roundedRect({58, 36, 20, 14}, 4), Color::rgb(0, 0, 0, 0.5));
+    list.add(shadow);
+    Layer clipped;
+    // On whole pixels: where a curved clip's edge meets the part's own edge, Qt's clip covers that
+    // pixel otherwise than in the whole, with or without anything passed over.
+    clipped.clip = ClipPath{Path::rect({28, 40, 22, 22}), FillRule::nonZero};
+    clipped.content.fill(Path::rect({0, 0, kW, kH}), Color::rgb(0.3, 0.3, 0.8, 0.7));
+    list.add(clipped);
+    Layer masked;
+    masked.mask = DisplayList{};
+    masked.mask->fill(Path::ellipse({60, 52, 30, 18}), Color::black());
+    masked.content.fill(Path::rect({40, 40, 56, 32}),
+                        LinearGradient{{40, 40}, {96, 72}, {{Color::rgb(1, 0.8, 0), 0}, {Color::rgb(0, 0.5, 1), 1}}});
+    list.add(masked);
+    Layer group;
+    group.compositingGroup = true;
+    group.content.fill(Path::rect({70, 2, 24, 24}), Color::rgb(0.1, 0.5, 0.5));
+    Layer eraser;
+    eraser.blendMode = BlendMode::destinationOut;
+    eraser.blurRadius = 2;
+    eraser.content.fill(Path::ellipse({76, 8, 12, 12}), Color::black());
+    group.content.add(eraser);
+    list.add(group);
+    for (const double scale : {1.0, 2.0}) {
+        const int w = static_cast<int>(kW * scale), h = static_cast<int>(kH * scale);
+        const Bitmap whole = paint(list, w, h, Color::clear(), scale);
+        RasterRenderer renderer;
+        for (const int size : {5, 7, 13, 31})
+            for (int y0 = 0; y0 < h; y0 += size)
+                for (int x0 = 0; x0 < w; x0 += size) {
+                    const int pw = std::min(size, w - x0), ph = std::min(size, h - y0);
+                    Bitmap part(pw, ph, 0);
+                    renderer.render(list, part.data(), pw, ph, pw * 4, scale, x0, y0);
+                    for (int y = 0; y < ph; ++y)
+                        for (int x = 0; x < pw; ++x)
+                            ASSERT_EQ(part.pixel(x, y), whole.pixel(x0 + x, y0 + y))
+                                << "pixel " << x0 + x << "," << y0 + y << " of a part " << size << " wide at " << scale;
+                }
+    }
+}
+
 TEST(RendererTest, PaintsOntoAQImage) {
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(Qt::white);

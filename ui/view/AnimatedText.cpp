@@ -24,17 +24,16 @@ namespace ui {
 
 namespace {
 
-// `runs` set as a Text in this environment would set them, at their natural width, or shrunk into
-// `box` when they do not fit there.
-TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, Size box) {
-    const double k = env.textScale > 0 ? env.textScale : 1;
+// What a Text in this environment sets `runs` with.
+std::vector<TextAttributes> attributesOf(const std::vector<Span>& runs, const Environment& env) {
     std::vector<TextAttributes> attributes;
-    std::string text;
-    for (const Span& span : runs) {
-        TextAttributes a = attributesOf(span, env);
-        text += a.text;
-        attributes.push_back(std::move(a));
-    }
+    attributes.reserve(runs.size());
+    for (const Span& span : runs) attributes.push_back(attributesOf(span, env));
+    return attributes;
+}
+
+TextOptions optionsOf(const Environment& env) {
+    const double k = env.textScale > 0 ? env.textScale : 1;
     TextOptions options;
     options.lineLimit = env.lineLimit;
     options.minimumScaleFactor = env.minimumScaleFactor;
@@ -42,6 +41,14 @@ TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, 
     options.lineSpacing = env.lineSpacing * k;
     if (env.lineHeight) options.lineHeight = *env.lineHeight * k;
     options.alignment = env.multilineTextAlignment;
+    return options;
+}
+
+// `attributes` set as a Text would set them, at their natural width, or shrunk into `box` when
+// they do not fit there.
+TextLayoutResult setText(const std::vector<TextAttributes>& attributes, TextOptions options, Size box) {
+    std::string text;
+    for (const TextAttributes& a : attributes) text += a.text;
     TextLayoutResult natural = layoutText(attributes, std::nullopt, std::nullopt, options);
     // Measured widths may differ in the last bits from their box.
     if (natural.size.width <= box.width + 0.5) return natural;
@@ -58,9 +65,29 @@ TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, 
     return natural;
 }
 
+// `runs` set as a Text in this environment would set them.
+TextLayoutResult setText(const std::vector<Span>& runs, const Environment& env, Size box) {
+    return setText(attributesOf(runs, env), optionsOf(env), box);
+}
+
 TextLayoutResult setText(const std::string& text, const Environment& env, Size box) {
     return setText(std::vector<Span>{Span::verbatim(text)}, env, box);
 }
+
+// A text set as `setText` sets it, and its characters each in a run of its own, kept while what it
+// is set from stays the same: a roll sets the same two texts, frame after frame.
+struct SetText {
+    std::vector<TextAttributes> attributes;
+    TextOptions options;
+    Size box;
+    bool valid = false;
+    TextLayoutResult layout;
+    std::vector<TextRun> runs;
+    std::optional<std::vector<TextRun>> characters;
+
+    void set(const std::vector<Span>& text, const Environment& env, Size in);
+    const std::vector<TextRun>& characterRuns();
+};
 
 // Draws the runs moved by (dx, dy), their colour's opacity times `opacity`.
 void drawRuns(DisplayList& list, const std::vector<TextRun>& runs, double dx, double dy, double opacity = 1) {
@@ -145,6 +172,24 @@ std::vector<TextRun> characterRuns(const std::vector<TextRun>& runs) {
         }
     }
     return out;
+}
+
+void SetText::set(const std::vector<Span>& text, const Environment& env, Size in) {
+    std::vector<TextAttributes> a = attributesOf(text, env);
+    TextOptions o = optionsOf(env);
+    if (valid && a == attributes && o == options && in == box) return;
+    layout = setText(a, o, in);
+    runs = runsOf(layout);
+    characters.reset();
+    attributes = std::move(a);
+    options = o;
+    box = in;
+    valid = true;
+}
+
+const std::vector<TextRun>& SetText::characterRuns() {
+    if (!characters) characters = ui::characterRuns(runs);
+    return *characters;
 }
 
 // `from` on its way to `to`: `from` itself where they are the same (weighed, the two would differ
@@ -260,14 +305,17 @@ View NumericText::body(Context& ctx) const {
         std::optional<Animation> roll;
         Size box;         // the box `current` was last drawn in
         Size previousBox; // and `previous`, where it was set as it was shown
+        // The two texts as last set, kept from frame to frame of a roll.
+        SetText currentSet, previousSet;
     };
     std::vector<Span> shown = spans.empty() ? std::vector<Span>{Span::verbatim(text)} : spans;
     const auto state = ctx.state<std::shared_ptr<Changes>>(
-        std::make_shared<Changes>(Changes{shown, {}, 0, 0, 0, std::nullopt, {}, {}}));
+        std::make_shared<Changes>(Changes{shown, {}, 0, 0, 0, std::nullopt, {}, {}, {}, {}}));
     const std::shared_ptr<Changes> changes = *state;
     if (changes->current != shown) {
         changes->previous = std::exchange(changes->current, shown);
         changes->previousBox = changes->box;
+        changes->previousSet = changes->currentSet;
         ++changes->count;
     }
     const bool down = countsDown;
@@ -275,8 +323,9 @@ View NumericText::body(Context& ctx) const {
 
     View drawing = Canvas([changes, down, own](CanvasContext& c) {
         changes->box = c.size;
-        const TextLayoutResult layout = setText(changes->current, c.environment, c.size);
-        const std::vector<TextRun> runs = runsOf(layout);
+        changes->currentSet.set(changes->current, c.environment, c.size);
+        const TextLayoutResult& layout = changes->currentSet.layout;
+        const std::vector<TextRun>& runs = changes->currentSet.runs;
         // A figure sits at its box's trailing edge; a sentence stays at its start as it is set, also
         // while its box is on its way to the sentence's new width.
         const bool sentence = std::any_of(runs.begin(), runs.end(),
@@ -314,10 +363,10 @@ View NumericText::body(Context& ctx) const {
         // The old text is set as it was shown: a sentence that was one line in its wider box does
         // not break in the narrower box of its successor.
         const Size oldBox = changes->previousBox.width > 0 ? changes->previousBox : c.size;
-        const TextLayoutResult old = setText(changes->previous, c.environment, oldBox);
-        const std::vector<TextRun> oldRuns = runsOf(old);
-        const std::vector<TextRun> in = characterRuns(runs);
-        const std::vector<TextRun> out = characterRuns(oldRuns);
+        changes->previousSet.set(changes->previous, c.environment, oldBox);
+        const std::vector<TextRun>& oldRuns = changes->previousSet.runs;
+        const std::vector<TextRun>& in = changes->currentSet.characterRuns();
+        const std::vector<TextRun>& out = changes->previousSet.characterRuns();
         const Steady steady = steadyCharacters(out, in);
         // The old text keeps the start the two share in place (a sentence whose count changed), else
         // a sentence its start and a figure its trailing edge (a figure's ones stay where they are).

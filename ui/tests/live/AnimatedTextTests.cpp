@@ -409,3 +409,56 @@ TEST(NumericText, AsksOnlyForFramesThatLookOtherwise) {
         EXPECT_LT(drawnAsked, drawnEvery) << "the last steps that look the same are not drawn";
     }
 }
+
+// A style that changes while the digits roll (the text set smaller, fainter, in a narrower box)
+// shows on the roll's next frame: each frame then draws what a roll that had the new style from
+// its start draws at that moment.
+TEST(NumericText, AStyleChangedWhileRollingShowsOnTheNextFrame) {
+    ASSERT_TRUE(FontRegistry::shared().registerFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    struct Style {
+        std::string text;
+        double size = 40, alpha = 1, width = 300;
+    };
+    const Style start{"10:00"};
+    struct Case {
+        std::string name;
+        Style changed;
+    };
+    const std::vector<Case> cases{{"smaller", {"9:59", 28, 1, 300}},
+                                  {"fainter", {"9:59", 40, 0.5, 300}},
+                                  {"narrower", {"9:59", 40, 1, 160}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [](const Style& s) {
+            return View(NumericText{s.text, true, Animation::linear(1)})
+                .font(Font::custom("DejaVuSans", s.size))
+                .foregroundStyle(Color::white().withAlpha(s.alpha))
+                .frame(s.width, 60);
+        };
+        auto setChanged = std::make_shared<std::function<void(Style, std::optional<Animation>)>>();
+        auto setFromStart = std::make_shared<std::function<void(Style, std::optional<Animation>)>>();
+        ViewWindowContent changed(Switch<Style>{setChanged, make, start});
+        ViewWindowContent fromStart(Switch<Style>{setFromStart, make, start});
+        drawnAt(changed, 0);
+        drawnAt(fromStart, 0);
+        Style rolled = start;
+        rolled.text = c.changed.text;
+        (*setChanged)(rolled, std::nullopt);
+        (*setFromStart)(c.changed, std::nullopt);
+        drawnAt(changed, 1); // the roll's first frame, in the old style
+        drawnAt(fromStart, 1);
+        (*setChanged)(c.changed, std::nullopt);
+        for (const double t : {1.25, 1.5, 1.8}) {
+            const std::vector<Drawn> now = drawnAt(changed, t), expected = drawnAt(fromStart, t);
+            ASSERT_EQ(now.size(), expected.size()) << "at " << t;
+            ASSERT_GT(now.size(), 1u) << "still rolling at " << t;
+            for (size_t i = 0; i < now.size(); ++i) {
+                EXPECT_EQ(now[i].text, expected[i].text) << i << " at " << t;
+                EXPECT_EQ(now[i].x, expected[i].x) << i << " at " << t;
+                EXPECT_EQ(now[i].y, expected[i].y) << i << " at " << t;
+                EXPECT_EQ(now[i].right, expected[i].right) << i << " at " << t;
+                EXPECT_EQ(now[i].alpha, expected[i].alpha) << i << " at " << t;
+            }
+        }
+    }
+}
