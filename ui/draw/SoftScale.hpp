@@ -47,10 +47,13 @@ private:
     // Two widened rows (an output row blends two neighbours), held by the parity of their row.
     std::vector<std::int32_t> widened_;
     int held_[2] = {-1, -1};
-    // For the rows between two source rows, what every one of them starts from (the upper widened
-    // row times 256, and the half that rounds) and the step to the lower one: each row then costs a
-    // product and a sum. Of the pair whose upper row is `pair_`.
-    std::vector<std::int32_t> base_, step_;
+    // Of the columns asked for, those from `innerFrom_` up to `innerTo_` lie between their two
+    // samples: their widened levels are 0…65280.
+    size_t innerFrom_ = 0, innerTo_ = 0;
+    // For the rows between two source rows, the two widened rows of those columns with each
+    // channel's pair of levels side by side, as 16-bit words less 32768: each row then costs a
+    // multiply-add. Of the pair whose upper row is `pair_`.
+    std::vector<std::int16_t> pairs_;
     int pair_[2] = {-1, -1};
 };
 
