@@ -418,6 +418,7 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
             whole = true;
         }
         overList_ = std::move(split->over);
+        ++overCount_;
     }
     if (whole) repainted = rect;
     repainted = compose(surface, repainted);
@@ -542,47 +543,53 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
 }
 
 bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& part) {
-    // The part in the list's space, a pixel wider all round for the edges' rounding.
-    const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
-                    (part.height + 2) / scale_};
-    std::vector<size_t> path;
-    if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
-    // The layers around the frosted one must draw what they hold command by command.
-    const DisplayList* level = &*overList_;
-    AffineTransform t;
-    for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
-        const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
-        if (drawsWhole(l, t)) return false;
-        t = l.transform.concatenating(t);
-        level = &l.content;
-    }
-    Splitter splitter{path, path.size() - 1, area};
-    DisplayList beneath, blur, cover;
-    splitter.take(*overList_, AffineTransform{}, 0, beneath, blur, cover);
-    // A frosted layer that only blurs (a panel's material; its fill and rim come after it), and what
-    // covers it only covers: no second frosted layer, nothing that blends with what lies beneath.
-    const DisplayList* frosted = &blur;
-    for (;;) {
-        if (frosted->commands.size() != 1) return false;
-        const auto& l = std::get<Layer>(frosted->commands.front().variant());
-        if (l.backdropBlurRadius > 0) {
-            if (!l.content.empty()) return false;
-            break;
-        }
-        frosted = &l.content;
-    }
-    std::vector<LiveSplit::Frosted> inside;
-    if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
     auto kept = std::find_if(covers_.begin(), covers_.end(), [&](const FrostedCover& c) { return c.part == part; });
-    if (kept == covers_.end() || kept->cover != cover) {
-        if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}});
-        kept->pixels = Bitmap(part.width, part.height);
-        frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
-        kept->cover = std::move(cover);
+    // Taken apart once for the list over the light: its frames do not change it.
+    if (kept == covers_.end() || kept->splitOf != overCount_) {
+        // The part in the list's space, a pixel wider all round for the edges' rounding.
+        const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
+                        (part.height + 2) / scale_};
+        std::vector<size_t> path;
+        if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
+        // The layers around the frosted one must draw what they hold command by command.
+        const DisplayList* level = &*overList_;
+        AffineTransform t;
+        for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
+            const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
+            if (drawsWhole(l, t)) return false;
+            t = l.transform.concatenating(t);
+            level = &l.content;
+        }
+        Splitter splitter{path, path.size() - 1, area};
+        DisplayList beneath, blur, cover;
+        splitter.take(*overList_, AffineTransform{}, 0, beneath, blur, cover);
+        // A frosted layer that only blurs (a panel's material; its fill and rim come after it), and
+        // what covers it only covers: no second frosted layer, nothing that blends with what lies
+        // beneath.
+        const DisplayList* frosted = &blur;
+        for (;;) {
+            if (frosted->commands.size() != 1) return false;
+            const auto& l = std::get<Layer>(frosted->commands.front().variant());
+            if (l.backdropBlurRadius > 0) {
+                if (!l.content.empty()) return false;
+                break;
+            }
+            frosted = &l.content;
+        }
+        std::vector<LiveSplit::Frosted> inside;
+        if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
+        if (kept == covers_.end() || kept->cover != cover) {
+            if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0});
+            kept->pixels = Bitmap(part.width, part.height);
+            frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
+            kept->cover = std::move(cover);
+        }
+        beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
+        kept->beneath = std::move(beneath);
+        kept->splitOf = overCount_;
     }
     std::uint32_t* origin = at(surface, part.x, part.y);
-    beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
-    frost_.render(beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+    frost_.render(kept->beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
     for (int y = 0; y < part.height; ++y)
         raster::sourceOverRow(at(surface, part.x, part.y + y),
                               kept->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
