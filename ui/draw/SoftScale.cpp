@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -165,7 +166,8 @@ std::vector<SoftScaleUp::Tap> SoftScaleUp::taps(int from, int to, int begin, int
     return out;
 }
 
-SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, int right) : source_(&source) {
+SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, int right)
+    : source_(&source), asked_{source.width(), source.height(), width, height, left, right} {
     if (source.isEmpty() || width <= 0 || height <= 0) return;
     left_ = std::clamp(left, 0, width);
     right_ = std::clamp(right, left_, width);
@@ -188,6 +190,18 @@ SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, 
     while (innerTo_ > innerFrom_ && outer(across[innerTo_ - 1])) --innerTo_;
     for (size_t i = innerFrom_; i < innerTo_; ++i)
         if (outer(across[i])) innerTo_ = innerFrom_;
+}
+
+void SoftScaleUp::reset(const Bitmap& source, int width, int height, int left, int right) {
+    const int asked[6] = {source.width(), source.height(), width, height, left, right};
+    if (!std::equal(std::begin(asked), std::end(asked), std::begin(asked_))) {
+        *this = SoftScaleUp(source, width, height, left, right);
+        return;
+    }
+    // Rows widened and pairs laid out are of the old source's pixels.
+    source_ = &source;
+    held_[0] = held_[1] = -1;
+    pair_[0] = pair_[1] = -1;
 }
 
 const std::int32_t* SoftScaleUp::widened(int sourceRow) {

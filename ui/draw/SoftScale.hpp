@@ -20,6 +20,10 @@ public:
     SoftScaleUp(const Bitmap& source, int width, int height, int left, int right);
     SoftScaleUp(const Bitmap& source, int width, int height) : SoftScaleUp(source, width, height, 0, width) {}
 
+    // The same as made anew from these, keeping what does not depend on the source's pixels when
+    // its size and the rest are as before (a light's next frame): its taps and its buffers.
+    void reset(const Bitmap& source, int width, int height, int left, int right);
+
     // Nothing to make: no source or no size.
     bool isEmpty() const { return left_ >= right_ || height_ <= 0; }
     // The columns from `from` up to `to` (within those asked for) of row `y` into `out`. Rows asked
@@ -39,6 +43,9 @@ private:
     const std::int32_t* widened(int sourceRow);
 
     const Bitmap* source_;
+    // What it was made from, but the source's pixels: the source's size and the size and columns
+    // asked for.
+    int asked_[6] = {};
     int height_ = 0, left_ = 0, right_ = 0;
     std::vector<Tap> down_;
     std::vector<int> firsts_;           // of each column asked for: its first sample

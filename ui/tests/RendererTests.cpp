@@ -477,6 +477,30 @@ TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
             if (x < left || x >= right) {
                 EXPECT_EQ(row[static_cast<size_t>(x)], 0xDEADBEEFu) << name << " at " << x;
             }
+        // Kept for the next picture of the same size (a light's next frame): nothing of the old
+        // one's pixels stays, its rows asked for in the same parts, from the top down, where the
+        // last ones asked for were.
+        const Bitmap next = noise(c.sw, c.sh, static_cast<std::uint32_t>(c.w * 31 + c.h + 1));
+        const Bitmap nextExpected = plainlyScaledUp(next, c.w, c.h);
+        part.reset(next, c.w, c.h, left, right);
+        for (int y = 0; y < c.h; ++y) {
+            const int from = left + (y % 3), to = right - (y % 2);
+            part.row(y, from, to, row.data() + from);
+            for (int x = from; x < to; ++x)
+                ASSERT_EQ(row[static_cast<size_t>(x)], nextExpected.pixel(x, y))
+                    << name << ", next, at " << x << "," << y;
+        }
+        // And for a picture of another size, or other columns: made anew.
+        const Bitmap other = noise(c.sh, c.sw, 7);
+        const Bitmap otherExpected = plainlyScaledUp(other, c.h + 3, c.w);
+        part.reset(other, c.h + 3, c.w, 0, c.h + 3);
+        std::vector<std::uint32_t> otherRow(static_cast<size_t>(c.h + 3));
+        for (int y = 0; y < c.w; ++y) {
+            part.row(y, 0, c.h + 3, otherRow.data());
+            for (int x = 0; x < c.h + 3; ++x)
+                ASSERT_EQ(otherRow[static_cast<size_t>(x)], otherExpected.pixel(x, y))
+                    << name << ", other, at " << x << "," << y;
+        }
     }
     EXPECT_TRUE(softScaledUp(Bitmap(), 10, 10).isEmpty());
     EXPECT_TRUE(softScaledUp(noise(4, 4, 1), 0, 10).isEmpty());
