@@ -233,6 +233,13 @@ inline void composeRow(std::uint32_t* d, const std::uint32_t* under, const std::
     }
 }
 
+// `composeRow` where what lies beneath is one row for every row, and `faded` is that row as it shows
+// through a light of alpha `alpha` (each pixel times 255 − alpha): the light's pixels at that alpha
+// (a ground cut to an even strength) take it as it is instead of weighing what lies beneath again.
+// The same pixels as `composeRow`.
+void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* faded,
+                     const std::uint32_t* light, const std::uint32_t* over, int n, std::uint32_t alpha);
+
 // Coverage k tinted with `color` (opacity already in it), source-over.
 inline void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::uint32_t color,
                           const std::uint32_t* lut) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -62,46 +63,84 @@ __attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int
     return x;
 }
 
-// The blend from a pair's base and step (see `SoftScaleUp::base_`): base + step · w, which is
-// a · 256 + (b − a) · w and the half that rounds, the same sum as `blendPlain`'s.
-__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int32_t* base,
-                                                                           const std::int32_t* step, __m256i w) {
-    const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
-    return _mm256_srai_epi32(_mm256_add_epi32(bv, _mm256_mullo_epi32(sv, w)), 16);
-}
-
-// A pair's base and step (see `SoftScaleUp::base_`) from its two widened rows.
-__attribute__((target("avx2"))) void pairWide(const std::int32_t* a, const std::int32_t* b, std::int32_t* base,
-                                              std::int32_t* step, size_t n) {
-    const __m256i half = _mm256_set1_epi32(1 << 15);
+// A pair's two widened rows, `a` and `b`, for `n` channels: each channel's two levels side by
+// side as 16-bit words, less 32768 so that they fit (a widened level of a column between its two
+// samples is 0…65280).
+__attribute__((target("avx2"))) void pairWide(const std::int32_t* a, const std::int32_t* b, std::int16_t* pairs,
+                                              size_t n) {
+    const __m256i half = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFFFF);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i av = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + i), _mm256_add_epi32(_mm256_slli_epi32(av, 8), half));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(step + i), _mm256_sub_epi32(bv, av));
+        const __m256i av = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), half);
+        const __m256i bv = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 2 * i),
+                            _mm256_or_si256(_mm256_and_si256(av, low), _mm256_slli_epi32(bv, 16)));
     }
     for (; i < n; ++i) {
-        base[i] = a[i] * 256 + (1 << 15);
-        step[i] = b[i] - a[i];
+        pairs[2 * i] = static_cast<std::int16_t>(a[i] - 32768);
+        pairs[2 * i + 1] = static_cast<std::int16_t>(b[i] - 32768);
     }
 }
 
-// Eight pixels at a time; the saturating packs hold each level to 0…255 as the plain clamp does.
-__attribute__((target("avx2"))) int blendWide(const std::int32_t* base, const std::int32_t* step, std::int32_t weight,
-                                              std::uint8_t* out, int n) {
-    const __m256i w = _mm256_set1_epi32(weight);
+// The blend of a pair laid out by `pairWide`: one multiply-add of each channel's two words by
+// (256 − w, w) gives a · (256 − w) + b · w less 32768 · 256, which the bias puts back with the half
+// that rounds: the same sum as `blendPlain`'s. Eight pixels at a time; the saturating packs hold
+// each level to 0…255 as the plain clamp does.
+constexpr int kBias = 32768 * 256 + (1 << 15);
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int16_t* pairs, __m256i w,
+                                                                           __m256i bias) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p, w), bias), 16);
+}
+
+__attribute__((target("avx2"))) int blendWide(const std::int16_t* pairs, std::int32_t weight, std::uint8_t* out,
+                                              int n) {
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(weight) << 16 |
+                                                         (static_cast<std::uint32_t>(256 - weight) & 0xFFFF)));
+    const __m256i bias = _mm256_set1_epi32(kBias);
     // The packs work within each half of the register: this puts the pixels back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i low =
-            _mm256_packs_epi32(blendedEight(base + i, step + i, w), blendedEight(base + i + 8, step + i + 8, w));
-        const __m256i high = _mm256_packs_epi32(blendedEight(base + i + 16, step + i + 16, w),
-                                                blendedEight(base + i + 24, step + i + 24, w));
+            _mm256_packs_epi32(blendedEight(pairs + 2 * i, w, bias), blendedEight(pairs + 2 * (i + 8), w, bias));
+        const __m256i high = _mm256_packs_epi32(blendedEight(pairs + 2 * (i + 16), w, bias),
+                                                blendedEight(pairs + 2 * (i + 24), w, bias));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+    }
+    return i;
+}
+
+bool wider() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return avx512;
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i blendedSixteen(const std::int16_t* pairs,
+                                                                                         __m512i w, __m512i bias) {
+    return _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(_mm512_madd_epi16(_mm512_loadu_si512(pairs), w), bias), 16);
+}
+
+// `blendWide` sixteen pixels at a time where the processor has AVX-512 (a light is scaled up on
+// every frame of it). The zero-masked forms with all lanes set are the plain instructions; they
+// spare GCC's headers a register left undefined, which it warns of.
+__attribute__((target("avx512f,avx512bw"))) int blendWider(const std::int16_t* pairs, std::int32_t weight,
+                                                           std::uint8_t* out, int n) {
+    const __m512i w = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(weight) << 16 |
+                                                         (static_cast<std::uint32_t>(256 - weight) & 0xFFFF)));
+    const __m512i bias = _mm512_set1_epi32(kBias);
+    // After the packs each 128-bit part holds four pixels, one from each sixteen channels: this
+    // puts them back in order.
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i low =
+            _mm512_packs_epi32(blendedSixteen(pairs + 2 * i, w, bias), blendedSixteen(pairs + 2 * (i + 16), w, bias));
+        const __m512i high = _mm512_packs_epi32(blendedSixteen(pairs + 2 * (i + 32), w, bias),
+                                                blendedSixteen(pairs + 2 * (i + 48), w, bias));
+        _mm512_storeu_si512(out + i, _mm512_maskz_permutexvar_epi32(0xFFFF, order, _mm512_packus_epi16(low, high)));
     }
     return i;
 }
@@ -127,7 +166,8 @@ std::vector<SoftScaleUp::Tap> SoftScaleUp::taps(int from, int to, int begin, int
     return out;
 }
 
-SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, int right) : source_(&source) {
+SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, int right)
+    : source_(&source), asked_{source.width(), source.height(), width, height, left, right} {
     if (source.isEmpty() || width <= 0 || height <= 0) return;
     left_ = std::clamp(left, 0, width);
     right_ = std::clamp(right, left_, width);
@@ -143,6 +183,25 @@ SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, 
         if (outer(across[i])) outerColumns_.push_back(left_ + static_cast<int>(i));
     }
     widened_.resize(2 * across.size() * 4);
+    // The columns between their two samples: all but a few at each end.
+    innerFrom_ = 0;
+    innerTo_ = across.size();
+    while (innerFrom_ < innerTo_ && outer(across[innerFrom_])) ++innerFrom_;
+    while (innerTo_ > innerFrom_ && outer(across[innerTo_ - 1])) --innerTo_;
+    for (size_t i = innerFrom_; i < innerTo_; ++i)
+        if (outer(across[i])) innerTo_ = innerFrom_;
+}
+
+void SoftScaleUp::reset(const Bitmap& source, int width, int height, int left, int right) {
+    const int asked[6] = {source.width(), source.height(), width, height, left, right};
+    if (!std::equal(std::begin(asked), std::end(asked), std::begin(asked_))) {
+        *this = SoftScaleUp(source, width, height, left, right);
+        return;
+    }
+    // Rows widened and pairs laid out are of the old source's pixels.
+    source_ = &source;
+    held_[0] = held_[1] = -1;
+    pair_[0] = pair_[1] = -1;
 }
 
 const std::int32_t* SoftScaleUp::widened(int sourceRow) {
@@ -178,18 +237,27 @@ void SoftScaleUp::row(int y, int from, int to, std::uint32_t* out) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide()) {
-        // The pair's base and step, once for all the rows between its two source rows.
+    // Columns between their two samples, in a row of the pair laid out for a multiply-add, once
+    // for all the rows between its two source rows; the columns past the outer samples are
+    // blended plainly, below.
+    const int inner0 = std::max(static_cast<int>(innerFrom_ * 4) - static_cast<int>(skip), 0);
+    const int inner1 = std::min(static_cast<int>(innerTo_ * 4) - static_cast<int>(skip), n);
+    if (wide() && inner1 > inner0) {
         const int lower = std::min(t.first + 1, source_->height() - 1);
         if (pair_[0] != t.first || pair_[1] != lower) {
             pair_[0] = t.first;
             pair_[1] = lower;
-            const size_t channels = firsts_.size() * 4;
-            base_.resize(channels);
-            step_.resize(channels);
-            pairWide(a, b, base_.data(), step_.data(), channels);
+            const size_t channels = (innerTo_ - innerFrom_) * 4;
+            pairs_.resize(2 * channels);
+            pairWide(a + innerFrom_ * 4, b + innerFrom_ * 4, pairs_.data(), channels);
         }
-        i = blendWide(base_.data() + skip, step_.data() + skip, t.weight, bytes, n);
+        blendPlain(a + skip, b + skip, t.weight, bytes, 0, inner0);
+        const std::int16_t* pairs = pairs_.data() + 2 * (skip + static_cast<size_t>(inner0) - innerFrom_ * 4);
+        const int m = inner1 - inner0;
+        int done = wider() ? blendWider(pairs, t.weight, bytes + inner0, m) : 0;
+        done += blendWide(pairs + 2 * done, t.weight, bytes + inner0 + done, m - done);
+        blendPlain(a + skip, b + skip, t.weight, bytes, inner0 + done, inner1);
+        i = inner1;
     }
 #endif
     blendPlain(a + skip, b + skip, t.weight, bytes, i, n);

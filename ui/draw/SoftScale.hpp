@@ -20,6 +20,10 @@ public:
     SoftScaleUp(const Bitmap& source, int width, int height, int left, int right);
     SoftScaleUp(const Bitmap& source, int width, int height) : SoftScaleUp(source, width, height, 0, width) {}
 
+    // The same as made anew from these, keeping what does not depend on the source's pixels when
+    // its size and the rest are as before (a light's next frame): its taps and its buffers.
+    void reset(const Bitmap& source, int width, int height, int left, int right);
+
     // Nothing to make: no source or no size.
     bool isEmpty() const { return left_ >= right_ || height_ <= 0; }
     // The columns from `from` up to `to` (within those asked for) of row `y` into `out`. Rows asked
@@ -39,6 +43,9 @@ private:
     const std::int32_t* widened(int sourceRow);
 
     const Bitmap* source_;
+    // What it was made from, but the source's pixels: the source's size and the size and columns
+    // asked for.
+    int asked_[6] = {};
     int height_ = 0, left_ = 0, right_ = 0;
     std::vector<Tap> down_;
     std::vector<int> firsts_;           // of each column asked for: its first sample
@@ -47,10 +54,13 @@ private:
     // Two widened rows (an output row blends two neighbours), held by the parity of their row.
     std::vector<std::int32_t> widened_;
     int held_[2] = {-1, -1};
-    // For the rows between two source rows, what every one of them starts from (the upper widened
-    // row times 256, and the half that rounds) and the step to the lower one: each row then costs a
-    // product and a sum. Of the pair whose upper row is `pair_`.
-    std::vector<std::int32_t> base_, step_;
+    // Of the columns asked for, those from `innerFrom_` up to `innerTo_` lie between their two
+    // samples: their widened levels are 0…65280.
+    size_t innerFrom_ = 0, innerTo_ = 0;
+    // For the rows between two source rows, the two widened rows of those columns with each
+    // channel's pair of levels side by side, as 16-bit words less 32768: each row then costs a
+    // multiply-add. Of the pair whose upper row is `pair_`.
+    std::vector<std::int16_t> pairs_;
     int pair_[2] = {-1, -1};
 };
 

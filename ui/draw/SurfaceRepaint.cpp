@@ -215,18 +215,45 @@ __attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uin
     }
     return x;
 }
+
+// `fadedEights` sixteen pixels at a time where the processor has AVX-512: sixteen at the even
+// alpha with nothing over them take the faded row as they are, any others go as `fadedEights`
+// takes them.
+__attribute__((target("avx512f,avx512bw"))) int fadedSixteens(std::uint32_t* d, const std::uint32_t* under,
+                                                              const std::uint32_t* faded, const std::uint32_t* light,
+                                                              const std::uint32_t* over, int n, std::uint32_t alpha) {
+    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i even = _mm512_set1_epi32(static_cast<int>(alpha << 24));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i lv = _mm512_loadu_si512(light + x);
+        const bool clear = !over || _mm512_test_epi32_mask(_mm512_loadu_si512(over + x), _mm512_set1_epi32(-1)) == 0;
+        if (clear && _mm512_cmpeq_epi32_mask(_mm512_and_si512(lv, alphas), even) == 0xFFFF) {
+            _mm512_storeu_si512(d + x, _mm512_add_epi8(lv, _mm512_loadu_si512(faded + x)));
+            continue;
+        }
+        x += fadedEights(d + x, under + x, faded + x, light + x, over ? over + x : nullptr, 16, alpha) - 16;
+    }
+    return x;
+}
 #endif
 
-// `composeRow` where what lies beneath is one row for every row, and `faded` is that row as it shows
-// through a light of alpha `alpha` (each pixel times 255 − alpha): four pixels of the light at that
-// alpha (a ground cut to an even strength) take it as it is instead of weighing what lies beneath
-// again. The same pixels as `composeRow`.
-void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* faded,
-                     const std::uint32_t* light, const std::uint32_t* over, int n, std::uint32_t alpha) {
+std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
+           x;
+}
+
+} // namespace
+
+void raster::composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::uint32_t* faded,
+                             const std::uint32_t* light, const std::uint32_t* over, int n, std::uint32_t alpha) {
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) x = fadedEights(d, under, faded, light, over, n, alpha);
+    if (avx512) x = fadedSixteens(d, under, faded, light, over, n, alpha);
+    if (avx2) x += fadedEights(d + x, under + x, faded + x, light + x, over ? over + x : nullptr, n - x, alpha);
 #endif
 #if defined(__SSE2__)
     const __m128i even = _mm_set1_epi32(static_cast<int>(alpha << 24));
@@ -236,16 +263,8 @@ void composeFadedRow(std::uint32_t* d, const std::uint32_t* under, const std::ui
     (void)faded;
     (void)alpha;
 #endif
-    raster::composeRow(d + x, under + x, light + x, over ? over + x : nullptr, n - x);
+    composeRow(d + x, under + x, light + x, over ? over + x : nullptr, n - x);
 }
-
-std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
-                                            static_cast<std::ptrdiff_t>(y) * s.strideBytes) +
-           x;
-}
-
-} // namespace
 
 DisplayList* liveContent(DisplayList& list) {
     std::vector<size_t> path;
@@ -399,6 +418,7 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
             whole = true;
         }
         overList_ = std::move(split->over);
+        ++overCount_;
     }
     if (whole) repainted = rect;
     repainted = compose(surface, repainted);
@@ -429,7 +449,7 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         const std::uint32_t* under = underRow(y) + x;
         const std::uint32_t* light = light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + x;
         if (faded)
-            composeFadedRow(d, under, faded + x, light, over, n, alpha);
+            raster::composeFadedRow(d, under, faded + x, light, over, n, alpha);
         else
             raster::composeRow(d, under, light, over, n);
     };
@@ -523,47 +543,53 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
 }
 
 bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& part) {
-    // The part in the list's space, a pixel wider all round for the edges' rounding.
-    const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
-                    (part.height + 2) / scale_};
-    std::vector<size_t> path;
-    if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
-    // The layers around the frosted one must draw what they hold command by command.
-    const DisplayList* level = &*overList_;
-    AffineTransform t;
-    for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
-        const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
-        if (drawsWhole(l, t)) return false;
-        t = l.transform.concatenating(t);
-        level = &l.content;
-    }
-    Splitter splitter{path, path.size() - 1, area};
-    DisplayList beneath, blur, cover;
-    splitter.take(*overList_, AffineTransform{}, 0, beneath, blur, cover);
-    // A frosted layer that only blurs (a panel's material; its fill and rim come after it), and what
-    // covers it only covers: no second frosted layer, nothing that blends with what lies beneath.
-    const DisplayList* frosted = &blur;
-    for (;;) {
-        if (frosted->commands.size() != 1) return false;
-        const auto& l = std::get<Layer>(frosted->commands.front().variant());
-        if (l.backdropBlurRadius > 0) {
-            if (!l.content.empty()) return false;
-            break;
-        }
-        frosted = &l.content;
-    }
-    std::vector<LiveSplit::Frosted> inside;
-    if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
     auto kept = std::find_if(covers_.begin(), covers_.end(), [&](const FrostedCover& c) { return c.part == part; });
-    if (kept == covers_.end() || kept->cover != cover) {
-        if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}});
-        kept->pixels = Bitmap(part.width, part.height);
-        frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
-        kept->cover = std::move(cover);
+    // Taken apart once for the list over the light: its frames do not change it.
+    if (kept == covers_.end() || kept->splitOf != overCount_) {
+        // The part in the list's space, a pixel wider all round for the edges' rounding.
+        const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
+                        (part.height + 2) / scale_};
+        std::vector<size_t> path;
+        if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
+        // The layers around the frosted one must draw what they hold command by command.
+        const DisplayList* level = &*overList_;
+        AffineTransform t;
+        for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
+            const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
+            if (drawsWhole(l, t)) return false;
+            t = l.transform.concatenating(t);
+            level = &l.content;
+        }
+        Splitter splitter{path, path.size() - 1, area};
+        DisplayList beneath, blur, cover;
+        splitter.take(*overList_, AffineTransform{}, 0, beneath, blur, cover);
+        // A frosted layer that only blurs (a panel's material; its fill and rim come after it), and
+        // what covers it only covers: no second frosted layer, nothing that blends with what lies
+        // beneath.
+        const DisplayList* frosted = &blur;
+        for (;;) {
+            if (frosted->commands.size() != 1) return false;
+            const auto& l = std::get<Layer>(frosted->commands.front().variant());
+            if (l.backdropBlurRadius > 0) {
+                if (!l.content.empty()) return false;
+                break;
+            }
+            frosted = &l.content;
+        }
+        std::vector<LiveSplit::Frosted> inside;
+        if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
+        if (kept == covers_.end() || kept->cover != cover) {
+            if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0});
+            kept->pixels = Bitmap(part.width, part.height);
+            frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
+            kept->cover = std::move(cover);
+        }
+        beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
+        kept->beneath = std::move(beneath);
+        kept->splitOf = overCount_;
     }
     std::uint32_t* origin = at(surface, part.x, part.y);
-    beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
-    frost_.render(beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+    frost_.render(kept->beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
     for (int y = 0; y < part.height; ++y)
         raster::sourceOverRow(at(surface, part.x, part.y + y),
                               kept->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),

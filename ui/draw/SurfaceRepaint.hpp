@@ -147,8 +147,16 @@ private:
         double scale = 0;
         DisplayList cover;
         Bitmap pixels;
+        // What lies under the frosted layer and the layer itself, as taken apart from the list
+        // over the light numbered `splitOf` (see `overCount_`): the same on every frame of the
+        // light until that list changes.
+        DisplayList beneath;
+        std::uint64_t splitOf = 0;
     };
     std::vector<FrostedCover> covers_;
+    // Numbers each list over the light as it is taken in, so that a part taken apart from an
+    // older one is taken apart again.
+    std::uint64_t overCount_ = 0;
     // Paints `part` from what lies under its frosted layer, the blur and the kept cover; false
     // (nothing painted) when the part is not of that plain kind.
     bool paintFrostedFromCover(Surface surface, const PixelRect& part);

@@ -287,6 +287,8 @@ struct RasterRenderer::Impl {
     } maskRows;
     // A row of a soft picture as it is made, before it is laid on.
     std::vector<std::uint32_t> softRow;
+    // What scaled up the last moving light's soft picture (see `composeMovingLight`).
+    std::optional<SoftScaleUp> lightScale;
     // While `renderLight` paints: where each row of a moving light made in the target's own pixels
     // goes as soon as it is made, and whether all of the target's rows went there.
     const std::function<void(int, int, int)>* lightRows = nullptr;
@@ -1404,10 +1406,17 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     const Bitmap& light = *pieces.image;
     const PixelSize shown = pieces.softScaledTo.value_or(PixelSize{light.width(), light.height()});
     const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + shown.width, 0, w);
-    // A soft picture drawn at fewer pixels is scaled up a row at a time, as the rows are made.
-    std::optional<SoftScaleUp> soft;
-    if (pieces.softScaledTo)
-        soft.emplace(light, shown.width, shown.height, ix0 - pieces.imageAt.x(), ix1 - pieces.imageAt.x());
+    // A soft picture drawn at fewer pixels is scaled up a row at a time, as the rows are made; what
+    // does so is kept for the light's next frame, of the same size.
+    SoftScaleUp* soft = nullptr;
+    if (pieces.softScaledTo) {
+        const int left = ix0 - pieces.imageAt.x(), right = ix1 - pieces.imageAt.x();
+        if (lightScale)
+            lightScale->reset(light, shown.width, shown.height, left, right);
+        else
+            lightScale.emplace(light, shown.width, shown.height, left, right);
+        soft = &*lightScale;
+    }
     auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
     if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
         maskRows.key = mask.cacheKey();
@@ -1834,6 +1843,7 @@ void RasterRenderer::clearCache() {
 void RasterRenderer::releaseMemory() {
     clearCache();
     impl_->maskRows = {};
+    impl_->lightScale.reset();
     impl_->scratch.releaseFree();
 }
 

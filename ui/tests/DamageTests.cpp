@@ -709,7 +709,7 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
     };
     const Image a = halves(Color::rgb(0.1, 0.4, 0.3), Color::rgb(0.9, 0.8, 0.2)),
                 b = halves(Color::rgb(0.6, 0.2, 0.5), Color::rgb(0.1, 0.1, 0.6));
-    const auto panel = [](const Image& light, double markX, double panelX) {
+    const auto panel = [](const Image& light, double markX, double panelX, std::optional<Color> spot = {}) {
         DisplayList list = card(light, Color::white());
         const Rect r{0, 0, 40, 18};
         Layer placed; // moved into place, as a view's frame is
@@ -718,6 +718,7 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
         shadow.blurRadius = 2;
         shadow.content.fill(Path::roundedRect(r, 6), Color::rgb(0, 0, 0, 0.3));
         placed.content.add(shadow);
+        if (spot) placed.content.fill(Path::rect({6, 4, 14, 10}), *spot); // under the blur
         Layer material;
         material.backdropBlurRadius = 3;
         material.clip = ClipPath{Path::roundedRect(r, 6), FillRule::nonZero};
@@ -738,6 +739,10 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
         {"light again", panel(a, 4, 80)},
         {"mark on the panel moved", panel(a, 20, 80)},
         {"light under it", panel(b, 20, 80)},
+        // What lies under the blur changes, the panel and what covers it stay.
+        {"a spot under the blur", panel(b, 20, 80, Color::rgb(0.9, 0.1, 0.1))},
+        {"the spot's colour", panel(b, 20, 80, Color::rgb(0.1, 0.2, 0.9))},
+        {"light under the spot", panel(a, 20, 80, Color::rgb(0.1, 0.2, 0.9))},
         {"panel moved", panel(b, 20, 70)},
         {"light under the moved panel", panel(a, 20, 70)},
     };

@@ -477,6 +477,30 @@ TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
             if (x < left || x >= right) {
                 EXPECT_EQ(row[static_cast<size_t>(x)], 0xDEADBEEFu) << name << " at " << x;
             }
+        // Kept for the next picture of the same size (a light's next frame): nothing of the old
+        // one's pixels stays, its rows asked for in the same parts, from the top down, where the
+        // last ones asked for were.
+        const Bitmap next = noise(c.sw, c.sh, static_cast<std::uint32_t>(c.w * 31 + c.h + 1));
+        const Bitmap nextExpected = plainlyScaledUp(next, c.w, c.h);
+        part.reset(next, c.w, c.h, left, right);
+        for (int y = 0; y < c.h; ++y) {
+            const int from = left + (y % 3), to = right - (y % 2);
+            part.row(y, from, to, row.data() + from);
+            for (int x = from; x < to; ++x)
+                ASSERT_EQ(row[static_cast<size_t>(x)], nextExpected.pixel(x, y))
+                    << name << ", next, at " << x << "," << y;
+        }
+        // And for a picture of another size, or other columns: made anew.
+        const Bitmap other = noise(c.sh, c.sw, 7);
+        const Bitmap otherExpected = plainlyScaledUp(other, c.h + 3, c.w);
+        part.reset(other, c.h + 3, c.w, 0, c.h + 3);
+        std::vector<std::uint32_t> otherRow(static_cast<size_t>(c.h + 3));
+        for (int y = 0; y < c.w; ++y) {
+            part.row(y, 0, c.h + 3, otherRow.data());
+            for (int x = 0; x < c.h + 3; ++x)
+                ASSERT_EQ(otherRow[static_cast<size_t>(x)], otherExpected.pixel(x, y))
+                    << name << ", other, at " << x << "," << y;
+        }
     }
     EXPECT_TRUE(softScaledUp(Bitmap(), 10, 10).isEmpty());
     EXPECT_TRUE(softScaledUp(noise(4, 4, 1), 0, 10).isEmpty());
@@ -654,6 +678,49 @@ TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
         if (withOver) raster::sourceOverRow(expected.data(), over.data(), n, 255);
         raster::composeRow(made.data(), under.data(), light.data(), withOver ? over.data() : nullptr, n);
         EXPECT_EQ(made, expected) << (withOver ? "with" : "without") << " what lies over";
+    }
+}
+
+// A light cut to an even strength over a row that is the same on every row, laid with that row
+// faded once: the same pixels as composing plainly, however the even runs are broken (by the
+// light's own edge, or by something over it) and wherever the row ends.
+TEST(RendererTest, ALightLaidOverAFadedRowIsTheSameAsComposedPlainly) {
+    struct Case {
+        const char* name;
+        int n;
+        std::uint32_t alpha;
+        std::vector<int> uneven; // where the light is not at the even alpha
+        std::vector<int> over;   // where something lies over it
+    };
+    const Case cases[] = {
+        {"all even", 64, 217, {}, {}},
+        {"all even, one left over", 65, 217, {}, {}},
+        {"broken at each end of a sixteen", 80, 217, {16, 31, 47}, {}},
+        {"broken inside an eight", 70, 217, {3, 44, 66}, {}},
+        {"covered in places", 77, 217, {}, {5, 20, 21, 63, 76}},
+        {"both", 100, 217, {0, 15, 33}, {8, 40, 99}},
+        {"opaque light", 50, 255, {17}, {30}},
+        {"short row", 7, 217, {2}, {5}},
+    };
+    for (const Case& c : cases) {
+        const auto n = static_cast<size_t>(c.n);
+        std::vector<std::uint32_t> under(n), faded(n), light(n), over(n, 0u);
+        for (size_t x = 0; x < n; ++x) {
+            under[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 37 % 256) << 16 |
+                       static_cast<std::uint32_t>(x * 11 % 256) << 8 | static_cast<std::uint32_t>(255 - x % 256);
+            faded[x] = raster::byteMul(under[x], 255 - c.alpha);
+            const std::uint32_t level = static_cast<std::uint32_t>(x * 5) % (c.alpha + 1);
+            light[x] = c.alpha << 24 | level << 16 | (c.alpha - level) << 8 | level / 2;
+        }
+        for (int x : c.uneven) light[static_cast<size_t>(x)] = 0x60402010u;
+        for (int x : c.over) over[static_cast<size_t>(x)] = 0x80201008u;
+        for (bool withOver : {false, true}) {
+            const std::uint32_t* top = withOver ? over.data() : nullptr;
+            std::vector<std::uint32_t> expected(n), made(n);
+            raster::composeRow(expected.data(), under.data(), light.data(), top, c.n);
+            raster::composeFadedRow(made.data(), under.data(), faded.data(), light.data(), top, c.n, c.alpha);
+            EXPECT_EQ(made, expected) << c.name << (withOver ? ", with what lies over" : "");
+        }
     }
 }
 
