@@ -188,6 +188,9 @@ export class CorveShellService {
         this._connect(display, 'restacked', () => this._changed());
         this._connect(this._global.workspace_manager, 'active-workspace-changed', () => this._changed());
         this._connect(this._lib.Main.layoutManager, 'monitors-changed', () => this._changed());
+        // The work area changes with no window changing: the top bar takes its room a moment after the
+        // Shell is up, and a dock or panel can come and go.
+        this._connect(display, 'workareas-changed', () => this._changed());
         for (const window of this._allWindows()) this._watchWindow(window);
         this._focusMoved();
         this._nameId = Gio.bus_own_name_on_connection(this._bus, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);

@@ -125,6 +125,14 @@ TEST_F(GnomeShellTest, ExtensionAnswersTrulyAboutAndForANativeWaylandApplication
     std::vector<std::pair<WorkspaceEvent, RunningApp>> events;
     auto subscription = desktop.observe([&](WorkspaceEvent e, const RunningApp& app) { events.emplace_back(e, app); });
     ASSERT_TRUE(waitUntil([&] { return desktop.isAvailable(); }, 10));
+    // The top bar takes its room from the work area after the Shell is up, with no window changing:
+    // the backend hears of it all the same.
+    const auto workAreaHeight = [&] {
+        const auto screens = desktop.screens();
+        return screens.size() == 1 ? screens[0].visibleFrame.height : -1.0;
+    };
+    EXPECT_TRUE(waitUntil([&] { return workAreaHeight() > 0 && workAreaHeight() < 800; }, 10))
+        << "the work area stayed " << workAreaHeight() << " high";
 
     const pid_t foot = startFoot();
     ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20)) << lastLines(shell->log(), 20);
