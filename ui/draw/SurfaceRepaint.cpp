@@ -694,8 +694,9 @@ std::size_t SurfaceRepaint::keptBytes() const {
     std::size_t covers = 0;
     for (const FrostedCover& c : covers_)
         covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height());
-    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.size() +
-            over_.pixels.size() + overPart_.size() +
+    // What the buffers hold, room beyond their pixels included.
+    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.capacity() +
+            over_.pixels.capacity() + overPart_.capacity() +
             static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height()) + covers) *
            4;
 }
@@ -706,10 +707,11 @@ void SurfaceRepaint::clear() {
     liveList_.reset();
     overList_.reset();
     under_ = Bitmap();
-    faded_ = {};
+    // Emptied with their memory let go: `= {}` would keep it.
+    faded_ = std::vector<std::uint32_t>();
     fadedAlpha_ = -1;
     over_.clear();
-    overPart_ = {};
+    overPart_ = std::vector<std::uint32_t>();
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();
