@@ -132,8 +132,12 @@ private:
         }
     };
     KeptRows over_;
-    // Where a part of what lies over the light is drawn again, before it is kept.
+    // Where a part of what lies over the light is drawn again, before it is kept; of the parts
+    // drawn since it was last looked at, how many and the largest (in pixels).
     std::vector<std::uint32_t> overPart_;
+    static constexpr int kOverPartUses = 120; // some seconds of a countdown's rolls
+    int overPartUses_ = 0;
+    size_t overPartLargest_ = 0;
     // The live part drawn over nothing, where laying that on gives the same pixels: frames that
     // change only over the light compose from it.
     Bitmap light_;
