@@ -399,8 +399,17 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
             if (!px.isEmpty()) {
                 const PixelRect part{static_cast<int>(px.minX()), static_cast<int>(px.minY()),
                                      static_cast<int>(px.width()), static_cast<int>(px.height())};
-                // Drawn again on a buffer kept for it: such changes come many times a second.
+                // Drawn again on a buffer kept for it: such changes come many times a second. One
+                // left more than twice as large as the parts that now come (by a change all over
+                // the light, as a screen fading in) is cut to the largest of them.
                 const size_t size = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
+                overPartLargest_ = std::max(overPartLargest_, size);
+                if (++overPartUses_ == kOverPartUses) {
+                    if (overPartLargest_ * 2 < overPart_.size())
+                        overPart_ = std::vector<std::uint32_t>(overPartLargest_);
+                    overPartUses_ = 0;
+                    overPartLargest_ = 0;
+                }
                 if (overPart_.size() < size) overPart_.resize(size);
                 std::fill_n(overPart_.begin(), size, 0u);
                 main_.render(split->over, overPart_.data(), part.width, part.height, part.width * 4, scale, part.x,
@@ -646,9 +655,21 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
     size_t moved = 0;
     for (int i = 0; i < height; ++i) {
         const Row& r = rows[static_cast<size_t>(y + i)];
+        if (x > r.first && x + width < r.end) continue;
         const int lo = r.end > r.first ? std::min(r.first, x) : x;
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
-        if (static_cast<size_t>(hi - lo) > r.room) moved += static_cast<size_t>(hi - lo);
+        if (static_cast<size_t>(hi - lo) <= r.room) continue;
+        // A part that covers all the row keeps moves it only where what it paints there outgrows
+        // the room: a part across a whole light (a screen fading in over it) is clear in most of
+        // its rows, and room reserved for all of them would stay taken for good.
+        if (lo == x && hi == x + width) {
+            const std::uint32_t* from = part + static_cast<size_t>(i) * static_cast<size_t>(width);
+            int a = 0, b = width;
+            while (a < b && from[a] == 0) ++a;
+            while (b > a && from[b - 1] == 0) --b;
+            if (static_cast<size_t>(b - a) <= r.room) continue;
+        }
+        moved += static_cast<size_t>(hi - lo);
     }
     if (pixels.size() + moved > pixels.capacity()) pixels.reserve((pixels.size() + moved) * 3 / 2);
     for (int i = 0; i < height; ++i) {
@@ -743,8 +764,9 @@ std::size_t SurfaceRepaint::keptBytes() const {
     std::size_t covers = 0;
     for (const FrostedCover& c : covers_)
         covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height());
-    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.size() +
-            over_.pixels.size() + overPart_.size() +
+    // What the buffers hold, room beyond their pixels included.
+    return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.capacity() +
+            over_.pixels.capacity() + overPart_.capacity() +
             static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height()) + covers) *
            4;
 }
@@ -755,10 +777,13 @@ void SurfaceRepaint::clear() {
     liveList_.reset();
     overList_.reset();
     under_ = Bitmap();
-    faded_ = {};
+    // Emptied with their memory let go: `= {}` would keep it.
+    faded_ = std::vector<std::uint32_t>();
     fadedAlpha_ = -1;
     over_.clear();
-    overPart_ = {};
+    overPart_ = std::vector<std::uint32_t>();
+    overPartUses_ = 0;
+    overPartLargest_ = 0;
     light_ = Bitmap();
     lightDrawn_ = false;
     frosted_.clear();

@@ -72,8 +72,9 @@ public:
     RasterRenderer& renderer() { return main_; }
     // Whether the last paint drew the light between kept pixels (for tests).
     bool lastPaintWasLive() const { return lastLive_; }
+    // The memory its kept pixels and buffers take, room beyond what they hold included.
     std::size_t keptBytes() const;
-    // Forgets the kept pixels, and what its renderers keep.
+    // Forgets the kept pixels, and what its renderers keep, letting their memory go.
     void clear();
 
 private:
@@ -122,16 +123,21 @@ private:
             const Row& r = rows[static_cast<size_t>(y)];
             return pixels.data() + r.at + static_cast<size_t>(x - r.first);
         }
+        // Lets the memory go (`= {}` would only empty the vectors and keep it).
         void clear() {
-            pixels = {};
-            rows = {};
-            scratch = {};
+            pixels = std::vector<std::uint32_t>();
+            rows = std::vector<Row>();
+            scratch = std::vector<std::uint32_t>();
             unused = 0;
         }
     };
     KeptRows over_;
-    // Where a part of what lies over the light is drawn again, before it is kept.
+    // Where a part of what lies over the light is drawn again, before it is kept; of the parts
+    // drawn since it was last looked at, how many and the largest (in pixels).
     std::vector<std::uint32_t> overPart_;
+    static constexpr int kOverPartUses = 120; // some seconds of a countdown's rolls
+    int overPartUses_ = 0;
+    size_t overPartLargest_ = 0;
     // The live part drawn over nothing, where laying that on gives the same pixels: frames that
     // change only over the light compose from it.
     Bitmap light_;

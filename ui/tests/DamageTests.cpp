@@ -509,6 +509,71 @@ TEST(DamageTest, AFigureAtTheEndOfTheRowsOverTheLightChangesThemFrameByFrame) {
     }
 }
 
+// A screen coming in over a still light (its lines fading in: a change all over the light on each
+// frame) and then figures rolling over it, second after second, as a countdown's digits do. Every
+// frame equals painting whole, and once the figures have rolled a while, what is kept is about
+// what a window that painted the screen whole and then saw the figures roll keeps: nothing is left
+// held for the changes all over the light.
+TEST(DamageTest, WhatIsKeptOnceAScreenHasComeInOverTheLightIsWhatItsFiguresNeed) {
+    const Image light = solid(Color::rgb(0.1, 0.4, 0.3));
+    const auto screen = [&](double fade, double y, double width) {
+        DisplayList list = card(light, Color::white());
+        for (int i = 0; i < 4; ++i)
+            list.fill(Path::rect({36, 33 + 11.0 * i, 88, 3}), Color::rgb(1, 1, 1, 0.9 * fade));
+        list.fill(Path::ellipse({72 - width / 2, y, width, 24}), Color::rgb(1, 1, 0.8, 0.9));
+        return list;
+    };
+    constexpr int kSteps = 6; // frames a second
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        // As a window paints: the first frame whole, then only where each frame changed.
+        // False when nothing changed.
+        const auto paint = [&](SurfaceRepaint& repaint, const DisplayList* last, const DisplayList& now) {
+            PixelRect area{0, 0, surface.width(), surface.height()};
+            if (last) {
+                const auto changed = changedPixels(*last, now, scale, surface);
+                if (!changed) return false;
+                area = *changed;
+            }
+            repaint.paint(now, s, scale, area);
+            return true;
+        };
+        // Seconds of figures rolling down, a narrow one and a wide one in turn.
+        const auto roll = [&](SurfaceRepaint& repaint, DisplayList& last, int seconds) {
+            for (int second = 0; second < seconds; ++second)
+                for (int step = 0; step <= kSteps; ++step) {
+                    DisplayList now = screen(1, 32 + 3.5 * step, second % 2 == 0 ? 8 : 24);
+                    if (paint(repaint, &last, now)) {
+                        ASSERT_TRUE(repaint.lastPaintWasLive()) << second << "/" << step;
+                    }
+                    if (step == kSteps) {
+                        ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << second << " at " << scale;
+                    }
+                    last = std::move(now);
+                }
+        };
+        SurfaceRepaint came;
+        DisplayList last = screen(0.05, 32, 8);
+        paint(came, nullptr, last);
+        for (int frame = 1; frame <= 30; ++frame) {
+            DisplayList now = screen(0.05 + 0.95 * frame / 30, 32, 8);
+            paint(came, &last, now);
+            ASSERT_TRUE(came.lastPaintWasLive()) << frame;
+            ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << frame << " at " << scale;
+            last = std::move(now);
+        }
+        roll(came, last, 60);
+
+        SurfaceRepaint fresh;
+        DisplayList shown = screen(1, 32, 8);
+        paint(fresh, nullptr, shown);
+        roll(fresh, shown, 2);
+        // Within a tenth: the rows over the light may keep a little more or less room.
+        EXPECT_LE(came.keptBytes() * 10, fresh.keptBytes() * 11) << scale;
+    }
+}
+
 namespace {
 
 // A window's moving light as the focus screen draws it: a picture drawn at fewer pixels and scaled

@@ -2,8 +2,9 @@
 // window's ticking views as the window's observation passes it on: they are evaluated again, the
 // tree laid out and turned into a display list), the same screen evaluated whole (as a change of
 // the model makes it), a frame of its entrance (the masked canopy drawn into pixels), a frame of the
-// settled screen's moving light (laid in between the kept pixels, as the window paints it), and one
-// pointer event of a volume drag with the rebuild that follows.
+// settled screen's moving light (laid in between the kept pixels, as the window paints it), one
+// pointer event of a volume drag with the rebuild that follows, and the pixels the window keeps for
+// the screen once it has come in and counted down a while.
 #include "Corve/dashboard/FocusViews.hpp"
 #include "Corve/dashboard/VolumeControl.hpp"
 #include "Corve/shell/AppLibrary.hpp"
@@ -356,5 +357,71 @@ void BM_VolumeDragEvent(benchmark::State& bench) {
     reportSteps(bench, samples);
 }
 BENCHMARK(BM_VolumeDragEvent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// What the window keeps in pixels to paint the screen (what lies under and over the light, the
+// light, the buffers for parts painted again), once it has come in, settled and counted down for
+// some seconds, every frame painted as the window paints it: a light's step laid in between the
+// kept pixels, any other change painted where it changed. The counter is in megabytes; the time
+// that of the ten seconds' frames.
+void BM_KeptPixelsAfterEntrance(benchmark::State& bench) {
+    Running r;
+    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    std::size_t kept = 0;
+    std::vector<double> samples;
+    for (auto _ : bench) {
+        auto content = r.content(ui::View(FocusRunningView{r.rule}));
+        ui::WindowEnvironment window;
+        window.isActive = true;
+        window.isVisible = true;
+        window.displayScale = 1;
+        content->environmentChanged(window);
+        ui::SurfaceRepaint repaint;
+        ui::DisplayList painted;
+        double time = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < 600; ++frame) {
+            time += 1.0 / 60;
+            r.world.runLoop.runPending(); // the light's frames arrive
+            if (frame % 60 == 59) {
+                r.world.setWallClock(r.world.clocks.now().adding(1));
+                r.model->tick();
+            }
+            if (frame > 0)
+                if (auto live = content->liveUpdate(kSize, time)) {
+                    if (!live->content) continue;
+                    if (!repaint.paintLive(*live->content, surface).isEmpty()) {
+                        if (ui::DisplayList* shown = ui::liveContent(painted)) *shown = std::move(*live->content);
+                        continue;
+                    }
+                }
+            ui::DisplayList fresh;
+            const ui::DisplayList& list = content->drawing(kSize, time, fresh);
+            std::optional<ui::Rect> changed = ui::Rect{0, 0, kSize.width, kSize.height};
+            if (&list == &fresh) {
+                if (frame > 0) changed = ui::changedBounds(painted, fresh);
+                painted = std::move(fresh);
+            } else {
+                const auto taken = ui::takeChanges(painted, list);
+                if (frame > 0) changed = taken;
+            }
+            if (!changed) continue;
+            const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
+            if (area.isEmpty()) continue;
+            repaint.paint(painted, surface, 1,
+                          {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
+                           static_cast<int>(area.height())});
+        }
+        samples.push_back(corve::bench::microsecondsSince(begin));
+        kept = repaint.keptBytes();
+        bench.PauseTiming();
+        content.reset();
+        r.world.runLoop.runPending();
+        bench.ResumeTiming();
+    }
+    bench.counters["keptMB"] = static_cast<double>(kept) / 1e6;
+    reportSteps(bench, samples);
+}
+BENCHMARK(BM_KeptPixelsAfterEntrance)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -191,9 +191,9 @@ ScrollEvent scrollEventFrom(const QWheelEvent& e) {
 namespace {
 
 // What the heap frees in its midst stays counted to the process (it gives back only its top):
-// once a window has been drawn whole (shown, resized) and what built it has been freed, those
-// pages go back, a few seconds later and at most twice a minute; at once when a window lets its
-// pixels go.
+// once a window has been drawn whole (shown, resized) or has changed over most of it (another
+// screen came in), and what built that has been freed, those pages go back, a few seconds later
+// and at most twice a minute; at once when a window lets its pixels go.
 void releaseFreedHeap() { ::malloc_trim(0); }
 
 void releaseFreedHeapSoon(platform::RunLoop& loop) {
@@ -533,6 +533,10 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
     if (area.isEmpty()) return std::nullopt;
     QRect target = pixelsOf(area);
     if (target.isEmpty()) return std::nullopt;
+    // Of the views, not of a light that paints its whole rectangle with them.
+    const bool changedMostly =
+        whole || 2 * static_cast<qint64>(area.width()) * area.height() >=
+                     static_cast<qint64>(size.width()) * size.height();
     {
         // Also a light as large as the window paints only itself between the kept pixels.
         const PixelRect drawn =
@@ -543,7 +547,7 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
             target = pixelsOf(area);
         }
     }
-    if (whole) releaseFreedHeapSoon(loop);
+    if (changedMostly) releaseFreedHeapSoon(loop);
     return Painted{area, target, whole, true};
 }
 
