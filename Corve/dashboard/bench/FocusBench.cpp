@@ -143,17 +143,22 @@ void BM_EntranceFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The running screen as the window shows it, settled: the light's first frames have arrived.
-// `time` is where its clock stands and `list` its last drawing.
-auto settledRunningScreen(Running& r, double& time, ui::DisplayList& list) {
+// The running screen in a shown, active window of one pixel per point, as the frames are painted
+// (a scale not known would draw the light at two pixels per point).
+auto shownRunningScreen(Running& r) {
     auto content = r.content(ui::View(FocusRunningView{r.rule}));
-    // As the window tells it: a screen of one pixel per point, as the frames are painted (a scale
-    // not known would draw the light at two pixels per point).
     ui::WindowEnvironment window;
     window.isActive = true;
     window.isVisible = true;
     window.displayScale = 1;
     content->environmentChanged(window);
+    return content;
+}
+
+// The running screen as the window shows it, settled: the light's first frames have arrived.
+// `time` is where its clock stands and `list` its last drawing.
+auto settledRunningScreen(Running& r, double& time, ui::DisplayList& list) {
+    auto content = shownRunningScreen(r);
     for (int i = 0; i < 300; ++i) {
         list = content->draw(kSize, time += 0.01);
         r.world.runLoop.runPending(); // the light's frames arrive
@@ -370,12 +375,7 @@ void BM_KeptPixelsAfterEntrance(benchmark::State& bench) {
     std::size_t kept = 0;
     std::vector<double> samples;
     for (auto _ : bench) {
-        auto content = r.content(ui::View(FocusRunningView{r.rule}));
-        ui::WindowEnvironment window;
-        window.isActive = true;
-        window.isVisible = true;
-        window.displayScale = 1;
-        content->environmentChanged(window);
+        auto content = shownRunningScreen(r);
         ui::SurfaceRepaint repaint;
         ui::DisplayList painted;
         double time = 0;
