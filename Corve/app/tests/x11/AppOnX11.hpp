@@ -258,6 +258,54 @@ public:
         return pixels(window, 0, 0, b.width, b.height);
     }
 
+    // True once the app owning `window` has handled everything sent to it before the call: two
+    // _NET_WM_PING round trips through its event loop. Input reaches the app in the order it was
+    // sent and is delivered on the loop's next turn at the latest, so after the second answer a
+    // click sent earlier has had its effect (a window it opened is mapped). For clicks that must
+    // not be repeated while one is still on its way, such as one that opens and closes a panel.
+    bool caughtUp(xcb_window_t window, double seconds) const {
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        // The answer goes to the root window, for clients that listen to its own structure changes
+        // (or redirect its children's): this connection listens there alone.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
+        const auto start = std::chrono::steady_clock::now();
+        bool answered = true;
+        for (std::uint32_t token = 1; token <= 2 && answered; ++token) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = protocols;
+            event.data.data32[0] = ping;
+            event.data.data32[1] = token;
+            event.data.data32[2] = window;
+            xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_flush(c);
+            answered = false;
+            while (!answered && since(start) < seconds) {
+                pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+                ::poll(&ready, 1, 100);
+                while (auto* e = xcb_poll_for_event(c)) {
+                    if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                        answered = answered || (m->type == protocols && m->data.data32[0] == ping &&
+                                                m->data.data32[1] == token && m->data.data32[2] == window);
+                    }
+                    std::free(e);
+                }
+                if (xcb_connection_has_error(c)) break;
+            }
+        }
+        xcb_disconnect(c);
+        return answered;
+    }
+
     void click(xcb_window_t window, int x, int y) {
         const auto [ox, oy] = origin(window);
         xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(ox + x),

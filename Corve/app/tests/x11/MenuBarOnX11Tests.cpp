@@ -165,17 +165,16 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     constexpr std::uint32_t kMagenta = 0xFF00FF;
     desktop.paintBackground(kMagenta);
 
-    // A click opens the 320-point popover beside the item.
+    // A click opens the 320-point popover beside the item. A second click on the item closes it,
+    // so the item is clicked again only once the app has handled the click before.
     std::optional<xcb_window_t> popover;
     const auto clickAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if ((popover = desktop.popover(app))) return true;
-            desktop.click(*icon, iconBox.width / 2, iconBox.height / 2);
-            return waitFor([&] { return (popover = desktop.popover(app)).has_value(); }, 2);
-        },
-        20))
-        << readFile(desktop.dir / "app.txt");
+    for (int clicks = 0; !(popover = desktop.popover(app)) && clicks < 3; ++clicks) {
+        desktop.click(*icon, iconBox.width / 2, iconBox.height / 2);
+        ASSERT_TRUE(desktop.caughtUp(*icon, 60)) << "the app did not answer a ping in 60 s\n"
+                                                 << readFile(desktop.dir / "app.txt");
+    }
+    ASSERT_TRUE(popover.has_value()) << "no popover after 3 clicks\n" << readFile(desktop.dir / "app.txt");
     std::printf("popover after %.2f s\n", since(clickAt));
     Box panel;
     ASSERT_TRUE(waitFor([&] { return (panel = desktop.box(*popover)).height > 100; }, 10));
