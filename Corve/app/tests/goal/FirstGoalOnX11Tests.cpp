@@ -262,18 +262,24 @@ public:
         const auto column = pixels(window, x, y - 30, 1, 30);
         return std::any_of(column.begin(), column.end(), [](std::uint32_t p) { return near(p, kFocusRing); });
     }
-    // Clicks at (x, y) until `took` shows the click's effect, a few seconds after each: on a
-    // loaded machine the editor's first field now and then shows no focus after its first click,
-    // and a user clicks again. Says when it took more than one.
+    // Clicks at (x, y) until `took` shows the click's effect: on a loaded machine the editor's
+    // first field now and then shows no focus after its first click, and a user clicks again. Most
+    // of these clicks toggle (a tick, a day) or open something that the next click would land on,
+    // so a click is sent again only once the app has handled the one before and had time to draw
+    // it. Says when it took more than one.
     bool clickUntil(xcb_window_t window, int x, int y, const std::function<bool()>& took) {
         int clicks = 0;
-        const bool done = waitFor(
-            [&] {
-                ++clicks;
-                click(window, x, y);
-                return waitFor(took, 5);
-            },
-            20);
+        bool done = false;
+        while (!done && clicks < 4) {
+            ++clicks;
+            click(window, x, y);
+            done = waitFor(took, 5);
+            if (!done && !caughtUp(window, 60)) {
+                std::printf("the app did not answer a ping in 60 s\n");
+                break;
+            }
+            done = done || waitFor(took, 10);
+        }
         if (clicks > 1) std::printf("the click at (%d, %d) took %d tries\n", x, y, clicks);
         return done;
     }
