@@ -91,6 +91,29 @@ public:
         }
         return std::nullopt;
     }
+    // The app's windows, for a failure's message: id, parent, shown or not, managed or not, box.
+    std::string windowsOf(pid_t app) const {
+        std::string out;
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> pending{{root, XCB_NONE}};
+        while (!pending.empty()) {
+            const auto [window, parent] = pending.back();
+            pending.pop_back();
+            const auto pid = property32(window, "_NET_WM_PID");
+            if (!pid.empty() && static_cast<pid_t>(pid[0]) == app) {
+                auto* reply =
+                    xcb_get_window_attributes_reply(control, xcb_get_window_attributes(control, window), nullptr);
+                const Box b = box(window);
+                char line[200];
+                std::snprintf(line, sizeof line, "0x%x in 0x%x: %s%s %dx%d+%d+%d\n", window, parent,
+                              isViewable(window) ? "viewable" : "not viewable",
+                              reply && reply->override_redirect ? ", unmanaged" : "", b.width, b.height, b.x, b.y);
+                std::free(reply);
+                out += line;
+            }
+            for (auto child : childrenOf(window)) pending.emplace_back(child, window);
+        }
+        return out;
+    }
     // Paints the screen's background in one colour (0xRRGGBB), where no window covers it.
     void paintBackground(std::uint32_t rgb) {
         xcb_change_window_attributes(control, root, XCB_CW_BACK_PIXEL, &rgb);
@@ -174,7 +197,10 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
         ASSERT_TRUE(desktop.caughtUp(*icon, 60)) << "the app did not answer a ping in 60 s\n"
                                                  << readFile(desktop.dir / "app.txt");
     }
-    ASSERT_TRUE(popover.has_value()) << "no popover after 3 clicks\n" << readFile(desktop.dir / "app.txt");
+    ASSERT_TRUE(popover.has_value()) << "no popover after 3 clicks; the app's windows:\n"
+                                     << desktop.windowsOf(app) << "the tray icon: 0x" << std::hex << *icon
+                                     << std::dec << "\n"
+                                     << readFile(desktop.dir / "app.txt");
     std::printf("popover after %.2f s\n", since(clickAt));
     Box panel;
     ASSERT_TRUE(waitFor([&] { return (panel = desktop.box(*popover)).height > 100; }, 10));
