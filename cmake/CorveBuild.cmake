@@ -42,6 +42,14 @@ if(CORVE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(CORVE_SANITIZE OR CORVE_TSAN)
+  # The sanitized builds hold some forty programs of several hundred MB each, most of it debug
+  # information. Compressed, a program takes some 40 % less room, and a nearly full disk is less
+  # likely to fail the build. The sanitizers, gdb and addr2line all read compressed sections.
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 # Tests and benchmarks index pixels and tables with plain ints for readability: they keep the
 # shadowing and destructor warnings but not the conversion ones.
 function(corve_relax_conversions target)
