@@ -578,8 +578,17 @@ namespace {
 
 // A window's moving light as the focus screen draws it: a picture drawn at fewer pixels and scaled
 // up, an opaque grain laid over it as an overlay, the two cut to part strength over a plain ground;
-// over it a bar across nearly all of it, a mark on the bar and a block of text.
+// over it a bar across nearly all of it, a mark on the bar and a block of text. As a variant, the
+// grain laid pixel for pixel at any scale, the light cut to an oval and a frosted pill over the
+// bar's end, as the sound controls sit over the focus screen's light.
+struct LightVariant {
+    double tilePoints = 1;
+    bool oval = false;
+    bool frosted = false;
+};
+
 struct MaskedLight {
+    using Variant = LightVariant;
     Image grain;
     MaskedLight() {
         Bitmap tile(16, 16);
@@ -606,13 +615,26 @@ struct MaskedLight {
                         PixelSize{static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)}});
         return l;
     }
-    DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale) const {
+    DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale,
+                     const Variant& variant = {}) const {
         DisplayList out;
         out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
-        out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight));
+        std::optional<Path> shape;
+        if (variant.oval) shape = Path::ellipse({-30, 0, kWidth + 60, kHeight * 2});
+        out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight,
+                                                variant.tilePoints, shape));
         out.fill(Path::rect({4, 60, 152, 6}), Color::white().withAlpha(0.6));
         out.fill(Path::rect({markX, 61, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
         out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));
+        if (variant.frosted) {
+            const Rect pill{112, 54, 36, 18};
+            Layer frost;
+            frost.backdropBlurRadius = 3;
+            frost.clip = ClipPath{Path::roundedRect(pill, 9), FillRule::nonZero};
+            out.add(frost);
+            out.fill(Path::roundedRect(pill, 9), Color::white().withAlpha(0.3));
+            out.fill(Path::ellipse({124, 57, 12, 12}), Color::rgb(0.1, 0.1, 0.1));
+        }
         return out;
     }
 };
@@ -660,9 +682,10 @@ TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
     }
 }
 
-// The light's frames laid in between the kept pixels, frames in which only what lies over it
-// changes (a mark moving along a bar that crosses the light, then past the bar's end) and a light
-// moved: each equals painting the whole list.
+// The light's frames laid in between the kept pixels, interleaved with frames in which only what
+// lies over it changes (a mark moving along a bar that crosses the light, under a frosted pill, then
+// past the bar's end, as a countdown's figures roll between the light's frames) and a light moved:
+// each equals painting the whole list, and byte for byte the whole surface painted at once.
 TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
     const MaskedLight scene;
     const Image a = MaskedLight::picture(0), b = MaskedLight::picture(2), c = MaskedLight::picture(4);
@@ -678,24 +701,47 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         {"picture", b, {0, 0}, 70, 6, true},
         {"picture again", c, {0, 0}, 70, 6, true},
         {"mark moved along the bar", c, {0, 0}, 76, 6, false},
-        {"picture under the moved mark", a, {0, 0}, 76, 6, true},
-        {"mark past the bar's end", a, {0, 0}, 150, 9, false},
+        {"mark moved on", c, {0, 0}, 83, 6, false},
+        {"picture under the moved mark", a, {0, 0}, 83, 6, true},
+        {"mark under the pill's edge", a, {0, 0}, 108, 6, false},
+        {"mark under the pill", a, {0, 0}, 120, 6, false},
+        {"picture under the mark under the pill", b, {0, 0}, 120, 6, true},
+        {"mark on under the pill", b, {0, 0}, 127, 6, false},
+        {"mark past the bar's end", b, {0, 0}, 150, 9, false},
+        {"picture past the bar's end", a, {0, 0}, 150, 9, true},
         {"mark back on the bar", a, {0, 0}, 40, 6, false},
         {"light moved", b, {-3, 2}, 40, 6, true},
-        {"light moved back", c, {0, 0}, 40, 6, true},
+        {"mark beside the moved light", b, {-3, 2}, 46, 6, false},
+        {"light moved back", c, {0, 0}, 46, 6, true},
+        {"mark after the light moved back", c, {0, 0}, 52, 6, false},
     };
-    for (double scale : {1.0, 2.0}) {
+    struct Case {
+        std::string name;
+        double scale;
+        MaskedLight::Variant variant;
+    };
+    const std::vector<Case> cases{
+        {"cut all over", 1, {}},
+        {"cut all over, grain per point", 2, {}},
+        {"cut all over, grain per pixel", 2, {0.5, false, false}},
+        {"oval under a frosted pill", 1, {1, true, true}},
+        {"oval under a frosted pill, grain per point", 2, {1, true, true}},
+        {"oval under a frosted pill, grain per pixel", 2, {0.5, true, true}},
+    };
+    for (const auto& k : cases) {
+        const double scale = k.scale;
         Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
         SurfaceRepaint repaint;
         const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const PixelRect all{0, 0, surface.width(), surface.height()};
         std::optional<DisplayList> last;
         for (const auto& f : frames) {
-            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale);
+            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale, k.variant);
             if (f.alone) {
                 ASSERT_FALSE(repaint.paintLive(MaskedLight::content(f.picture, f.at, scale), s).isEmpty())
-                    << f.name << " at " << scale;
+                    << f.name << ", " << k.name;
             } else {
-                PixelRect area{0, 0, surface.width(), surface.height()};
+                PixelRect area = all;
                 if (last) {
                     const auto changed = changedPixels(*last, list, scale, surface);
                     ASSERT_TRUE(changed) << f.name;
@@ -703,10 +749,14 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
                 }
                 repaint.paint(list, s, scale, area);
                 if (last) {
-                    EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
+                    EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << ", " << k.name;
                 }
             }
-            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << " at " << scale;
+            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << ", " << k.name;
+            Bitmap once(surface.width(), surface.height(), 0x12345678u);
+            SurfaceRepaint fresh;
+            fresh.paint(list, {once.data(), once.width(), once.height(), once.width() * 4}, scale, all);
+            EXPECT_EQ(surface, once) << f.name << ", " << k.name;
             last = list;
         }
     }
