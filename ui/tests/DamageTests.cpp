@@ -643,14 +643,31 @@ struct MaskedLight {
 
 // A masked light is made row by row where it is laid in, and each row laid together with what lies
 // under and over it as soon as it is made: every row is handed on once, whole, with the pixels it
-// ends with, and a list that is not such a light hands on none.
+// ends with, and a list that is not such a light hands on none. Any part of a light so made is made
+// again apart with the same pixels, until the next drawing.
 TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
     const MaskedLight scene;
-    for (double scale : {1.0, 2.0}) {
+    struct Case {
+        std::string name;
+        double scale;
+        MaskedLight::Variant variant;
+        bool rows;
+    };
+    // At two pixels a point a grain's tile of a pixel a point is drawn scaled up, not pixel for
+    // pixel: such a light is painted whole, and nothing is handed on.
+    const std::vector<Case> cases{
+        {"cut all over", 1, {}, true},
+        {"grain per point", 2, {}, false},
+        {"grain per pixel", 2, {0.5, false, false}, true},
+        {"oval", 1, {1, true, false}, true},
+        {"oval, grain per pixel", 2, {0.5, true, false}, true},
+    };
+    for (const auto& k : cases) {
+        const double scale = k.scale;
         const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
-        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale);
+        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale, k.variant);
         const auto split = splitAroundLive(full);
-        ASSERT_TRUE(split) << scale;
+        ASSERT_TRUE(split) << k.name;
         Bitmap made(w, h, 0x80402010u), handed(w, h, 0u), expected(w, h, 0u);
         std::vector<int> times(static_cast<size_t>(h), 0);
         RasterRenderer renderer;
@@ -662,23 +679,44 @@ TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
                                                    std::copy_n(made.data() + static_cast<size_t>(y) * w, w,
                                                                handed.data() + static_cast<size_t>(y) * w);
                                                });
-        // At two pixels a point the grain's tile is drawn scaled up, not pixel for pixel: such a
-        // light is painted whole, and nothing is handed on.
-        EXPECT_EQ(rows, scale == 1) << scale;
+        EXPECT_EQ(rows, k.rows) << k.name;
         for (int y = 0; y < h; ++y)
-            EXPECT_EQ(times[static_cast<size_t>(y)], rows ? 1 : 0) << "row " << y << " at " << scale;
+            EXPECT_EQ(times[static_cast<size_t>(y)], rows ? 1 : 0) << "row " << y << ", " << k.name;
         if (rows) {
-            EXPECT_EQ(handed, made) << scale;
+            EXPECT_EQ(handed, made) << k.name;
         }
         RasterRenderer().renderCleared(split->live, expected.data(), w, h, w * 4, scale, 0, 0);
-        EXPECT_EQ(made, expected) << scale;
+        EXPECT_EQ(made, expected) << k.name;
+
+        // Parts made again: all of it, inside, across an edge of the grain's tile and the light's
+        // edge, one pixel, and parts reaching beyond the pixels.
+        const std::vector<PixelRect> parts{
+            {0, 0, w, h}, {7, 5, 33, 20}, {15, 30, 3, 40}, {w - 10, h - 6, 30, 20}, {w / 2, h / 2, 1, 1},
+            {-5, -5, 12, 9}, {-3, 40, w + 6, 2},
+        };
+        for (const PixelRect& part : parts) {
+            const int px0 = std::max(part.x, 0), py0 = std::max(part.y, 0);
+            const int px1 = std::min(part.x + part.width, w), py1 = std::min(part.y + part.height, h);
+            int next = py0;
+            const bool again = renderer.lightPart(part.x, part.y, part.width, part.height,
+                                                  [&](int y, const std::uint32_t* row) {
+                                                      ASSERT_EQ(y, next++) << k.name;
+                                                      for (int x = px0; x < px1; ++x)
+                                                          ASSERT_EQ(row[x - px0], made.pixel(x, y))
+                                                              << x << "," << y << ", " << k.name;
+                                                  });
+            EXPECT_EQ(again, rows) << k.name;
+            EXPECT_EQ(next, rows ? py1 : py0) << k.name;
+        }
 
         DisplayList plain;
         plain.image(MaskedLight::picture(1), {0, 0, kWidth, kHeight});
         int calls = 0;
         EXPECT_FALSE(renderer.renderLight(plain, made.data(), w, h, w * 4, scale, 0, 0,
                                           [&](int, int, int) { ++calls; }));
-        EXPECT_EQ(calls, 0) << scale;
+        EXPECT_EQ(calls, 0) << k.name;
+        EXPECT_FALSE(renderer.lightPart(0, 0, w, h, [&](int, const std::uint32_t*) { ++calls; })) << k.name;
+        EXPECT_EQ(calls, 0) << k.name;
     }
 }
 
@@ -706,6 +744,7 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         {"mark under the pill's edge", a, {0, 0}, 108, 6, false},
         {"mark under the pill", a, {0, 0}, 120, 6, false},
         {"picture under the mark under the pill", b, {0, 0}, 120, 6, true},
+        {"mark back a little", b, {0, 0}, 114, 6, false}, // within what the last ones painted
         {"mark on under the pill", b, {0, 0}, 127, 6, false},
         {"mark past the bar's end", b, {0, 0}, 150, 9, false},
         {"picture past the bar's end", a, {0, 0}, 150, 9, true},
