@@ -470,51 +470,28 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         return light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
     };
     // Of a light made row by row, the part kept in `slot` made to hold `need` (in the light's
-    // rectangle): grown by it while the two together stay small beside the light, only what it
-    // did not hold made again (a figure rolling down reaches a few rows further each frame). None
+    // rectangle): as it is, when it holds it; grown by the rows below it that it lacks (a figure
+    // rolling down reaches a few rows further each frame); else made again for `need` alone. None
     // when the light cannot be made again.
     auto keptPart = [&](size_t slot, const PixelRect& need) -> const LightPart* {
         if (lightParts_.size() <= slot) lightParts_.resize(slot + 1);
         LightPart& kept = lightParts_[slot];
-        kept.need = need;
+        kept.used = true;
         if (kept.rect.contains(need)) return &kept;
         const PixelRect both = unite(kept.rect, need);
-        const bool small = area(both) <= std::max(area(rect_) / 16, 2 * area(need));
-        const PixelRect held = small ? kept.rect : PixelRect{};
-        if (!held.isEmpty() && both.x == held.x && both.width == held.width && both.y == held.y) {
-            // Rows below it alone (a figure rolling down): those added where it is.
-            kept.rect = both;
-            kept.pixels.resize(static_cast<size_t>(area(both)));
-            const PixelRect below{both.x, held.y + held.height, both.width, both.y + both.height - held.y - held.height};
-            if (live_.lightPart(below.x, below.y, below.width, below.height, [&](int y, const std::uint32_t* light) {
-                    std::memcpy(kept.at(y, below.x), light, static_cast<size_t>(below.width) * 4);
-                }))
-                return &kept;
-            kept = {};
-            return nullptr;
-        }
-        LightPart grown{small ? both : need, need, {}};
-        grown.pixels.resize(static_cast<size_t>(grown.rect.width) * static_cast<size_t>(grown.rect.height));
-        for (int y = held.y; y < held.y + held.height; ++y)
-            std::memcpy(grown.at(y, held.x), kept.at(y, held.x), static_cast<size_t>(held.width) * 4);
-        auto make = [&](const PixelRect& r) {
-            return r.isEmpty() || live_.lightPart(r.x, r.y, r.width, r.height, [&](int y, const std::uint32_t* light) {
-                       std::memcpy(grown.at(y, r.x), light, static_cast<size_t>(r.width) * 4);
-                   });
-        };
-        const PixelRect& n = grown.rect;
-        const bool made = held.isEmpty()
-                              ? make(n)
-                              : make({n.x, n.y, n.width, held.y - n.y}) &&
-                                    make({n.x, held.y + held.height, n.width, n.y + n.height - held.y - held.height}) &&
-                                    make({n.x, held.y, held.x - n.x, held.height}) &&
-                                    make({held.x + held.width, held.y, n.x + n.width - held.x - held.width, held.height});
-        if (!made) {
-            kept = {};
-            return nullptr;
-        }
-        kept = std::move(grown);
-        return &kept;
+        PixelRect make = need;
+        if (!kept.rect.isEmpty() && both.x == kept.rect.x && both.width == kept.rect.width && both.y == kept.rect.y)
+            make = {both.x, kept.rect.y + kept.rect.height, both.width, both.height - kept.rect.height};
+        else
+            kept.rect = {};
+        kept.pixels.resize(static_cast<size_t>(area(kept.rect) + area(make)));
+        kept.rect = unite(kept.rect, make);
+        if (live_.lightPart(make.x, make.y, make.width, make.height, [&](int y, const std::uint32_t* light) {
+                std::memcpy(kept.at(y, make.x), light, static_cast<size_t>(make.width) * 4);
+            }))
+            return &kept;
+        kept.rect = {};
+        return nullptr;
     };
     // Around frosted layers over the light, what lies under them is laid with the light and nothing
     // over it: what lies over the light is painted there again, over the blur of what lies beneath.
@@ -575,13 +552,14 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 if (bareOver(part)) bare.push_back({part.x - rect_.x, part.y - rect_.y, part.width, part.height});
             std::sort(bare.begin(), bare.end(), [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
             bareLaid = true;
-            // A part grown far beyond what was last painted of it (a screen that came in over the
-            // light) is cut back to that.
-            for (LightPart& k : lightParts_)
-                if (area(k.rect) > std::max(area(rect_) / 16, 4 * area(k.need))) {
-                    k.rect = k.need;
-                    k.pixels = std::vector<std::uint32_t>(static_cast<size_t>(area(k.need)));
+            // A part no frame asked for since the light's last frame is kept no longer (the figures
+            // have settled, or what changed once came in); a large one lets its memory go.
+            for (LightPart& k : lightParts_) {
+                if (!std::exchange(k.used, false)) {
+                    k.rect = {};
+                    if (k.pixels.capacity() * 16 > static_cast<size_t>(area(rect_))) k.pixels = std::vector<std::uint32_t>();
                 }
+            }
             fade();
             light_ = Bitmap();
             lightMade_ = live_.renderLight(*liveList_, at(surface, rect_.x, rect_.y), w, rect_.height,

@@ -148,10 +148,11 @@ private:
     // The alpha of the light's middle pixel as last drawn (below 0: none yet).
     int middleAlpha_ = -1;
     // Of a light made row by row, the parts (in its rectangle) that frames changing only over it
-    // painted, kept as the light is drawn: first what changed over it, then around each frosted part.
+    // painted since its last frame, kept as the light is drawn: first what changed over it, then
+    // around each frosted part.
     struct LightPart {
         PixelRect rect;
-        PixelRect need;                    // what was last asked of it
+        bool used = false;                 // asked for since the light's last frame
         std::vector<std::uint32_t> pixels; // its rows, one after the other
         size_t offset(int y, int x) const {
             return static_cast<size_t>(y - rect.y) * static_cast<size_t>(rect.width) + static_cast<size_t>(x - rect.x);

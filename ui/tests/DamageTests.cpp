@@ -616,7 +616,7 @@ struct MaskedLight {
         return l;
     }
     DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale,
-                     const Variant& variant = {}) const {
+                     const Variant& variant = {}, double markY = 61) const {
         DisplayList out;
         out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
         std::optional<Path> shape;
@@ -624,7 +624,7 @@ struct MaskedLight {
         out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight,
                                                 variant.tilePoints, shape));
         out.fill(Path::rect({4, 60, 152, 6}), Color::white().withAlpha(0.6));
-        out.fill(Path::rect({markX, 61, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
+        out.fill(Path::rect({markX, markY, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
         out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));
         if (variant.frosted) {
             const Rect pill{112, 54, 36, 18};
@@ -733,6 +733,7 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         Point at;
         double markX, markWidth;
         bool alone; // the light's frame laid in alone, without the views
+        double markY = 61;
     };
     const std::vector<Frame> frames{
         {"first", a, {0, 0}, 70, 6, false},
@@ -745,6 +746,13 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         {"mark under the pill", a, {0, 0}, 120, 6, false},
         {"picture under the mark under the pill", b, {0, 0}, 120, 6, true},
         {"mark back a little", b, {0, 0}, 114, 6, false}, // within what the last ones painted
+        // Down, as a countdown's figure rolls: what changes reaches a few rows further each frame.
+        {"mark rolling down", b, {0, 0}, 114, 6, false, 63},
+        {"mark rolling on down", b, {0, 0}, 114, 6, false, 66},
+        {"mark rolling further down", b, {0, 0}, 114, 6, false, 70},
+        {"picture under the rolling mark", a, {0, 0}, 114, 6, true, 70},
+        {"mark rolled down", a, {0, 0}, 114, 6, false, 72},
+        {"mark rolled back up", a, {0, 0}, 114, 6, false},
         {"mark on under the pill", b, {0, 0}, 127, 6, false},
         {"mark past the bar's end", b, {0, 0}, 150, 9, false},
         {"picture past the bar's end", a, {0, 0}, 150, 9, true},
@@ -775,7 +783,7 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         const PixelRect all{0, 0, surface.width(), surface.height()};
         std::optional<DisplayList> last;
         for (const auto& f : frames) {
-            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale, k.variant);
+            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale, k.variant, f.markY);
             if (f.alone) {
                 ASSERT_FALSE(repaint.paintLive(MaskedLight::content(f.picture, f.at, scale), s).isEmpty())
                     << f.name << ", " << k.name;
