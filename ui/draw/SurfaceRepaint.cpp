@@ -553,11 +553,13 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             std::sort(bare.begin(), bare.end(), [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
             bareLaid = true;
             // A part no frame asked for since the light's last frame is kept no longer (the figures
-            // have settled, or what changed once came in); a large one lets its memory go.
+            // have settled, or what changed once came in). Its memory stays for the next, unless it
+            // is a good part of the light's: taken afresh once a second, its pages would be touched
+            // for the first time again and again.
             for (LightPart& k : lightParts_) {
                 if (!std::exchange(k.used, false)) {
                     k.rect = {};
-                    if (k.pixels.capacity() * 16 > static_cast<size_t>(area(rect_))) k.pixels = std::vector<std::uint32_t>();
+                    if (k.pixels.capacity() * 4 > static_cast<size_t>(area(rect_))) k.pixels = std::vector<std::uint32_t>();
                 }
             }
             fade();
