@@ -45,6 +45,11 @@ public:
     // on elsewhere. True when every row was so handed (else none was).
     bool renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
                      double scale, int originX, int originY, const std::function<void(int y, int from, int to)>& made);
+    // The light the last drawing made row by row (a `renderLight` that handed its rows on) made again
+    // over `width` × `height` pixels from (`x`, `y`) of its pixels, apart from them, with the same
+    // pixels: each row handed to `made` (row, its pixels from column `x`). What lies around the light
+    // is clear. False (nothing handed) when the last drawing made none so; any other drawing forgets it.
+    bool lightPart(int x, int y, int width, int height, const std::function<void(int y, const std::uint32_t* row)>& made);
 
     const RenderStats& lastStats() const;
     // Cached layers unused for this many frames are dropped, and the oldest ones beyond the

@@ -131,6 +131,8 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
 }
 
+long long area(const PixelRect& r) { return r.isEmpty() ? 0 : static_cast<long long>(r.width) * r.height; }
+
 bool overlaps(const PixelRect& a, const PixelRect& b) {
     return !a.isEmpty() && !b.isEmpty() && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;
@@ -439,6 +441,8 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
 
 PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const int w = rect_.width;
+    // A light to be drawn again is drawn for all of its rectangle.
+    if (keepsLight_ && !lightDrawn_) repainted = rect_;
     const int x0 = repainted.x - rect_.x, y0 = repainted.y - rect_.y;
     // Of row `y` of what is repainted, the columns that something over the light covers.
     auto overReach = [&](int y) {
@@ -452,69 +456,154 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const std::uint32_t* faded = nullptr;
     std::uint32_t alpha = 0;
     // `n` pixels of row `y` of the light's rectangle from column `x`: what lies under it, the light
-    // and `over` (if any), into `d`.
-    auto layLight = [&](std::uint32_t* d, int y, int x, int n, const std::uint32_t* over) {
+    // (its pixels of those columns) and `over` (if any), into `d`, which may be where the light is.
+    auto layLight = [&](std::uint32_t* d, int y, int x, int n, const std::uint32_t* light, const std::uint32_t* over) {
         if (n <= 0) return;
         const std::uint32_t* under = underRow(y) + x;
-        const std::uint32_t* light = light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + x;
         if (faded)
             raster::composeFadedRow(d, under, faded + x, light, over, n, alpha);
         else
             raster::composeRow(d, under, light, over, n);
     };
+    // The row of the kept light (when it is kept) from column `x`.
+    auto keptLight = [&](int y, int x) {
+        return light_.data() + static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    };
+    // Of a light made row by row, the part kept in `slot` made to hold `need` (in the light's
+    // rectangle): as it is, when it holds it; grown by the rows below it that it lacks (a figure
+    // rolling down reaches a few rows further each frame); else made again for `need` alone. None
+    // when the light cannot be made again.
+    auto keptPart = [&](size_t slot, const PixelRect& need) -> const LightPart* {
+        if (lightParts_.size() <= slot) lightParts_.resize(slot + 1);
+        LightPart& kept = lightParts_[slot];
+        kept.used = true;
+        if (kept.rect.contains(need)) return &kept;
+        const PixelRect both = unite(kept.rect, need);
+        PixelRect make = need;
+        if (!kept.rect.isEmpty() && both.x == kept.rect.x && both.width == kept.rect.width && both.y == kept.rect.y)
+            make = {both.x, kept.rect.y + kept.rect.height, both.width, both.height - kept.rect.height};
+        else
+            kept.rect = {};
+        kept.pixels.resize(static_cast<size_t>(area(kept.rect) + area(make)));
+        kept.rect = unite(kept.rect, make);
+        if (live_.lightPart(make.x, make.y, make.width, make.height, [&](int y, const std::uint32_t* light) {
+                std::memcpy(kept.at(y, make.x), light, static_cast<size_t>(make.width) * 4);
+            }))
+            return &kept;
+        kept.rect = {};
+        return nullptr;
+    };
+    // Around frosted layers over the light, what lies under them is laid with the light and nothing
+    // over it: what lies over the light is painted there again, over the blur of what lies beneath.
+    auto bareOver = [&](const PixelRect& part) {
+        return keepsLight_ && list_ && overList_ && rect_.contains(part) && overlaps(part, repainted);
+    };
+    // Those parts laid so with the rest, in the light's rectangle, by their columns.
+    std::vector<PixelRect> bare;
+    bool bareLaid = false;
     if (keepsLight_) {
         // What lies beneath shows through the light where the light's alpha is the one at its
-        // middle; any other alpha is weighed pixel by pixel, so an older middle gives the same.
+        // middle as last drawn; any other alpha is weighed pixel by pixel, so an older middle gives
+        // the same.
         auto fade = [&] {
-            if (!(under_.height() == 1 && under_.width() == w && w > 0 && light_.width() == w &&
-                  light_.height() == rect_.height))
-                return;
-            alpha = light_.data()[static_cast<size_t>(rect_.height / 2) * static_cast<size_t>(w) +
-                                  static_cast<size_t>(w / 2)] >>
-                    24;
-            if (fadedAlpha_ != static_cast<int>(alpha) || faded_.size() != static_cast<size_t>(w)) {
+            if (!(under_.height() == 1 && under_.width() == w && w > 0 && middleAlpha_ >= 0)) return;
+            alpha = static_cast<std::uint32_t>(middleAlpha_);
+            if (fadedAlpha_ != middleAlpha_ || faded_.size() != static_cast<size_t>(w)) {
                 faded_.resize(static_cast<size_t>(w));
                 for (int x = 0; x < w; ++x)
                     faded_[static_cast<size_t>(x)] = raster::byteMul(under_.data()[x], 255 - alpha);
-                fadedAlpha_ = static_cast<int>(alpha);
+                fadedAlpha_ = middleAlpha_;
             }
             faded = faded_.data();
         };
-        // Columns [from, to) of row `y` of the light's rectangle laid together; only where something
-        // lies over the light is it read.
-        auto layRow = [&](int y, int from, int to) {
-            std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
+        // Columns [from, to) of row `y` of the light's rectangle, where the light is `light` (its
+        // pixels from `from`), laid together: what lies over the light only where it covers
+        // anything, and none over the bare parts.
+        auto laySpan = [&](std::uint32_t* row, int y, int from, int to, const std::uint32_t* light) {
             int a = from, b = from;
             if (!over_.rows.empty()) {
                 const auto& r = over_.rows[static_cast<size_t>(y)];
                 a = std::clamp(r.first, from, to);
                 b = std::clamp(r.end, a, to);
             }
-            layLight(row + from, y, from, a - from, nullptr);
-            if (b > a) layLight(row + a, y, a, b - a, over_.at(a, y));
-            layLight(row + b, y, b, to - b, nullptr);
+            layLight(row + from, y, from, a - from, light, nullptr);
+            if (b > a) layLight(row + a, y, a, b - a, light + (a - from), over_.at(a, y));
+            layLight(row + b, y, b, to - b, light + (b - from), nullptr);
         };
-        // The live part drawn over nothing once for its rectangle, each row laid together as soon
-        // as it is made, while it is hot: frames that change only over the light (a countdown
-        // rolling its digits) draw none of it again.
-        bool laid = false;
-        if (!lightDrawn_) {
-            if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
+        auto layRow = [&](int y, int from, int to, const std::uint32_t* light) {
+            std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
+            int x = from;
+            for (const PixelRect& p : bare) {
+                if (y < p.y || y >= p.y + p.height) continue;
+                const int a = std::clamp(p.x, x, to), b = std::clamp(p.x + p.width, a, to);
+                laySpan(row, y, x, a, light + (x - from));
+                layLight(row + a, y, a, b - a, light + (a - from), nullptr);
+                x = b;
+            }
+            laySpan(row, y, x, to, light + (x - from));
+        };
+        if (!lightDrawn_ || (lightMade_ && repainted == rect_)) {
+            // The live part drawn over nothing for all its rectangle where it is laid, in the
+            // surface's own pixels, each row laid together there as soon as it is made, while it is
+            // hot: no picture of the light is kept, and frames that change only over it (a countdown
+            // rolling its digits) make again only the part they paint. A light not made so row by
+            // row is kept whole.
+            for (const PixelRect& part : frosted_)
+                if (bareOver(part)) bare.push_back({part.x - rect_.x, part.y - rect_.y, part.width, part.height});
+            std::sort(bare.begin(), bare.end(), [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
+            bareLaid = true;
+            // A part no frame asked for since the light's last frame is kept no longer (the figures
+            // have settled, or what changed once came in). Its memory stays for the next, unless it
+            // is a good part of the light's: taken afresh once a second, its pages would be touched
+            // for the first time again and again.
+            for (LightPart& k : lightParts_) {
+                if (!std::exchange(k.used, false)) {
+                    k.rect = {};
+                    if (k.pixels.capacity() * 4 > static_cast<size_t>(area(rect_))) k.pixels = std::vector<std::uint32_t>();
+                }
+            }
             fade();
-            // The light is drawn again only for all of its rectangle.
-            const bool all = repainted == rect_;
-            laid = live_.renderLight(*liveList_, light_.data(), w, rect_.height, w * 4, scale_, rect_.x, rect_.y,
-                                     [&](int y, int from, int to) {
-                                         if (all) layRow(y, from, to);
-                                     }) &&
-                   all;
+            light_ = Bitmap();
+            lightMade_ = live_.renderLight(*liveList_, at(surface, rect_.x, rect_.y), w, rect_.height,
+                                           surface.strideBytes, scale_, rect_.x, rect_.y, [&](int y, int from, int to) {
+                                               std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
+                                               if (y == rect_.height / 2) middleAlpha_ = static_cast<int>(row[w / 2] >> 24);
+                                               // What frames over the light will paint again, kept as it is made.
+                                               for (LightPart& k : lightParts_)
+                                                   if (y >= k.rect.y && y < k.rect.y + k.rect.height)
+                                                       std::memcpy(k.at(y, k.rect.x), row + k.rect.x,
+                                                                   static_cast<size_t>(k.rect.width) * 4);
+                                               layRow(y, from, to, row + from);
+                                           });
             lightDrawn_ = true;
+            if (!lightMade_) {
+                lightParts_.clear();
+                light_ = Bitmap(w, rect_.height);
+                for (int y = 0; y < rect_.height; ++y)
+                    std::memcpy(keptLight(y, 0), at(surface, rect_.x, rect_.y + y), static_cast<size_t>(w) * 4);
+                middleAlpha_ = static_cast<int>(*keptLight(rect_.height / 2, w / 2) >> 24);
+                fade();
+                for (int y = 0; y < rect_.height; ++y) layRow(y, 0, w, keptLight(y, 0));
+            }
+        } else if (lightMade_) {
+            fade();
+            // Made again for the part painted, as it was made for all of it, and kept for the frames
+            // that paint it again until the light's next (a countdown's figures roll several times a
+            // frame of the light).
+            const LightPart* kept = keptPart(0, {x0, y0, repainted.width, repainted.height});
+            if (!kept) {
+                lightDrawn_ = false;
+                return compose(surface, rect_);
+            }
+            for (int y = y0; y < y0 + repainted.height; ++y) layRow(y, x0, x0 + repainted.width, kept->at(y, x0));
+        } else {
+            fade();
+            for (int y = 0; y < repainted.height; ++y) layRow(y0 + y, x0, x0 + repainted.width, keptLight(y0 + y, x0));
         }
-        fade();
-        if (!laid)
-            for (int y = 0; y < repainted.height; ++y) layRow(y0 + y, x0, x0 + repainted.width);
     } else {
         light_ = Bitmap();
+        lightMade_ = false;
+        lightParts_.clear();
         for (int y = 0; y < repainted.height; ++y)
             std::memcpy(at(surface, repainted.x, repainted.y + y), underRow(y0 + y) + x0,
                         static_cast<size_t>(repainted.width) * 4);
@@ -529,8 +618,8 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     }
     lastLive_ = true;
     // A frosted layer blurs the new light beneath it: around it what lies over the light is painted
-    // again, on what lies under it and the light as kept (the whole list, where they are not); what
-    // covers a lone panel's blur is laid on from its kept pixels.
+    // again, on what lies under it and the light (the whole list, where they are not); what covers a
+    // lone panel's blur is laid on from its kept pixels.
     const PixelRect composed = repainted;
     std::erase_if(covers_, [&](const FrostedCover& c) {
         return c.scale != scale_ || std::find(frosted_.begin(), frosted_.end(), c.part) == frosted_.end();
@@ -539,8 +628,21 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
         if (!overlaps(part, composed) || !list_) continue;
         std::uint32_t* origin = at(surface, part.x, part.y);
         if (keepsLight_ && lightDrawn_ && overList_ && rect_.contains(part)) {
-            for (int y = 0; y < part.height; ++y)
-                layLight(at(surface, part.x, part.y + y), part.y - rect_.y + y, part.x - rect_.x, part.width, nullptr);
+            const int px = part.x - rect_.x, py = part.y - rect_.y;
+            auto layBare = [&](int y, const std::uint32_t* light) {
+                layLight(at(surface, part.x, rect_.y + y), y, px, part.width, light, nullptr);
+            };
+            if (bareLaid) {
+                // Laid so with the rest.
+            } else if (lightMade_) {
+                // Kept as well, one part for each frosted part.
+                const size_t slot = 1 + static_cast<size_t>(&part - frosted_.data());
+                const LightPart* kept = keptPart(slot, {px, py, part.width, part.height});
+                if (!kept) continue;
+                for (int y = py; y < py + part.height; ++y) layBare(y, kept->at(y, px));
+            } else {
+                for (int y = py; y < py + part.height; ++y) layBare(y, keptLight(y, px));
+            }
             if (!paintFrostedFromCover(surface, part))
                 frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
         } else {
@@ -764,9 +866,11 @@ std::size_t SurfaceRepaint::keptBytes() const {
     std::size_t covers = 0;
     for (const FrostedCover& c : covers_)
         covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height());
+    std::size_t parts = 0;
+    for (const LightPart& p : lightParts_) parts += p.pixels.capacity();
     // What the buffers hold, room beyond their pixels included.
     return (static_cast<std::size_t>(under_.width()) * static_cast<std::size_t>(under_.height()) + faded_.capacity() +
-            over_.pixels.capacity() + overPart_.capacity() +
+            over_.pixels.capacity() + overPart_.capacity() + parts +
             static_cast<std::size_t>(light_.width()) * static_cast<std::size_t>(light_.height()) + covers) *
            4;
 }
@@ -786,6 +890,9 @@ void SurfaceRepaint::clear() {
     overPartLargest_ = 0;
     light_ = Bitmap();
     lightDrawn_ = false;
+    lightMade_ = false;
+    middleAlpha_ = -1;
+    lightParts_ = std::vector<LightPart>();
     frosted_.clear();
     covers_.clear();
     list_.reset();

@@ -139,10 +139,28 @@ private:
     int overPartUses_ = 0;
     size_t overPartLargest_ = 0;
     // The live part drawn over nothing, where laying that on gives the same pixels: frames that
-    // change only over the light compose from it.
+    // change only over the light compose from it. Made row by row where it is laid, it is not kept:
+    // the live renderer makes again what a frame needs of it (`lightMade_`); else it is kept here.
     Bitmap light_;
     bool keepsLight_ = false;
-    bool lightDrawn_ = false; // light_ shows the live part as it stands
+    bool lightDrawn_ = false; // the live part as it stands is drawn: kept here or made by the renderer
+    bool lightMade_ = false;
+    // The alpha of the light's middle pixel as last drawn (below 0: none yet).
+    int middleAlpha_ = -1;
+    // Of a light made row by row, the parts (in its rectangle) that frames changing only over it
+    // painted since its last frame, kept as the light is drawn: first what changed over it, then
+    // around each frosted part.
+    struct LightPart {
+        PixelRect rect;
+        bool used = false;                 // asked for since the light's last frame
+        std::vector<std::uint32_t> pixels; // its rows, one after the other
+        size_t offset(int y, int x) const {
+            return static_cast<size_t>(y - rect.y) * static_cast<size_t>(rect.width) + static_cast<size_t>(x - rect.x);
+        }
+        std::uint32_t* at(int y, int x) { return pixels.data() + offset(y, x); }
+        const std::uint32_t* at(int y, int x) const { return pixels.data() + offset(y, x); }
+    };
+    std::vector<LightPart> lightParts_;
     // Around frosted layers over the light: the parts painted whole, from the whole list.
     std::vector<PixelRect> frosted_;
     // Of a part around one frosted layer, what lies over that layer's blur (its panel's fill, rim

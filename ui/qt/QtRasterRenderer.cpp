@@ -218,6 +218,25 @@ struct CacheEntry {
     std::uint64_t lastFrame = 0;
 };
 
+// A moving light's picture and the grains over it, as `gatherLight` finds them; each held, so that
+// the light can be made again after its list has gone.
+struct LightPieces {
+    const Bitmap* image = nullptr;
+    Image picture; // holds `image`
+    std::optional<PixelSize> softScaledTo; // of a soft picture drawn at fewer pixels
+    QPoint imageAt;
+    bool animated = false;
+    struct Grain {
+        const Bitmap* tile = nullptr;
+        Image texture; // holds `tile`
+        QRect pixels;
+        long long left = 0, top = 0; // where the tile's first pixel lands
+        std::uint32_t alpha = 0;
+        bool overlay = false;
+    };
+    std::vector<Grain> grains;
+};
+
 } // namespace
 
 struct RasterRenderer::Impl {
@@ -294,11 +313,33 @@ struct RasterRenderer::Impl {
     const std::function<void(int, int, int)>* lightRows = nullptr;
     int lightRowWidth = 0;
     bool lightRowsHanded = false;
+    // A moving light as it is made row by row: its pieces, its mask, and where it lies.
+    struct MovingLight {
+        LightPieces pieces;
+        QImage mask;       // of the region's size
+        QRect region;      // on the target
+        QSize target;      // the target's size
+        PixelSize shown;   // the picture's size as laid on
+        int ix0 = 0, ix1 = 0; // the columns of the region it covers
+        bool soft = false; // scaled up by `lightScale`
+    };
+    // The light the last `renderLight` made row by row, kept until the next drawing, so that any
+    // part of it can be made again (`lightPart`) from the same picture and the same scale-up.
+    std::optional<MovingLight> madeLight;
+    // A row of the target's width, where a part of the light is made again.
+    std::vector<std::uint32_t> partRow;
+    // Row `y` of the region of `light` into `row` (its first column), its columns from `from` up to
+    // `to` as the whole row makes them (around them, up to the grain's tile's width more may be
+    // written): the light's row, scaled up by `soft` when drawn at fewer pixels, its grain and its cut.
+    void makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row, int from, int to);
+    // What scales up the columns of a part of `madeLight` made again (see `lightPart`).
+    std::optional<SoftScaleUp> partScale;
     void evict();
 };
 
 void RasterRenderer::Impl::render(const DisplayList& list, QImage& target, double scale, QPoint origin, bool cleared) {
     stats = {};
+    madeLight.reset(); // of an older drawing
     uncleared = cleared ? &target : nullptr;
     ++frame;
     scratch.nextFrame(static_cast<std::uint64_t>(framesUnused));
@@ -1135,6 +1176,7 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
             if (composeMovingLight(l, plan.m, region, made, &part)) {
                 ++stats.offscreenLayers;
                 uncleared = nullptr;
+                if (madeLight) madeLight->target = surface->size();
                 if (lightRows) {
                     for (int y = 0; y < surface->height(); ++y)
                         if (y < region.top() || y > region.bottom()) (*lightRows)(y, 0, width);
@@ -1297,21 +1339,6 @@ namespace {
 
 // What a moving light under its grain comes down to, in a region's pixels: one image laid on at
 // its own size and tiled grains laid over it.
-struct LightPieces {
-    const Bitmap* image = nullptr;
-    std::optional<PixelSize> softScaledTo; // of a soft picture drawn at fewer pixels
-    QPoint imageAt;
-    bool animated = false;
-    struct Grain {
-        const Bitmap* tile = nullptr;
-        QRect pixels;
-        long long left = 0, top = 0; // where the tile's first pixel lands
-        std::uint32_t alpha = 0;
-        bool overlay = false;
-    };
-    std::vector<Grain> grains;
-};
-
 // Plain wrappers around the image and the grains are looked through; anything else (a clip, an
 // effect, any other drawing) is not of this kind.
 bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage& surface, bool animated,
@@ -1330,6 +1357,7 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
                 !(std::abs(r.minY()) < 1e9) || bitmap.isEmpty())
                 return false;
             out.image = &bitmap;
+            out.picture = image->image;
             out.softScaledTo = image->softScaledTo;
             out.imageAt = QPoint(static_cast<int>(std::round(r.minX())), static_cast<int>(std::round(r.minY())));
             out.animated = animated;
@@ -1361,6 +1389,7 @@ bool gatherLight(const DisplayList& list, const AffineTransform& m, const QImage
         if (!pixels) return false;
         LightPieces::Grain grain;
         grain.tile = paint->image.bitmap();
+        grain.texture = paint->image;
         grain.pixels = *pixels;
         grain.left = std::llround(ox);
         grain.top = std::llround(oy);
@@ -1400,24 +1429,23 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     // Only a light that moves: a still one is kept as a group by the usual way.
     if (!gatherLight(group->content, local, image, group->animates, pieces) || !pieces.image || !pieces.animated)
         return false;
-    const QImage mask =
+    MovingLight light;
+    light.mask =
         coverage(l, true, m.concatenating(AffineTransform::translation(-region.x(), -region.y())), region.size());
+    const QImage& mask = light.mask;
     const int w = region.width();
-    const Bitmap& light = *pieces.image;
-    const PixelSize shown = pieces.softScaledTo.value_or(PixelSize{light.width(), light.height()});
+    const Bitmap& picture = *pieces.image;
+    const PixelSize shown = pieces.softScaledTo.value_or(PixelSize{picture.width(), picture.height()});
     const int ix0 = std::clamp(pieces.imageAt.x(), 0, w), ix1 = std::clamp(pieces.imageAt.x() + shown.width, 0, w);
     // A soft picture drawn at fewer pixels is scaled up a row at a time, as the rows are made; what
     // does so is kept for the light's next frame, of the same size.
-    SoftScaleUp* soft = nullptr;
     if (pieces.softScaledTo) {
         const int left = ix0 - pieces.imageAt.x(), right = ix1 - pieces.imageAt.x();
         if (lightScale)
-            lightScale->reset(light, shown.width, shown.height, left, right);
+            lightScale->reset(picture, shown.width, shown.height, left, right);
         else
-            lightScale.emplace(light, shown.width, shown.height, left, right);
-        soft = &*lightScale;
+            lightScale.emplace(picture, shown.width, shown.height, left, right);
     }
-    auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
     if (maskRows.key != mask.cacheKey() || maskRows.rows.size() != static_cast<size_t>(region.height())) {
         maskRows.key = mask.cacheKey();
         maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0, 255});
@@ -1442,74 +1470,114 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
             maskRows.rows[static_cast<size_t>(y)] = {s0, s1, o0, o1, static_cast<int>(top)};
         }
     }
+    light.region = region;
+    light.shown = shown;
+    light.ix0 = ix0;
+    light.ix1 = ix1;
+    light.soft = pieces.softScaledTo.has_value();
+    light.pieces = std::move(pieces);
     for (int y = 0; y < region.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        // Where the mask lets nothing through, nothing need be made; along its even inside the
-        // row is cut by that strength alone (nothing where it lets all through).
-        const auto [s0, s1, o0, o1, even] = maskRows.rows[static_cast<size_t>(y)];
-        if (s1 <= s0) {
-            std::memset(row, 0, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        const int ly = y - pieces.imageAt.y();
-        const int c0 = std::max(s0, ix0), c1 = std::min(s1, ix1);
-        if (ly < 0 || ly >= shown.height || c1 <= c0) {
-            std::memset(row, 0, static_cast<size_t>(w) * 4);
-        } else {
-            std::memset(row, 0, static_cast<size_t>(c0) * 4);
-            if (soft)
-                soft->row(ly, c0 - pieces.imageAt.x(), c1 - pieces.imageAt.x(), row + c0);
-            else
-                std::memcpy(row + c0,
-                            light.data() + static_cast<size_t>(ly) * static_cast<size_t>(light.width()) +
-                                (c0 - pieces.imageAt.x()),
-                            static_cast<size_t>(c1 - c0) * 4);
-            std::memset(row + c1, 0, static_cast<size_t>(w - c1) * 4);
-        }
-        // A lone overlay grain is cut by the even strength in the same pass, run by run where its
-        // runs lie wholly inside the even part: [cutFrom, cutTo) is what was so cut.
-        const bool cutWithGrain = even != 255 && pieces.grains.size() == 1 && pieces.grains.front().overlay;
-        int cutFrom = o0, cutTo = o0;
-        for (const auto& grain : pieces.grains) {
-            if (y < grain.pixels.top() || y > grain.pixels.bottom() || grain.alpha == 0) continue;
-            const int tw = grain.tile->width();
-            const std::uint32_t* source =
-                grain.tile->data() +
-                static_cast<size_t>(wrapped(y - grain.top, grain.tile->height())) * static_cast<size_t>(tw);
-            // In the runs the tile makes, as laid on layer by layer: the kernels' four- and
-            // eight-pixel steps round a hair apart from their last pixels.
-            for (int x = grain.pixels.left(); x <= grain.pixels.right();) {
-                const int tx = wrapped(x - grain.left, tw);
-                const int n = std::min(tw - tx, grain.pixels.right() + 1 - x);
-                if (x + n > s0 && x < s1) {
-                    if (cutWithGrain && x >= o0 && x + n <= o1 && (cutTo == cutFrom || cutTo == x)) {
-                        if (cutTo == cutFrom) cutFrom = x;
-                        overlayCutRow(row + x, source + tx, n, grain.alpha, static_cast<std::uint32_t>(even));
-                        cutTo = x + n;
-                    } else if (grain.overlay) {
-                        overlayRow(row + x, source + tx, n, grain.alpha);
-                    } else {
-                        sourceOverRow(row + x, source + tx, n, grain.alpha);
-                    }
-                }
-                x += n;
-            }
-        }
-        std::memset(row, 0, static_cast<size_t>(s0) * 4);
-        std::memset(row + s1, 0, static_cast<size_t>(w - s1) * 4);
-        multiplyRowByAlpha(row + s0, cut + s0, o0 - s0);
-        if (even != 255) {
-            scaleRow(row + o0, cutFrom - o0, static_cast<std::uint32_t>(even));
-            scaleRow(row + cutTo, o1 - cutTo, static_cast<std::uint32_t>(even));
-        }
-        multiplyRowByAlpha(row + o1, cut + o1, s1 - o1);
+        makeLightRow(light, light.soft ? &*lightScale : nullptr, y, reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                     0, w);
         // Made in the target's own pixels: the whole row handed on while it is hot.
         if (into && lightRows) (*lightRows)(region.top() + y, 0, lightRowWidth);
     }
+    if (into && lightRows) madeLight = std::move(light);
     if (!into) out.image = std::move(made);
     out.tinted = false;
     return true;
+}
+
+void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row,
+                                        int from, int to) {
+    const LightPieces& pieces = light.pieces;
+    const int w = light.region.width();
+    const auto* cut = reinterpret_cast<const std::uint32_t*>(light.mask.constScanLine(y));
+    // Columns [a, b) of those asked for cleared.
+    auto clear = [&](int a, int b) {
+        a = std::max(a, from);
+        b = std::min(b, to);
+        if (b > a) std::memset(row + a, 0, static_cast<size_t>(b - a) * 4);
+    };
+    // Where the mask lets nothing through, nothing need be made; along its even inside the row is
+    // cut by that strength alone (nothing where it lets all through).
+    const auto [s0, s1, o0, o1, even] = maskRows.rows[static_cast<size_t>(y)];
+    if (s1 <= s0) {
+        clear(0, w);
+        return;
+    }
+    const int ly = y - pieces.imageAt.y();
+    const int c0 = std::max(s0, light.ix0), c1 = std::min(s1, light.ix1);
+    if (ly < 0 || ly >= light.shown.height || c1 <= c0) {
+        clear(0, w);
+    } else {
+        clear(0, c0);
+        const int a = std::max(c0, from), b = std::min(c1, to);
+        if (b > a) {
+            if (soft)
+                soft->row(ly, a - pieces.imageAt.x(), b - pieces.imageAt.x(), row + a);
+            else
+                std::memcpy(row + a,
+                            pieces.image->data() + static_cast<size_t>(ly) * static_cast<size_t>(pieces.image->width()) +
+                                (a - pieces.imageAt.x()),
+                            static_cast<size_t>(b - a) * 4);
+        }
+        clear(c1, w);
+    }
+    auto wrapped = [](long long v, int size) { return static_cast<int>(((v % size) + size) % size); };
+    // A lone overlay grain is cut by the even strength in the same pass, run by run where its
+    // runs lie wholly inside the even part: [cutFrom, cutTo) is what was so cut.
+    const bool cutWithGrain = even != 255 && pieces.grains.size() == 1 && pieces.grains.front().overlay;
+    int cutFrom = o0, cutTo = o0;
+    for (const auto& grain : pieces.grains) {
+        if (y < grain.pixels.top() || y > grain.pixels.bottom() || grain.alpha == 0) continue;
+        const int tw = grain.tile->width();
+        const std::uint32_t* source =
+            grain.tile->data() +
+            static_cast<size_t>(wrapped(y - grain.top, grain.tile->height())) * static_cast<size_t>(tw);
+        // In the runs the tile makes, as laid on layer by layer: the kernels' four- and
+        // eight-pixel steps round a hair apart from their last pixels.
+        for (int x = grain.pixels.left(); x <= grain.pixels.right();) {
+            const int tx = wrapped(x - grain.left, tw);
+            const int n = std::min(tw - tx, grain.pixels.right() + 1 - x);
+            if (x + n > s0 && x < s1) {
+                const bool asked = x + n > from && x < to;
+                // Of a run that meets the columns asked for but not all of it: its steps of sixteen
+                // pixels from its start that meet them, or all from the first of these on where they
+                // reach its last, shorter step, so that each pixel comes out of the same kernel's
+                // step as in the whole run.
+                int a = x, b = x + n;
+                if (asked && (from > x || to < x + n)) {
+                    a = x + (std::max(from, x) - x) / 16 * 16;
+                    const int end = std::min(to, x + n), steps = x + n / 16 * 16;
+                    b = end <= steps ? x + (end - x + 15) / 16 * 16 : x + n;
+                }
+                if (cutWithGrain && x >= o0 && x + n <= o1 && (cutTo == cutFrom || cutTo == x)) {
+                    if (cutTo == cutFrom) cutFrom = x;
+                    if (asked)
+                        overlayCutRow(row + a, source + tx + (a - x), b - a, grain.alpha,
+                                      static_cast<std::uint32_t>(even));
+                    cutTo = x + n;
+                } else if (!asked) {
+                } else if (grain.overlay) {
+                    overlayRow(row + a, source + tx + (a - x), b - a, grain.alpha);
+                } else {
+                    sourceOverRow(row + a, source + tx + (a - x), b - a, grain.alpha);
+                }
+            }
+            x += n;
+        }
+    }
+    clear(0, s0);
+    clear(s1, w);
+    // Each pixel alone from here: only those asked for.
+    auto within = [&](int a, int b) { return std::pair<int, int>{std::max(a, from), std::min(b, to)}; };
+    if (const auto [a, b] = within(s0, o0); b > a) multiplyRowByAlpha(row + a, cut + a, b - a);
+    if (even != 255) {
+        if (const auto [a, b] = within(o0, cutFrom); b > a) scaleRow(row + a, b - a, static_cast<std::uint32_t>(even));
+        if (const auto [a, b] = within(cutTo, o1); b > a) scaleRow(row + a, b - a, static_cast<std::uint32_t>(even));
+    }
+    if (const auto [a, b] = within(o1, s1); b > a) multiplyRowByAlpha(row + a, cut + a, b - a);
 }
 
 bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
@@ -1827,6 +1895,40 @@ bool RasterRenderer::renderLight(const DisplayList& list, std::uint32_t* pixels,
     return std::exchange(impl_->lightRowsHanded, false);
 }
 
+bool RasterRenderer::lightPart(int x, int y, int width, int height,
+                               const std::function<void(int y, const std::uint32_t* row)>& made) {
+    if (!impl_->madeLight) return false;
+    const Impl::MovingLight& light = *impl_->madeLight;
+    const QRect part = QRect(x, y, width, height).intersected(QRect(QPoint(0, 0), light.target));
+    if (part.isEmpty()) return true;
+    // Columns of the target; those beyond the light's region stay clear.
+    std::vector<std::uint32_t>& row = impl_->partRow;
+    if (row.size() != static_cast<size_t>(light.target.width())) row.assign(static_cast<size_t>(light.target.width()), 0);
+    const QRect region = light.region;
+    const int from = std::max(part.left(), region.left()) - region.left();
+    const int to = std::min(part.right(), region.right()) + 1 - region.left();
+    // Only the part's columns scaled up: the taps of each column are as for the whole row. Kept
+    // for the next part of the same columns (the figures of a countdown, frame after frame).
+    SoftScaleUp* soft = nullptr;
+    const int left = std::max(from, light.ix0) - light.pieces.imageAt.x();
+    const int right = std::min(to, light.ix1) - light.pieces.imageAt.x();
+    if (light.soft && right > left) {
+        if (impl_->partScale)
+            impl_->partScale->reset(*light.pieces.image, light.shown.width, light.shown.height, left, right);
+        else
+            impl_->partScale.emplace(*light.pieces.image, light.shown.width, light.shown.height, left, right);
+        soft = &*impl_->partScale;
+    }
+    for (int py = part.top(); py <= part.bottom(); ++py) {
+        if (py < region.top() || py > region.bottom() || to <= from)
+            std::fill_n(row.begin() + part.left(), part.width(), 0u);
+        else
+            impl_->makeLightRow(light, soft, py - region.top(), row.data() + region.left(), from, to);
+        made(py, row.data() + part.left());
+    }
+    return true;
+}
+
 const RenderStats& RasterRenderer::lastStats() const { return impl_->stats; }
 
 void RasterRenderer::setCacheLimits(std::size_t bytes, int framesUnused) {
@@ -1842,6 +1944,9 @@ void RasterRenderer::clearCache() {
 
 void RasterRenderer::releaseMemory() {
     clearCache();
+    impl_->madeLight.reset();
+    impl_->partRow = std::vector<std::uint32_t>();
+    impl_->partScale.reset();
     impl_->maskRows = {};
     impl_->lightScale.reset();
     impl_->scratch.releaseFree();

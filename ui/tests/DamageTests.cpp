@@ -578,8 +578,17 @@ namespace {
 
 // A window's moving light as the focus screen draws it: a picture drawn at fewer pixels and scaled
 // up, an opaque grain laid over it as an overlay, the two cut to part strength over a plain ground;
-// over it a bar across nearly all of it, a mark on the bar and a block of text.
+// over it a bar across nearly all of it, a mark on the bar and a block of text. As a variant, the
+// grain laid pixel for pixel at any scale, the light cut to an oval and a frosted pill over the
+// bar's end, as the sound controls sit over the focus screen's light.
+struct LightVariant {
+    double tilePoints = 1;
+    bool oval = false;
+    bool frosted = false;
+};
+
 struct MaskedLight {
+    using Variant = LightVariant;
     Image grain;
     MaskedLight() {
         Bitmap tile(16, 16);
@@ -606,13 +615,26 @@ struct MaskedLight {
                         PixelSize{static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)}});
         return l;
     }
-    DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale) const {
+    DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale,
+                     const Variant& variant = {}, double markY = 61) const {
         DisplayList out;
         out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
-        out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight));
+        std::optional<Path> shape;
+        if (variant.oval) shape = Path::ellipse({-30, 0, kWidth + 60, kHeight * 2});
+        out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight,
+                                                variant.tilePoints, shape));
         out.fill(Path::rect({4, 60, 152, 6}), Color::white().withAlpha(0.6));
-        out.fill(Path::rect({markX, 61, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
+        out.fill(Path::rect({markX, markY, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
         out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));
+        if (variant.frosted) {
+            const Rect pill{112, 54, 36, 18};
+            Layer frost;
+            frost.backdropBlurRadius = 3;
+            frost.clip = ClipPath{Path::roundedRect(pill, 9), FillRule::nonZero};
+            out.add(frost);
+            out.fill(Path::roundedRect(pill, 9), Color::white().withAlpha(0.3));
+            out.fill(Path::ellipse({124, 57, 12, 12}), Color::rgb(0.1, 0.1, 0.1));
+        }
         return out;
     }
 };
@@ -621,14 +643,31 @@ struct MaskedLight {
 
 // A masked light is made row by row where it is laid in, and each row laid together with what lies
 // under and over it as soon as it is made: every row is handed on once, whole, with the pixels it
-// ends with, and a list that is not such a light hands on none.
+// ends with, and a list that is not such a light hands on none. Any part of a light so made is made
+// again apart with the same pixels, until the next drawing.
 TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
     const MaskedLight scene;
-    for (double scale : {1.0, 2.0}) {
+    struct Case {
+        std::string name;
+        double scale;
+        MaskedLight::Variant variant;
+        bool rows;
+    };
+    // At two pixels a point a grain's tile of a pixel a point is drawn scaled up, not pixel for
+    // pixel: such a light is painted whole, and nothing is handed on.
+    const std::vector<Case> cases{
+        {"cut all over", 1, {}, true},
+        {"grain per point", 2, {}, false},
+        {"grain per pixel", 2, {0.5, false, false}, true},
+        {"oval", 1, {1, true, false}, true},
+        {"oval, grain per pixel", 2, {0.5, true, false}, true},
+    };
+    for (const auto& k : cases) {
+        const double scale = k.scale;
         const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
-        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale);
+        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale, k.variant);
         const auto split = splitAroundLive(full);
-        ASSERT_TRUE(split) << scale;
+        ASSERT_TRUE(split) << k.name;
         Bitmap made(w, h, 0x80402010u), handed(w, h, 0u), expected(w, h, 0u);
         std::vector<int> times(static_cast<size_t>(h), 0);
         RasterRenderer renderer;
@@ -640,29 +679,51 @@ TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
                                                    std::copy_n(made.data() + static_cast<size_t>(y) * w, w,
                                                                handed.data() + static_cast<size_t>(y) * w);
                                                });
-        // At two pixels a point the grain's tile is drawn scaled up, not pixel for pixel: such a
-        // light is painted whole, and nothing is handed on.
-        EXPECT_EQ(rows, scale == 1) << scale;
+        EXPECT_EQ(rows, k.rows) << k.name;
         for (int y = 0; y < h; ++y)
-            EXPECT_EQ(times[static_cast<size_t>(y)], rows ? 1 : 0) << "row " << y << " at " << scale;
+            EXPECT_EQ(times[static_cast<size_t>(y)], rows ? 1 : 0) << "row " << y << ", " << k.name;
         if (rows) {
-            EXPECT_EQ(handed, made) << scale;
+            EXPECT_EQ(handed, made) << k.name;
         }
         RasterRenderer().renderCleared(split->live, expected.data(), w, h, w * 4, scale, 0, 0);
-        EXPECT_EQ(made, expected) << scale;
+        EXPECT_EQ(made, expected) << k.name;
+
+        // Parts made again: all of it, inside, across an edge of the grain's tile and the light's
+        // edge, one pixel, and parts reaching beyond the pixels.
+        const std::vector<PixelRect> parts{
+            {0, 0, w, h}, {7, 5, 33, 20}, {15, 30, 3, 40}, {w - 10, h - 6, 30, 20}, {w / 2, h / 2, 1, 1},
+            {-5, -5, 12, 9}, {-3, 40, w + 6, 2},
+        };
+        for (const PixelRect& part : parts) {
+            const int px0 = std::max(part.x, 0), py0 = std::max(part.y, 0);
+            const int px1 = std::min(part.x + part.width, w), py1 = std::min(part.y + part.height, h);
+            int next = py0;
+            const bool again = renderer.lightPart(part.x, part.y, part.width, part.height,
+                                                  [&](int y, const std::uint32_t* row) {
+                                                      ASSERT_EQ(y, next++) << k.name;
+                                                      for (int x = px0; x < px1; ++x)
+                                                          ASSERT_EQ(row[x - px0], made.pixel(x, y))
+                                                              << x << "," << y << ", " << k.name;
+                                                  });
+            EXPECT_EQ(again, rows) << k.name;
+            EXPECT_EQ(next, rows ? py1 : py0) << k.name;
+        }
 
         DisplayList plain;
         plain.image(MaskedLight::picture(1), {0, 0, kWidth, kHeight});
         int calls = 0;
         EXPECT_FALSE(renderer.renderLight(plain, made.data(), w, h, w * 4, scale, 0, 0,
                                           [&](int, int, int) { ++calls; }));
-        EXPECT_EQ(calls, 0) << scale;
+        EXPECT_EQ(calls, 0) << k.name;
+        EXPECT_FALSE(renderer.lightPart(0, 0, w, h, [&](int, const std::uint32_t*) { ++calls; })) << k.name;
+        EXPECT_EQ(calls, 0) << k.name;
     }
 }
 
-// The light's frames laid in between the kept pixels, frames in which only what lies over it
-// changes (a mark moving along a bar that crosses the light, then past the bar's end) and a light
-// moved: each equals painting the whole list.
+// The light's frames laid in between the kept pixels, interleaved with frames in which only what
+// lies over it changes (a mark moving along a bar that crosses the light, under a frosted pill, then
+// past the bar's end, as a countdown's figures roll between the light's frames) and a light moved:
+// each equals painting the whole list, and byte for byte the whole surface painted at once.
 TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
     const MaskedLight scene;
     const Image a = MaskedLight::picture(0), b = MaskedLight::picture(2), c = MaskedLight::picture(4);
@@ -672,30 +733,62 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         Point at;
         double markX, markWidth;
         bool alone; // the light's frame laid in alone, without the views
+        double markY = 61;
     };
     const std::vector<Frame> frames{
         {"first", a, {0, 0}, 70, 6, false},
         {"picture", b, {0, 0}, 70, 6, true},
         {"picture again", c, {0, 0}, 70, 6, true},
         {"mark moved along the bar", c, {0, 0}, 76, 6, false},
-        {"picture under the moved mark", a, {0, 0}, 76, 6, true},
-        {"mark past the bar's end", a, {0, 0}, 150, 9, false},
+        {"mark moved on", c, {0, 0}, 83, 6, false},
+        {"picture under the moved mark", a, {0, 0}, 83, 6, true},
+        {"mark under the pill's edge", a, {0, 0}, 108, 6, false},
+        {"mark under the pill", a, {0, 0}, 120, 6, false},
+        {"picture under the mark under the pill", b, {0, 0}, 120, 6, true},
+        {"mark back a little", b, {0, 0}, 114, 6, false}, // within what the last ones painted
+        // Down, as a countdown's figure rolls: what changes reaches a few rows further each frame.
+        {"mark rolling down", b, {0, 0}, 114, 6, false, 63},
+        {"mark rolling on down", b, {0, 0}, 114, 6, false, 66},
+        {"mark rolling further down", b, {0, 0}, 114, 6, false, 70},
+        {"picture under the rolling mark", a, {0, 0}, 114, 6, true, 70},
+        {"mark rolled down", a, {0, 0}, 114, 6, false, 72},
+        {"mark rolled back up", a, {0, 0}, 114, 6, false},
+        {"mark on under the pill", b, {0, 0}, 127, 6, false},
+        {"mark past the bar's end", b, {0, 0}, 150, 9, false},
+        {"picture past the bar's end", a, {0, 0}, 150, 9, true},
         {"mark back on the bar", a, {0, 0}, 40, 6, false},
         {"light moved", b, {-3, 2}, 40, 6, true},
-        {"light moved back", c, {0, 0}, 40, 6, true},
+        {"mark beside the moved light", b, {-3, 2}, 46, 6, false},
+        {"light moved back", c, {0, 0}, 46, 6, true},
+        {"mark after the light moved back", c, {0, 0}, 52, 6, false},
     };
-    for (double scale : {1.0, 2.0}) {
+    struct Case {
+        std::string name;
+        double scale;
+        MaskedLight::Variant variant;
+    };
+    const std::vector<Case> cases{
+        {"cut all over", 1, {}},
+        {"cut all over, grain per point", 2, {}},
+        {"cut all over, grain per pixel", 2, {0.5, false, false}},
+        {"oval under a frosted pill", 1, {1, true, true}},
+        {"oval under a frosted pill, grain per point", 2, {1, true, true}},
+        {"oval under a frosted pill, grain per pixel", 2, {0.5, true, true}},
+    };
+    for (const auto& k : cases) {
+        const double scale = k.scale;
         Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
         SurfaceRepaint repaint;
         const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        const PixelRect all{0, 0, surface.width(), surface.height()};
         std::optional<DisplayList> last;
         for (const auto& f : frames) {
-            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale);
+            const DisplayList list = scene.list(f.picture, f.at, f.markX, f.markWidth, scale, k.variant, f.markY);
             if (f.alone) {
                 ASSERT_FALSE(repaint.paintLive(MaskedLight::content(f.picture, f.at, scale), s).isEmpty())
-                    << f.name << " at " << scale;
+                    << f.name << ", " << k.name;
             } else {
-                PixelRect area{0, 0, surface.width(), surface.height()};
+                PixelRect area = all;
                 if (last) {
                     const auto changed = changedPixels(*last, list, scale, surface);
                     ASSERT_TRUE(changed) << f.name;
@@ -703,10 +796,14 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
                 }
                 repaint.paint(list, s, scale, area);
                 if (last) {
-                    EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
+                    EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << ", " << k.name;
                 }
             }
-            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << " at " << scale;
+            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << ", " << k.name;
+            Bitmap once(surface.width(), surface.height(), 0x12345678u);
+            SurfaceRepaint fresh;
+            fresh.paint(list, {once.data(), once.width(), once.height(), once.width() * 4}, scale, all);
+            EXPECT_EQ(surface, once) << f.name << ", " << k.name;
             last = list;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "ui/draw/DisplayList.hpp"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,22 +64,26 @@ inline DisplayList card(const Rect& frame, double radius, Color top, Color botto
 }
 
 // A moving light as the focus screen lays it: the light's own content (marked as animating), an
-// opaque grain over it as an overlay, the two cut to 85 % over what lies under them.
-inline Layer maskedGrainedLight(DisplayList light, const Image& grain, double width, double height) {
+// opaque grain over it as an overlay, the two cut to 85 % over what lies under them (all of it, or
+// `shape`). The grain's pixels are `tilePoints` points apart (a half at two pixels a point lays it
+// pixel for pixel).
+inline Layer maskedGrainedLight(DisplayList light, const Image& grain, double width, double height,
+                                double tilePoints = 1, const std::optional<Path>& shape = std::nullopt) {
     Layer moving;
     moving.animates = true;
     moving.content = std::move(light);
     Layer grained;
     grained.blendMode = BlendMode::overlay;
     grained.opacity = 0.35;
-    grained.content.fill(Path::rect({0, 0, width, height}), ImagePaint{grain, {0, 0}, {}, 1});
+    grained.transform = AffineTransform::scale(tilePoints, tilePoints);
+    grained.content.fill(Path::rect({0, 0, width / tilePoints, height / tilePoints}), ImagePaint{grain, {0, 0}, {}, 1});
     Layer group;
     group.compositingGroup = true;
     group.content.add(moving);
     group.content.add(grained);
     Layer cut;
     cut.mask = DisplayList{};
-    cut.mask->fill(Path::rect({0, 0, width, height}), Color::black().withAlpha(0.85));
+    cut.mask->fill(shape.value_or(Path::rect({0, 0, width, height})), Color::black().withAlpha(0.85));
     cut.content.add(group);
     return cut;
 }

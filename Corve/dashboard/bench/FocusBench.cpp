@@ -329,6 +329,83 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
         benchmark::Counter(static_cast<double>(paintedPixels), benchmark::Counter::kAvgIterations);
     reportSteps(bench, samples);
 }
+// A second of the settled screen as it runs: the countdown's last digit rolls, frame after frame at
+// 60 a second, and the light's frames come between them, 15 a second (every fourth frame), each
+// painted as the window paints it. The time is that of the whole second's frames.
+void BM_RunningSecond(benchmark::State& bench) {
+    Running r;
+    r.world.setWallClock(r.world.clocks.now().adding(3)); // 49:57 and 49:56
+    double time = 0;
+    ui::DisplayList painted;
+    auto content = settledRunningScreen(r, time, painted);
+    const ui::DisplayList* live = ui::liveContent(painted);
+    const auto* drawn = live ? std::get_if<ui::DrawImage>(&live->commands.at(0).variant()) : nullptr;
+    if (!drawn || drawn->image.isNull()) {
+        bench.SkipWithError("no frame of the light (no GL here)");
+        return;
+    }
+    // Two frames in turn, as the light moves (a frame drawn again the same would be kept).
+    std::vector<ui::DisplayList> lights{*live, {}};
+    ui::Bitmap other = *drawn->image.bitmap();
+    for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
+    ui::DrawImage moved = *drawn;
+    moved.image = ui::Image(std::move(other));
+    lights[1].add(std::move(moved));
+    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    ui::SurfaceRepaint repaint;
+    repaint.paint(painted, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    constexpr int kFrames = 60;
+    std::vector<double> samples;
+    double step = 1;
+    size_t next = 0;
+    // The light as last laid in: what the window's drawing shows of it when it paints (the screen's
+    // own light, which nothing runs here, stays as it first came).
+    ui::DisplayList shownLight = *live;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        r.world.setWallClock(r.world.clocks.now().adding(step));
+        step = -step;
+        r.model->tick();
+        bench.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            if (f % 4 == 0) {
+                shownLight = lights[next++ % 2];
+                if (repaint.paintLive(shownLight, surface).isEmpty()) {
+                    bench.SkipWithError("the light's frame was not laid in between kept pixels");
+                    return;
+                }
+            }
+            ui::DisplayList fresh;
+            const ui::DisplayList& list = content->drawing(kSize, time += 1.0 / 60, fresh);
+            std::optional<ui::Rect> changed;
+            if (&list == &fresh) {
+                changed = ui::changedBounds(painted, fresh);
+                painted = std::move(fresh);
+            } else {
+                changed = ui::takeChanges(painted, list);
+            }
+            if (!changed) continue;
+            const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
+            if (area.isEmpty()) continue;
+            ui::DisplayList* light = ui::liveContent(painted);
+            std::swap(*light, shownLight);
+            repaint.paint(painted, surface, 1,
+                          {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
+                           static_cast<int>(area.height())});
+            std::swap(*light, shownLight);
+            if (!repaint.lastPaintWasLive()) {
+                bench.SkipWithError("a frame over the light was not painted from the kept pixels");
+                return;
+            }
+        }
+        samples.push_back(corve::bench::microsecondsSince(begin));
+    }
+    reportSteps(bench, samples);
+}
+BENCHMARK(BM_RunningSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_CountdownRollSecond(benchmark::State& bench) { countdownRollSecond(bench, false); }
 void BM_CountdownRollLastDigit(benchmark::State& bench) { countdownRollSecond(bench, true); }
 BENCHMARK(BM_CountdownRollSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
