@@ -129,6 +129,31 @@ struct Splitter {
     }
 };
 
+// Whether some part of `c` reaches well inside `area` (by more than rounding could take away), so
+// that drawnBounds(c, t, true) surely meets it; false says nothing. Found at the first such part:
+// a card over the light is not walked whole to learn that it is still over it.
+bool surelyMeets(const Command& c, const AffineTransform& t, const Rect& area) {
+    const auto* l = std::get_if<Layer>(&c.variant());
+    if (!l) return drawnBounds(c, t, true).intersects(area);
+    if (!(l->opacity > 0) || area.isEmpty()) return false;
+    const AffineTransform m = l->transform.concatenating(t);
+    // As drawnBounds widens: an empty rectangle stays empty.
+    const auto widened = [](const Rect& r, double d) { return r.isEmpty() ? r : grown(r, d); };
+    if (l->backdropBlurRadius > 0) {
+        const Rect backdrop = l->clip ? widened(m.apply(l->clip->path.bounds()), 1) : drawnBounds(l->content, m);
+        if (backdrop.intersects(area)) return true;
+    }
+    // A part of the content counts as far as the clip and mask let it, widened by the blur.
+    Rect within = area;
+    if (l->clip) within = within.intersection(widened(m.apply(l->clip->path.bounds()), 1));
+    if (l->mask) within = within.intersection(drawnBounds(*l->mask, m));
+    if (within.isEmpty()) return false;
+    within = grown(within, blurReach(l->blurRadius * m.maxScale()));
+    for (const auto& inner : l->content.commands)
+        if (surelyMeets(inner, m, within)) return true;
+    return false;
+}
+
 // Where a list is taken apart around its light, besides the parts.
 struct SplitPlace {
     std::vector<size_t> path;
@@ -539,7 +564,13 @@ bool SurfaceRepaint::paintAtSites(const DisplayList& list, Surface surface, doub
         size_t d = 0;
         while (p[d] == livePath_[d]) ++d;
         const auto& commands = levels[d]->commands;
-        if (p[d] >= commands.size() || !drawnBounds(commands[p[d]], transforms[d], true).intersects(liveBounds_))
+        if (p[d] >= commands.size()) return false;
+        // Well inside, a part of it decides at once; else its bounds, as the split takes them.
+        constexpr double kRounding = 1e-3;
+        const Rect inside{liveBounds_.minX() + kRounding, liveBounds_.minY() + kRounding,
+                          liveBounds_.width() - 2 * kRounding, liveBounds_.height() - 2 * kRounding};
+        if (!surelyMeets(commands[p[d]], transforms[d], inside) &&
+            !drawnBounds(commands[p[d]], transforms[d], true).intersects(liveBounds_))
             return false;
     }
     // The live part as `list` has it, against the one kept.
