@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -133,6 +134,10 @@ inline bool operator==(const Layer& a, const Layer& b) {
            a.mask == b.mask && a.compositingGroup == b.compositingGroup && a.cachesContent == b.cachesContent &&
            a.animates == b.animates && a.content == b.content;
 }
+
+// A layer of a drawing: the indices of the commands that lead to it from the root, each into the
+// content of the layer before.
+using LayerPath = std::vector<std::size_t>;
 
 // Bounds of everything the list can touch, mapped by `transform`; blur spread included,
 // destination-out layers (which only remove) left out.

@@ -94,6 +94,9 @@ struct Splitter {
     const std::vector<size_t>& path;
     size_t liveDepth = 0;
     Rect bounds;
+    // When given: for each level down to the live part, where each command after the path went in
+    // the list over it (-1: nowhere).
+    std::vector<std::vector<int>>* overAt = nullptr;
 
     bool meets(const Command& c, const AffineTransform& t) const { return drawnBounds(c, t, true).intersects(bounds); }
 
@@ -112,9 +115,52 @@ struct Splitter {
             live.add(std::move(v));
             if (!o.content.empty()) over.add(std::move(o));
         }
+        std::vector<int>* placed = nullptr;
+        if (overAt) {
+            if (overAt->size() <= depth) overAt->resize(depth + 1);
+            placed = &(*overAt)[depth];
+            placed->assign(src.commands.size(), -1);
+        }
         for (size_t i = at + 1; i < src.commands.size(); ++i)
-            if (meets(src.commands[i], t)) over.add(src.commands[i]);
+            if (meets(src.commands[i], t)) {
+                over.add(src.commands[i]);
+                if (placed) (*placed)[i] = static_cast<int>(over.size()) - 1;
+            }
     }
+};
+
+// Whether some part of `c` reaches well inside `area` (by more than rounding could take away), so
+// that drawnBounds(c, t, true) surely meets it; false says nothing. Found at the first such part:
+// a card over the light is not walked whole to learn that it is still over it.
+bool surelyMeets(const Command& c, const AffineTransform& t, const Rect& area) {
+    const auto* l = std::get_if<Layer>(&c.variant());
+    if (!l) return drawnBounds(c, t, true).intersects(area);
+    if (!(l->opacity > 0) || area.isEmpty()) return false;
+    const AffineTransform m = l->transform.concatenating(t);
+    // As drawnBounds widens: an empty rectangle stays empty.
+    const auto widened = [](const Rect& r, double d) { return r.isEmpty() ? r : grown(r, d); };
+    if (l->backdropBlurRadius > 0) {
+        const Rect backdrop = l->clip ? widened(m.apply(l->clip->path.bounds()), 1) : drawnBounds(l->content, m);
+        if (backdrop.intersects(area)) return true;
+    }
+    // A part of the content counts as far as the clip and mask let it, widened by the blur.
+    Rect within = area;
+    if (l->clip) within = within.intersection(widened(m.apply(l->clip->path.bounds()), 1));
+    if (l->mask) within = within.intersection(drawnBounds(*l->mask, m));
+    if (within.isEmpty()) return false;
+    within = grown(within, blurReach(l->blurRadius * m.maxScale()));
+    for (const auto& inner : l->content.commands)
+        if (surelyMeets(inner, m, within)) return true;
+    return false;
+}
+
+// Where a list is taken apart around its light, besides the parts.
+struct SplitPlace {
+    std::vector<size_t> path;
+    size_t liveDepth = 0;
+    AffineTransform liveAt;
+    std::optional<Rect> clipped;
+    std::vector<std::vector<int>> overAt;
 };
 
 PixelRect clamped(const PixelRect& r, int width, int height) {
@@ -276,7 +322,15 @@ DisplayList* liveContent(DisplayList& list) {
     return level;
 }
 
-std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
+LayerPath liveLayerPath(const DisplayList& list) {
+    LayerPath path;
+    if (!findAnimated(list, path)) path.clear();
+    return path;
+}
+
+namespace {
+
+std::optional<LiveSplit> splitAround(const DisplayList& list, SplitPlace* place) {
     std::vector<size_t> path;
     if (!findAnimated(list, path)) return std::nullopt;
     Splitter splitter{path, 0, Rect{}};
@@ -293,6 +347,10 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
             Rect b = drawnBounds(command, t, true);
             if (clipped) b = b.intersection(*clipped);
             splitter.bounds = b;
+            if (place) {
+                place->liveAt = t;
+                place->clipped = clipped;
+            }
             break;
         }
         const AffineTransform m = l.transform.concatenating(t);
@@ -305,27 +363,45 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list) {
     }
     if (splitter.bounds.isEmpty()) return std::nullopt;
     LiveSplit out;
+    if (place) splitter.overAt = &place->overAt;
     splitter.take(list, AffineTransform{}, 0, out.under, out.live, out.over);
     if (!onlyCovers(out.over, AffineTransform{}, out.frosted)) return std::nullopt;
     out.bounds = splitter.bounds;
+    if (place) {
+        place->liveDepth = splitter.liveDepth;
+        place->path = std::move(path);
+    }
     return out;
 }
+
+} // namespace
+
+std::optional<LiveSplit> splitAroundLive(const DisplayList& list) { return splitAround(list, nullptr); }
 
 void SurfaceRepaint::plain(const DisplayList& list, Surface surface, double scale, PixelRect area) {
     main_.renderCleared(list, at(surface, area.x, area.y), area.width, area.height, surface.strideBytes, scale, area.x,
                         area.y);
 }
 
-PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double scale, PixelRect area) {
+PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double scale, PixelRect area,
+                                const std::vector<LayerPath>* sites) {
     lastLive_ = false;
+    // The kept split stands for this list only if this paint takes it in.
+    const bool known = sites && splitKept_;
+    splitKept_ = false;
     if (!surface.pixels || surface.strideBytes < surface.width * 4) return {};
     area = clamped(area, surface.width, surface.height);
     if (area.isEmpty()) return area;
     // Painting elsewhere leaves the kept pixels as they are on the surface; painting over them
     // otherwise than from them does not.
-    current_ = current_ && surface.width == surfaceWidth_ && surface.height == surfaceHeight_ && scale == scale_ &&
-               !overlaps(area, rect_);
-    auto split = splitAroundLive(list);
+    const bool sameSurface = surface.width == surfaceWidth_ && surface.height == surfaceHeight_ && scale == scale_;
+    current_ = current_ && sameSurface && !overlaps(area, rect_);
+    if (known && sameSurface) {
+        PixelRect painted;
+        if (paintAtSites(list, surface, scale, area, *sites, painted)) return painted;
+    }
+    SplitPlace place;
+    auto split = splitAround(list, &place);
     if (!split) {
         // Without a light the kept pixels are let go; while one shows, they wait for the frames
         // in which only it changes.
@@ -391,44 +467,18 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     if (!overList_ || *overList_ != split->over) {
         std::optional<Rect> changed;
         if (overList_ && !overList_->empty() && !split->over.empty()) changed = changedBounds(*overList_, split->over);
+        overList_ = std::move(split->over);
         if (changed) {
-            // Only the part of the kept pixels over the light that the change reaches.
-            const Rect px = Rect{changed->minX() * scale, changed->minY() * scale, changed->width() * scale,
-                                 changed->height() * scale}
-                                .integral()
-                                .intersection(Rect{static_cast<double>(rect.x), static_cast<double>(rect.y),
-                                                   static_cast<double>(w), static_cast<double>(h)});
-            if (!px.isEmpty()) {
-                const PixelRect part{static_cast<int>(px.minX()), static_cast<int>(px.minY()),
-                                     static_cast<int>(px.width()), static_cast<int>(px.height())};
-                // Drawn again on a buffer kept for it: such changes come many times a second. One
-                // left more than twice as large as the parts that now come (by a change all over
-                // the light, as a screen fading in) is cut to the largest of them.
-                const size_t size = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
-                overPartLargest_ = std::max(overPartLargest_, size);
-                if (++overPartUses_ == kOverPartUses) {
-                    if (overPartLargest_ * 2 < overPart_.size())
-                        overPart_ = std::vector<std::uint32_t>(overPartLargest_);
-                    overPartUses_ = 0;
-                    overPartLargest_ = 0;
-                }
-                if (overPart_.size() < size) overPart_.resize(size);
-                std::fill_n(overPart_.begin(), size, 0u);
-                main_.render(split->over, overPart_.data(), part.width, part.height, part.width * 4, scale, part.x,
-                             part.y);
-                over_.replace(part.x - rect.x, part.y - rect.y, overPart_.data(), part.width, part.height, w);
-                repainted = unite(repainted, part);
-            }
+            repainted = unite(repainted, repaintOver(*changed));
         } else {
             over_.clear();
-            if (!split->over.empty()) {
+            if (!overList_->empty()) {
                 Bitmap pixels(w, h);
-                main_.render(split->over, pixels.data(), w, h, w * 4, scale, rect.x, rect.y);
+                main_.render(*overList_, pixels.data(), w, h, w * 4, scale, rect.x, rect.y);
                 over_.keep(pixels.data(), w, h, static_cast<size_t>(w));
             }
             whole = true;
         }
-        overList_ = std::move(split->over);
         ++overCount_;
     }
     if (whole) repainted = rect;
@@ -436,7 +486,150 @@ PixelRect SurfaceRepaint::paint(const DisplayList& list, Surface surface, double
     current_ = true;
     surfaceWidth_ = surface.width;
     surfaceHeight_ = surface.height;
+    livePath_ = std::move(place.path);
+    liveDepth_ = place.liveDepth;
+    liveAt_ = place.liveAt;
+    liveClipped_ = place.clipped;
+    liveBounds_ = split->bounds;
+    overAt_ = std::move(place.overAt);
+    splitKept_ = true;
     return repainted;
+}
+
+PixelRect SurfaceRepaint::repaintOver(const Rect& changed) {
+    const double scale = scale_;
+    const PixelRect rect = rect_;
+    // Only the part of the kept pixels over the light that the change reaches.
+    const Rect px =
+        Rect{changed.minX() * scale, changed.minY() * scale, changed.width() * scale, changed.height() * scale}
+            .integral()
+            .intersection(Rect{static_cast<double>(rect.x), static_cast<double>(rect.y),
+                               static_cast<double>(rect.width), static_cast<double>(rect.height)});
+    if (px.isEmpty()) return {};
+    const PixelRect part{static_cast<int>(px.minX()), static_cast<int>(px.minY()), static_cast<int>(px.width()),
+                         static_cast<int>(px.height())};
+    // Drawn again on a buffer kept for it: such changes come many times a second. One left more than
+    // twice as large as the parts that now come (by a change all over the light, as a screen fading
+    // in) is cut to the largest of them.
+    const size_t size = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
+    overPartLargest_ = std::max(overPartLargest_, size);
+    if (++overPartUses_ == kOverPartUses) {
+        if (overPartLargest_ * 2 < overPart_.size()) overPart_ = std::vector<std::uint32_t>(overPartLargest_);
+        overPartUses_ = 0;
+        overPartLargest_ = 0;
+    }
+    if (overPart_.size() < size) overPart_.resize(size);
+    std::fill_n(overPart_.begin(), size, 0u);
+    main_.render(*overList_, overPart_.data(), part.width, part.height, part.width * 4, scale, part.x, part.y);
+    over_.replace(part.x - rect.x, part.y - rect.y, overPart_.data(), part.width, part.height, rect.width);
+    return part;
+}
+
+bool SurfaceRepaint::paintAtSites(const DisplayList& list, Surface surface, double scale, PixelRect area,
+                                  const std::vector<LayerPath>& sites, PixelRect& painted) {
+    if (!underList_ || !liveList_ || !overList_ || rect_.isEmpty() || !rect_.contains(area) || scale != scale_ ||
+        livePath_.empty() || liveDepth_ >= livePath_.size() || overAt_.size() != liveDepth_ + 1)
+        return false;
+    // Each site: in the light's own layer, or in a command after the path to it that lies over the
+    // light (found where the split put it). Anything else is taken apart again.
+    std::vector<std::pair<LayerPath, LayerPath>> over;
+    bool inLight = false;
+    for (const LayerPath& p : sites) {
+        size_t d = 0;
+        while (d < p.size() && d < livePath_.size() && p[d] == livePath_[d]) ++d;
+        if (d == livePath_.size()) {
+            inLight = true;
+            continue;
+        }
+        if (d == p.size() || d > liveDepth_ || p[d] < livePath_[d]) return false;
+        const std::vector<int>& placed = overAt_[d];
+        if (p[d] >= placed.size() || placed[p[d]] < 0) return false;
+        LayerPath q(d, 0); // through the shells of the layers on the path
+        q.push_back(static_cast<size_t>(placed[p[d]]));
+        q.insert(q.end(), p.begin() + static_cast<std::ptrdiff_t>(d) + 1, p.end());
+        over.emplace_back(std::move(q), p);
+    }
+    // The levels of `list` on the way to the live part, with their transforms.
+    std::vector<const DisplayList*> levels{&list};
+    std::vector<AffineTransform> transforms{AffineTransform{}};
+    for (size_t d = 0; d < liveDepth_; ++d) {
+        const auto& commands = levels.back()->commands;
+        if (livePath_[d] >= commands.size()) return false;
+        const auto* l = std::get_if<Layer>(&commands[livePath_[d]].variant());
+        if (!l) return false;
+        transforms.push_back(l->transform.concatenating(transforms.back()));
+        levels.push_back(&l->content);
+    }
+    // A command over the light that no longer reaches where the light draws would have been left out.
+    for (const auto& site : over) {
+        const LayerPath& p = site.second;
+        size_t d = 0;
+        while (p[d] == livePath_[d]) ++d;
+        const auto& commands = levels[d]->commands;
+        if (p[d] >= commands.size()) return false;
+        // Well inside, a part of it decides at once; else its bounds, as the split takes them.
+        constexpr double kRounding = 1e-3;
+        const Rect inside{liveBounds_.minX() + kRounding, liveBounds_.minY() + kRounding,
+                          liveBounds_.width() - 2 * kRounding, liveBounds_.height() - 2 * kRounding};
+        if (!surelyMeets(commands[p[d]], transforms[d], inside) &&
+            !drawnBounds(commands[p[d]], transforms[d], true).intersects(liveBounds_))
+            return false;
+    }
+    // The live part as `list` has it, against the one kept.
+    const Command* live = nullptr;
+    if (inLight) {
+        const auto& commands = levels[liveDepth_]->commands;
+        if (livePath_[liveDepth_] >= commands.size()) return false;
+        live = &commands[livePath_[liveDepth_]];
+    }
+    Command* kept = nullptr;
+    if (live) {
+        DisplayList* level = &*liveList_;
+        for (size_t d = 0; d < liveDepth_ && level->commands.size() == 1; ++d)
+            level = &std::get<Layer>(static_cast<CommandVariant&>(level->commands.front())).content;
+        if (level->commands.size() != 1) return false;
+        kept = &level->commands.front();
+        if (*kept == *live) {
+            kept = nullptr;
+        } else {
+            Rect b = drawnBounds(*live, liveAt_, true);
+            if (liveClipped_) b = b.intersection(*liveClipped_);
+            if (b != liveBounds_) return false;
+        }
+    }
+    const auto taken = takeChangesAt(*overList_, list, over);
+    if (!taken) return false;
+    std::vector<LiveSplit::Frosted> frosted;
+    if (!onlyCovers(*overList_, AffineTransform{}, frosted)) {
+        // Taken in, but no longer laid on alone: taken apart anew.
+        overList_.reset();
+        return false;
+    }
+    bool whole = false;
+    if (kept) {
+        *kept = *live;
+        std::vector<LiveSplit::Frosted> inside;
+        keepsLight_ = onlyCovers(*liveList_, AffineTransform{}, inside) && inside.empty();
+        lightDrawn_ = false;
+        whole = true;
+    }
+    frosted_ = frostedParts(frosted, scale, surface.width, surface.height);
+    if (frosted_.empty())
+        list_.reset();
+    else if (list_)
+        takeChanges(*list_, list, sites);
+    else
+        list_ = list;
+    PixelRect repainted = area;
+    if (taken->changed) {
+        repainted = unite(repainted, repaintOver(*taken->changed));
+        ++overCount_;
+    }
+    if (whole) repainted = rect_;
+    painted = compose(surface, repainted);
+    current_ = true;
+    splitKept_ = true;
+    return true;
 }
 
 PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
@@ -714,14 +907,12 @@ PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface)
         surface.strideBytes < surface.width * 4 || !liveList_ || !underList_ || !overList_ || rect_.isEmpty())
         return {};
     DisplayList* live = liveContent(*liveList_);
-    if (!live) return {};
+    DisplayList* shown = list_ ? liveContent(*list_) : nullptr;
+    // Both take the frame, or neither: the kept lists stay those of the list painted.
+    if (!live || (list_ && !shown)) return {};
     *live = content;
     lightDrawn_ = false;
-    if (list_) {
-        DisplayList* shown = liveContent(*list_);
-        if (!shown) return {};
-        *shown = content;
-    }
+    if (shown) *shown = content;
     return compose(surface, rect_);
 }
 
@@ -877,6 +1068,7 @@ std::size_t SurfaceRepaint::keptBytes() const {
 
 void SurfaceRepaint::clear() {
     current_ = false;
+    splitKept_ = false;
     underList_.reset();
     liveList_.reset();
     overList_.reset();

@@ -37,6 +37,8 @@ std::optional<LiveSplit> splitAroundLive(const DisplayList& list);
 
 // The content of the first animated layer of `list`; none without one.
 DisplayList* liveContent(DisplayList& list);
+// The path to that layer; empty without one.
+LayerPath liveLayerPath(const DisplayList& list);
 
 // A rectangle of whole pixels.
 struct PixelRect {
@@ -60,8 +62,11 @@ public:
     // first. When `area` lies within the light's rectangle, it is painted from the kept pixels and
     // the light: all of that rectangle when the light or what lies under it changed, else `area`
     // and what changed over the light (and around frosted layers over it that this meets). The
-    // rectangle painted is returned.
-    PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area);
+    // rectangle painted is returned. With `sites`, `list` is known to differ from the list of the
+    // last paint (with the light's frames laid in by paintLive since) only in the content of the
+    // layers at these paths: what lies under and over the light is then not taken apart again.
+    PixelRect paint(const DisplayList& list, Surface surface, double scale, PixelRect area,
+                    const std::vector<LayerPath>* sites = nullptr);
     // A frame in which only the light's own content changed (to `content`) since the last paint:
     // its rectangle painted from the kept pixels and the light, and around frosted layers over it
     // everything again. Nothing is painted (an empty
@@ -79,6 +84,13 @@ public:
 
 private:
     void plain(const DisplayList& list, Surface surface, double scale, PixelRect area);
+    // paint() with `sites` that all lie over the light or in the light's own layer, from the kept
+    // split; false (and nothing painted) otherwise.
+    bool paintAtSites(const DisplayList& list, Surface surface, double scale, PixelRect area,
+                      const std::vector<LayerPath>& sites, PixelRect& painted);
+    // What lies over the light changed (to overList_) within `changed` (in the list's space): that
+    // part of its kept pixels drawn again; the part (empty: none).
+    PixelRect repaintOver(const Rect& changed);
     // `repainted` (within the light's rectangle) from the kept pixels and the light, then the
     // frosted parts it meets painted whole; returns all that was painted.
     PixelRect compose(Surface surface, PixelRect repainted);
@@ -185,6 +197,17 @@ private:
     // (nothing painted) when the part is not of that plain kind.
     bool paintFrostedFromCover(Surface surface, const PixelRect& part);
     std::optional<DisplayList> list_;
+    // The split of the last paint's list while the kept lists are of it: the path to the animated
+    // layer, the depth on it of the live part, where that part can draw (its own bounds in the list's
+    // space at `liveAt_`, cut to the clips around it), and for each level down to the live part, at
+    // which index each command after the path went into the list over the light (-1: none).
+    bool splitKept_ = false;
+    LayerPath livePath_;
+    size_t liveDepth_ = 0;
+    AffineTransform liveAt_;
+    std::optional<Rect> liveClipped_;
+    Rect liveBounds_;
+    std::vector<std::vector<int>> overAt_;
     bool lastLive_ = false;
     // The kept pixels and lists are those of the last paint, on a surface of this size.
     bool current_ = false;

@@ -255,6 +255,101 @@ TEST(DamageTest, TakingTheChangesEndsEqualWithTheSameBoundsAndLeavesTheRestInPla
     EXPECT_EQ(shown, DisplayList{}.fill(Path::rect({0, 0, 4, 4}), Color::black())) << "another drawing altogether";
 }
 
+// A host told where its drawing changed (the layers a countdown's digits were drawn into again)
+// compares only there: it ends equal to the next drawing with the same changed bounds as comparing
+// everything, bit for bit, also when several changes meet under one clip, and when what it was told
+// does not lead to such layers it compares everything.
+TEST(DamageTest, TakingTheChangesAtKnownLayersEqualsTakingThemEverywhere) {
+    // The window's root, a clipped card in it with two figures and a blurred glow, a panel after it.
+    const auto drawing = [](double a, double b, double glowY, double panel, double leftX = 0) {
+        const auto figure = [](double y, double x, double inside) {
+            Layer l;
+            l.transform = AffineTransform::translation(x, 0);
+            l.content.fill(Path::rect({inside, y, 8, 12}), Color::rgb(1, 1, 1));
+            return l;
+        };
+        Layer card;
+        card.transform = AffineTransform::translation(10, 12);
+        card.clip = ClipPath{Path::roundedRect({0, 0, 100, 40}, 6), FillRule::nonZero};
+        card.content.fill(Path::rect({0, 0, 100, 40}), Color::rgb(0.2, 0.3, 0.4));
+        card.content.add(figure(a, 10, leftX));
+        card.content.add(figure(b, 80, 0));
+        Layer blurred;
+        blurred.blurRadius = 3;
+        Layer glow;
+        glow.content.fill(Path::ellipse({20, glowY, 10, 10}), Color::rgb(1, 0.8, 0.2));
+        blurred.content.add(glow);
+        card.content.add(blurred);
+        Layer root;
+        root.content.fill(Path::rect({0, 0, 160, 120}), Color::rgb(0.9, 0.9, 0.9));
+        root.content.add(card);
+        root.content.fill(Path::rect({panel, 90, 40, 20}), Color::rgb(0.1, 0.1, 0.1));
+        DisplayList list;
+        list.add(root);
+        return list;
+    };
+    struct Case {
+        std::string name;
+        DisplayList next;
+        std::vector<LayerPath> sites;
+        std::optional<DisplayList> from; // else `first`
+    };
+    const DisplayList first = drawing(4, 4, 10, 20);
+    const LayerPath left{0, 1, 1}, right{0, 1, 2}, glow{0, 1, 3, 0};
+    const std::vector<Case> cases{
+        {"nothing", first, {}, std::nullopt},
+        {"nothing where told", first, {left}, std::nullopt},
+        {"one figure", drawing(9, 4, 10, 20), {left}, std::nullopt},
+        // The clip cuts the union of what changed inside it, not each change alone.
+        {"both figures, far apart under the clip", drawing(30, -20, 10, 20), {right, left}, std::nullopt},
+        {"one figure moving beyond the clip, one within it",
+         drawing(30, 20, 10, 20, -200),
+         {left, right},
+         drawing(4, 4, 10, 20, -200)},
+        {"under a blur", drawing(4, 4, 16, 20), {glow}, std::nullopt},
+        {"a layer and one inside it", drawing(4, 4, 16, 20), {glow, {0, 1, 3}}, std::nullopt},
+        {"told twice", drawing(9, 4, 10, 20), {left, left}, std::nullopt},
+        {"the card whole", drawing(9, 30, 16, 20), {{0, 1}}, std::nullopt},
+        // Told of places that are no layers: compared everywhere, which finds the panel moved too.
+        {"a path to a fill", drawing(9, 4, 10, 60), {{0, 2}}, std::nullopt},
+        {"a path past the end", drawing(9, 4, 10, 60), {{0, 7}}, std::nullopt},
+        {"no path", drawing(9, 4, 10, 60), {LayerPath{}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayList everywhere = c.from.value_or(first), told = everywhere;
+        const auto expected = takeChanges(everywhere, c.next);
+        const auto found = takeChanges(told, c.next, c.sites);
+        ASSERT_EQ(found.has_value(), expected.has_value());
+        if (found) {
+            EXPECT_EQ(found->minX(), expected->minX());
+            EXPECT_EQ(found->minY(), expected->minY());
+            EXPECT_EQ(found->width(), expected->width());
+            EXPECT_EQ(found->height(), expected->height());
+        }
+        EXPECT_EQ(told, c.next);
+    }
+
+    // Between lists of different shapes: the card alone in a root of its own in one, among the rest
+    // in the other.
+    const auto cardAlone = [](const DisplayList& list) {
+        Layer root;
+        root.content.add(std::get<Layer>(list.commands[0].variant()).content.commands[1]);
+        DisplayList out;
+        out.add(root);
+        return out;
+    };
+    const DisplayList next = drawing(30, -20, 16, 20);
+    DisplayList card = cardAlone(first);
+    const auto alone = changedBounds(card, cardAlone(next));
+    const auto taken = takeChangesAt(card, next, {{{0, 0, 2}, right}, {{0, 0, 1}, left}, {{0, 0, 3, 0}, glow}});
+    ASSERT_TRUE(taken && taken->changed && alone);
+    EXPECT_EQ(*taken->changed, *alone);
+    EXPECT_EQ(card, cardAlone(next));
+    EXPECT_FALSE(takeChangesAt(card, next, {{{0, 0, 0}, left}})) << "no such layer in the card's list";
+    EXPECT_FALSE(takeChangesAt(card, next, {{{0, 0, 1}, left}, {{0, 0, 1}, right}})) << "one layer for two";
+}
+
 TEST(DamageTest, TheLiveSplitTakesTheLightWithWhatMustBeDrawnWithIt) {
     const Image green = solid(Color::rgb(0.1, 0.4, 0.3));
     const DisplayList list = card(green, Color::white());
@@ -1002,5 +1097,136 @@ TEST(DamageTest, FrostedLayersOverALightRepaintOnlyWhereTheyReach) {
         // The light's frame alone, without the views drawn again.
         EXPECT_FALSE(repaint.paintLive(alone, s).isEmpty()) << scale;
         EXPECT_LE(worstDifference(surface, whole(frosted(a, 36, 76), scale)), 1) << "alone at " << scale;
+    }
+}
+
+// A window told where its drawing changed since the last paint (the layers a countdown's digits were
+// drawn into again, the light's own layer) paints each frame as it would had it taken the drawing
+// apart again: the same pixels, the same rectangle, whether the change lies over the light, in the
+// light (laid in with a change over it in one frame), under it, away from it, or makes what lies
+// over it blend with it; with a frosted panel over the light as well.
+TEST(DamageTest, PaintingWhereTheDrawingIsKnownToHaveChangedEqualsTakingItApartAgain) {
+    const Image a = solid(Color::rgb(0.1, 0.4, 0.3)), b = solid(Color::rgb(0.05, 0.3, 0.2)),
+                c = solid(Color::rgb(0.2, 0.5, 0.35));
+    struct Look {
+        Image light;
+        double digitX = 60, digitY = 44;
+        Color ground = Color::rgb(0.95, 0.95, 0.9);
+        bool blends = false;  // the digit blends with what lies beneath it
+        bool frosted = false; // a frosted panel over the light
+        bool frostedDigit = false; // the digit on a frosted tile of its own
+    };
+    // The window's root layer: the ground, the light in its clipped group, the digits' layer over it
+    // (each digit in a layer of its own, as a canvas draws), and a panel.
+    const auto scene = [](const Look& look) {
+        Layer ground;
+        ground.content.fill(Path::rect({0, 0, kWidth, kHeight}), look.ground);
+        Layer group;
+        group.compositingGroup = true;
+        group.clip = ClipPath{Path::roundedRect({20, 20, 120, 80}, 10), FillRule::nonZero};
+        Layer moving;
+        moving.animates = true;
+        moving.content.image(look.light, {20, 20, 120, 80});
+        group.content.add(moving);
+        Layer digit;
+        if (look.blends) {
+            Layer blended;
+            blended.blendMode = BlendMode::overlay;
+            blended.content.fill(Path::rect({look.digitX, look.digitY, 12, 18}), Color::white());
+            digit.content.add(blended);
+        } else {
+            if (look.frostedDigit) {
+                Layer tile;
+                tile.backdropBlurRadius = 3;
+                tile.clip = ClipPath{Path::rect({look.digitX, look.digitY, 12, 18}), FillRule::nonZero};
+                digit.content.add(tile);
+            }
+            digit.content.fill(Path::roundedRect({look.digitX, look.digitY, 12, 18}, 3), Color::rgb(1, 1, 1, 0.9));
+        }
+        Layer digits; // leaves where the light draws as its digit does
+        digits.content.add(digit);
+        Layer panel;
+        if (look.frosted) {
+            Layer material;
+            material.backdropBlurRadius = 3;
+            material.clip = ClipPath{Path::roundedRect({90, 30, 40, 20}, 5), FillRule::nonZero};
+            panel.content.add(material);
+            panel.content.fill(Path::roundedRect({90, 30, 40, 20}, 5), Color::white().withAlpha(0.3));
+        }
+        Layer root;
+        root.content.add(ground);
+        root.content.add(group);
+        root.content.add(digits);
+        root.content.add(panel);
+        DisplayList list;
+        list.add(root);
+        return list;
+    };
+    const LayerPath digit{0, 2, 0}, light{0, 1, 0}, ground{0, 0}, panel{0, 3};
+    struct Frame {
+        std::string name;
+        Look look;
+        std::vector<LayerPath> sites;
+        bool laidIn = false; // the light's frame laid in alone (paintLive) before
+    };
+    const std::vector<Frame> frames{
+        {"first", {a}, {}},
+        {"digit rolled", {a, 60, 50}, {digit}},
+        {"light laid in", {b, 60, 50}, {}, true},
+        {"digit rolled after it", {b, 60, 56}, {digit, light}},
+        {"light and digit in one frame", {c, 60, 62}, {light, digit}},
+        {"nothing where told", {c, 60, 62}, {digit}},
+        {"ground beneath", {c, 60, 62, Color::rgb(0.9, 0.92, 0.95)}, {ground}},
+        {"digit rolled again", {c, 60, 40, Color::rgb(0.9, 0.92, 0.95)}, {digit}},
+        {"digit away from the light", {c, 2, 2, Color::rgb(0.9, 0.92, 0.95)}, {digit}},
+        {"digit back over it", {c, 64, 44, Color::rgb(0.9, 0.92, 0.95)}, {digit}},
+        {"digit blending", {c, 64, 44, Color::rgb(0.9, 0.92, 0.95), true}, {digit}},
+        {"digit covering again", {c, 64, 50, Color::rgb(0.9, 0.92, 0.95)}, {digit}},
+        // Away from the light, though its blur would reach it: no longer over it.
+        {"digit on a frosted tile", {c, 64, 50, Color::rgb(0.9, 0.92, 0.95), false, false, true}, {digit}},
+        {"frosted digit away", {c, 2, 2, Color::rgb(0.9, 0.92, 0.95), false, false, true}, {digit}},
+        {"frosted digit back", {c, 64, 56, Color::rgb(0.9, 0.92, 0.95), false, false, true}, {digit}},
+        {"digit off its tile", {c, 64, 50, Color::rgb(0.9, 0.92, 0.95)}, {digit}},
+        {"frosted panel comes", {c, 64, 50, Color::rgb(0.9, 0.92, 0.95), false, true}, {panel}},
+        {"digit under the panel's reach", {c, 84, 36, Color::rgb(0.9, 0.92, 0.95), false, true}, {digit}},
+        {"light laid in under the panel", {a, 84, 36, Color::rgb(0.9, 0.92, 0.95), false, true}, {}, true},
+        {"digit rolled under it", {a, 84, 40, Color::rgb(0.9, 0.92, 0.95), false, true}, {light, digit}},
+        {"and again", {a, 84, 46, Color::rgb(0.9, 0.92, 0.95), false, true}, {digit}},
+    };
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
+        Bitmap told(w, h), apart(w, h);
+        const SurfaceRepaint::Surface toldSurface{told.data(), w, h, w * 4}, apartSurface{apart.data(), w, h, w * 4};
+        SurfaceRepaint atSites, again;
+        DisplayList last;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            SCOPED_TRACE(f.name);
+            DisplayList now = scene(f.look);
+            if (f.laidIn) {
+                const DisplayList* content = liveContent(now);
+                ASSERT_TRUE(content);
+                EXPECT_FALSE(atSites.paintLive(*content, toldSurface).isEmpty());
+                EXPECT_FALSE(again.paintLive(*content, apartSurface).isEmpty());
+                ASSERT_EQ(told, apart);
+                last = now;
+                continue;
+            }
+            PixelRect area{0, 0, w, h};
+            if (i > 0) {
+                const auto part = changedPixels(last, now, scale, told);
+                if (!part) continue;
+                area = *part;
+            }
+            const PixelRect one = atSites.paint(now, toldSurface, scale, area, i > 0 ? &f.sites : nullptr);
+            const bool live = atSites.lastPaintWasLive();
+            const PixelRect other = again.paint(now, apartSurface, scale, area);
+            EXPECT_EQ(one, other);
+            EXPECT_EQ(live, again.lastPaintWasLive());
+            ASSERT_EQ(told, apart) << "the same pixels";
+            EXPECT_LE(worstDifference(told, whole(now, scale)), 1);
+            last = now;
+        }
     }
 }

@@ -168,6 +168,7 @@ bool ViewWindowContent::applyLive() {
         return false;
     }
     *content = std::move(after);
+    if (changedSince_) changedSince_->push_back(liveLayerPath(last_));
     return true;
 }
 
@@ -190,11 +191,25 @@ std::optional<WindowContent::LiveUpdate> ViewWindowContent::liveUpdate(Size size
 DisplayList ViewWindowContent::draw(Size size, double time) {
     DisplayList fresh;
     const DisplayList& drawn = drawing(size, time, fresh);
+    // A copy handed elsewhere: the next drawing() tells nothing of what changed.
+    changedSince_.reset();
+    keptChanges_.reset();
     if (&drawn == &fresh) return fresh;
     return drawn;
 }
 
 const DisplayList& ViewWindowContent::drawing(Size size, double time, DisplayList& fresh) {
+    const DisplayList& out = keptDrawing(size, time, fresh);
+    if (&out == &last_) {
+        keptChanges_ = std::exchange(changedSince_, std::vector<LayerPath>{});
+    } else {
+        keptChanges_.reset();
+        changedSince_.reset();
+    }
+    return out;
+}
+
+const DisplayList& ViewWindowContent::keptDrawing(Size size, double time, DisplayList& fresh) {
     applyLive();
     // Only a timed view wants this frame and its time has not come: nothing else can differ.
     if (redrawWanted_ && !lastMoved_ && !redrawAsked_ && size == lastSize_ && !host_.needsUpdate()) {
@@ -280,6 +295,7 @@ const DisplayList& ViewWindowContent::drawing(Size size, double time, DisplayLis
     lastMoved_ = presentation_.isAnimating(time) || !presentation_.ghosts().empty();
     lastSize_ = size;
     lastKept_ = redrawWanted_;
+    changedSince_.reset(); // drawn anew
     if (lastKept_) {
         // Moved, not copied: what its commands hold stays where it is, and alone_ finds it by index.
         last_ = std::move(list);
@@ -364,6 +380,7 @@ bool ViewWindowContent::redrawAlone(double time) {
                 return false;
             }
             shown->content = std::move(std::get<Layer>(static_cast<CommandVariant&>(drawing.commands.front())).content);
+            if (changedSince_) changedSince_->push_back(view.path);
         }
     }
     if (!redraw.onlyAlone) {

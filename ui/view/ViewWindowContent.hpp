@@ -35,6 +35,7 @@ public:
     DisplayList draw(Size size, double time) override;
     // The last drawing itself while it is kept for the next frame (until the next call).
     const DisplayList& drawing(Size size, double time, DisplayList& fresh) override;
+    std::optional<std::vector<LayerPath>> keptChanges() const override { return keptChanges_; }
     // While only a light's frames change: each new one laid into the last drawing.
     std::optional<LiveUpdate> liveUpdate(Size size, double time) override;
     // Also while a view asked to be drawn again (ui/view/FrameRedraw.hpp).
@@ -116,6 +117,12 @@ private:
     Size lastSize_;
     DisplayList last_;
     bool lastKept_ = false; // last_ holds the last drawing
+    // Since drawing() last handed last_ over (none: it did not, or a drawing was made anew since):
+    // the layers of last_ whose content was laid in or drawn again; and what the call that handed
+    // it over last found so.
+    std::optional<std::vector<LayerPath>> changedSince_;
+    std::optional<std::vector<LayerPath>> keptChanges_;
+    const DisplayList& keptDrawing(Size size, double time, DisplayList& fresh);
     // The views that alone asked for the next drawing, and the path of command indices to the
     // layer holding what each drew in last_.
     struct AloneView {

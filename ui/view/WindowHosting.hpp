@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -40,6 +41,10 @@ public:
         fresh = draw(size, time);
         return fresh;
     }
+    // Right after drawing() handed over the drawing it keeps: where that can differ from the kept
+    // drawing it handed over on the call before (with no draw() between), which is only in the
+    // content of the layers at these paths; none when it may differ anywhere.
+    virtual std::optional<std::vector<LayerPath>> keptChanges() const { return std::nullopt; }
     // Asked first on a frame after one that was drawn: when nothing but the content of the
     // drawing's first layer that moves on its own (`Layer::animates`) can differ from that
     // drawing, the frame needs no draw(). Then `content` is that layer's new content, or none

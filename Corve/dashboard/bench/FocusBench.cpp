@@ -294,6 +294,10 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
     std::vector<double> samples;
     double step = 1;
     std::int64_t frames = 0, paintedPixels = 0;
+    // As the window keeps them: whether `painted` is the kept drawing last handed over, and where it
+    // changed since the repaint took it.
+    bool paintedKept = false;
+    std::optional<std::vector<ui::LayerPath>> unpainted;
     for (auto _ : bench) {
         bench.PauseTiming();
         // Back and forth, so that the session runs through every iteration.
@@ -303,22 +307,33 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
-            // As the window takes it: the drawing the content keeps, brought into the one painted.
+            // As the window takes it: the drawing the content keeps, brought into the one painted
+            // where the content says it changed.
             ui::DisplayList fresh;
             const ui::DisplayList& list = content->drawing(kSize, time += 1.0 / 60, fresh);
             std::optional<ui::Rect> changed;
             if (&list == &fresh) {
                 changed = ui::changedBounds(painted, fresh);
                 painted = std::move(fresh);
+                paintedKept = false;
+                unpainted.reset();
             } else {
-                changed = ui::takeChanges(painted, list);
+                const auto sites = paintedKept ? content->keptChanges() : std::nullopt;
+                changed = sites ? ui::takeChanges(painted, list, *sites) : ui::takeChanges(painted, list);
+                paintedKept = true;
+                if (sites && unpainted)
+                    unpainted->insert(unpainted->end(), sites->begin(), sites->end());
+                else
+                    unpainted.reset();
             }
             if (!changed) continue;
             const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
             if (area.isEmpty()) continue;
             const ui::PixelRect done = repaint.paint(painted, surface, 1,
                                                      {static_cast<int>(area.minX()), static_cast<int>(area.minY()),
-                                                      static_cast<int>(area.width()), static_cast<int>(area.height())});
+                                                      static_cast<int>(area.width()), static_cast<int>(area.height())},
+                                                     unpainted ? &*unpainted : nullptr);
+            unpainted.emplace();
             paintedPixels += static_cast<std::int64_t>(done.width) * done.height;
             ++frames;
         }

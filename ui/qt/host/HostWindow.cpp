@@ -268,6 +268,11 @@ struct HostWindow::Impl {
     bool storeTurns = false;
     // The drawing that the frame shows, so that the next frame repaints only what differs.
     DisplayList painted;
+    // `painted` is the kept drawing the content handed over last, as it was brought up to since.
+    bool paintedKept = false;
+    // Where `painted` changed since the repaint last took it: the content of the layers at these
+    // paths (none: anywhere).
+    std::optional<std::vector<LayerPath>> unpainted;
     bool hasPainted = false;
     double paintedScale = 0;
     bool screenLocked = false;
@@ -515,8 +520,17 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
     if (&list == &fresh) {
         if (!whole) changed = changedBounds(painted, fresh);
         painted = std::move(fresh);
+        paintedKept = false;
+        unpainted.reset();
     } else {
-        changed = takeChanges(painted, list);
+        // Where the content says its drawing changed, only there is it compared.
+        const auto sites = paintedKept ? content->keptChanges() : std::nullopt;
+        changed = sites ? takeChanges(painted, list, *sites) : takeChanges(painted, list);
+        paintedKept = true;
+        if (sites && unpainted)
+            unpainted->insert(unpainted->end(), sites->begin(), sites->end());
+        else
+            unpainted.reset();
     }
     QRect area(QPoint(0, 0), size);
     if (!whole) {
@@ -539,8 +553,10 @@ std::optional<HostWindow::Impl::Painted> HostWindow::Impl::paint(double time, bo
                      static_cast<qint64>(size.width()) * size.height();
     {
         // Also a light as large as the window paints only itself between the kept pixels.
-        const PixelRect drawn =
-            repaint.paint(painted, surface, dpr, {target.x(), target.y(), target.width(), target.height()});
+        const PixelRect drawn = repaint.paint(painted, surface, dpr,
+                                              {target.x(), target.y(), target.width(), target.height()},
+                                              unpainted ? &*unpainted : nullptr);
+        unpainted.emplace();
         // A light's frame paints the light's whole rectangle.
         if (drawn != PixelRect{target.x(), target.y(), target.width(), target.height()}) {
             area = pointsOf(drawn);
@@ -612,6 +628,8 @@ void HostWindow::Impl::releasePixels() {
     repaint.clear();
     frameImage = QImage();
     painted = DisplayList();
+    paintedKept = false;
+    unpainted.reset();
     hasPainted = false;
     store.reset();
     paintedInStore = false;

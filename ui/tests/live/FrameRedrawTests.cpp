@@ -1,5 +1,6 @@
 // A view that asks its window for frames of its own (a light drawn elsewhere): frames before the
 // time it asked for repeat the last drawing, unless it says that what it shows has changed.
+#include "ui/draw/Damage.hpp"
 #include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/FrameRedraw.hpp"
 #include "ui/view/ViewWindowContent.hpp"
@@ -330,4 +331,102 @@ TEST(FrameRedraw, ALightFrameDrawnWithinItsStepIsShownByThatFrame) {
             EXPECT_NEAR(content.nextFrameTime(t).value_or(0), t + 0.1, 1e-9);
         }
     }
+}
+
+namespace {
+
+// A countdown's digit rolling (drawn alone on each frame until t = 1) beside a light laid in from
+// elsewhere, and a mark that a state of the view's own changes.
+struct RollingByALight {
+    std::shared_ptr<FrameRedraw::LiveReplacer> replace;
+    std::shared_ptr<int> lightFrame = std::make_shared<int>(0); // the light's latest frame
+    std::shared_ptr<std::function<void()>> toggle = std::make_shared<std::function<void()>>();
+    static DisplayList light(int frame) {
+        DisplayList l;
+        l.fill(Path::rect({0, 0, 50, 40}), Color::rgb(0, frame / 20.0, 0.5));
+        return l;
+    }
+    View body(Context& ctx) const {
+        auto marked = ctx.state<bool>(false);
+        *toggle = [marked] { marked.set(!*marked); };
+        View lit = Canvas([replace = replace, frame = *lightFrame](CanvasContext& c) {
+            *replace = FrameRedraw::liveReplacer();
+            Layer moving;
+            moving.animates = true;
+            moving.content = light(frame);
+            c.list.add(std::move(moving));
+        });
+        View digit = Canvas([](CanvasContext& c) {
+            const double t = FrameRedraw::frameTime();
+            if (t < 1) FrameRedraw::after(0);
+            c.list.fill(Path::rect({10, 30 * std::min(t, 1.0), 10, 10}), Color::rgb(1, 1, 1));
+        });
+        View mark = Canvas([on = *marked](CanvasContext& c) {
+            c.list.fill(Path::rect({0, 0, on ? 20.0 : 10.0, 4}), Color::rgb(1, 0, 0));
+        });
+        return VStack({lit.frame(50, 40), digit.frame(50, 40), mark.frame(50, 4)});
+    }
+};
+
+} // namespace
+
+// A window that keeps its copy of the drawing is told, frame after frame, where the kept drawing
+// changed since it was handed over: the layers a view was drawn into again alone, the light's layer
+// where a frame of it was laid in (also within the drawing itself). Bringing its copy up to date
+// there alone gives the drawing, as comparing everywhere does; after a drawing made anew, or a copy
+// handed elsewhere, it is told nothing.
+TEST(FrameRedraw, WhatTheKeptDrawingIsSaidToChangeInIsAllThatChanged) {
+    auto replace = std::make_shared<FrameRedraw::LiveReplacer>();
+    const RollingByALight view{replace};
+    ViewWindowContent content(view);
+    content.setNeedsDisplay = [] {};
+    const Size size{50, 84};
+    DisplayList painted;
+    bool paintedKept = false;
+    int told = 0, toldOfTheLight = 0;
+    for (int frame = 0; frame <= 75; ++frame) {
+        const double t = frame / 60.0;
+        SCOPED_TRACE(frame);
+        if (frame > 0 && frame % 3 == 0 && *replace) {
+            int& shown = *view.lightFrame;
+            (*replace)(RollingByALight::light(shown), RollingByALight::light(shown + 1));
+            ++shown;
+        }
+        if (frame == 30) (*view.toggle)();
+        if (frame == 45) content.draw(size, t - 1.0 / 120); // a copy for elsewhere
+        // As the window does: the light's frame alone when nothing else is due.
+        if (frame > 0) {
+            if (const auto live = content.liveUpdate(size, t)) {
+                DisplayList* shown = liveContent(painted);
+                if (live->content && shown) *shown = *live->content;
+                continue;
+            }
+        }
+        DisplayList fresh;
+        const DisplayList& list = content.drawing(size, t, fresh);
+        if (&list == &fresh) {
+            painted = fresh;
+            paintedKept = false;
+            EXPECT_FALSE(content.keptChanges());
+            continue;
+        }
+        const auto sites = content.keptChanges();
+        if (frame == 30 || frame == 45) {
+            EXPECT_FALSE(sites) << "drawn anew, or handed elsewhere since";
+        }
+        if (paintedKept && sites) {
+            ++told;
+            const LayerPath light = liveLayerPath(list);
+            if (std::find(sites->begin(), sites->end(), light) != sites->end()) ++toldOfTheLight;
+            DisplayList everywhere = painted;
+            const auto expected = takeChanges(everywhere, list);
+            EXPECT_EQ(takeChanges(painted, list, *sites), expected);
+            EXPECT_EQ(painted, list);
+        } else {
+            takeChanges(painted, list);
+        }
+        paintedKept = true;
+    }
+    EXPECT_GT(told, 40) << "told on most frames of the roll";
+    EXPECT_GT(toldOfTheLight, 5) << "light frames laid in within the drawing";
 }
