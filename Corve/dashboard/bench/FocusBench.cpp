@@ -166,6 +166,20 @@ auto settledRunningScreen(Running& r, double& time, ui::DisplayList& list) {
     return content;
 }
 
+// The light's frame and one that differs from it by a step in every pixel, to lay in in turn as
+// the light moves (a frame drawn again the same would be kept). Empty when the frame is no image.
+std::vector<ui::DisplayList> twoLightFrames(const ui::DisplayList& live) {
+    const auto* drawn = live.commands.empty() ? nullptr : std::get_if<ui::DrawImage>(&live.commands.at(0).variant());
+    if (!drawn || drawn->image.isNull()) return {};
+    ui::Bitmap other = *drawn->image.bitmap();
+    for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
+    ui::DrawImage moved = *drawn;
+    moved.image = ui::Image(std::move(other));
+    std::vector<ui::DisplayList> frames{live, {}};
+    frames[1].add(std::move(moved));
+    return frames;
+}
+
 // A new frame of the light once the screen has settled: what each of its frames costs the window
 // besides drawing the light itself (the GL frame is the orb bench's), its scale-up included.
 void BM_LightFrame(benchmark::State& bench) {
@@ -178,18 +192,11 @@ void BM_LightFrame(benchmark::State& bench) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
-    // Two frames in turn, as the light moves (a frame drawn again the same would be kept).
-    std::vector<ui::DisplayList> frames{*live, {}};
-    const auto* drawn = std::get_if<ui::DrawImage>(&live->commands.at(0).variant());
-    if (!drawn || drawn->image.isNull()) {
+    const std::vector<ui::DisplayList> frames = twoLightFrames(*live);
+    if (frames.empty()) {
         bench.SkipWithError("the light's frame is not an image");
         return;
     }
-    ui::Bitmap other = *drawn->image.bitmap();
-    for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
-    ui::DrawImage moved = *drawn;
-    moved.image = ui::Image(std::move(other));
-    frames[1].add(std::move(moved));
     ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
     const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
     ui::SurfaceRepaint repaint;
@@ -354,18 +361,11 @@ void BM_RunningSecond(benchmark::State& bench) {
     ui::DisplayList painted;
     auto content = settledRunningScreen(r, time, painted);
     const ui::DisplayList* live = ui::liveContent(painted);
-    const auto* drawn = live ? std::get_if<ui::DrawImage>(&live->commands.at(0).variant()) : nullptr;
-    if (!drawn || drawn->image.isNull()) {
+    const std::vector<ui::DisplayList> lights = live ? twoLightFrames(*live) : std::vector<ui::DisplayList>{};
+    if (lights.empty()) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
-    // Two frames in turn, as the light moves (a frame drawn again the same would be kept).
-    std::vector<ui::DisplayList> lights{*live, {}};
-    ui::Bitmap other = *drawn->image.bitmap();
-    for (int i = 0; i < other.width() * other.height(); ++i) other.data()[i] ^= 0x00010101u;
-    ui::DrawImage moved = *drawn;
-    moved.image = ui::Image(std::move(other));
-    lights[1].add(std::move(moved));
     ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
     const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
     ui::SurfaceRepaint repaint;
