@@ -166,6 +166,19 @@ auto settledRunningScreen(Running& r, double& time, ui::DisplayList& list) {
     return content;
 }
 
+// The window's pixels and the repaint that keeps them, painted whole with `list` first.
+struct PaintedWindow {
+    explicit PaintedWindow(const ui::DisplayList& list) {
+        repaint.paint(list, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    }
+    PaintedWindow(const PaintedWindow&) = delete;
+    PaintedWindow& operator=(const PaintedWindow&) = delete;
+
+    ui::Bitmap pixels{static_cast<int>(kSize.width), static_cast<int>(kSize.height)};
+    ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    ui::SurfaceRepaint repaint;
+};
+
 // The light's frame and one that differs from it by a step in every pixel, to lay in in turn as
 // the light moves (a frame drawn again the same would be kept). Empty when the frame is no image.
 std::vector<ui::DisplayList> twoLightFrames(const ui::DisplayList& live) {
@@ -197,10 +210,8 @@ void BM_LightFrame(benchmark::State& bench) {
         bench.SkipWithError("the light's frame is not an image");
         return;
     }
-    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
-    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
-    ui::SurfaceRepaint repaint;
-    repaint.paint(list, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    PaintedWindow window(list);
+    auto& [pixels, surface, repaint] = window;
     std::vector<double> samples;
     size_t next = 0;
     for (auto _ : bench) {
@@ -253,10 +264,8 @@ void BM_LightSteps(benchmark::State& bench) {
         step.image = ui::Image(std::move(*frame));
         frames.emplace_back().add(std::move(step));
     }
-    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
-    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
-    ui::SurfaceRepaint repaint;
-    repaint.paint(list, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    PaintedWindow window(list);
+    auto& [pixels, surface, repaint] = window;
     std::vector<double> samples;
     std::int64_t step = 0, paintedPixels = 0;
     for (auto _ : bench) {
@@ -293,10 +302,8 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
-    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
-    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
-    ui::SurfaceRepaint repaint;
-    repaint.paint(painted, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    PaintedWindow window(painted);
+    auto& [pixels, surface, repaint] = window;
     constexpr int kFrames = 60; // a second at the display's rate: the roll settles well within it
     std::vector<double> samples;
     double step = 1;
@@ -366,10 +373,8 @@ void BM_RunningSecond(benchmark::State& bench) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
-    ui::Bitmap pixels(static_cast<int>(kSize.width), static_cast<int>(kSize.height));
-    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
-    ui::SurfaceRepaint repaint;
-    repaint.paint(painted, surface, 1, {0, 0, pixels.width(), pixels.height()});
+    PaintedWindow window(painted);
+    auto& [pixels, surface, repaint] = window;
     constexpr int kFrames = 60;
     std::vector<double> samples;
     double step = 1;
