@@ -839,6 +839,92 @@ __attribute__((target("avx512f,avx512bw"))) int overlayCutSixteens(std::uint32_t
     }
     return x;
 }
+
+// Of the opaque overlay cut to a strength, only the product of the grain's level and the light's
+// depends on both: every other step takes one level alone, by the grain's weight, by what the grain
+// leaves of the light, or by the cut, each the same for every pixel of a light's frame. Worked out
+// once for each level (each product as `byteProducts` rounds it), they are looked up 64 at a time
+// where the processor can (AVX-512 VBMI) instead of multiplied. The dark half takes twice the
+// product, the light half 255 less that, and the product is below 128 either way.
+struct OverlayCutTables {
+    int alpha = -1, cut = -1;
+    std::uint8_t dark[128], light[128], left[256], cutBy[256];
+};
+
+const OverlayCutTables& overlayCutTables(std::uint32_t alpha, std::uint32_t cut) {
+    thread_local OverlayCutTables t;
+    if (t.alpha != static_cast<int>(alpha) || t.cut != static_cast<int>(cut)) {
+        for (std::uint32_t q = 0; q < 128; ++q) {
+            t.dark[q] = static_cast<std::uint8_t>(byteMul(2 * q, alpha));
+            t.light[q] = static_cast<std::uint8_t>(byteMul(255 - 2 * q, alpha));
+        }
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            t.left[v] = static_cast<std::uint8_t>(byteMul(v, 255 - alpha));
+            t.cutBy[v] = static_cast<std::uint8_t>(byteMul(v, cut));
+        }
+        t.alpha = static_cast<int>(alpha);
+        t.cut = static_cast<int>(cut);
+    }
+    return t;
+}
+
+#define CORVE_TABLES512 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+// A table of 256 levels held in four registers: each level's entry, the half by its top bit.
+CORVE_TABLES512 __m512i lookUp256(__m512i v, __mmask64 top, const __m512i* t) {
+    return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t[0], v, t[1]),
+                                  _mm512_permutex2var_epi8(t[2], v, t[3]));
+}
+
+// `overlayCutSixteens` with the tables: the same bits. Sixteen pixels not all opaque go the general
+// way, as there.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int overlayCutByTables(std::uint32_t* d, const std::uint32_t* s,
+                                                                              int n, std::uint32_t alpha,
+                                                                              std::uint32_t cut) {
+    const OverlayCutTables& tables = overlayCutTables(alpha, cut);
+    const __m512i dark[2] = {_mm512_loadu_si512(tables.dark), _mm512_loadu_si512(tables.dark + 64)};
+    const __m512i light[2] = {_mm512_loadu_si512(tables.light), _mm512_loadu_si512(tables.light + 64)};
+    const __m512i left[4] = {_mm512_loadu_si512(tables.left), _mm512_loadu_si512(tables.left + 64),
+                             _mm512_loadu_si512(tables.left + 128), _mm512_loadu_si512(tables.left + 192)};
+    const __m512i cutBy[4] = {_mm512_loadu_si512(tables.cutBy), _mm512_loadu_si512(tables.cutBy + 64),
+                              _mm512_loadu_si512(tables.cutBy + 128), _mm512_loadu_si512(tables.cutBy + 192)};
+    const __m512i weight = _mm512_set1_epi16(static_cast<short>(alpha));
+    const __m512i strength = _mm512_set1_epi16(static_cast<short>(cut));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i lowBytes = _mm512_set1_epi16(0x00FF), highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const __m512i half = _mm512_set1_epi16(0x80);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i dv = _mm512_loadu_si512(d + x);
+        const __m512i sv = _mm512_loadu_si512(s + x);
+        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(dv, sv), alphas), alphas) !=
+            static_cast<__mmask16>(0xFFFF)) {
+            const __m512i dl = _mm512_unpacklo_epi8(dv, zero), dh = _mm512_unpackhi_epi8(dv, zero);
+            const __m512i sl = _mm512_unpacklo_epi8(sv, zero), sh = _mm512_unpackhi_epi8(sv, zero);
+            _mm512_storeu_si512(d + x, _mm512_packus_epi16(byteProducts512(overlayQuad512(dl, sl, weight), strength),
+                                                           byteProducts512(overlayQuad512(dh, sh, weight), strength)));
+            continue;
+        }
+        // Levels of 128 and up take the light half, on the complements.
+        const __mmask64 upper = _mm512_movepi8_mask(dv);
+        const __m512i flip = _mm512_movm_epi8(upper);
+        const __m512i g = _mm512_xor_si512(sv, flip), l = _mm512_xor_si512(dv, flip);
+        // The products of the even bytes and of the odd ones, on 16-bit lanes: the light's levels
+        // are below 128 here, a signed byte's, and no product goes past 255 · 127.
+        const __m512i even = _mm512_maddubs_epi16(g, _mm512_and_si512(l, lowBytes));
+        const __m512i odd = _mm512_maddubs_epi16(g, _mm512_and_si512(l, highBytes));
+        const __m512i q = _mm512_or_si512(
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(even, _mm512_srli_epi16(even, 8)), half), 8),
+            _mm512_and_si512(_mm512_add_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(odd, 8)), half), highBytes));
+        const __m512i mixed = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(dark[0], q, dark[1]),
+                                                     _mm512_permutex2var_epi8(light[0], q, light[1]));
+        // Each part at most what the whole level would give it: their sum stays a level.
+        const __m512i sum = _mm512_add_epi8(mixed, lookUp256(dv, upper, left));
+        _mm512_storeu_si512(d + x, lookUp256(sum, _mm512_movepi8_mask(sum), cutBy));
+    }
+    return x;
+}
+#undef CORVE_TABLES512
 #undef CORVE_WIDE512
 #endif
 
@@ -866,7 +952,11 @@ void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx512) x = overlayCutSixteens(d, s, n, alpha, cut);
+    static const bool tables = avx512 && __builtin_cpu_supports("avx512vbmi");
+    if (tables)
+        x = overlayCutByTables(d, s, n, alpha, cut);
+    else if (avx512)
+        x = overlayCutSixteens(d, s, n, alpha, cut);
     if (avx2) x += overlayCutEights(d + x, s + x, n - x, alpha, cut);
 #endif
     overlayRow(d + x, s + x, n - x, alpha);

@@ -660,6 +660,52 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
     }
 }
 
+// A grain over a moving light cut to part strength, as the focus screen's is: every level of the
+// light under every level of the grain gives the bits of the same light standing still, layer after
+// layer, whatever the grain's weight and the cut, also when either changes from one drawing to the
+// next. A few pixels of the light are not quite opaque, so that rows mix both ways of working.
+TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthGivesTheStillBitsAtEveryLevel) {
+    // The light's levels run along the rows (each channel another way), the grain's down them.
+    Bitmap frame(256, 256), tile(256, 256);
+    for (std::uint32_t y = 0; y < 256; ++y)
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            frame.setPixel(static_cast<int>(x), static_cast<int>(y),
+                           0xFF000000u | x << 16 | (255 - x) << 8 | ((x * 7 + y) & 255));
+            tile.setPixel(static_cast<int>(x), static_cast<int>(y), 0xFF000000u | y * 0x010101u);
+        }
+    for (int y = 0; y < 256; ++y) frame.setPixel(y * 37 % 256, y, raster::byteMul(frame.pixel(y * 37 % 256, y), 254));
+    const Image light(frame), grain(tile);
+    auto list = [&](bool moving, double weight, double cut) {
+        Layer image;
+        image.animates = moving;
+        image.content.image(light, {0, 0, 256, 256});
+        Layer group;
+        group.compositingGroup = true;
+        group.content.add(image);
+        Layer g;
+        g.blendMode = BlendMode::overlay;
+        g.opacity = weight;
+        g.content.fill(Path::rect({0, 0, 256, 256}), ImagePaint{grain, {0, 0}, {}, 1});
+        group.content.add(g);
+        Layer masked;
+        masked.mask = DisplayList{};
+        masked.mask->fill(Path::rect({0, 0, 256, 256}), Color::black().withAlpha(cut));
+        masked.content.add(group);
+        DisplayList out;
+        out.add(masked);
+        return out;
+    };
+    // In turn, the cut alone changing, then the weight alone.
+    const std::pair<double, double> looks[] = {{0.35, 0.85}, {0.35, 0.4}, {1.0, 0.4}, {0.5, 0.4}, {0.5, 0.85}};
+    for (const auto& [weight, cut] : looks) {
+        const Bitmap still = paint(list(false, weight, cut), 256, 256);
+        const Bitmap moving = paint(list(true, weight, cut), 256, 256);
+        int differ = 0;
+        for (int i = 0; i < 256 * 256; ++i) differ += moving.data()[i] != still.data()[i];
+        EXPECT_EQ(differ, 0) << "grain at " << weight << ", cut to " << cut;
+    }
+}
+
 TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
     // Transparent, opaque and partly covering pixels in every mix, runs of four and what is left.
     const std::uint32_t kinds[] = {0u, 0xFF336699u, 0x80201008u, 0x40404040u, 0xC0100000u};
