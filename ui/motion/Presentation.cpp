@@ -60,6 +60,11 @@ std::optional<Animation> Presentation::changeAnimation() const {
 void Presentation::endUpdate() {
     ++changes_;
     // Properties of views that went are forgotten; a view that comes back starts afresh.
+    std::erase_if(moving_, [](Entry* e) {
+        if (e->touched && e->hasAnimation()) return false;
+        e->listed = false;
+        return true;
+    });
     std::erase_if(entries_, [](const auto& e) { return !e.second->touched; });
     const auto animation = changeAnimation();
     for (auto it = transitions_.begin(); it != transitions_.end();) {
@@ -154,7 +159,7 @@ bool Presentation::isAnimating(double time) const {
     answeredAt_ = changes_;
     answeredTime_ = time;
     answer_ = [&] {
-        for (const auto& [key, e] : entries_)
+        for (const Entry* e : moving_)
             if (e->animating(time)) return true;
         for (const auto& [id, t] : transitions_)
             if (t.effect.isAnimating(time)) return true;

@@ -106,14 +106,18 @@ private:
         explicit Entry(const void* t) : type(t) {}
         virtual ~Entry() = default;
         virtual bool animating(double time) const = 0;
+        // Whether it was last set with an animation: without one it is animating at no time.
+        virtual bool hasAnimation() const = 0;
         const void* type;
         bool touched = false;
+        bool listed = false; // in `moving_`
     };
     template <class T>
     struct TypedEntry final : Entry {
         explicit TypedEntry(T v) : Entry(&typeTag<T>), value(std::move(v)) {}
         AnimatedValue<T> value;
         bool animating(double time) const override { return value.isAnimating(time); }
+        bool hasAnimation() const override { return value.animation().has_value(); }
     };
     struct KeyHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& k) const {
@@ -151,6 +155,10 @@ private:
     std::map<std::uint64_t, std::optional<Animation>> changedScopes_;
     // Looked up for every view on every frame; never walked in an order that matters.
     std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<Entry>, KeyHash> entries_;
+    // The entries set with an animation since they were made or last jumped (a few of the many):
+    // only these can be animating, and isAnimating asks these alone. Those that went, or jumped
+    // since, are let go at the end of an update.
+    std::vector<Entry*> moving_;
     std::map<std::uint64_t, Transitioning> transitions_;
     std::map<std::pair<std::uint64_t, std::string>, Matched> matched_;
     // Counts the changes of what is presented; the last answer of isAnimating, at its time.
@@ -165,12 +173,17 @@ T Presentation::present(std::uint64_t identity, std::uint32_t property, const T&
     auto& slot = entries_[{identity, property}];
     auto* entry = slot && slot->type == &typeTag<T> ? static_cast<TypedEntry<T>*>(slot.get()) : nullptr;
     if (!entry) {
+        if (slot && slot->listed) std::erase(moving_, slot.get());
         slot = std::make_unique<TypedEntry<T>>(target);
         entry = static_cast<TypedEntry<T>*>(slot.get());
         ++changes_;
     } else if (!(animatableDataOf(entry->value.target()) == animatableDataOf(target))) {
         entry->value.set(target, changeAnimation(), now_);
         ++changes_;
+        if (entry->value.animation() && !entry->listed) {
+            entry->listed = true;
+            moving_.push_back(entry);
+        }
     }
     if (updating_) entry->touched = true;
     return entry->value.value(now_);

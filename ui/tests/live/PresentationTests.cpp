@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 using namespace ui;
 
 namespace {
@@ -68,6 +72,76 @@ TEST(PresentationByIdentity, ViewAnimationsWinUnlessSwitchedOffAndGoneViewsAreFo
     EXPECT_EQ(p.present(card, Presentation::opacity, 0.0), 0.0);
     p.popImplicitAnimation();
     p.endUpdate();
+}
+
+// Whether anything shown is moving, update after update and at any time asked, later or earlier:
+// values that start moving, jump, start again, stop being drawn while they move, or are drawn as
+// another type under the same property.
+TEST(PresentationByIdentity, IsAnimatingWhileAnyValueShownMoves) {
+    const Rect a(0, 0, 100, 50), b(100, 0, 200, 50);
+    struct Step {
+        const char* name;
+        double at;
+        std::optional<Animation> animation;
+        std::function<void(Presentation&)> draw;
+        std::vector<std::pair<double, bool>> asked; // a time, and whether it is animating then
+    };
+    const auto knobs = [](double opacity) {
+        return [opacity](Presentation& p) {
+            p.present(knobA, Presentation::opacity, opacity);
+            p.present(knobB, Presentation::custom, 0.0);
+        };
+    };
+    // The card at `frame`, the knobs as they first were.
+    const auto cardAt = [&](const Rect& frame) {
+        return [&, frame](Presentation& p) {
+            p.present(card, Presentation::frame, frame);
+            knobs(0)(p);
+        };
+    };
+    const std::vector<Step> steps{
+        {"first drawing", 0, {}, cardAt(a), {{0, false}, {5, false}}},
+        {"the card moves", 1, Animation::linear(1), cardAt(b), {{1.5, true}, {1.2, true}, {2, false}, {2.5, false}}},
+        {"the card jumps back", 2.2, {}, cardAt(a), {{2.3, false}}},
+        {"the card moves again", 3, Animation::linear(2), cardAt(b), {{3.5, true}}},
+        {"the card goes while it moves, a knob fades in",
+         4,
+         Animation::linear(0.25),
+         knobs(1),
+         {{4.1, true}, {4.5, false}}},
+        {"the other knob's value moves",
+         5,
+         Animation::linear(2),
+         [](Presentation& p) {
+             p.present(knobA, Presentation::opacity, 1.0);
+             p.present(knobB, Presentation::custom, 1.0);
+         },
+         {{5.5, true}}},
+        {"that value drawn as another type",
+         5.5,
+         Animation::linear(2),
+         [&](Presentation& p) {
+             p.present(knobA, Presentation::opacity, 1.0);
+             p.present(knobB, Presentation::custom, a);
+         },
+         {{5.6, false}}},
+        {"which then moves",
+         6,
+         Animation::linear(1),
+         [&](Presentation& p) {
+             p.present(knobA, Presentation::opacity, 1.0);
+             p.present(knobB, Presentation::custom, b);
+         },
+         {{6.5, true}, {7, false}}},
+    };
+    Presentation p;
+    for (const Step& step : steps) {
+        p.beginUpdate(step.at, step.animation ? animated(*step.animation) : Transaction{});
+        step.draw(p);
+        p.endUpdate();
+        for (const auto& [time, moving] : step.asked)
+            EXPECT_EQ(p.isAnimating(time), moving) << step.name << " at " << time;
+    }
 }
 
 TEST(PresentationTransitions, InsertionAndRemovalWithGhostsAndReduceMotion) {
