@@ -50,6 +50,7 @@ struct Running {
     Rule rule;
     std::shared_ptr<ClockReaders> readers = std::make_shared<ClockReaders>();
     platform::Subscription clock;
+    double step = 1;
 
     Running() {
         MacModel::Services services;
@@ -70,6 +71,13 @@ struct Running {
         clock = platform::Subscription();
         model.reset();
     }
+    // A new second: the wall clock alone moves, back and forth so that the session runs through
+    // every iteration.
+    void nextSecond() {
+        world.setWallClock(world.clocks.now().adding(step));
+        step = -step;
+        model->tick();
+    }
     std::unique_ptr<ui::ViewWindowContent> content(ui::View view) {
         return std::make_unique<ui::ViewWindowContent>(
             corve::bench::inAppEnvironment(std::move(view), &platform, model.get(), &nav, library.get(), readers));
@@ -89,14 +97,10 @@ void runningRebuild(benchmark::State& bench, bool rebuildAll) {
         return;
     }
     std::vector<double> samples;
-    // The wall clock alone moves, back and forth so that the session runs through every iteration:
-    // the canopy's light, paced by the uptime at the display's rate, draws no frame of its own here.
-    double step = 1;
+    // The canopy's light, paced by the uptime at the display's rate, draws no frame of its own here.
     for (auto _ : bench) {
         bench.PauseTiming();
-        r.world.setWallClock(r.world.clocks.now().adding(step));
-        step = -step;
-        r.model->tick();
+        r.nextSecond();
         if (!content->host().needsUpdate()) {
             bench.SkipWithError("the second did not reach the screen");
             break;
@@ -306,7 +310,6 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
     auto& [pixels, surface, repaint] = window;
     constexpr int kFrames = 60; // a second at the display's rate: the roll settles well within it
     std::vector<double> samples;
-    double step = 1;
     std::int64_t frames = 0, paintedPixels = 0;
     // As the window keeps them: whether `painted` is the kept drawing last handed over, and where it
     // changed since the repaint took it.
@@ -314,10 +317,7 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
     std::optional<std::vector<ui::LayerPath>> unpainted;
     for (auto _ : bench) {
         bench.PauseTiming();
-        // Back and forth, so that the session runs through every iteration.
-        r.world.setWallClock(r.world.clocks.now().adding(step));
-        step = -step;
-        r.model->tick();
+        r.nextSecond();
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -377,16 +377,13 @@ void BM_RunningSecond(benchmark::State& bench) {
     auto& [pixels, surface, repaint] = window;
     constexpr int kFrames = 60;
     std::vector<double> samples;
-    double step = 1;
     size_t next = 0;
     // The light as last laid in: what the window's drawing shows of it when it paints (the screen's
     // own light, which nothing runs here, stays as it first came).
     ui::DisplayList shownLight = *live;
     for (auto _ : bench) {
         bench.PauseTiming();
-        r.world.setWallClock(r.world.clocks.now().adding(step));
-        step = -step;
-        r.model->tick();
+        r.nextSecond();
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
