@@ -281,6 +281,25 @@ inline void multiplyRowByAlpha(std::uint32_t* d, const std::uint32_t* a, int w) 
     for (; x < w; ++x) d[x] = byteMul(d[x], a[x] >> 24);
 }
 
+// Each pixel times its column's 8-bit coverage / 255: as `multiplyRowByAlpha` with a mask of
+// that alpha, the same bits, from a quarter of the memory.
+inline void multiplyRowByCoverage(std::uint32_t* d, const std::uint8_t* k, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, k + x, 4);
+        if (four == 0xFFFFFFFFu) continue;
+        __m128i kb = _mm_cvtsi32_si128(static_cast<int>(four));
+        kb = _mm_unpacklo_epi8(kb, kb);
+        kb = _mm_unpacklo_epi16(kb, kb);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, kb));
+    }
+#endif
+    for (; x < w; ++x) d[x] = byteMul(d[x], k[x]);
+}
+
 // The alpha bytes of a row of premultiplied pixels.
 inline void alphaRow(const std::uint32_t* src, std::uint8_t* dst, int n) {
     int x = 0;

@@ -727,6 +727,39 @@ TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
     }
 }
 
+// A row cut by an 8-bit coverage: every level of it over pixels opaque, part covering and clear,
+// from every start within a four and in rows of every length left over from fours, wherever whole
+// coverage makes the kernel pass its pixels by.
+TEST(RendererTest, ARowCutByAnEightBitCoverageIsEachPixelTimesItsLevel) {
+    const std::uint32_t kinds[] = {0xFF336699u, 0x80201008u, 0u, 0xC0A05010u, 0xFFFFFFFFu};
+    struct Case {
+        const char* name;
+        int n;
+        bool wholeRuns; // fours of whole coverage among the levels
+    };
+    const Case cases[] = {{"every level", 256, false},
+                          {"every level, one left over", 257, false},
+                          {"whole fours among them", 300, true},
+                          {"short row", 3, false}};
+    for (const Case& c : cases)
+        for (int start = 0; start < 4; ++start) {
+            const auto n = static_cast<size_t>(c.n);
+            std::vector<std::uint8_t> levels(n + 4);
+            std::vector<std::uint32_t> row(n + 4);
+            for (size_t x = 0; x < n + 4; ++x) {
+                levels[x] = static_cast<std::uint8_t>(x * 7 % 256);
+                if (c.wholeRuns && x / 4 % 3 == 0) levels[x] = 255;
+                row[x] = kinds[x % 5];
+            }
+            const std::uint8_t* k = levels.data() + start;
+            std::vector<std::uint32_t> expected(row.begin() + start, row.begin() + start + c.n);
+            for (size_t x = 0; x < n; ++x) expected[x] = raster::byteMul(expected[x], k[x]);
+            std::vector<std::uint32_t> made(row.begin() + start, row.begin() + start + c.n);
+            raster::multiplyRowByCoverage(made.data(), k, c.n);
+            EXPECT_EQ(made, expected) << c.name << ", from " << start;
+        }
+}
+
 // A light cut to an even strength over a row that is the same on every row, laid with that row
 // faded once: the same pixels as composing plainly, however the even runs are broken (by the
 // light's own edge, or by something over it) and wherever the row ends.
