@@ -267,18 +267,22 @@ inline void tintedOverRow(std::uint32_t* d, const std::uint8_t* k, int n, std::u
     }
 }
 
-inline void multiplyRowByAlpha(std::uint32_t* d, const std::uint32_t* a, int w) {
+// Each pixel times its column's 8-bit coverage / 255 (a mask's or a clip's alpha).
+inline void multiplyRowByCoverage(std::uint32_t* d, const std::uint8_t* k, int w) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= w; x += 4) {
-        __m128i am = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(am, opaque), opaque)) == 0xFFFF) continue;
+        std::uint32_t four;
+        std::memcpy(&four, k + x, 4);
+        if (four == 0xFFFFFFFFu) continue;
+        __m128i kb = _mm_cvtsi32_si128(static_cast<int>(four));
+        kb = _mm_unpacklo_epi8(kb, kb);
+        kb = _mm_unpacklo_epi16(kb, kb);
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, alphaBytes(am)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), byteMul4(dv, kb));
     }
 #endif
-    for (; x < w; ++x) d[x] = byteMul(d[x], a[x] >> 24);
+    for (; x < w; ++x) d[x] = byteMul(d[x], k[x]);
 }
 
 // The alpha bytes of a row of premultiplied pixels.

@@ -92,17 +92,17 @@ QImage colorize(const QImage& coverage, std::uint32_t tint) {
     return out;
 }
 
-// Scales every pixel of img (ARGB or 8-bit coverage) by the alpha of the same-sized mask.
-void multiplyByAlpha(QImage& img, const QImage& mask) {
+// Scales every pixel of img (ARGB or 8-bit coverage) by the same-sized 8-bit coverage.
+void multiplyByCoverage(QImage& img, const QImage& cover) {
     const int w = img.width(), h = img.height();
     const bool coverage = img.format() == QImage::Format_Alpha8;
     for (int y = 0; y < h; ++y) {
-        const auto* a = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        const std::uint8_t* k = cover.constScanLine(y);
         if (coverage) {
             std::uint8_t* d = img.scanLine(y);
-            for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(byteMul(d[x], a[x] >> 24));
+            for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(byteMul(d[x], k[x]));
         } else {
-            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), a, w);
+            multiplyRowByCoverage(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), k, w);
         }
     }
 }
@@ -291,6 +291,7 @@ struct RasterRenderer::Impl {
     Offscreen renderOffscreen(const Layer& l, const AffineTransform& m, const QRect& region, double sigma);
     QImage coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size);
     QImage clipCoverage(const QRect& area);
+    QImage alphaOf(const QImage& painted, bool keep);
     const QImage* keptCoverage(std::uint64_t key, bool& keep);
     bool drawnLastFrame(std::uint64_t key);
     void keepCoverage(std::uint64_t key, const QImage& image);
@@ -316,7 +317,7 @@ struct RasterRenderer::Impl {
     // A moving light as it is made row by row: its pieces, its mask, and where it lies.
     struct MovingLight {
         LightPieces pieces;
-        QImage mask;       // of the region's size
+        QImage mask;       // 8-bit coverage of the region's size
         QRect region;      // on the target
         QSize target;      // the target's size
         PixelSize shown;   // the picture's size as laid on
@@ -928,7 +929,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int overlayCutByTables(st
 #undef CORVE_WIDE512
 #endif
 
-// Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByAlpha` does with a mask of
+// Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByCoverage` does with a mask of
 // that alpha all along (the even inside of a ground's mask), without reading the mask.
 void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
     int x = 0;
@@ -1540,20 +1541,20 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
         maskRows.key = mask.cacheKey();
         maskRows.rows.assign(static_cast<size_t>(region.height()), {0, 0, 0, 0, 255});
         for (int y = 0; y < region.height(); ++y) {
-            const auto* cut = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+            const std::uint8_t* cut = mask.constScanLine(y);
             int s0 = 0, s1 = w;
-            while (s0 < s1 && (cut[s0] >> 24) == 0) ++s0;
-            while (s1 > s0 && (cut[s1 - 1] >> 24) == 0) --s1;
+            while (s0 < s1 && cut[s0] == 0) ++s0;
+            while (s1 > s0 && cut[s1 - 1] == 0) --s1;
             // The inside of a shape is even: all of it at its strongest (a mask of part strength,
             // as a ground shown at 85 %, is so all over).
-            std::uint32_t top = 0;
-            for (int x = s0; x < s1; ++x) top = std::max(top, cut[x] >> 24);
+            std::uint8_t top = 0;
+            for (int x = s0; x < s1; ++x) top = std::max(top, cut[x]);
             int o0 = s0, o1 = s0;
-            while (o0 < s1 && (cut[o0] >> 24) != top) ++o0;
-            for (o1 = o0; o1 < s1 && (cut[o1] >> 24) == top;) ++o1;
+            while (o0 < s1 && cut[o0] != top) ++o0;
+            for (o1 = o0; o1 < s1 && cut[o1] == top;) ++o1;
             // Only one run, as an ellipse has: else all of it is multiplied.
             for (int x = o1; x < s1; ++x)
-                if ((cut[x] >> 24) == top) {
+                if (cut[x] == top) {
                     o0 = o1 = s0;
                     break;
                 }
@@ -1582,7 +1583,7 @@ void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* s
                                         int from, int to) {
     const LightPieces& pieces = light.pieces;
     const int w = light.region.width();
-    const auto* cut = reinterpret_cast<const std::uint32_t*>(light.mask.constScanLine(y));
+    const std::uint8_t* cut = light.mask.constScanLine(y);
     // Columns [a, b) of those asked for cleared.
     auto clear = [&](int a, int b) {
         a = std::max(a, from);
@@ -1662,12 +1663,12 @@ void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* s
     clear(s1, w);
     // Each pixel alone from here: only those asked for.
     auto within = [&](int a, int b) { return std::pair<int, int>{std::max(a, from), std::min(b, to)}; };
-    if (const auto [a, b] = within(s0, o0); b > a) multiplyRowByAlpha(row + a, cut + a, b - a);
+    if (const auto [a, b] = within(s0, o0); b > a) multiplyRowByCoverage(row + a, cut + a, b - a);
     if (even != 255) {
         if (const auto [a, b] = within(o0, cutFrom); b > a) scaleRow(row + a, b - a, static_cast<std::uint32_t>(even));
         if (const auto [a, b] = within(cutTo, o1); b > a) scaleRow(row + a, b - a, static_cast<std::uint32_t>(even));
     }
-    if (const auto [a, b] = within(o1, s1); b > a) multiplyRowByAlpha(row + a, cut + a, b - a);
+    if (const auto [a, b] = within(o1, s1); b > a) multiplyRowByCoverage(row + a, cut + a, b - a);
 }
 
 bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
@@ -1703,17 +1704,20 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
         parts[0].result.image.format() == QImage::Format_ARGB32_Premultiplied && parts[0].result.image.isDetached()) {
         QImage& image = parts[0].result.image;
         for (int y = 0; y < region.height(); ++y)
-            multiplyRowByAlpha(reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
-                               reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)), region.width());
+            multiplyRowByCoverage(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), mask.constScanLine(y),
+                                  region.width());
         out = std::move(parts[0].result);
         return true;
     }
     if (l.clip) {
-        clip = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter q(&clip);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setTransform(qt::toQt(local));
-        q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
+        QImage painted = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter q(&painted);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setTransform(qt::toQt(local));
+            q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
+        }
+        clip = alphaOf(painted, false);
     }
     out.image = scratch.image(region.size(), QImage::Format_ARGB32_Premultiplied, false);
     out.tinted = false;
@@ -1724,7 +1728,7 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
         colors[i] = byteMul(parts[i].result.tint, parts[i].alpha);
         for (std::uint32_t k = 0; k < 256; ++k) luts[i][k] = byteMul(colors[i], k);
     }
-    if (l.mask && l.clip) multiplyByAlpha(mask, clip);
+    if (l.mask && l.clip) multiplyByCoverage(mask, clip);
     const QImage& cover = l.mask ? mask : clip; // what the stack is cut to, if anything
     const bool cut = l.mask || l.clip;
     const int w = region.width();
@@ -1732,15 +1736,15 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
         std::memset(row, 0, static_cast<size_t>(w) * 4);
-        const auto* alpha = cut ? reinterpret_cast<const std::uint32_t*>(cover.constScanLine(y)) : nullptr;
+        const std::uint8_t* alpha = cut ? cover.constScanLine(y) : nullptr;
         spans.clear();
         if (!cut) {
             spans.emplace_back(0, w);
         } else {
             for (int x = 0; x < w;) {
-                while (x < w && (alpha[x] >> 24) == 0) ++x;
+                while (x < w && alpha[x] == 0) ++x;
                 int start = x;
-                while (x < w && (alpha[x] >> 24) != 0) ++x;
+                while (x < w && alpha[x] != 0) ++x;
                 if (x > start) spans.emplace_back(start, x);
             }
         }
@@ -1760,7 +1764,7 @@ bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m
                     sourceOverRow(row + x0, src, x1 - x0, part.alpha);
                 }
             }
-            if (cut) multiplyRowByAlpha(row + s0, alpha + s0, s1 - s0);
+            if (cut) multiplyRowByCoverage(row + s0, alpha + s0, s1 - s0);
         }
     }
     return true;
@@ -1829,8 +1833,8 @@ Offscreen RasterRenderer::Impl::renderOffscreen(const Layer& l, const AffineTran
                      sigma);
         ++stats.blursComputed;
     }
-    if (l.mask) multiplyByAlpha(result.image, coverage(l, true, local, region.size()));
-    if (l.clip && !clipWhileDrawing) multiplyByAlpha(result.image, coverage(l, false, local, region.size()));
+    if (l.mask) multiplyByCoverage(result.image, coverage(l, true, local, region.size()));
+    if (l.clip && !clipWhileDrawing) multiplyByCoverage(result.image, coverage(l, false, local, region.size()));
     return result;
 }
 
@@ -1890,16 +1894,24 @@ QImage RasterRenderer::Impl::clipCoverage(const QRect& area) {
         for (const QPainterPath& path : clips.paths) q.setClipPath(path, Qt::IntersectClip);
         q.fillRect(area, Qt::black);
     }
-    QImage image =
-        keep ? QImage(area.size(), QImage::Format_Alpha8) : scratch.image(area.size(), QImage::Format_Alpha8, false);
-    for (int y = 0; y < area.height(); ++y)
-        alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), area.width());
+    QImage image = alphaOf(painted, keep);
     if (keep) keepCoverage(key, image);
     return image;
 }
 
-// A layer's mask or clip drawn over a region, kept while frames draw it the same: a light that
-// moves under a fixed mask redraws its layer on every frame, and its mask need not be.
+// The alpha of `painted` alone, as an 8-bit coverage of its size: its own memory when it is to be
+// kept, else the scratch pool's.
+QImage RasterRenderer::Impl::alphaOf(const QImage& painted, bool keep) {
+    const QSize size = painted.size();
+    QImage image = keep ? QImage(size, QImage::Format_Alpha8) : scratch.image(size, QImage::Format_Alpha8, false);
+    for (int y = 0; y < size.height(); ++y)
+        alphaRow(reinterpret_cast<const std::uint32_t*>(painted.constScanLine(y)), image.scanLine(y), size.width());
+    return image;
+}
+
+// A layer's mask or clip drawn over a region as an 8-bit coverage, kept while frames draw it the
+// same: a light that moves under a fixed mask redraws its layer on every frame, and its mask need
+// not be. Only its alpha is ever used, so only that is kept: a quarter of the painted surface.
 QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineTransform& local, QSize size) {
     ContentHasher hasher;
     hasher.word(ofMask ? 0x6D61736Bull : 0x636C6970ull);
@@ -1917,11 +1929,10 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
     const std::uint64_t key = hasher.h | 1;
     bool keep = false;
     if (const QImage* kept = keptCoverage(key, keep)) return *kept;
-    QImage image = keep ? QImage(size, QImage::Format_ARGB32_Premultiplied)
-                        : scratch.image(size, QImage::Format_ARGB32_Premultiplied, false);
-    image.fill(Qt::transparent);
+    // Painted where Qt's fills are quickest; the surface goes back to the pool.
+    QImage painted = scratch.image(size, QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter q(&image);
+        QPainter q(&painted);
         q.setRenderHint(QPainter::Antialiasing);
         if (ofMask) {
             q.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -1931,6 +1942,7 @@ QImage RasterRenderer::Impl::coverage(const Layer& l, bool ofMask, const AffineT
             q.fillPath(qt::toQt(l.clip->path, l.clip->rule), QBrush(Qt::black));
         }
     }
+    QImage image = alphaOf(painted, keep);
     if (keep) keepCoverage(key, image);
     return image;
 }

@@ -727,6 +727,105 @@ TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
     }
 }
 
+// A row cut by an 8-bit coverage: every level of it over pixels opaque, part covering and clear,
+// from every start within a four and in rows of every length left over from fours, wherever whole
+// coverage makes the kernel pass its pixels by.
+TEST(RendererTest, ARowCutByAnEightBitCoverageIsEachPixelTimesItsLevel) {
+    const std::uint32_t kinds[] = {0xFF336699u, 0x80201008u, 0u, 0xC0A05010u, 0xFFFFFFFFu};
+    struct Case {
+        const char* name;
+        int n;
+        bool wholeRuns; // fours of whole coverage among the levels
+    };
+    const Case cases[] = {{"every level", 256, false},
+                          {"every level, one left over", 257, false},
+                          {"whole fours among them", 300, true},
+                          {"short row", 3, false}};
+    for (const Case& c : cases)
+        for (int start = 0; start < 4; ++start) {
+            const auto n = static_cast<size_t>(c.n);
+            std::vector<std::uint8_t> levels(n + 4);
+            std::vector<std::uint32_t> row(n + 4);
+            for (size_t x = 0; x < n + 4; ++x) {
+                levels[x] = static_cast<std::uint8_t>(x * 7 % 256);
+                if (c.wholeRuns && x / 4 % 3 == 0) levels[x] = 255;
+                row[x] = kinds[x % 5];
+            }
+            const std::uint8_t* k = levels.data() + start;
+            std::vector<std::uint32_t> expected(row.begin() + start, row.begin() + start + c.n);
+            for (size_t x = 0; x < n; ++x) expected[x] = raster::byteMul(expected[x], k[x]);
+            std::vector<std::uint32_t> made(row.begin() + start, row.begin() + start + c.n);
+            raster::multiplyRowByCoverage(made.data(), k, c.n);
+            EXPECT_EQ(made, expected) << c.name << ", from " << start;
+        }
+}
+
+// A layer cut to a mask is what it draws alone, each pixel times the alpha of what its mask draws
+// alone: masks of part strength and of every level, over a layer drawn as a whole and over a stack
+// of layers, the same on the frame that draws the mask and on the next, which keeps it.
+TEST(RendererTest, AMaskCutsEachPixelByTheAlphaItDraws) {
+    const Color teal = Color::hex(0x2A7F6F, 0.8);
+    struct Case {
+        const char* name;
+        bool stack;        // the content a stack of layers, else drawn as a whole
+        bool gradientMask; // a mask of every level, else one of part strength
+    };
+    const Case cases[] = {{"part strength over a whole", false, false},
+                          {"every level over a whole", false, true},
+                          {"part strength over a stack", true, false},
+                          {"every level over a stack", true, true}};
+    const int w = 67, h = 23; // rows not a whole number of fours
+    for (const Case& c : cases) {
+        DisplayList content;
+        // Edges on whole pixels and plain colours, so that the content comes out the same however it
+        // is laid on.
+        auto under = [](DisplayList& d) {
+            d.fill(Path::rect({0, 0, 30, 20}), red);
+            d.fill(Path::rect({30, 0, 30, 20}), blue.withAlpha(0.7));
+        };
+        if (c.stack) {
+            Layer below, over;
+            under(below.content);
+            over.content.fill(Path::rect({20, 4, 30, 12}), teal);
+            content.add(below);
+            content.add(over);
+        } else {
+            under(content);
+            content.fill(Path::rect({20, 4, 30, 12}), teal);
+        }
+        DisplayList mask;
+        if (c.gradientMask)
+            mask.fill(Path::ellipse({3, 1, 62, 21}),
+                      LinearGradient{{3, 0}, {65, 0}, {{Color::black().withAlpha(0), 0}, {Color::black(), 1}}});
+        else
+            mask.fill(Path::ellipse({3, 1, 62, 21}), Color::black().withAlpha(0.85));
+        Layer cut;
+        cut.transform = AffineTransform::translation(1, 1);
+        cut.mask = mask;
+        cut.content = content;
+        DisplayList list;
+        list.add(cut);
+        Layer alone, maskAlone;
+        alone.transform = maskAlone.transform = AffineTransform::translation(1, 1);
+        alone.content = content;
+        maskAlone.content = mask;
+        DisplayList drawnAlone, maskDrawnAlone;
+        drawnAlone.add(alone);
+        maskDrawnAlone.add(maskAlone);
+        const Bitmap plain = paint(drawnAlone, w, h), cover = paint(maskDrawnAlone, w, h);
+        RasterRenderer r;
+        for (int frame = 0; frame < 3; ++frame) { // the mask's coverage is kept from the second frame
+            Bitmap drawn(w, h);
+            r.render(list, drawn, 1);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    differ += drawn.pixel(x, y) != raster::byteMul(plain.pixel(x, y), cover.pixel(x, y) >> 24);
+            EXPECT_EQ(differ, 0) << c.name << ", frame " << frame;
+        }
+    }
+}
+
 // A light cut to an even strength over a row that is the same on every row, laid with that row
 // faded once: the same pixels as composing plainly, however the even runs are broken (by the
 // light's own edge, or by something over it) and wherever the row ends.
