@@ -117,7 +117,7 @@ ui::View SettingsSections::blockScreen() const {
                                                       .padding(ui::EdgeInsets{14, 16, 16, 16})));
 }
 
-ui::View SettingsSections::protection(ui::Context&) const {
+ui::View SettingsSections::protection() const {
     MacModel* m = model;
     ui::View guard =
         row("Hardcore quit guard",

@@ -40,7 +40,7 @@ struct SettingsSections {
     // Left column.
     ui::View general() const;
     ui::View blockScreen() const;
-    ui::View protection(ui::Context& ctx) const;
+    ui::View protection() const;
     ui::View updates() const;
     // Right column.
     ui::View account() const;
@@ -56,12 +56,6 @@ struct SettingsSections {
     // The Notifications row's "Open Settings".
     static void openNotificationSettings(platform::Platform& platform);
     static void showCrashReports(platform::Platform& platform, const MacModel& model);
-};
-
-// The Protection card on its own: the only one that follows the model's clock (the pass's return).
-struct ProtectionSection {
-    SettingsSections sections;
-    ui::View body(ui::Context& ctx) const { return sections.protection(ctx); }
 };
 
 } // namespace corve

@@ -107,20 +107,29 @@ ui::View SettingsView::body(ui::Context& ctx) const {
         return ui::View(ui::Memo<T>{std::move(inputs), [s, make](const T&) { return (s.*make)(); }});
     };
     const bool countdownOn = platform->defaults.boolValue(kMenuBarCountdownKey).value_or(true);
+    // Protection follows the clock only through the pass's return, which moves when the week is over:
+    // the day it shows is its input (a change of time zone shows too). Its always-allowed row reads
+    // the model itself.
+    const std::optional<Date> passBack = passReturn(model->state(), model->now());
+    const std::optional<std::string> passBackText =
+        passBack ? std::optional<std::string>(passDateText(*passBack, Calendar::current())) : std::nullopt;
     std::vector<ui::View> left{
         kept(std::tuple(s.openAtLogin, countdownOn, s.notifications, platform->notifications.hasSystemSettings()),
              &SettingsSections::general),
         kept(std::tuple(BlockScreenLineInfo::stored(platform->defaults), model->goal()),
              &SettingsSections::blockScreen),
-        ui::View(ProtectionSection{sections})};
+        kept(std::tuple(passBackText, model->runningRules().empty()), &SettingsSections::protection)};
     if (updater)
         left.push_back(kept(std::tuple(updater->automaticallyUpdates(), updater->canCheckForUpdates(),
                                        updater->version(), updater->build()),
                             &SettingsSections::updates));
+    // The account card and the volume slider follow their store and player themselves, also while
+    // their section is kept; the store and the player they are given are inputs all the same.
     std::vector<ui::View> right{
-        sections.account(),
+        kept(std::tuple(s.blockedReason, &AccountStore::shared()), &SettingsSections::account),
         kept(std::tuple(s.goal.get(), weeklyFocusHours(model->state().settings)), &SettingsSections::goalSection),
-        sections.soundscapes(), kept(std::tuple(s.pagesReadable, s.waitsForNewLogin), &SettingsSections::blocking),
+        kept(std::tuple(defaultSoundLabel(model->state().settings), s.player), &SettingsSections::soundscapes),
+        kept(std::tuple(s.pagesReadable, s.waitsForNewLogin), &SettingsSections::blocking),
         kept(std::tuple(model->isHardcoreRunning(), s.uninstallError), &SettingsSections::uninstall)};
     ui::View columns =
         ui::HStack(ui::VerticalAlignment::top, 24.0,

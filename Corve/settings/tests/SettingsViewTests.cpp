@@ -1,8 +1,15 @@
+#include "Corve/account/AccountStore.hpp"
+#include "Corve/account/tests/AccountFakes.hpp"
 #include "Corve/settings/BlockScreenLine.hpp"
 #include "Corve/settings/tests/SettingsFixture.hpp"
 #include "CorveDesign/CorveColors.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace corve::testing {
 namespace {
@@ -262,6 +269,163 @@ TEST_F(SettingsPane, TheChooserStoresTheLineAndThePreviewFollowsAtOnce) {
     EXPECT_TRUE(harness->shows("You set this up for a reason.")) << harness->texts();
     harness->click("A question");
     EXPECT_TRUE(harness->shows("Is this what you came here to do?"));
+}
+
+// MARK: - Kept sections
+
+// The window rebuilds the pane on every change of the model, so every second of a session; the
+// sections themselves are built again only when what they show changed. A section built again has
+// a new heading: it is made while the tree it replaces still holds the old one. (Controls inside a
+// kept section that read the model or the platform are evaluated again all the same.)
+TEST_F(SettingsPane, ASecondOfARunningSessionBuildsNoSectionAgain) {
+    AppState state = stateWith({easySession(world.wall())});
+    state.emergencyPassUsedAt = world.wall().adding(-86400);
+    makeModel();
+    model->commit(state);
+    open();
+    // Every text element showing `text`: a heading may also be the label of a control elsewhere.
+    const auto showing = [this](const std::string& text) {
+        std::set<const ui::Element*> all;
+        harness->content->host().root()->find([&](const ui::Element& e) {
+            if (e.kind == ui::ViewKind::text && e.text() == text) all.insert(&e);
+            return false;
+        });
+        return all;
+    };
+    const char* const headings[] = {"General",     "Block screen", "Protection",
+                                    "Updates",     "Account",      "Your goal",
+                                    "Soundscapes", "Blocking",     "Uninstall Stillwend"};
+    std::map<std::string, std::set<const ui::Element*>> before;
+    for (const char* heading : headings) {
+        before[heading] = showing(heading);
+        ASSERT_FALSE(before[heading].empty()) << heading << ": " << harness->texts();
+    }
+    // Across a change of minute too, where the model's `now` moves.
+    for (int second = 1; second <= 65; ++second) {
+        world.world.advance(1);
+        model->refresh();
+        harness->content->host().invalidate();
+        harness->advance(0.01);
+        for (const char* heading : headings) {
+            const std::set<const ui::Element*> now = showing(heading);
+            EXPECT_TRUE(
+                std::any_of(now.begin(), now.end(), [&](const ui::Element* e) { return before[heading].contains(e); }))
+                << heading << " built again at " << second << " s";
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(harness->shows("Used")) << harness->texts();
+    EXPECT_TRUE(harness->shows("Silence"));
+}
+
+// Each kept section still shows a change of what it shows at the next drawing, with the pane open.
+TEST_F(SettingsPane, KeptSectionsFollowEveryChangeOfWhatTheyShow) {
+    const Date opened = world.wall();
+    AppState state = stateWith({easySession(opened)});
+    // Back 30 s after the pane opens.
+    state.emergencyPassUsedAt = opened.adding(-(7 * 86400.0 - 30));
+    makeModel();
+    model->commit(state);
+    open();
+    ASSERT_TRUE(harness->shows("Used")) << harness->texts();
+    ASSERT_EQ(control("Volume")->value, "70 percent");
+
+    const auto commitRules = [this](std::vector<Rule> rules) {
+        AppState next = model->state();
+        next.rules = std::move(rules);
+        model->commit(next);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+        const char* gone;
+        std::optional<bool> useItOpens; // whether "Use it…" asks for the pass
+    };
+    const Step steps[] = {
+        {"the week is over",
+         [&] {
+             world.world.advance(90);
+             model->refresh();
+         },
+         "Use it…", "Used", true},
+        {"the block ends", [&] { commitRules({}); }, "Use it…", "Used", false},
+        {"a block starts", [&] { commitRules({hardcoreSession(world.wall())}); }, "Use it…", "Used", true},
+        {"the pass is used", [&] { model->useEmergencyPass(); }, "Used", "Use it…", std::nullopt},
+        {"a default sound is chosen", [&] { SettingsView::setDefaultSound(*model, Soundscape::brownNoise); },
+         "Brown noise", "Silence", std::nullopt},
+        {"silence is chosen", [&] { SettingsView::clearDefaultSound(*model); }, "Silence", "Brown noise", std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        harness->draw();
+        EXPECT_TRUE(harness->shows(step.shown)) << harness->texts();
+        EXPECT_FALSE(harness->shows(step.gone));
+        if (step.useItOpens) {
+            harness->click("Use it…");
+            EXPECT_EQ(harness->shows("Use your emergency pass?"), *step.useItOpens);
+            if (*step.useItOpens) harness->click("Cancel");
+        }
+    }
+
+    // The volume set elsewhere (the sound pill of another window).
+    player->setVolume(0.3f);
+    harness->draw();
+    EXPECT_EQ(control("Volume")->value, "30 percent");
+}
+
+TEST_F(SettingsPane, TheKeptAccountSectionFollowsTheStoreAndTheReasonItIsGiven) {
+    FakeHttp http(world.world.runLoop);
+    FakeAuth auth(world.world.runLoop);
+    auth.user = "u1";
+    http.handler = [](const platform::HttpRequest& r) -> platform::HttpResult {
+        if (r.method == "GET" && r.url.ends_with("/api/me"))
+            return reply(200, R"({"user":{"id":"u1","email":"ann@example.org"}})");
+        if (r.method == "GET") return reply(200, R"({"profile":null})");
+        return reply(204, "");
+    };
+    world.world.files.createDirectories(world.folder);
+    AccountStore::installShared(std::make_unique<AccountStore>(AccountStore::Environment{
+        world.world.runLoop, world.world.clocks, world.world.files, world.world.haptics,
+        APIClient(http, world.world.runLoop, "https://api.test", "Corve/1 macOS"),
+        AccountCacheFile::inFolder(world.world.files, world.folder), auth, Store(world.folder / "state.json"),
+        [] { return Calendar("Europe/Berlin", "en_US"); }, [] {}, nullptr}));
+    // The installed store is released, not destroyed, by a later install: it is this test's to end,
+    // after the pane that watches it and before the fakes it talks to.
+    struct Uninstall {
+        std::unique_ptr<WindowHarness>& pane;
+        ~Uninstall() {
+            pane.reset();
+            AccountStore* store = &AccountStore::shared();
+            AccountStore::installShared(nullptr);
+            delete store;
+        }
+    } uninstall{harness};
+    world.world.advance(2);
+    ASSERT_EQ(AccountStore::shared().phase(), AccountPhase::active);
+
+    open();
+    EXPECT_TRUE(harness->shows("ann@example.org")) << harness->texts();
+    // Signed out elsewhere (another window), then in again.
+    AccountStore::shared().signOut();
+    settle();
+    EXPECT_TRUE(harness->shows("You're not signed in.")) << harness->texts();
+    EXPECT_FALSE(harness->shows("ann@example.org"));
+    auth.user = "u1";
+    AccountStore::shared().didSignIn(SignInProvider::google);
+    world.world.advance(2);
+    settle();
+    EXPECT_TRUE(harness->shows("Signed in with Google")) << harness->texts();
+    EXPECT_TRUE(harness->shows("ann@example.org"));
+
+    // The reason the pane gives comes and goes with what the pane reads.
+    reason = "You can do this after 21:30.";
+    harness->draw();
+    EXPECT_TRUE(harness->shows(*reason)) << harness->texts();
+    reason.reset();
+    harness->draw();
+    EXPECT_FALSE(harness->shows("You can do this after 21:30."));
 }
 
 } // namespace
