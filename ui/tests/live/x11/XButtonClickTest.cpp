@@ -38,6 +38,8 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -357,19 +359,35 @@ TEST_F(X11EndToEnd, FramesReachTheApplicationsWindowWhateverDisplayNames) {
     app.reset();
 }
 
-// A window manager on the private server (openbox, which frames each window in one of its own):
-// stopped when this goes.
+// A window manager on the private server (openbox, which frames each window in one of its own),
+// with a home of its own for what it writes: stopped, and its home removed, when this goes.
 class WindowManager {
 public:
     bool start() {
         const std::string program = findProgram("openbox");
         if (program.empty()) return false;
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "corve-openbox-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return false;
+        home_ = pattern;
+        std::vector<std::string> variables;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view variable(*e);
+            if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CACHE_HOME=") &&
+                !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("XDG_DATA_HOME="))
+                variables.emplace_back(variable);
+        }
+        for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME="})
+            variables.push_back(name + home_.string());
+        std::vector<char*> environment;
+        for (std::string& variable : variables) environment.push_back(variable.data());
+        environment.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {program.c_str(), "--sm-disable", nullptr};
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        const int rc =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             pid_ = -1;
@@ -404,13 +422,17 @@ public:
         return ready;
     }
     ~WindowManager() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
     }
 
 private:
     pid_t pid_ = -1;
+    std::filesystem::path home_;
 };
 
 // A window of another program on top of everything (the window manager leaves it alone), in a
