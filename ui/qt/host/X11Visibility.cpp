@@ -65,7 +65,10 @@ void X11Visibility::read() {
         if (notifier_) notifier_->setEnabled(false);
         covered_ = false;
     }
-    if (covered_ != was && changed_) changed_();
+    if (covered_ == was || !changed_) return;
+    // A copy: what it calls may let go of this watcher, and of `changed_` with it.
+    const std::function<void()> changed = changed_;
+    changed();
 }
 
 } // namespace ui::qt
