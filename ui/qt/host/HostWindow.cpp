@@ -6,6 +6,7 @@
 #include "ui/qt/QtRaster.hpp"
 #include "ui/qt/host/AccessibleWindow.hpp"
 #include "ui/qt/host/X11Frames.hpp"
+#include "ui/qt/host/X11Visibility.hpp"
 #include "ui/view/DesktopSettings.hpp"
 
 #include <QAccessible>
@@ -238,6 +239,8 @@ struct HostWindow::Impl {
     void updateEnvironment();
     // Lets go of the pixels kept for drawing while nothing is shown; the next frame is painted whole.
     void releasePixels();
+    // Follows whether the server says the window is wholly covered, while it is shown (X11).
+    void watchVisibility();
     bool handle(QEvent* event);
     void applyShape();
 
@@ -252,6 +255,9 @@ struct HostWindow::Impl {
     // waits for the server before every frame (none elsewhere, or where memory cannot be shared).
     std::unique_ptr<X11Frames> x11;
     bool x11Tried = false;
+    // Whether other windows cover this one wholly, which Qt does not tell on X11 without a
+    // compositing manager; kept while the window is shown, also while its pixels are let go of.
+    std::unique_ptr<X11Visibility> visibility;
     // The last frame was painted into x11's image, which keeps it.
     bool paintedInX11 = false;
     // Paints the frames; keeps what lies under and over a moving light.
@@ -349,6 +355,7 @@ HostWindow::~HostWindow() {
     impl_->accessible.reset();
     impl_->store.reset();
     impl_->x11.reset();
+    impl_->visibility.reset();
     impl_->window.reset();
 }
 
@@ -606,8 +613,10 @@ void HostWindow::Impl::show(const Painted& p) {
 void HostWindow::Impl::updateEnvironment() {
     WindowEnvironment next = environment;
     next.isActive = window->isActive();
-    // A locked screen shows none of our windows: nothing moves behind it.
-    next.isVisible = window->isVisible() && window->isExposed() && !screenLocked;
+    // A locked screen shows none of our windows: nothing moves behind it; nor does a window that
+    // others cover wholly.
+    next.isVisible =
+        window->isVisible() && window->isExposed() && !screenLocked && !(visibility && visibility->isCovered());
     // The screen's scale (Xft.dpi or the screen's own under X11, the output's under Wayland, as
     // Qt reads them) and the desktop's text size.
     next.displayScale = window->devicePixelRatio();
@@ -622,6 +631,12 @@ void HostWindow::Impl::updateEnvironment() {
     content->environmentChanged(environment);
     if (onEnvironment) onEnvironment(environment);
     if (hidden) releasePixels();
+}
+
+void HostWindow::Impl::watchVisibility() {
+    // A native window made anew (Qt does when it must) is watched anew.
+    if (visibility && visibility->windowId() != static_cast<std::uint32_t>(window->winId())) visibility.reset();
+    if (!visibility) visibility = X11Visibility::watch(*window, [this] { updateEnvironment(); });
 }
 
 void HostWindow::Impl::releasePixels() {
@@ -669,10 +684,16 @@ bool HostWindow::Impl::handle(QEvent* e) {
         window->hide();
         return true;
     case QEvent::Hide:
+        // A closed window keeps no connection to learn what covers it.
+        visibility.reset();
         updateEnvironment();
         if (onHide) onHide();
         return false;
-    case QEvent::Show: updateEnvironment(); return false;
+    case QEvent::Show:
+        // Before the window is mapped: the server tells its state as it is mapped.
+        watchVisibility();
+        updateEnvironment();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(e);

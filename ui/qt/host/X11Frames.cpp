@@ -51,10 +51,9 @@ bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
     return false;
 }
 
-// A connection of our own to the server that shows `window`, or none. Its server is the one
-// $DISPLAY names, as Qt's by default; it is taken only where that window is there and names this
-// process as its owner (Qt sets that on every window it makes).
-xcb_connection_t* connectionTo(xcb_window_t window) {
+} // namespace
+
+xcb_connection_t* ownConnectionTo(std::uint32_t window) {
     xcb_connection_t* own = xcb_connect(nullptr, nullptr);
     if (!own) return nullptr;
     bool ours = false;
@@ -78,8 +77,6 @@ xcb_connection_t* connectionTo(xcb_window_t window) {
     return nullptr;
 }
 
-} // namespace
-
 std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
@@ -90,7 +87,7 @@ std::unique_ptr<X11Frames> X11Frames::create(QWindow& window) {
     // The frames go through a connection of our own: the answers that say the server has read a
     // frame then wait in its socket until the next frame reads them, where on Qt's connection
     // each one wakes Qt's event reader thread.
-    frames->own_ = connectionTo(id);
+    frames->own_ = ownConnectionTo(id);
     xcb_connection_t* c = frames->own_ ? frames->own_ : qt;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;

@@ -19,6 +19,11 @@ struct xcb_connection_t;
 
 namespace ui::qt {
 
+// A connection of our own to the server that shows `window`, or none. Its server is the one
+// $DISPLAY names, as Qt's by default; it is taken only where that window is there and names this
+// process as its owner (Qt sets that on every window it makes). Not handed to programs we start.
+xcb_connection_t* ownConnectionTo(std::uint32_t window);
+
 class X11Frames {
 public:
     // None when the window is not on X11, its pixels are not 32-bit true colour without alpha in

@@ -1,7 +1,7 @@
 // Runs against a real X server: a window with a button is opened on a private Xvfb, the
 // button is clicked through the XTest extension, the action is seen, and the screen is
 // captured to check that the window's drawing reached the server; a window's whole frames and
-// small changes reach the screen.
+// small changes reach the screen; a window that others cover wholly stops drawing until uncovered.
 
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/view/Interaction.hpp"
@@ -9,6 +9,7 @@
 #include "ui/view/Views.hpp"
 
 #include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/tests/x11/WindowManagerReady.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,10 +32,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 extern char** environ;
 
@@ -187,7 +193,6 @@ protected:
 };
 
 TEST_F(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
-
     {
         platform::linux_backend::QtRunLoop loop;
         auto actions = std::make_shared<int>(0);
@@ -224,7 +229,6 @@ TEST_F(X11EndToEnd, ClickAButtonThroughXTestAndCaptureTheScreen) {
 // Whole frames on a window, and small changes between them: each reaches the screen, and what a
 // small change leaves alone stays as the last whole frame drew it.
 TEST_F(X11EndToEnd, WholeFramesAndSmallChangesReachTheScreen) {
-
     struct Squares : WindowContent {
         Color background, square;
         DisplayList draw(Size size, double) override {
@@ -346,11 +350,203 @@ TEST_F(X11EndToEnd, FramesReachTheApplicationsWindowWhateverDisplayNames) {
         EXPECT_TRUE(spinUntil([&] {
             shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(40 + 100, 40 + 60);
             return shown.blueF() > 0.98 && shown.redF() < 0.02 && shown.greenF() < 0.02;
-        })) << "the window's middle shows " << shown.name().toStdString();
+        })) << "the window's middle shows "
+            << shown.name().toStdString();
         window.hide();
     }
     qputenv("DISPLAY", display);
     xcb_disconnect(twin);
+    app.reset();
+}
+
+// A window manager on the private server (openbox, which frames each window in one of its own),
+// with a home of its own for what it writes: stopped, and its home removed, when this goes.
+class WindowManager {
+public:
+    bool start() {
+        const std::string program = findProgram("openbox");
+        if (program.empty()) return false;
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "corve-openbox-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return false;
+        home_ = pattern;
+        std::vector<std::string> variables;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view variable(*e);
+            if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CACHE_HOME=") &&
+                !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("XDG_DATA_HOME="))
+                variables.emplace_back(variable);
+        }
+        for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME="})
+            variables.push_back(name + home_.string());
+        std::vector<char*> environment;
+        for (std::string& variable : variables) environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {program.c_str(), "--sm-disable", nullptr};
+        const int rc =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = -1;
+            return false;
+        }
+        // It names itself on the root before it handles map requests: a probe window of ours
+        // shows when it does.
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto property32 = [c](xcb_window_t window, const char* name) {
+            std::vector<std::uint32_t> values;
+            auto* atom = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            if (!atom) return values;
+            auto* reply =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_ANY, 0, 1024), nullptr);
+            std::free(atom);
+            if (reply && reply->format == 32) {
+                const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+                values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+            return values;
+        };
+        const bool ready = platform::testing::waitForWindowManager(c, root, property32) ==
+                           platform::testing::WindowManagerReady::ready;
+        xcb_disconnect(c);
+        return ready;
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path home_;
+};
+
+// A window of another program on top of everything (the window manager leaves it alone), in a
+// colour our window never shows.
+class Cover {
+public:
+    explicit Cover(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+    ~Cover() { xcb_disconnect(c_); }
+    bool ok() const { return !xcb_connection_has_error(c_); }
+    void show(int x, int y, int width, int height) {
+        if (id_ == XCB_NONE) {
+            id_ = xcb_generate_id(c_);
+            xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+            const std::uint32_t values[] = {0xFF00FF, 1};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        }
+        const std::uint32_t geometry[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                          static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                          XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c_, id_,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                             geometry);
+        xcb_map_window(c_, id_);
+        sync();
+    }
+    void hide() {
+        xcb_unmap_window(c_, id_);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t* c_;
+    xcb_window_t id_ = XCB_NONE;
+};
+
+// Without a compositing manager a window under others stays exposed to Qt. Wholly covered by
+// another program's window, an animating window stops drawing, lets its pixels go and pauses its
+// clock; partly covered it goes on drawing; uncovered it is painted again at once.
+TEST_F(X11EndToEnd, AWindowCoveredWhollyDrawsNothingUntilUncovered) {
+    WindowManager manager;
+    if (findProgram("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(manager.start()) << "openbox did not take the screen";
+
+    // Blue, with a square that moves on every frame in its corner; counts its drawings.
+    struct Moving : WindowContent {
+        int drawings = 0;
+        DisplayList draw(Size size, double time) override {
+            ++drawings;
+            DisplayList list;
+            list.fill(Path::rect({0, 0, size.width, size.height}), Color::rgb(0, 0, 1));
+            list.fill(Path::rect({std::fmod(time * 60, 20), 0, 10, 10}), Color::rgb(1, 1, 0));
+            return list;
+        }
+        bool isAnimating(double) const override { return true; }
+    };
+    Cover cover(server.display());
+    ASSERT_TRUE(cover.ok());
+    {
+        platform::linux_backend::QtRunLoop loop;
+        auto content = std::make_shared<Moving>();
+        ui::qt::HostWindow window(loop, {ui::qt::WindowKind::main, "Moving", {}, 28}, content);
+        // Another animating window, below the cover's reach: while it draws its frames, the
+        // covered one's would come too.
+        auto witnessContent = std::make_shared<Moving>();
+        ui::qt::HostWindow witness(loop, {ui::qt::WindowKind::main, "Witness", {}, 28}, witnessContent);
+        witness.setFrame({40, 360, 160, 80});
+        witness.show();
+        ASSERT_TRUE(spinUntil([&] { return witness.isVisible(); }));
+        window.setFrame({40, 60, 240, 160});
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        auto drawsOn = [](const Moving& moving, int more) {
+            const int from = moving.drawings;
+            return spinUntil([&] { return moving.drawings >= from + more; });
+        };
+        ASSERT_TRUE(drawsOn(*content, 10)) << "the window does not animate to begin with";
+
+        // Over its top half only: it goes on drawing.
+        const Rect at = window.frame();
+        cover.show(0, 0, 640, static_cast<int>(at.midY()));
+        EXPECT_TRUE(drawsOn(*content, 10)) << "a window partly covered stopped drawing";
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.frameClock().isPaused());
+
+        // Over all of it, with room for the window manager's frame, short of the witness.
+        const int coverHeight = static_cast<int>(at.maxY()) + 30;
+        ASSERT_LT(coverHeight, static_cast<int>(witness.frame().minY()) - 30);
+        cover.show(0, 0, 640, coverHeight);
+        ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); })) << "a window wholly covered counts as seen";
+        EXPECT_TRUE(window.frameClock().isPaused());
+        EXPECT_EQ(window.keptPixelBytes(), 0u);
+        const int covered = content->drawings;
+        ASSERT_TRUE(drawsOn(*witnessContent, 20)) << "the window left uncovered stopped drawing";
+        EXPECT_TRUE(witness.isVisible());
+        EXPECT_EQ(content->drawings, covered) << "a window wholly covered went on drawing";
+
+        // Uncovered: seen again, and painted whole where the cover's colour was.
+        cover.hide();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); })) << "an uncovered window stays hidden";
+        EXPECT_FALSE(window.frameClock().isPaused());
+        const int x = static_cast<int>(at.midX()), y = static_cast<int>(at.midY());
+        QColor shown;
+        EXPECT_TRUE(spinUntil([&] {
+            shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(x, y);
+            return shown.blueF() > 0.98 && shown.redF() < 0.02 && shown.greenF() < 0.02;
+        })) << "the uncovered window's middle shows "
+            << shown.name().toStdString();
+        EXPECT_TRUE(drawsOn(*content, 10)) << "an uncovered window does not animate again";
+        window.hide();
+        witness.hide();
+    }
     app.reset();
 }
 
