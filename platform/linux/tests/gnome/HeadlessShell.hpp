@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -43,7 +44,10 @@ inline std::string lastLines(const std::filesystem::path& file, std::size_t coun
 
 // Presses and releases a key as the user would, through Mutter's remote-desktop service (Wayland
 // offers no other way in from outside).
-inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
+// `keysArrive`, when given, says whether a Shift has reached the client: the key then goes only once
+// the client has the new keyboard's keymap (a fixed wait falls short on a busy machine, and the key
+// is then lost). Without it, the client being another process, a short wait stands in.
+inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::function<bool()>& keysArrive = {}) {
     const QString service = "org.gnome.Mutter.RemoteDesktop";
     const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
                                                                  "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
@@ -62,7 +66,15 @@ inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym) {
     // The first key of a new virtual keyboard only brings its keymap to the client: a Shift goes first.
     constexpr std::uint32_t kShift = 0xffe1;
     bool sent = session("Start") && tap(kShift);
-    spin(0.3);
+    if (keysArrive) {
+        for (int i = 0; sent && !keysArrive() && i < 50; ++i) {
+            spin(0.1);
+            if (!keysArrive()) sent = tap(kShift);
+        }
+        sent = sent && keysArrive();
+    } else {
+        spin(0.3);
+    }
     sent = sent && tap(keysym);
     session("Stop");
     return sent;
