@@ -21,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -34,15 +31,6 @@
 
 namespace corve::testing {
 namespace {
-
-// Whether a Shift key has reached a window of this process: the keyboard's keymap has then arrived.
-struct ShiftSeen : QObject {
-    bool seen = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) seen = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 using platform::linux_backend::GnomeShellDesktop;
 using platform::linux_backend::GnomeShellExtension;
@@ -237,11 +225,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
 
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
-    ShiftSeen shifts;
-    qApp->installEventFilter(&shifts);
-    ASSERT_TRUE(platform::testing::pressKey(*buses.session, 0xff1b, [&] { return shifts.seen; }))
+    ASSERT_TRUE(platform::testing::pressKeyInThisProcess(*buses.session, 0xff1b))
         << "no key of the new keyboard reached the panel";
-    qApp->removeEventFilter(&shifts);
     ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10))
         << "the block screen stayed after Escape: " << described();
     const double gone = secondsSince(escapeAt);
