@@ -17,6 +17,7 @@
 #include "platform/linux/gnome/GnomeShellDesktop.hpp"
 #include "platform/linux/gnome/GnomeShellExtension.hpp"
 #include "platform/linux/tests/gnome/HeadlessShell.hpp"
+#include "platform/linux/tests/gnome/KeysInThisProcess.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,9 @@
 // settings key before the Shell starts. Every process is ended by its pid with the buses; the
 // Shell's own children with it.
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QKeyEvent>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -79,23 +77,6 @@ inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::func
     }
     sent = sent && tap(keysym);
     session("Stop");
-    return sent;
-}
-
-// The same key, for a client that is this process: a Shift's arrival at any of its windows is
-// watched for, so the key goes once the keymap is there.
-inline bool pressKeyInThisProcess(QDBusConnection& bus, std::uint32_t keysym) {
-    struct ShiftSeen : QObject {
-        bool seen = false;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
-                seen = true;
-            return QObject::eventFilter(watched, event);
-        }
-    } shifts;
-    QCoreApplication::instance()->installEventFilter(&shifts);
-    const bool sent = pressKey(bus, keysym, [&] { return shifts.seen; });
-    QCoreApplication::instance()->removeEventFilter(&shifts);
     return sent;
 }
 
