@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -39,6 +42,20 @@ inline bool pressEscapeIn(const std::string& prefix) {
     return false;
 }
 
+// Every library loaded now stays mapped until the process ends. A GUI application's end unloads
+// the GL driver its platform plugin loaded; the driver's globals go with it, so the leak check at
+// exit would take the blocks they still point to for leaks of the test (which of them depends on
+// the machine's processor).
+inline void keepLoadedLibrariesMapped() {
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 // The application the binary made at start; a scope swaps it while it lives.
 std::unique_ptr<QCoreApplication>& qtApplication();
 std::unique_ptr<QCoreApplication> makeCoreApplication();
@@ -58,6 +75,7 @@ public:
         qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
     }
     ~GuiApplicationScope() {
+        keepLoadedLibrariesMapped();
         qtApplication().reset();
         restoreEnv("DISPLAY", display_);
         restoreEnv("QT_QPA_PLATFORM", platform_);
@@ -98,6 +116,7 @@ public:
         qtApplication() = std::make_unique<QGuiApplication>(argc, argv);
     }
     ~WaylandApplicationScope() {
+        keepLoadedLibrariesMapped();
         qtApplication().reset();
         for (const char* name : kNames) ::unsetenv(name);
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
