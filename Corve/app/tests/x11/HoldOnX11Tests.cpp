@@ -96,7 +96,8 @@ public:
         std::printf("the desktop was up after %.2f s\n", since(begun));
         if (fakeTime) {
             std::ofstream(dir / "faketime") << "+0\n";
-            env.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+            // Real timers first: libfaketime would move the boot clock's deadlines with the wall clock.
+            env.push_back(std::string("LD_PRELOAD=") + CORVE_REAL_TIMERS + ":" + kFakeTime);
             env.push_back("FAKETIME_TIMESTAMP_FILE=" + (dir / "faketime").string());
             env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
             env.push_back("FAKETIME_CACHE_DURATION=1");
