@@ -7,10 +7,13 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -170,6 +173,41 @@ struct AccessibleSway {
     std::vector<pid_t> browsers;
 };
 
+// What a crash reporter's notes say of the crash: its kind and address, the reason the browser
+// gave, and the crashed thread's frames as module+offset (symbolised afterwards with the
+// module's debug symbols); the start of the notes when they cannot be read so.
+std::string crashSummary(const std::string& notes) {
+    try {
+        const auto extra = nlohmann::json::parse(notes);
+        std::string out;
+        if (extra.contains("MozCrashReason")) out += "reason: " + extra["MozCrashReason"].get<std::string>() + "; ";
+        const auto stacks = nlohmann::json::parse(extra.at("StackTraces").get<std::string>());
+        out += stacks.value("crash_type", "?") + " at " + stacks.value("crash_address", "?");
+        const auto& modules = stacks.at("modules");
+        const auto thread = stacks.value("crash_thread", 0);
+        const auto& frames = stacks.at("threads").at(thread).at("frames");
+        out += ", thread " + std::to_string(thread) + " of " + std::to_string(stacks.at("threads").size()) + ":";
+        int shown = 0;
+        for (const auto& frame : frames) {
+            if (++shown > 40) break;
+            const auto ip = std::stoull(frame.value("ip", "0x0"), nullptr, 16);
+            out += "\n  ";
+            if (!frame.contains("module_index")) {
+                out += frame.value("ip", "?");
+                continue;
+            }
+            const auto& module = modules.at(frame["module_index"].get<std::size_t>());
+            const auto base = std::stoull(module.value("base_address", "0x0"), nullptr, 16);
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(ip - base));
+            out += module.value("filename", "?") + offset;
+        }
+        return out;
+    } catch (const std::exception&) {
+        return notes.substr(0, 3000);
+    }
+}
+
 class BrowserOnSway : public ::testing::TestWithParam<Browser> {};
 
 TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
@@ -226,7 +264,7 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
             if (it->path().extension() != ".extra") continue;
             std::ifstream note(it->path());
             std::string text((std::istreambuf_iterator<char>(note)), std::istreambuf_iterator<char>());
-            out += "\ncrash notes " + it->path().filename().string() + ": " + text.substr(0, 3000);
+            out += "\ncrash notes " + it->path().filename().string() + ": " + crashSummary(text);
         }
         std::ifstream log(desktop.session.dir / "browser.log");
         std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
