@@ -158,6 +158,16 @@ struct AccessibleSway {
                    "user_pref(\"app.update.auto\", false);\n";
             argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), page};
             extra.push_back("MOZ_ENABLE_WAYLAND=1");
+            // Firefox adds these to its environment on its main thread while GLib's worker threads
+            // (D-Bus, the task pool) already read it; a reader can then meet the variables' array
+            // freed under it as it grows (a crash in getenv from gettext, at the browser's start).
+            // Present from the start, with the values Firefox itself gives them, they are replaced
+            // in place. Its Wayland proxy, which sets the display twice more then, stays off.
+            for (const char* variable :
+                 {"MOZ_DISABLE_WAYLAND_PROXY=1", "SELECTABLE_PROFILE_RESET_PATH=", "SELECTABLE_PROFILE_RESET_STORE_ID=",
+                  "MOZ_APP_SILENT_START=", "__GL_ALLOW_FXAA_USAGE=0", "XRE_PROFILE_PATH=", "XRE_PROFILE_LOCAL_PATH=",
+                  "XRE_START_OFFLINE=", "XUL_APP_FILE=", "XRE_BINARY_PATH=", "XRE_RESTARTED_BY_PROFILE_MANAGER="})
+                extra.push_back(variable);
         }
         const pid_t pid = spawnProgram(argv, extra, -1, -1, (session.dir / "browser.log").c_str());
         browsers.push_back(pid);
