@@ -226,8 +226,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
 
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(platform::testing::pressKeyInThisProcess(*buses.session, 0xff1b))
-        << "no key of the new keyboard reached the panel";
+    const std::string keyFailure = platform::testing::pressKeyInThisProcess(*buses.session, 0xff1b);
+    ASSERT_EQ(keyFailure, "") << "no key of the new keyboard reached the panel; " << described();
     ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10))
         << "the block screen stayed after Escape: " << described();
     const double gone = secondsSince(escapeAt);

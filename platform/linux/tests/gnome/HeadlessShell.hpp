@@ -47,17 +47,23 @@ inline std::string lastLines(const std::filesystem::path& file, std::size_t coun
 // `keysArrive`, when given, says whether a Shift has reached the client: the key then goes only once
 // the client has the new keyboard's keymap (a fixed wait falls short on a busy machine, and the key
 // is then lost). Without it, the client being another process, a short wait stands in.
-inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::function<bool()>& keysArrive = {}) {
+inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::function<bool()>& keysArrive = {},
+                     std::string* why = nullptr) {
+    auto fail = [&](const QString& what, const QDBusMessage& reply) {
+        if (why) *why = what.toStdString() + ": " + reply.errorName().toStdString() + " " + reply.errorMessage().toStdString();
+        return false;
+    };
     const QString service = "org.gnome.Mutter.RemoteDesktop";
     const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
                                                                  "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
                                   QDBus::Block, 5000);
-    if (created.type() != QDBusMessage::ReplyMessage) return false;
+    if (created.type() != QDBusMessage::ReplyMessage) return fail("CreateSession", created);
     const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
     auto session = [&](const char* method, const QVariantList& args = {}) {
         auto m = QDBusMessage::createMethodCall(service, path, "org.gnome.Mutter.RemoteDesktop.Session", method);
         m.setArguments(args);
-        return bus.call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        const auto reply = bus.call(m, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage || fail(method, reply);
     };
     auto tap = [&](std::uint32_t sym) {
         return session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
@@ -71,7 +77,10 @@ inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::func
             spin(0.1);
             if (!keysArrive()) sent = tap(kShift);
         }
-        sent = sent && keysArrive();
+        if (sent && !keysArrive()) {
+            if (why) *why = "no Shift arrived in 5 s";
+            sent = false;
+        }
     } else {
         spin(0.3);
     }

@@ -3,29 +3,42 @@
 // application), apart from the headless Shell's helpers, which need no GUI module.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/linux/tests/gnome/HeadlessShell.hpp"
 
 namespace platform::testing {
 
 // The same key, for a client that is this process: a Shift's arrival at any of its windows is
-// watched for, so the key goes once the keymap is there.
-inline bool pressKeyInThisProcess(QDBusConnection& bus, std::uint32_t keysym) {
-    struct ShiftSeen : QObject {
-        bool seen = false;
+// watched for, so the key goes once the keymap is there. Empty when the key went; otherwise what
+// went wrong, with what this process's windows received meanwhile.
+inline std::string pressKeyInThisProcess(QDBusConnection& bus, std::uint32_t keysym) {
+    struct Watch : QObject {
+        bool shiftSeen = false;
+        std::string trail;
         bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
-                seen = true;
+            const auto type = event->type();
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) shiftSeen = true;
+            if (watched->isWindowType() && (type == QEvent::KeyPress || type == QEvent::FocusIn ||
+                                            type == QEvent::FocusOut || type == QEvent::Expose ||
+                                            type == QEvent::Hide || type == QEvent::Show))
+                trail += " " + std::to_string(int(type)) + "@" + static_cast<QWindow*>(watched)->title().toStdString();
             return QObject::eventFilter(watched, event);
         }
-    } shifts;
-    QCoreApplication::instance()->installEventFilter(&shifts);
-    const bool sent = pressKey(bus, keysym, [&] { return shifts.seen; });
-    QCoreApplication::instance()->removeEventFilter(&shifts);
-    return sent;
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    std::string why;
+    const bool sent = pressKey(bus, keysym, [&] { return watch.shiftSeen; }, &why);
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    if (sent) return {};
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return why + "; focus window: " + (focus ? "'" + focus->title().toStdString() + "'" : std::string("none")) +
+           "; events (type@window):" + (watch.trail.empty() ? std::string(" none") : watch.trail);
 }
 
 } // namespace platform::testing
