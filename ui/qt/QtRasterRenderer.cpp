@@ -757,18 +757,55 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// x · y / 255 from the product `t`, rounded as `byteProducts` rounds it.
+__attribute__((target("avx2"), always_inline)) inline __m256i rounded(__m256i t) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
 // `overlayEights` and then `scaleEights` by `cut`, while the pixels are in the registers: the
 // overlay's channels are whole levels already, so its pack and the scale's unpack drop out.
+// Eight opaque pixels (all of a light under its grain) go as `overlayOpaqueQuad` works, on the
+// even and the odd bytes of each pixel in two registers instead of the low and the high four
+// pixels: the complements are taken on the bytes, the first product comes of one multiply-add of
+// bytes (the light's side is below 128 there), and the bytes go back in place without a pack. The
+// same arithmetic on each channel, so the same bits, at some two thirds of the instructions.
 __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                      std::uint32_t alpha, std::uint32_t cut) {
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - alpha));
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF), highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        __m256i low, high;
-        overlayHalves(d + x, s + x, weight, low, high);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
-                            _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) !=
+            -1) {
+            __m256i low, high;
+            overlayHalves(d + x, s + x, weight, low, high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                                _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)));
+            continue;
+        }
+        // Levels of 128 and up take the light half, on the complements.
+        const __m256i flip = _mm256_cmpgt_epi8(zero, dv);
+        const __m256i g = _mm256_xor_si256(sv, flip), l = _mm256_xor_si256(dv, flip);
+        const __m256i pEven = _mm256_slli_epi16(rounded(_mm256_maddubs_epi16(g, _mm256_and_si256(l, lowBytes))), 1);
+        const __m256i pOdd = _mm256_slli_epi16(rounded(_mm256_maddubs_epi16(g, _mm256_and_si256(l, highBytes))), 1);
+        // The overlay's levels (the alphas' come out whole: their complements' product is 0).
+        const __m256i vEven = _mm256_xor_si256(pEven, _mm256_and_si256(flip, lowBytes));
+        const __m256i vOdd = _mm256_xor_si256(pOdd, _mm256_srli_epi16(flip, 8));
+        const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_srli_epi16(dv, 8);
+        const __m256i even = rounded(_mm256_mullo_epi16(
+            _mm256_add_epi16(rounded(_mm256_mullo_epi16(vEven, weight)), rounded(_mm256_mullo_epi16(dEven, keep))),
+            strength));
+        const __m256i odd = rounded(_mm256_mullo_epi16(
+            _mm256_add_epi16(rounded(_mm256_mullo_epi16(vOdd, weight)), rounded(_mm256_mullo_epi16(dOdd, keep))),
+            strength));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)));
     }
     return x;
 }
