@@ -757,10 +757,37 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Whether every level times `c` / 255, rounded as `byteProducts` rounds it, is also the exact
+// (t + 128) · 257 / 65536 of its product t: a multiply where the other takes two shifts and two
+// adds. So for all but 24 weights, none of them the focus screen's.
+bool quickWeight(std::uint32_t c) {
+    static const auto quick = [] {
+        std::array<bool, 256> out{};
+        for (std::uint32_t w = 0; w < 256; ++w) {
+            out[w] = true;
+            for (std::uint32_t v = 0; v < 256; ++v)
+                if (((v * w + 128) * 257) >> 16 != byteMul(v, w)) out[w] = false;
+        }
+        return out;
+    }();
+    return c < 256 && quick[c];
+}
+
 // x · y / 255 from the product `t`, rounded as `byteProducts` rounds it.
 __attribute__((target("avx2"), always_inline)) inline __m256i rounded(__m256i t) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
                              8);
+}
+
+// x · c / 255 for a weight `c` that is the same for every lane, rounded as `byteProducts` rounds
+// it; `kQuick` where `quickWeight(c)` holds, with one step less.
+template <bool kQuick>
+__attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i x, __m256i c) {
+    const __m256i t = _mm256_mullo_epi16(x, c);
+    if constexpr (kQuick)
+        return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(0x80)), _mm256_set1_epi16(257));
+    else
+        return rounded(t);
 }
 
 // `overlayEights` and then `scaleEights` by `cut`, while the pixels are in the registers: the
@@ -770,6 +797,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i rounded(__m256i t)
 // pixels: the complements are taken on the bytes, the first product comes of one multiply-add of
 // bytes (the light's side is below 128 there), and the bytes go back in place without a pack. The
 // same arithmetic on each channel, so the same bits, at some two thirds of the instructions.
+// `kQuick` where `alpha`, 255 − `alpha` and `cut` all pass `quickWeight`.
+template <bool kQuick>
 __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                      std::uint32_t alpha, std::uint32_t cut) {
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
@@ -799,12 +828,10 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
         const __m256i vEven = _mm256_xor_si256(pEven, _mm256_and_si256(flip, lowBytes));
         const __m256i vOdd = _mm256_xor_si256(pOdd, _mm256_srli_epi16(flip, 8));
         const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_srli_epi16(dv, 8);
-        const __m256i even = rounded(_mm256_mullo_epi16(
-            _mm256_add_epi16(rounded(_mm256_mullo_epi16(vEven, weight)), rounded(_mm256_mullo_epi16(dEven, keep))),
-            strength));
-        const __m256i odd = rounded(_mm256_mullo_epi16(
-            _mm256_add_epi16(rounded(_mm256_mullo_epi16(vOdd, weight)), rounded(_mm256_mullo_epi16(dOdd, keep))),
-            strength));
+        const __m256i even = weighed<kQuick>(
+            _mm256_add_epi16(weighed<kQuick>(vEven, weight), weighed<kQuick>(dEven, keep)), strength);
+        const __m256i odd =
+            weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vOdd, weight), weighed<kQuick>(dOdd, keep)), strength);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)));
     }
     return x;
@@ -995,7 +1022,12 @@ void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_
         x = overlayCutByTables(d, s, n, alpha, cut);
     else if (avx512)
         x = overlayCutSixteens(d, s, n, alpha, cut);
-    if (avx2) x += overlayCutEights(d + x, s + x, n - x, alpha, cut);
+    if (avx2) {
+        if (quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut))
+            x += overlayCutEights<true>(d + x, s + x, n - x, alpha, cut);
+        else
+            x += overlayCutEights<false>(d + x, s + x, n - x, alpha, cut);
+    }
 #endif
     overlayRow(d + x, s + x, n - x, alpha);
     scaleRow(d + x, n - x, cut);

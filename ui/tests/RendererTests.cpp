@@ -706,6 +706,56 @@ TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthGivesTheStillBitsAtEve
     }
 }
 
+// The grain's cut over a moving light works its weights out one way or another by their values
+// (a few take the longer way): weights and cuts of both kinds, a grain of colour, not grey, and
+// rows of lengths that leave pixels over after the steps of eight and of four, against the same
+// light standing still.
+TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBits) {
+    for (int width : {61, 8, 3}) {
+        const int height = 40;
+        Bitmap frame = noise(width, height, 11), tile = noise(width, height, 12);
+        for (int i = 0; i < width * height; ++i) {
+            frame.data()[i] |= 0xFF000000u;
+            tile.data()[i] |= 0xFF000000u;
+        }
+        frame.setPixel(width / 2, 3, raster::byteMul(frame.pixel(width / 2, 3), 200)); // one not quite opaque
+        const Image light(frame), grain(tile);
+        auto list = [&](bool moving, int weight, int cut) {
+            Layer image;
+            image.animates = moving;
+            image.content.image(light, {0, 0, static_cast<double>(width), static_cast<double>(height)});
+            Layer group;
+            group.compositingGroup = true;
+            group.content.add(image);
+            Layer g;
+            g.blendMode = BlendMode::overlay;
+            g.opacity = weight / 255.0;
+            g.content.fill(Path::rect({0, 0, static_cast<double>(width), static_cast<double>(height)}),
+                           ImagePaint{grain, {0, 0}, {}, 1});
+            group.content.add(g);
+            Layer masked;
+            masked.mask = DisplayList{};
+            masked.mask->fill(Path::rect({0, 0, static_cast<double>(width), static_cast<double>(height)}),
+                              Color::black().withAlpha(cut / 255.0));
+            masked.content.add(group);
+            DisplayList out;
+            out.add(masked);
+            return out;
+        };
+        // Weights and cuts the quicker way takes (89, 166, 217, 0), and ones it does not: 152 and 229
+        // themselves, 86 (whose rest is 169), and whole strength.
+        const std::pair<int, int> looks[] = {{89, 217}, {0, 217}, {255, 217}, {152, 217}, {86, 217},
+                                             {89, 229}, {89, 254}, {1, 1}};
+        for (const auto& [weight, cut] : looks) {
+            const Bitmap still = paint(list(false, weight, cut), width, height);
+            const Bitmap moving = paint(list(true, weight, cut), width, height);
+            int differ = 0;
+            for (int i = 0; i < width * height; ++i) differ += moving.data()[i] != still.data()[i];
+            EXPECT_EQ(differ, 0) << width << " wide, grain at " << weight << ", cut to " << cut;
+        }
+    }
+}
+
 TEST(RendererTest, ARowComposedInOnePassIsTheSameAsLayerAfterLayer) {
     // Transparent, opaque and partly covering pixels in every mix, runs of four and what is left.
     const std::uint32_t kinds[] = {0u, 0xFF336699u, 0x80201008u, 0x40404040u, 0xC0100000u};
