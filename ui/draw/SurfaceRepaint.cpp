@@ -636,6 +636,8 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     const int w = rect_.width;
     // A light to be drawn again is drawn for all of its rectangle.
     if (keepsLight_ && !lightDrawn_) repainted = rect_;
+    // All of it laid again: the light, or what lies under it, may have changed.
+    if (repainted == rect_ || !keepsLight_) ++layCount_;
     const int x0 = repainted.x - rect_.x, y0 = repainted.y - rect_.y;
     // Of row `y` of what is repainted, the columns that something over the light covers.
     auto overReach = [&](int y) {
@@ -825,7 +827,10 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             auto layBare = [&](int y, const std::uint32_t* light) {
                 layLight(at(surface, part.x, rect_.y + y), y, px, part.width, light, nullptr);
             };
-            if (bareLaid) {
+            FrostedCover* cover = coverOf(part);
+            if (cover && cover->blurredOf == layCount_ && cover->blurredOf != 0) {
+                // The light and what lies under it as when the part was last blurred: nothing to lay.
+            } else if (bareLaid) {
                 // Laid so with the rest.
             } else if (lightMade_) {
                 // Kept as well, one part for each frosted part.
@@ -836,7 +841,9 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             } else {
                 for (int y = py; y < py + part.height; ++y) layBare(y, keptLight(y, px));
             }
-            if (!paintFrostedFromCover(surface, part))
+            if (cover)
+                paintFrostedFromCover(surface, part, *cover);
+            else
                 frost_.render(*overList_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
         } else {
             frost_.renderCleared(*list_, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
@@ -846,7 +853,7 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     return repainted;
 }
 
-bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& part) {
+SurfaceRepaint::FrostedCover* SurfaceRepaint::coverOf(const PixelRect& part) {
     auto kept = std::find_if(covers_.begin(), covers_.end(), [&](const FrostedCover& c) { return c.part == part; });
     // Taken apart once for the list over the light: its frames do not change it.
     if (kept == covers_.end() || kept->splitOf != overCount_) {
@@ -854,13 +861,13 @@ bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& par
         const Rect area{(part.x - 1) / scale_, (part.y - 1) / scale_, (part.width + 2) / scale_,
                         (part.height + 2) / scale_};
         std::vector<size_t> path;
-        if (!findFrosted(*overList_, AffineTransform{}, area, path)) return false;
+        if (!findFrosted(*overList_, AffineTransform{}, area, path)) return nullptr;
         // The layers around the frosted one must draw what they hold command by command.
         const DisplayList* level = &*overList_;
         AffineTransform t;
         for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
             const auto& l = std::get<Layer>(level->commands[path[depth]].variant());
-            if (drawsWhole(l, t)) return false;
+            if (drawsWhole(l, t)) return nullptr;
             t = l.transform.concatenating(t);
             level = &l.content;
         }
@@ -872,16 +879,16 @@ bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& par
         // beneath.
         const DisplayList* frosted = &blur;
         for (;;) {
-            if (frosted->commands.size() != 1) return false;
+            if (frosted->commands.size() != 1) return nullptr;
             const auto& l = std::get<Layer>(frosted->commands.front().variant());
             if (l.backdropBlurRadius > 0) {
-                if (!l.content.empty()) return false;
+                if (!l.content.empty()) return nullptr;
                 break;
             }
             frosted = &l.content;
         }
         std::vector<LiveSplit::Frosted> inside;
-        if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return false;
+        if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return nullptr;
         if (kept == covers_.end() || kept->cover != cover) {
             if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0});
             kept->pixels = Bitmap(part.width, part.height);
@@ -889,16 +896,34 @@ bool SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& par
             kept->cover = std::move(cover);
         }
         beneath.commands.insert(beneath.commands.end(), blur.commands.begin(), blur.commands.end());
+        // What the part was blurred from no longer holds when what lies under the blur changed.
+        if (kept->beneath != beneath) kept->blurredOf = 0;
         kept->beneath = std::move(beneath);
         kept->splitOf = overCount_;
     }
-    std::uint32_t* origin = at(surface, part.x, part.y);
-    frost_.render(kept->beneath, origin, part.width, part.height, surface.strideBytes, scale_, part.x, part.y);
+    return &*kept;
+}
+
+void SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& part, FrostedCover& cover) {
+    const auto rowBytes = static_cast<size_t>(part.width) * 4;
+    if (cover.blurredOf == layCount_ && cover.blurredOf != 0) {
+        for (int y = 0; y < part.height; ++y)
+            std::memcpy(at(surface, part.x, part.y + y),
+                        cover.blurred.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width), rowBytes);
+    } else {
+        frost_.render(cover.beneath, at(surface, part.x, part.y), part.width, part.height, surface.strideBytes, scale_,
+                      part.x, part.y);
+        if (cover.blurred.width() != part.width || cover.blurred.height() != part.height)
+            cover.blurred = Bitmap(part.width, part.height);
+        for (int y = 0; y < part.height; ++y)
+            std::memcpy(cover.blurred.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
+                        at(surface, part.x, part.y + y), rowBytes);
+        cover.blurredOf = layCount_;
+    }
     for (int y = 0; y < part.height; ++y)
         raster::sourceOverRow(at(surface, part.x, part.y + y),
-                              kept->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
+                              cover.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
                               part.width, 255);
-    return true;
 }
 
 PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface) {
@@ -1056,7 +1081,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
 std::size_t SurfaceRepaint::keptBytes() const {
     std::size_t covers = 0;
     for (const FrostedCover& c : covers_)
-        covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height());
+        covers += static_cast<std::size_t>(c.pixels.width()) * static_cast<std::size_t>(c.pixels.height()) +
+                  static_cast<std::size_t>(c.blurred.width()) * static_cast<std::size_t>(c.blurred.height());
     std::size_t parts = 0;
     for (const LightPart& p : lightParts_) parts += p.pixels.capacity();
     // What the buffers hold, room beyond their pixels included.

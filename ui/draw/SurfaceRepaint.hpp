@@ -188,14 +188,26 @@ private:
         // light until that list changes.
         DisplayList beneath;
         std::uint64_t splitOf = 0;
+        // The part as `beneath` left it, before the cover, over the light and what lies under it as
+        // laid numbered `blurredOf` (see `layCount_`; 0: none): while neither they nor `beneath`
+        // change (a countdown rolling its figures between two frames of the light), the part is
+        // laid from these pixels instead of being blurred again.
+        Bitmap blurred;
+        std::uint64_t blurredOf = 0;
     };
     std::vector<FrostedCover> covers_;
     // Numbers each list over the light as it is taken in, so that a part taken apart from an
     // older one is taken apart again.
     std::uint64_t overCount_ = 0;
-    // Paints `part` from what lies under its frosted layer, the blur and the kept cover; false
-    // (nothing painted) when the part is not of that plain kind.
-    bool paintFrostedFromCover(Surface surface, const PixelRect& part);
+    // Numbers each laying of the light and what lies under it over all of the light's rectangle:
+    // between two, every part of it is laid again with the same pixels.
+    std::uint64_t layCount_ = 0;
+    // The kept cover of `part`, taken apart again when the list over the light changed; none when
+    // the part is not of that plain kind.
+    FrostedCover* coverOf(const PixelRect& part);
+    // Paints `part` from what lies under its frosted layer, the blur and `cover`, and keeps the
+    // part as blurred.
+    void paintFrostedFromCover(Surface surface, const PixelRect& part, FrostedCover& cover);
     std::optional<DisplayList> list_;
     // The split of the last paint's list while the kept lists are of it: the path to the animated
     // layer, the depth on it of the live part, where that part can draw (its own bounds in the list's

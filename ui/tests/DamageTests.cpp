@@ -1034,6 +1034,51 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
     }
 }
 
+// A mark rolling on a frosted panel over the light, several steps between two frames of the light,
+// as a countdown's figures roll between the light's frames: the blur beneath the panel is the same
+// for those steps, and every step, and every frame of the light laid in alone, still equals painting
+// whole.
+TEST(DamageTest, AMarkRollingOnAFrostedPanelBetweenFramesOfTheLightEqualsPaintingWhole) {
+    const Image lights[2] = {solid(Color::rgb(0.1, 0.4, 0.3)), solid(Color::rgb(0.7, 0.3, 0.2))};
+    const auto panel = [](const Image& light, double markY) {
+        DisplayList list = card(light, Color::white());
+        const Rect r{80, 40, 40, 30};
+        Layer material;
+        material.backdropBlurRadius = 3;
+        material.clip = ClipPath{Path::roundedRect(r, 6), FillRule::nonZero};
+        list.add(material);
+        list.fill(Path::roundedRect(r, 6), Color::white().withAlpha(0.3));
+        list.fill(Path::ellipse({96, markY, 8, 8}), Color::rgb(0.1, 0.1, 0.1));
+        return list;
+    };
+    DisplayList alone[2];
+    alone[0].image(lights[0], {30, 30, 100, 50});
+    alone[1].image(lights[1], {30, 30, 100, 50});
+    for (double scale : {1.0, 2.0}) {
+        Bitmap surface(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        SurfaceRepaint repaint;
+        const SurfaceRepaint::Surface s{surface.data(), surface.width(), surface.height(), surface.width() * 4};
+        DisplayList last = panel(lights[0], 42);
+        repaint.paint(last, s, scale, {0, 0, surface.width(), surface.height()});
+        for (int frame = 0; frame < 3; ++frame) {
+            const Image& light = lights[frame % 2];
+            for (int step = 1; step <= 4; ++step) {
+                const DisplayList now = panel(light, 42 + 4 * step);
+                const auto changed = changedPixels(last, now, scale, surface);
+                ASSERT_TRUE(changed) << frame << "/" << step;
+                repaint.paint(now, s, scale, *changed);
+                EXPECT_TRUE(repaint.lastPaintWasLive()) << frame << "/" << step << " at " << scale;
+                EXPECT_LE(worstDifference(surface, whole(now, scale)), 1) << frame << "/" << step << " at " << scale;
+                last = now;
+            }
+            // The next frame of the light, laid in alone, with the mark where it is.
+            ASSERT_FALSE(repaint.paintLive(alone[(frame + 1) % 2], s).isEmpty()) << frame << " at " << scale;
+            last = panel(lights[(frame + 1) % 2], 58);
+            EXPECT_LE(worstDifference(surface, whole(last, scale)), 1) << "light " << frame << " at " << scale;
+        }
+    }
+}
+
 // Frosted pills over the light's edge (two that meet) blur each new frame of the light: where they
 // reach everything is painted again, the rest from the kept pixels, and the frames still equal
 // painting whole, also those laid in alone. A change away from the pills repaints only itself.
