@@ -63,12 +63,14 @@ __attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int
     return x;
 }
 
+constexpr int kPairOffset = 32640;
+
 // A pair's two widened rows, `a` and `b`, for `n` channels: each channel's two levels side by
-// side as 16-bit words, less 32768 so that they fit (a widened level of a column between its two
-// samples is 0…65280).
+// side as 16-bit words, less 32640 so that they fit (a widened level of a column between its two
+// samples is 0…65280), and so that the blend below needs no bias but a byte's top bit.
 __attribute__((target("avx2"))) void pairWide(const std::int32_t* a, const std::int32_t* b, std::int16_t* pairs,
                                               size_t n) {
-    const __m256i half = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFFFF);
+    const __m256i half = _mm256_set1_epi32(kPairOffset), low = _mm256_set1_epi32(0xFFFF);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i av = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), half);
@@ -77,38 +79,37 @@ __attribute__((target("avx2"))) void pairWide(const std::int32_t* a, const std::
                             _mm256_or_si256(_mm256_and_si256(av, low), _mm256_slli_epi32(bv, 16)));
     }
     for (; i < n; ++i) {
-        pairs[2 * i] = static_cast<std::int16_t>(a[i] - 32768);
-        pairs[2 * i + 1] = static_cast<std::int16_t>(b[i] - 32768);
+        pairs[2 * i] = static_cast<std::int16_t>(a[i] - kPairOffset);
+        pairs[2 * i + 1] = static_cast<std::int16_t>(b[i] - kPairOffset);
     }
 }
 
 // The blend of a pair laid out by `pairWide`: one multiply-add of each channel's two words by
-// (256 − w, w) gives a · (256 − w) + b · w less 32768 · 256, which the bias puts back with the half
-// that rounds: the same sum as `blendPlain`'s. Eight pixels at a time; the saturating packs hold
-// each level to 0…255 as the plain clamp does.
-constexpr int kBias = 32768 * 256 + (1 << 15);
+// (256 − w, w) gives a · (256 − w) + b · w less 32640 · 256, which is the sum `blendPlain` takes,
+// with its rounding half, less 128 · 65536. Shifted down, that is the level less 128: within a
+// signed byte, as the levels of these columns lie within 0…255, so that the packs keep it whole and
+// flipping each byte's top bit puts the 128 back. Eight pixels at a time.
+constexpr int kBias = kPairOffset * 256 + (1 << 15);
 
-__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int16_t* pairs, __m256i w,
-                                                                           __m256i bias) {
+__attribute__((target("avx2"), always_inline)) inline __m256i blendedEight(const std::int16_t* pairs, __m256i w) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p, w), bias), 16);
+    return _mm256_srai_epi32(_mm256_madd_epi16(p, w), 16);
 }
 
 __attribute__((target("avx2"))) int blendWide(const std::int16_t* pairs, std::int32_t weight, std::uint8_t* out,
                                               int n) {
     const __m256i w = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(weight) << 16 |
                                                          (static_cast<std::uint32_t>(256 - weight) & 0xFFFF)));
-    const __m256i bias = _mm256_set1_epi32(kBias);
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
     // The packs work within each half of the register: this puts the pixels back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int i = 0;
     for (; i + 32 <= n; i += 32) {
-        const __m256i low =
-            _mm256_packs_epi32(blendedEight(pairs + 2 * i, w, bias), blendedEight(pairs + 2 * (i + 8), w, bias));
-        const __m256i high = _mm256_packs_epi32(blendedEight(pairs + 2 * (i + 16), w, bias),
-                                                blendedEight(pairs + 2 * (i + 24), w, bias));
+        const __m256i low = _mm256_packs_epi32(blendedEight(pairs + 2 * i, w), blendedEight(pairs + 2 * (i + 8), w));
+        const __m256i high =
+            _mm256_packs_epi32(blendedEight(pairs + 2 * (i + 16), w), blendedEight(pairs + 2 * (i + 24), w));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+                            _mm256_xor_si256(_mm256_permutevar8x32_epi32(_mm256_packs_epi16(low, high), order), top));
     }
     return i;
 }
