@@ -237,25 +237,49 @@ inline __m128i fadedFour(const std::uint32_t* under, const std::uint32_t* faded,
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// x · a / 255 on each byte, rounded as `raster::byteMul4` rounds it.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteProducts8(__m256i xs, __m256i as) {
+    const __m256i t = _mm256_mullo_epi16(xs, as);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i byteMul8(__m256i x, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(byteProducts8(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(a, zero)),
+                               byteProducts8(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(a, zero)));
+}
+
 // Eight pixels at a time where the processor has AVX2 (all of a window's light is laid together on
-// every frame of it): eight at the even alpha with nothing over them take the faded row as they
-// are, any others go four by four as `composeFadedRow` takes them. Returns how many were laid.
+// every frame of it): eight at the even alpha take the faded row as they are, and what lies over
+// them is laid on eight at a time too (a clear pixel of it leaves the light as it is, an opaque one
+// covers it, as the formula gives them); any others go four by four as `composeFadedRow` takes
+// them. Returns how many were laid.
 __attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uint32_t* under,
                                                 const std::uint32_t* faded, const std::uint32_t* light,
                                                 const std::uint32_t* over, int n, std::uint32_t alpha) {
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i even = _mm256_set1_epi32(static_cast<int>(alpha << 24));
     const __m128i even4 = _mm_set1_epi32(static_cast<int>(alpha << 24));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x));
-        // Where something lies over the light, eight clear pixels of it leave the light as it is.
-        const bool clear = !over || _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x)),
-                                                       _mm256_set1_epi32(-1));
-        if (clear && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(d + x),
-                _mm256_add_epi8(lv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(faded + x))));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
+            __m256i v = _mm256_add_epi8(lv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(faded + x)));
+            if (over) {
+                const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
+                if (!_mm256_testz_si256(ov, ones)) {
+                    // Each pixel's alpha in its four bytes.
+                    __m256i a = _mm256_srli_epi32(ov, 24);
+                    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+                    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+                    v = _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1
+                            ? ov
+                            : _mm256_add_epi8(ov, byteMul8(v, _mm256_xor_si256(a, ones)));
+                }
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
             continue;
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, over, x, even4));
@@ -890,7 +914,7 @@ SurfaceRepaint::FrostedCover* SurfaceRepaint::coverOf(const PixelRect& part) {
         std::vector<LiveSplit::Frosted> inside;
         if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return nullptr;
         if (kept == covers_.end() || kept->cover != cover) {
-            if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0});
+            if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0, {}, 0});
             kept->pixels = Bitmap(part.width, part.height);
             frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
             kept->cover = std::move(cover);

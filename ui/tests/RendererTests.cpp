@@ -879,6 +879,34 @@ TEST(RendererTest, AMaskCutsEachPixelByTheAlphaItDraws) {
 // A light cut to an even strength over a row that is the same on every row, laid with that row
 // faded once: the same pixels as composing plainly, however the even runs are broken (by the
 // light's own edge, or by something over it) and wherever the row ends.
+// What lies over a faded light, eight pixels at a time as the light's are: eights all clear, all
+// opaque, all part covering, and mixed, over a light all at the even alpha and over one broken in
+// places, in rows that leave pixels over after the eights and the fours.
+TEST(RendererTest, WhatLiesOverAFadedLightIsLaidOnAsComposedPlainly) {
+    const std::uint32_t kinds[] = {0u, 0xFF336699u, 0x80201008u, 0x40404040u, 0xFFFFFFFFu};
+    for (const int n : {8, 43, 200}) {
+        const auto count = static_cast<size_t>(n);
+        for (bool broken : {false, true}) {
+            const std::uint32_t alpha = 217;
+            std::vector<std::uint32_t> under(count), faded(count), light(count), over(count);
+            for (size_t x = 0; x < count; ++x) {
+                under[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 29 % 256) << 8 | static_cast<std::uint32_t>(x % 200);
+                faded[x] = raster::byteMul(under[x], 255 - alpha);
+                const std::uint32_t level = static_cast<std::uint32_t>(x * 7) % (alpha + 1);
+                light[x] = alpha << 24 | level << 16 | (alpha - level) << 8 | level / 3;
+                // Runs of eight of one kind, then eights mixing them.
+                const size_t eight = x / 8;
+                over[x] = eight < 5 ? kinds[eight] : kinds[(x * 3 + eight) % 5];
+                if (broken && x % 13 == 5) light[x] = 0x60402010u;
+            }
+            std::vector<std::uint32_t> expected(count), made(count);
+            raster::composeRow(expected.data(), under.data(), light.data(), over.data(), n);
+            raster::composeFadedRow(made.data(), under.data(), faded.data(), light.data(), over.data(), n, alpha);
+            EXPECT_EQ(made, expected) << n << (broken ? ", light broken in places" : "");
+        }
+    }
+}
+
 TEST(RendererTest, ALightLaidOverAFadedRowIsTheSameAsComposedPlainly) {
     struct Case {
         const char* name;
