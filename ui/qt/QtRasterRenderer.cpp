@@ -759,19 +759,21 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 #if defined(__x86_64__) && defined(__GNUC__)
 // Whether every level times `c` / 255, rounded as `byteProducts` rounds it, is also the exact
 // (t + 128) · 257 / 65536 of its product t: a multiply where the other takes two shifts and two
-// adds. So for all but 24 weights, none of them the focus screen's.
-bool quickWeight(std::uint32_t c) {
-    static const auto quick = [] {
-        std::array<bool, 256> out{};
-        for (std::uint32_t w = 0; w < 256; ++w) {
-            out[w] = true;
-            for (std::uint32_t v = 0; v < 256; ++v)
-                if (((v * w + 128) * 257) >> 16 != byteMul(v, w)) out[w] = false;
+// adds. So for all but 24 weights, none of them the focus screen's. Worked out as it compiles, so
+// that asking costs a look-up.
+constexpr std::array<bool, 256> kQuickWeights = [] {
+    std::array<bool, 256> out{};
+    for (std::uint32_t w = 0; w < 256; ++w) {
+        out[w] = true;
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            const std::uint32_t t = v * w;
+            if (((t + 128) * 257) >> 16 != (t + (t >> 8) + 0x80) >> 8) out[w] = false;
         }
-        return out;
-    }();
-    return c < 256 && quick[c];
-}
+    }
+    return out;
+}();
+
+inline bool quickWeight(std::uint32_t c) { return c < 256 && kQuickWeights[c]; }
 
 // x · y / 255 from the product `t`, rounded as `byteProducts` rounds it.
 __attribute__((target("avx2"), always_inline)) inline __m256i rounded(__m256i t) {
