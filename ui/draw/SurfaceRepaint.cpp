@@ -914,7 +914,8 @@ SurfaceRepaint::FrostedCover* SurfaceRepaint::coverOf(const PixelRect& part) {
         std::vector<LiveSplit::Frosted> inside;
         if (!onlyCovers(cover, AffineTransform{}, inside) || !inside.empty()) return nullptr;
         if (kept == covers_.end() || kept->cover != cover) {
-            if (kept == covers_.end()) kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0, {}, 0});
+            if (kept == covers_.end())
+                kept = covers_.insert(covers_.end(), FrostedCover{part, scale_, {}, {}, {}, 0, {}, 0});
             kept->pixels = Bitmap(part.width, part.height);
             frost_.render(cover, kept->pixels.data(), part.width, part.height, part.width * 4, scale_, part.x, part.y);
             kept->cover = std::move(cover);

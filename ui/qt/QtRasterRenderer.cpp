@@ -830,8 +830,8 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
         const __m256i vEven = _mm256_xor_si256(pEven, _mm256_and_si256(flip, lowBytes));
         const __m256i vOdd = _mm256_xor_si256(pOdd, _mm256_srli_epi16(flip, 8));
         const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_srli_epi16(dv, 8);
-        const __m256i even = weighed<kQuick>(
-            _mm256_add_epi16(weighed<kQuick>(vEven, weight), weighed<kQuick>(dEven, keep)), strength);
+        const __m256i even =
+            weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vEven, weight), weighed<kQuick>(dEven, keep)), strength);
         const __m256i odd =
             weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vOdd, weight), weighed<kQuick>(dOdd, keep)), strength);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)));

@@ -744,8 +744,8 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
         };
         // Weights and cuts the quicker way takes (89, 166, 217, 0), and ones it does not: 152 and 229
         // themselves, 86 (whose rest is 169), and whole strength.
-        const std::pair<int, int> looks[] = {{89, 217}, {0, 217}, {255, 217}, {152, 217}, {86, 217},
-                                             {89, 229}, {89, 254}, {1, 1}};
+        const std::pair<int, int> looks[] = {{89, 217}, {0, 217},  {255, 217}, {152, 217},
+                                             {86, 217}, {89, 229}, {89, 254},  {1, 1}};
         for (const auto& [weight, cut] : looks) {
             const Bitmap still = paint(list(false, weight, cut), width, height);
             const Bitmap moving = paint(list(true, weight, cut), width, height);
@@ -890,7 +890,8 @@ TEST(RendererTest, WhatLiesOverAFadedLightIsLaidOnAsComposedPlainly) {
             const std::uint32_t alpha = 217;
             std::vector<std::uint32_t> under(count), faded(count), light(count), over(count);
             for (size_t x = 0; x < count; ++x) {
-                under[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 29 % 256) << 8 | static_cast<std::uint32_t>(x % 200);
+                under[x] =
+                    0xFF000000u | static_cast<std::uint32_t>(x * 29 % 256) << 8 | static_cast<std::uint32_t>(x % 200);
                 faded[x] = raster::byteMul(under[x], 255 - alpha);
                 const std::uint32_t level = static_cast<std::uint32_t>(x * 7) % (alpha + 1);
                 light[x] = alpha << 24 | level << 16 | (alpha - level) << 8 | level / 3;
