@@ -80,6 +80,15 @@ Image solid(Color c) {
 
 // A card as the session card is drawn: a blurred shadow, then a clipped group holding the light
 // (an image) with a grain blended over it, and text on top; the window's ground beneath.
+// A frosted material over what lies under it: a backdrop blur clipped to the rounded shape, then its pale fill.
+void addFrosted(DisplayList& list, const Rect& r, double corner) {
+    Layer material;
+    material.backdropBlurRadius = 3;
+    material.clip = ClipPath{Path::roundedRect(r, corner), FillRule::nonZero};
+    list.add(material);
+    list.fill(Path::roundedRect(r, corner), Color::white().withAlpha(0.3));
+}
+
 DisplayList card(const Image& light, Color text, double textX = 40) {
     DisplayList list;
     list.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.95, 0.9));
@@ -722,12 +731,7 @@ struct MaskedLight {
         out.fill(Path::rect({markX, markY, markWidth, 4}), Color::rgb(0.1, 0.1, 0.1));
         out.fill(Path::roundedRect({50, 20, 60, 24}, 6), Color::white().withAlpha(0.9));
         if (variant.frosted) {
-            const Rect pill{112, 54, 36, 18};
-            Layer frost;
-            frost.backdropBlurRadius = 3;
-            frost.clip = ClipPath{Path::roundedRect(pill, 9), FillRule::nonZero};
-            out.add(frost);
-            out.fill(Path::roundedRect(pill, 9), Color::white().withAlpha(0.3));
+            addFrosted(out, {112, 54, 36, 18}, 9);
             out.fill(Path::ellipse({124, 57, 12, 12}), Color::rgb(0.1, 0.1, 0.1));
         }
         return out;
@@ -976,11 +980,7 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
         shadow.content.fill(Path::roundedRect(r, 6), Color::rgb(0, 0, 0, 0.3));
         placed.content.add(shadow);
         if (spot) placed.content.fill(Path::rect({6, 4, 14, 10}), *spot); // under the blur
-        Layer material;
-        material.backdropBlurRadius = 3;
-        material.clip = ClipPath{Path::roundedRect(r, 6), FillRule::nonZero};
-        placed.content.add(material);
-        placed.content.fill(Path::roundedRect(r, 6), Color::white().withAlpha(0.3));
+        addFrosted(placed.content, r, 6);
         placed.content.stroke(Path::roundedRect({0.5, 0.5, 39, 17}, 5.5), Color::white().withAlpha(0.5), StrokeStyle{});
         placed.content.fill(Path::ellipse({markX, 5, 8, 8}), Color::rgb(0.1, 0.1, 0.1));
         list.add(placed);
@@ -1043,11 +1043,7 @@ TEST(DamageTest, AMarkRollingOnAFrostedPanelBetweenFramesOfTheLightEqualsPaintin
     const auto panel = [](const Image& light, double markY) {
         DisplayList list = card(light, Color::white());
         const Rect r{80, 40, 40, 30};
-        Layer material;
-        material.backdropBlurRadius = 3;
-        material.clip = ClipPath{Path::roundedRect(r, 6), FillRule::nonZero};
-        list.add(material);
-        list.fill(Path::roundedRect(r, 6), Color::white().withAlpha(0.3));
+        addFrosted(list, r, 6);
         list.fill(Path::ellipse({96, markY, 8, 8}), Color::rgb(0.1, 0.1, 0.1));
         return list;
     };
