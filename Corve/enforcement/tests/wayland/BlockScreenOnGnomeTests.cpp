@@ -49,6 +49,9 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
         GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
     ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "com.tembrook.corve.mac.Shell", 20))
         << platform::testing::lastLines(shell.log(), 20);
+    // The user's keyboard, there before any window of this process.
+    platform::testing::RemoteKeyboard keyboard(*buses.session);
+    ASSERT_EQ(keyboard.failure(), "");
     Calendar::pinCurrent("Europe/Berlin", "en_US");
 
     ScopedEnv data("XDG_DATA_HOME", (buses.dir / "data").string());
@@ -226,8 +229,8 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
 
     // Escape, pressed as the user would, leaves it and hands activation back to the app in front before.
     const auto escapeAt = std::chrono::steady_clock::now();
-    const std::string keyFailure = platform::testing::pressKeyInThisProcess(*buses.session, 0xff1b);
-    ASSERT_EQ(keyFailure, "") << "no key of the new keyboard reached the panel; " << described();
+    const std::string keyFailure = platform::testing::pressKeyInThisProcess(keyboard, 0xff1b);
+    ASSERT_EQ(keyFailure, "") << "no key reached the panel; " << described();
     ASSERT_TRUE(waitUntil([&] { return !shellWindow(::getpid()).has_value(); }, 10))
         << "the block screen stayed after Escape: " << described();
     const double gone = secondsSince(escapeAt);

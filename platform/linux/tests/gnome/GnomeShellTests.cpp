@@ -285,6 +285,9 @@ TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEsca
     auto frontmostIs = [&](pid_t pid) {
         return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == pid;
     };
+    // The user's keyboard, there before the panel.
+    RemoteKeyboard keyboard(*buses->session);
+    ASSERT_EQ(keyboard.failure(), "");
     const auto started = std::chrono::steady_clock::now();
     auto env = HeadlessShell::clientEnvironment();
     env.push_back("QT_QPA_PLATFORM=wayland");
@@ -314,7 +317,7 @@ TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEsca
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(panel); }, 10));
 
     // Escape, pressed as the user would, reaches the panel, which lets go and goes.
-    ASSERT_TRUE(pressKey(*buses->session, 0xff1b));
+    ASSERT_TRUE(keyboard.press(0xff1b)) << keyboard.failure();
     ASSERT_TRUE(waitUntil([&] { return !panelWindow(panel).has_value(); }, 10));
     desktop.activate(foot);
     EXPECT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));

@@ -42,52 +42,80 @@ inline std::string lastLines(const std::filesystem::path& file, std::size_t coun
     return out;
 }
 
-// Presses and releases a key as the user would, through Mutter's remote-desktop service (Wayland
-// offers no other way in from outside).
-// `keysArrive`, when given, says whether a Shift has reached the client: the key then goes only once
-// the client has the new keyboard's keymap (a fixed wait falls short on a busy machine, and the key
-// is then lost). Without it, the client being another process, a short wait stands in.
-inline bool pressKey(QDBusConnection& bus, std::uint32_t keysym, const std::function<bool()>& keysArrive = {},
-                     std::string* why = nullptr) {
-    auto fail = [&](const QString& what, const QDBusMessage& reply) {
-        if (why) *why = what.toStdString() + ": " + reply.errorName().toStdString() + " " + reply.errorMessage().toStdString();
-        return false;
-    };
-    const QString service = "org.gnome.Mutter.RemoteDesktop";
-    const auto created = bus.call(QDBusMessage::createMethodCall(service, "/org/gnome/Mutter/RemoteDesktop",
-                                                                 "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
-                                  QDBus::Block, 5000);
-    if (created.type() != QDBusMessage::ReplyMessage) return fail("CreateSession", created);
-    const QString path = created.arguments().at(0).value<QDBusObjectPath>().path();
-    auto session = [&](const char* method, const QVariantList& args = {}) {
-        auto m = QDBusMessage::createMethodCall(service, path, "org.gnome.Mutter.RemoteDesktop.Session", method);
-        m.setArguments(args);
-        const auto reply = bus.call(m, QDBus::Block, 5000);
-        return reply.type() == QDBusMessage::ReplyMessage || fail(method, reply);
-    };
-    auto tap = [&](std::uint32_t sym) {
-        return session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
-               session("NotifyKeyboardKeysym", {QVariant::fromValue(sym), false});
-    };
-    // The first key of a new virtual keyboard only brings its keymap to the client: a Shift goes first.
-    constexpr std::uint32_t kShift = 0xffe1;
-    bool sent = session("Start") && tap(kShift);
-    if (keysArrive) {
-        for (int i = 0; sent && !keysArrive() && i < 50; ++i) {
-            spin(0.1);
-            if (!keysArrive()) sent = tap(kShift);
+// A keyboard as the user's, through Mutter's remote-desktop service (Wayland offers no other way in
+// from outside). The headless Shell's seat has no keyboard until a remote-desktop session makes a
+// virtual one at its first key, and a client's keyboard made while one of its windows already holds
+// the focus is not always told of that focus: its keys are then dropped until the focus moves. So a
+// test makes this keyboard before the windows that are to take its keys, as a real seat has one all
+// along, and keeps it until its last key.
+class RemoteKeyboard {
+public:
+    explicit RemoteKeyboard(QDBusConnection& bus) : bus_(bus) {
+        const auto created =
+            bus_.call(QDBusMessage::createMethodCall(kService, "/org/gnome/Mutter/RemoteDesktop",
+                                                     "org.gnome.Mutter.RemoteDesktop", "CreateSession"),
+                      QDBus::Block, 5000);
+        if (created.type() != QDBusMessage::ReplyMessage) {
+            refused("CreateSession", created);
+            return;
         }
-        if (sent && !keysArrive()) {
-            if (why) *why = "no Shift arrived in 5 s";
-            sent = false;
-        }
-    } else {
-        spin(0.3);
+        path_ = created.arguments().at(0).value<QDBusObjectPath>().path();
+        // The first key makes the virtual keyboard; a Shift changes nothing where it lands.
+        if (call("Start")) tap(kShift);
     }
-    sent = sent && tap(keysym);
-    session("Stop");
-    return sent;
-}
+    ~RemoteKeyboard() {
+        if (!path_.isEmpty()) call("Stop");
+    }
+    RemoteKeyboard(const RemoteKeyboard&) = delete;
+    RemoteKeyboard& operator=(const RemoteKeyboard&) = delete;
+
+    // Empty while the keyboard works; otherwise which call Mutter refused and why.
+    const std::string& failure() const { return failure_; }
+
+    // Presses and releases a key. `keysArrive`, when given, says whether a Shift has reached the
+    // client: the key then goes only once a Shift has, so that it cannot go before the client holds
+    // the keyboard's keymap and the focus (a fixed wait falls short on a busy machine). Without it, the
+    // client being another process, a short wait stands in.
+    bool press(std::uint32_t keysym, const std::function<bool()>& keysArrive = {}) {
+        bool sent = failure_.empty() && tap(kShift);
+        if (keysArrive) {
+            for (int i = 0; sent && !keysArrive() && i < 50; ++i) {
+                spin(0.1);
+                if (!keysArrive()) sent = tap(kShift);
+            }
+            if (sent && !keysArrive()) {
+                failure_ = "no Shift arrived in 5 s";
+                sent = false;
+            }
+        } else {
+            spin(0.3);
+        }
+        return sent && tap(keysym);
+    }
+
+private:
+    static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
+    static constexpr std::uint32_t kShift = 0xffe1;
+
+    bool refused(const char* what, const QDBusMessage& reply) {
+        failure_ = std::string(what) + ": " + reply.errorName().toStdString() + " " + reply.errorMessage().toStdString();
+        return false;
+    }
+    bool call(const char* method, const QVariantList& args = {}) {
+        auto m = QDBusMessage::createMethodCall(kService, path_, "org.gnome.Mutter.RemoteDesktop.Session", method);
+        m.setArguments(args);
+        const auto reply = bus_.call(m, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage || refused(method, reply);
+    }
+    bool tap(std::uint32_t sym) {
+        return call("NotifyKeyboardKeysym", {QVariant::fromValue(sym), true}) &&
+               call("NotifyKeyboardKeysym", {QVariant::fromValue(sym), false});
+    }
+
+    QDBusConnection& bus_;
+    QString path_;
+    std::string failure_;
+};
 
 class HeadlessShell {
 public:

@@ -14,10 +14,10 @@
 
 namespace platform::testing {
 
-// The same key, for a client that is this process: a Shift's arrival at any of its windows is
-// watched for, so the key goes once the keymap is there. Empty when the key went; otherwise what
+// A key for a client that is this process: a Shift's arrival at any of its windows is watched for,
+// so the key goes once the keymap and the focus are there. Empty when the key went; otherwise what
 // went wrong, with what this process's windows received meanwhile.
-inline std::string pressKeyInThisProcess(QDBusConnection& bus, std::uint32_t keysym) {
+inline std::string pressKeyInThisProcess(RemoteKeyboard& keyboard, std::uint32_t keysym) {
     struct Watch : QObject {
         bool shiftSeen = false;
         std::string trail;
@@ -32,12 +32,11 @@ inline std::string pressKeyInThisProcess(QDBusConnection& bus, std::uint32_t key
         }
     } watch;
     QCoreApplication::instance()->installEventFilter(&watch);
-    std::string why;
-    const bool sent = pressKey(bus, keysym, [&] { return watch.shiftSeen; }, &why);
+    const bool sent = keyboard.press(keysym, [&] { return watch.shiftSeen; });
     QCoreApplication::instance()->removeEventFilter(&watch);
     if (sent) return {};
     const QWindow* focus = QGuiApplication::focusWindow();
-    return why + "; focus window: " + (focus ? "'" + focus->title().toStdString() + "'" : std::string("none")) +
+    return keyboard.failure() + "; focus window: " + (focus ? "'" + focus->title().toStdString() + "'" : std::string("none")) +
            "; events (type@window):" + (watch.trail.empty() ? std::string(" none") : watch.trail);
 }
 
