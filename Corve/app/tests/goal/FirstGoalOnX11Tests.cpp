@@ -265,8 +265,8 @@ public:
     // Clicks at (x, y) until `took` shows the click's effect: on a loaded machine the editor's
     // first field now and then shows no focus after its first click, and a user clicks again. Most
     // of these clicks toggle (a tick, a day) or open something that the next click would land on,
-    // so a click is sent again only once the app has handled the one before and had time to draw
-    // it. Says when it took more than one.
+    // so a click is sent again only once the app's loop turns and the one before has shown no effect
+    // for 15 s. Says when it took more than one.
     bool clickUntil(xcb_window_t window, int x, int y, const std::function<bool()>& took) {
         int clicks = 0;
         bool done = false;
@@ -274,7 +274,7 @@ public:
             ++clicks;
             click(window, x, y);
             done = waitFor(took, 5);
-            if (!done && !caughtUp(window, 60)) {
+            if (!done && !answersPings(window, 60)) {
                 std::printf("the app did not answer a ping in 60 s\n");
                 break;
             }

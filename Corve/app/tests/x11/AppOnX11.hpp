@@ -258,12 +258,11 @@ public:
         return pixels(window, 0, 0, b.width, b.height);
     }
 
-    // True once the app owning `window` has handled everything sent to it before the call: two
-    // _NET_WM_PING round trips through its event loop. Input reaches the app in the order it was
-    // sent and is delivered on the loop's next turn at the latest, so after the second answer a
-    // click sent earlier has had its effect (a window it opened is mapped). For clicks that must
-    // not be repeated while one is still on its way, such as one that opens and closes a panel.
-    bool caughtUp(xcb_window_t window, double seconds) const {
+    // True once the app owning `window` has answered two _NET_WM_PING round trips: its event loop
+    // turns, it is not hung. It does not show that a click sent before has had its effect: Qt
+    // answers a ping as it reads it, and hands input to its windows on a later turn of its loop, so
+    // pings can be answered while a click still waits.
+    bool answersPings(xcb_window_t window, double seconds) const {
         xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);

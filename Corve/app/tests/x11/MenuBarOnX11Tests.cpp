@@ -120,11 +120,61 @@ public:
         xcb_clear_area(control, 0, root, 0, 0, 0, 0);
         xcb_flush(control);
     }
+    // From here on, the maps and unmaps of the windows at the top of the screen as the server tells
+    // them, in order with the test's own steps: for a failure's message.
+    void recordMaps() {
+        watcher_ = xcb_connect(display.c_str(), nullptr);
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(watcher_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(watcher_);
+        recordStart_ = std::chrono::steady_clock::now();
+    }
+    void note(const std::string& step) {
+        readMaps();
+        trail_ += " " + step + "@" + seconds();
+    }
+    std::string trail() {
+        readMaps();
+        return trail_;
+    }
+    ~Desktop() {
+        if (watcher_) xcb_disconnect(watcher_);
+    }
+
     std::optional<xcb_window_t> activeWindow() const {
         const auto active = property32(root, "_NET_ACTIVE_WINDOW");
         if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
         return active[0];
     }
+
+private:
+    std::string seconds() const {
+        char at[16];
+        std::snprintf(at, sizeof at, "%.3f", since(recordStart_));
+        return at;
+    }
+    void readMaps() {
+        if (!watcher_) return;
+        // A round trip, so that every event the server sent before now has arrived.
+        std::free(xcb_get_input_focus_reply(watcher_, xcb_get_input_focus(watcher_), nullptr));
+        while (auto* e = xcb_poll_for_event(watcher_)) {
+            const auto type = e->response_type & 0x7f;
+            char line[64];
+            if (type == XCB_MAP_NOTIFY) {
+                std::snprintf(line, sizeof line, " map 0x%x@", reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
+                trail_ += line + seconds();
+            } else if (type == XCB_UNMAP_NOTIFY) {
+                std::snprintf(line, sizeof line, " unmap 0x%x@",
+                              reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window);
+                trail_ += line + seconds();
+            }
+            std::free(e);
+        }
+    }
+
+    xcb_connection_t* watcher_ = nullptr;
+    std::chrono::steady_clock::time_point recordStart_;
+    std::string trail_;
 };
 
 // An easy session from now for an hour; on a break until `breakUntil` when one is given.
@@ -188,19 +238,20 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     constexpr std::uint32_t kMagenta = 0xFF00FF;
     desktop.paintBackground(kMagenta);
 
-    // A click opens the 320-point popover beside the item. A second click on the item closes it,
-    // so the item is clicked again only once the app has handled the click before.
-    std::optional<xcb_window_t> popover;
+    // A click opens the 320-point popover beside the item. It is clicked once: a second click closes
+    // the popover, and no reply of the app shows that it has handled the first, since Qt answers a
+    // ping as it reads it and hands a click to its windows only on a later turn of its loop (a
+    // first popover takes a few hundred milliseconds to lay out on a loaded machine, while pings
+    // sent meanwhile are answered within a millisecond).
+    desktop.recordMaps();
     const auto clickAt = std::chrono::steady_clock::now();
-    for (int clicks = 0; !(popover = desktop.popover(app)) && clicks < 3; ++clicks) {
-        desktop.click(*icon, iconBox.width / 2, iconBox.height / 2);
-        ASSERT_TRUE(desktop.caughtUp(*icon, 60)) << "the app did not answer a ping in 60 s\n"
-                                                 << readFile(desktop.dir / "app.txt");
-    }
-    ASSERT_TRUE(popover.has_value()) << "no popover after 3 clicks; the app's windows:\n"
-                                     << desktop.windowsOf(app) << "the tray icon: 0x" << std::hex << *icon
-                                     << std::dec << "\n"
-                                     << readFile(desktop.dir / "app.txt");
+    desktop.note("click");
+    desktop.click(*icon, iconBox.width / 2, iconBox.height / 2);
+    std::optional<xcb_window_t> popover;
+    ASSERT_TRUE(waitFor([&] { return (popover = desktop.popover(app)).has_value(); }, 20))
+        << "no popover 20 s after the click; in order:" << desktop.trail() << "\nthe app's windows:\n"
+        << desktop.windowsOf(app) << "the tray icon: 0x" << std::hex << *icon << std::dec << "\n"
+        << readFile(desktop.dir / "app.txt");
     std::printf("popover after %.2f s\n", since(clickAt));
     Box panel;
     ASSERT_TRUE(waitFor([&] { return (panel = desktop.box(*popover)).height > 100; }, 10));
