@@ -43,8 +43,25 @@ public:
     // to a mask), made row by row in the pixels themselves: each row of the pixels is handed to
     // `made` (row, first column, end: all of it) as soon as it is whole, while it is hot, to be laid
     // on elsewhere. True when every row was so handed (else none was).
+    //
+    // Given `fade`, the light is also laid over what lies under it as it is made, where it can be, so
+    // that those pixels are stored once: see `LightFade`.
+    struct LightFade {
+        // One row of the pixels' width that lies under every row of them, and that row times
+        // 255 − `alpha`: what shows through a pixel of the light of that alpha.
+        const std::uint32_t* under = nullptr;
+        const std::uint32_t* faded = nullptr;
+        std::uint32_t alpha = 0;
+        // One byte a row of the pixels: only rows marked nonzero may be laid so (a row whose light
+        // is wanted as it is, is not).
+        const std::uint8_t* rows = nullptr;
+        // Of the row being handed on, the columns [from, to) laid so: each pixel the light over
+        // `under` with nothing over it, as `raster::composeFadedRow` lays it. The rest is the light.
+        int from = 0, to = 0;
+    };
     bool renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
-                     double scale, int originX, int originY, const std::function<void(int y, int from, int to)>& made);
+                     double scale, int originX, int originY, const std::function<void(int y, int from, int to)>& made,
+                     LightFade* fade = nullptr);
     // The light the last drawing made row by row (a `renderLight` that handed its rows on) made again
     // over `width` × `height` pixels from (`x`, `y`) of its pixels, apart from them, with the same
     // pixels: each row handed to `made` (row, its pixels from column `x`). What lies around the light

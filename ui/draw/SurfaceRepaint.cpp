@@ -250,6 +250,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i byteMul8(__m256i x
                                byteProducts8(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(a, zero)));
 }
 
+// Eight pixels `ov` laid over `v`: a clear one leaves it as it is, an opaque one covers it, as the
+// formula gives them.
+__attribute__((target("avx2"), always_inline)) inline __m256i overEight(__m256i ov, __m256i v) {
+    const __m256i ones = _mm256_set1_epi32(-1);
+    if (_mm256_testz_si256(ov, ones)) return v;
+    // Each pixel's alpha in its four bytes.
+    __m256i a = _mm256_srli_epi32(ov, 24);
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1
+               ? ov
+               : _mm256_add_epi8(ov, byteMul8(v, _mm256_xor_si256(a, ones)));
+}
+
 // Eight pixels at a time where the processor has AVX2 (all of a window's light is laid together on
 // every frame of it): eight at the even alpha take the faded row as they are, and what lies over
 // them is laid on eight at a time too (a clear pixel of it leaves the light as it is, an opaque one
@@ -259,7 +273,6 @@ __attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uin
                                                 const std::uint32_t* faded, const std::uint32_t* light,
                                                 const std::uint32_t* over, int n, std::uint32_t alpha) {
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i even = _mm256_set1_epi32(static_cast<int>(alpha << 24));
     const __m128i even4 = _mm_set1_epi32(static_cast<int>(alpha << 24));
     int x = 0;
@@ -267,23 +280,24 @@ __attribute__((target("avx2"))) int fadedEights(std::uint32_t* d, const std::uin
         const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(lv, alphas), even)) == -1) {
             __m256i v = _mm256_add_epi8(lv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(faded + x)));
-            if (over) {
-                const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
-                if (!_mm256_testz_si256(ov, ones)) {
-                    // Each pixel's alpha in its four bytes.
-                    __m256i a = _mm256_srli_epi32(ov, 24);
-                    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
-                    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-                    v = _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) == -1
-                            ? ov
-                            : _mm256_add_epi8(ov, byteMul8(v, _mm256_xor_si256(a, ones)));
-                }
-            }
+            if (over) v = overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x)), v);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
             continue;
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fadedFour(under, faded, light, over, x, even4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), fadedFour(under, faded, light, over, x + 4, even4));
+    }
+    return x;
+}
+
+// What lies over the light laid on `d` eight pixels at a time where the processor has AVX2, as
+// `fadedEights` lays it. Returns how many were laid.
+__attribute__((target("avx2"))) int overEights(std::uint32_t* d, const std::uint32_t* over, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x)), v));
     }
     return x;
 }
@@ -309,6 +323,17 @@ __attribute__((target("avx512f,avx512bw"))) int fadedSixteens(std::uint32_t* d, 
     return x;
 }
 #endif
+
+// `over` laid on `d` as `raster::sourceOverRow` lays it at full opacity: what lies over a light that
+// was laid over what lies under it as it was made.
+void layOverRow(std::uint32_t* d, const std::uint32_t* over, int n) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = overEights(d, over, n);
+#endif
+    raster::sourceOverRow(d + x, over + x, n - x, 255);
+}
 
 std::uint32_t* at(const SurfaceRepaint::Surface& s, int x, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(s.pixels) +
@@ -674,15 +699,28 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     // colour through it is worked out once, for a row, not again for every pixel of every frame.
     const std::uint32_t* faded = nullptr;
     std::uint32_t alpha = 0;
+    // Of the row being laid, the columns [first, end) where the light was laid over what lies under
+    // it as it was made: only what lies over it is left to lay there.
+    std::pair<int, int> laid{0, 0};
     // `n` pixels of row `y` of the light's rectangle from column `x`: what lies under it, the light
-    // (its pixels of those columns) and `over` (if any), into `d`, which may be where the light is.
+    // (its pixels of those columns) and `over` (if any), into `d`, which may be where the light is
+    // (and is, in the columns `laid`).
     auto layLight = [&](std::uint32_t* d, int y, int x, int n, const std::uint32_t* light, const std::uint32_t* over) {
+        auto lay = [&](int from, int to) {
+            if (to <= from) return;
+            const std::uint32_t* under = underRow(y) + from;
+            const std::uint32_t* o = over ? over + (from - x) : nullptr;
+            if (faded)
+                raster::composeFadedRow(d + (from - x), under, faded + from, light + (from - x), o, to - from, alpha);
+            else
+                raster::composeRow(d + (from - x), under, light + (from - x), o, to - from);
+        };
         if (n <= 0) return;
-        const std::uint32_t* under = underRow(y) + x;
-        if (faded)
-            raster::composeFadedRow(d, under, faded + x, light, over, n, alpha);
-        else
-            raster::composeRow(d, under, light, over, n);
+        const int a = std::clamp(laid.first, x, x + n), b = std::clamp(laid.second, a, x + n);
+        if (b <= a) return lay(x, x + n);
+        lay(x, a);
+        if (over) layOverRow(d + (a - x), over + (a - x), b - a);
+        lay(b, x + n);
     };
     // The row of the kept light (when it is kept) from column `x`.
     auto keptLight = [&](int y, int x) {
@@ -783,17 +821,32 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             }
             fade();
             light_ = Bitmap();
-            lightMade_ = live_.renderLight(*liveList_, at(surface, rect_.x, rect_.y), w, rect_.height,
-                                           surface.strideBytes, scale_, rect_.x, rect_.y, [&](int y, int from, int to) {
-                                               std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
-                                               if (y == rect_.height / 2) middleAlpha_ = static_cast<int>(row[w / 2] >> 24);
-                                               // What frames over the light will paint again, kept as it is made.
-                                               for (LightPart& k : lightParts_)
-                                                   if (y >= k.rect.y && y < k.rect.y + k.rect.height)
-                                                       std::memcpy(k.at(y, k.rect.x), row + k.rect.x,
-                                                                   static_cast<size_t>(k.rect.width) * 4);
-                                               layRow(y, from, to, row + from);
-                                           });
+            // With one row beneath, the light is laid over it as it is made, but for the rows whose
+            // light is read: its middle's alpha and what is kept of it.
+            RasterRenderer::LightFade lightFade;
+            if (faded) {
+                fadeRows_.assign(static_cast<size_t>(rect_.height), 1);
+                fadeRows_[static_cast<size_t>(rect_.height / 2)] = 0;
+                for (const LightPart& k : lightParts_)
+                    for (int y = std::max(k.rect.y, 0); y < std::min(k.rect.y + k.rect.height, rect_.height); ++y)
+                        fadeRows_[static_cast<size_t>(y)] = 0;
+                lightFade = {under_.data(), faded, alpha, fadeRows_.data()};
+            }
+            lightMade_ = live_.renderLight(
+                *liveList_, at(surface, rect_.x, rect_.y), w, rect_.height, surface.strideBytes, scale_, rect_.x,
+                rect_.y,
+                [&](int y, int from, int to) {
+                    std::uint32_t* row = at(surface, rect_.x, rect_.y + y);
+                    if (y == rect_.height / 2) middleAlpha_ = static_cast<int>(row[w / 2] >> 24);
+                    // What frames over the light will paint again, kept as it is made.
+                    for (LightPart& k : lightParts_)
+                        if (y >= k.rect.y && y < k.rect.y + k.rect.height)
+                            std::memcpy(k.at(y, k.rect.x), row + k.rect.x, static_cast<size_t>(k.rect.width) * 4);
+                    laid = {lightFade.from, lightFade.to};
+                    layRow(y, from, to, row + from);
+                    laid = {0, 0};
+                },
+                faded ? &lightFade : nullptr);
             lightDrawn_ = true;
             if (!lightMade_) {
                 lightParts_.clear();

@@ -237,6 +237,15 @@ struct LightPieces {
     std::vector<Grain> grains;
 };
 
+// What a row of a light is laid over as it is made (see `RasterRenderer::LightFade`), from the
+// first column of the pixels it goes with.
+struct RowFade {
+    const std::uint32_t* under = nullptr;
+    const std::uint32_t* faded = nullptr;
+    std::uint32_t alpha = 0;
+    RowFade at(int x) const { return {under + x, faded + x, alpha}; }
+};
+
 } // namespace
 
 struct RasterRenderer::Impl {
@@ -312,6 +321,8 @@ struct RasterRenderer::Impl {
     // While `renderLight` paints: where each row of a moving light made in the target's own pixels
     // goes as soon as it is made, and whether all of the target's rows went there.
     const std::function<void(int, int, int)>* lightRows = nullptr;
+    // What those rows are laid over as they are made, where they can be.
+    RasterRenderer::LightFade* lightFade = nullptr;
     int lightRowWidth = 0;
     bool lightRowsHanded = false;
     // A moving light as it is made row by row: its pieces, its mask, and where it lies.
@@ -332,7 +343,10 @@ struct RasterRenderer::Impl {
     // Row `y` of the region of `light` into `row` (its first column), its columns from `from` up to
     // `to` as the whole row makes them (around them, up to the grain's tile's width more may be
     // written): the light's row, scaled up by `soft` when drawn at fewer pixels, its grain and its cut.
-    void makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row, int from, int to);
+    // Given `fade`, the columns returned ([first, end), of the row) are laid over it too, as the cut
+    // leaves them.
+    std::pair<int, int> makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row, int from,
+                                     int to, const RowFade* fade = nullptr);
     // What scales up the columns of a part of `madeLight` made again (see `lightPart`).
     std::optional<SoftScaleUp> partScale;
     void evict();
@@ -792,6 +806,22 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i x,
         return rounded(t);
 }
 
+// Eight pixels of a light laid over what lies under them, as `raster::composeFadedRow` lays them
+// with nothing over them: v + under · (255 − v's alpha) / 255 on each byte, rounded as
+// `byteProducts` rounds it; eight at the even alpha take the faded row as it is.
+__attribute__((target("avx2"), always_inline)) inline __m256i fadedOver(__m256i v, RowFade fade, __m256i even) {
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alphas), even)) == -1)
+        return _mm256_add_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fade.faded)));
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fade.under));
+    const __m256i low = byteProducts(_mm256_unpacklo_epi8(u, zero),
+                                     _mm256_sub_epi16(full, alphaLanes(_mm256_unpacklo_epi8(v, zero))));
+    const __m256i high = byteProducts(_mm256_unpackhi_epi8(u, zero),
+                                      _mm256_sub_epi16(full, alphaLanes(_mm256_unpackhi_epi8(v, zero))));
+    return _mm256_add_epi8(v, _mm256_packus_epi16(low, high));
+}
+
 // `overlayEights` and then `scaleEights` by `cut`, while the pixels are in the registers: the
 // overlay's channels are whole levels already, so its pack and the scale's unpack drop out.
 // Eight opaque pixels (all of a light under its grain) go as `overlayOpaqueQuad` works, on the
@@ -799,16 +829,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i x,
 // pixels: the complements are taken on the bytes, the first product comes of one multiply-add of
 // bytes (the light's side is below 128 there), and the bytes go back in place without a pack. The
 // same arithmetic on each channel, so the same bits, at some two thirds of the instructions.
-// `kQuick` where `alpha`, 255 − `alpha` and `cut` all pass `quickWeight`.
-template <bool kQuick>
+// `kQuick` where `alpha`, 255 − `alpha` and `cut` all pass `quickWeight`. Each eight also laid over
+// what `fade` holds before they are stored (see `fadedOver`), instead of being read again for it,
+// unless `kFade` is `CutFade::none`; `CutFade::atCut` where the cut is the faded row's alpha: eight
+// opaque pixels cut come out at that alpha (the light's and the grain's alphas' overlay is 255, and
+// 255 weighed by α and by 255 − α sums to 255 again, which the cut takes to itself), so they take
+// the faded row as it is without a look at their alphas.
+enum class CutFade { none, atCut, any };
+template <bool kQuick, CutFade kFade>
 __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
-                                                     std::uint32_t alpha, std::uint32_t cut) {
+                                                     std::uint32_t alpha, std::uint32_t cut, RowFade fade) {
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
     const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - alpha));
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF), highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i even = _mm256_set1_epi32(static_cast<int>(fade.alpha << 24));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
@@ -817,8 +854,9 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
             -1) {
             __m256i low, high;
             overlayHalves(d + x, s + x, weight, low, high);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
-                                _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)));
+            __m256i v = _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength));
+            if constexpr (kFade != CutFade::none) v = fadedOver(v, fade.at(x), even);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
             continue;
         }
         // Levels of 128 and up take the light half, on the complements.
@@ -830,11 +868,16 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
         const __m256i vEven = _mm256_xor_si256(pEven, _mm256_and_si256(flip, lowBytes));
         const __m256i vOdd = _mm256_xor_si256(pOdd, _mm256_srli_epi16(flip, 8));
         const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_srli_epi16(dv, 8);
-        const __m256i even =
+        const __m256i evens =
             weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vEven, weight), weighed<kQuick>(dEven, keep)), strength);
-        const __m256i odd =
+        const __m256i odds =
             weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vOdd, weight), weighed<kQuick>(dOdd, keep)), strength);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)));
+        __m256i v = _mm256_or_si256(evens, _mm256_slli_epi16(odds, 8));
+        if constexpr (kFade == CutFade::atCut)
+            v = _mm256_add_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fade.faded + x)));
+        else if constexpr (kFade == CutFade::any)
+            v = fadedOver(v, fade.at(x), even);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
     }
     return x;
 }
@@ -1013,9 +1056,12 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 }
 
 // `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
-// mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512).
-void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
-    int x = 0;
+// mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512). Given `fade`,
+// then laid over what it holds as `raster::composeFadedRow` lays them: on AVX2 in the same pass,
+// else right after, while they are hot.
+void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut,
+                   const RowFade* fade = nullptr) {
+    int x = 0, fadedFrom = 0, fadedTo = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -1025,14 +1071,35 @@ void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_
     else if (avx512)
         x = overlayCutSixteens(d, s, n, alpha, cut);
     if (avx2) {
-        if (quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut))
-            x += overlayCutEights<true>(d + x, s + x, n - x, alpha, cut);
-        else
-            x += overlayCutEights<false>(d + x, s + x, n - x, alpha, cut);
+        const bool quick = quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut);
+        const RowFade at = fade ? fade->at(x) : RowFade{};
+        const CutFade kind = !fade ? CutFade::none : fade->alpha == cut ? CutFade::atCut : CutFade::any;
+        auto cutEights = [&]<bool kQuick>() {
+            switch (kind) {
+            case CutFade::none: return overlayCutEights<kQuick, CutFade::none>(d + x, s + x, n - x, alpha, cut, at);
+            case CutFade::atCut: return overlayCutEights<kQuick, CutFade::atCut>(d + x, s + x, n - x, alpha, cut, at);
+            case CutFade::any: return overlayCutEights<kQuick, CutFade::any>(d + x, s + x, n - x, alpha, cut, at);
+            }
+            return 0;
+        };
+        fadedFrom = x;
+        x += quick ? cutEights.template operator()<true>() : cutEights.template operator()<false>();
+        if (fade) fadedTo = x;
     }
 #endif
     overlayRow(d + x, s + x, n - x, alpha);
     scaleRow(d + x, n - x, cut);
+    if (!fade) return;
+    // What the AVX2 pass did not lay over it: the AVX-512 pass's pixels and the last few.
+    auto lay = [&](int a, int b) {
+        if (b > a) composeFadedRow(d + a, fade->under + a, fade->faded + a, d + a, nullptr, b - a, fade->alpha);
+    };
+    if (fadedTo > fadedFrom) {
+        lay(0, fadedFrom);
+        lay(fadedTo, n);
+    } else {
+        lay(0, n);
+    }
 }
 
 // An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
@@ -1638,20 +1705,32 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     light.ix1 = ix1;
     light.soft = pieces.softScaledTo.has_value();
     light.pieces = std::move(pieces);
+    // Laid over what lies under it as it is made, in the target's columns.
+    RasterRenderer::LightFade* fade = into && lightRows ? lightFade : nullptr;
+    const RowFade rowFade = fade ? RowFade{fade->under, fade->faded, fade->alpha}.at(region.left()) : RowFade{};
     for (int y = 0; y < region.height(); ++y) {
-        makeLightRow(light, light.soft ? &*lightScale : nullptr, y, reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
-                     0, w);
+        const bool fades = fade && fade->rows[region.top() + y] != 0;
+        const auto [from, to] =
+            makeLightRow(light, light.soft ? &*lightScale : nullptr, y,
+                         reinterpret_cast<std::uint32_t*>(image.scanLine(y)), 0, w, fades ? &rowFade : nullptr);
+        if (fade) {
+            fade->from = to > from ? region.left() + from : 0;
+            fade->to = to > from ? region.left() + to : 0;
+        }
         // Made in the target's own pixels: the whole row handed on while it is hot.
         if (into && lightRows) (*lightRows)(region.top() + y, 0, lightRowWidth);
     }
+    if (fade) fade->from = fade->to = 0;
     if (into && lightRows) madeLight = std::move(light);
     if (!into) out.image = std::move(made);
     out.tinted = false;
     return true;
 }
 
-void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row,
-                                        int from, int to) {
+std::pair<int, int> RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y,
+                                                       std::uint32_t* row, int from, int to, const RowFade* fade) {
+    // Only the whole row is laid over what lies under it (a part made again is the light alone).
+    if (from != 0 || to != light.region.width()) fade = nullptr;
     const LightPieces& pieces = light.pieces;
     const int w = light.region.width();
     const std::uint8_t* cut = light.mask.constScanLine(y);
@@ -1666,7 +1745,7 @@ void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* s
     const auto [s0, s1, o0, o1, even] = maskRows.rows[static_cast<size_t>(y)];
     if (s1 <= s0) {
         clear(0, w);
-        return;
+        return {0, 0};
     }
     const int ly = y - pieces.imageAt.y();
     const int c0 = std::max(s0, light.ix0), c1 = std::min(s1, light.ix1);
@@ -1716,9 +1795,11 @@ void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* s
                 }
                 if (cutWithGrain && x >= o0 && x + n <= o1 && (cutTo == cutFrom || cutTo == x)) {
                     if (cutTo == cutFrom) cutFrom = x;
-                    if (asked)
+                    if (asked) {
+                        const RowFade at = fade ? fade->at(a) : RowFade{};
                         overlayCutRow(row + a, source + tx + (a - x), b - a, grain.alpha,
-                                      static_cast<std::uint32_t>(even));
+                                      static_cast<std::uint32_t>(even), fade ? &at : nullptr);
+                    }
                     cutTo = x + n;
                 } else if (!asked) {
                 } else if (grain.overlay) {
@@ -1740,6 +1821,8 @@ void RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* s
         if (const auto [a, b] = within(cutTo, o1); b > a) scaleRow(row + a, b - a, static_cast<std::uint32_t>(even));
     }
     if (const auto [a, b] = within(o1, s1); b > a) multiplyRowByCoverage(row + a, cut + a, b - a);
+    if (fade && cutTo > cutFrom) return {cutFrom, cutTo};
+    return {0, 0};
 }
 
 bool RasterRenderer::Impl::composeStack(const Layer& l, const AffineTransform& m, const QRect& region, Offscreen& out) {
@@ -2060,11 +2143,14 @@ bool onlyAMaskedLayer(const DisplayList& list) {
 
 bool RasterRenderer::renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height,
                                  int strideBytes, double scale, int originX, int originY,
-                                 const std::function<void(int, int, int)>& made) {
+                                 const std::function<void(int, int, int)>& made, LightFade* fade) {
     impl_->lightRows = onlyAMaskedLayer(list) ? &made : nullptr;
+    impl_->lightFade = fade && fade->under && fade->faded && fade->rows ? fade : nullptr;
+    if (fade) fade->from = fade->to = 0;
     impl_->lightRowsHanded = false;
     renderCleared(list, pixels, width, height, strideBytes, scale, originX, originY);
     impl_->lightRows = nullptr;
+    impl_->lightFade = nullptr;
     return std::exchange(impl_->lightRowsHanded, false);
 }
 

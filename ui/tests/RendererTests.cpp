@@ -709,7 +709,9 @@ TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthGivesTheStillBitsAtEve
 // The grain's cut over a moving light works its weights out one way or another by their values
 // (a few take the longer way): weights and cuts of both kinds, a grain of colour, not grey, and
 // rows of lengths that leave pixels over after the steps of eight and of four, against the same
-// light standing still.
+// light standing still. Laid over a row beneath as it is made, it gives the bits of the light laid
+// over it afterwards: with the faded row at the cut's alpha (the light's, but for its one pixel not
+// quite opaque) and at another, over a row opaque and one not.
 TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBits) {
     for (int width : {61, 8, 3}) {
         const int height = 40;
@@ -752,6 +754,57 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
             int differ = 0;
             for (int i = 0; i < width * height; ++i) differ += moving.data()[i] != still.data()[i];
             EXPECT_EQ(differ, 0) << width << " wide, grain at " << weight << ", cut to " << cut;
+
+            // A grain of no weight is no grain: that light is not made row by row.
+            if (weight == 0) continue;
+            Bitmap under = noise(width, 1, 13);
+            for (int x = 0; x < width; ++x) under.data()[x] |= 0xFF000000u;
+            for (const std::uint32_t underAlpha : {255u, 180u})
+                for (const int fadeAlpha : {cut, cut / 2}) {
+                    std::vector<std::uint32_t> beneath(static_cast<size_t>(width)), faded(beneath.size());
+                    for (int x = 0; x < width; ++x) {
+                        beneath[static_cast<size_t>(x)] = raster::byteMul(under.data()[x], underAlpha);
+                        faded[static_cast<size_t>(x)] =
+                            raster::byteMul(beneath[static_cast<size_t>(x)], 255 - static_cast<std::uint32_t>(fadeAlpha));
+                    }
+                    // Every row but the second may be laid so.
+                    std::vector<std::uint8_t> rows(static_cast<size_t>(height), 1);
+                    rows[1] = 0;
+                    RasterRenderer::LightFade fade{beneath.data(), faded.data(),
+                                                   static_cast<std::uint32_t>(fadeAlpha), rows.data()};
+                    Bitmap laid(width, height, 0u);
+                    int laidRows = 0;
+                    const bool handed = RasterRenderer().renderLight(
+                        list(true, weight, cut), laid.data(), width, height, width * 4, 1, 0, 0,
+                        [&](int y, int from, int to) {
+                            std::uint32_t* row = laid.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+                            ASSERT_LE(0, fade.from);
+                            ASSERT_LE(fade.from, fade.to);
+                            ASSERT_LE(fade.to, width);
+                            if (rows[static_cast<size_t>(y)] == 0) {
+                                ASSERT_EQ(fade.to, fade.from) << "row " << y;
+                            }
+                            laidRows += fade.to > fade.from;
+                            // The rest laid as the light's rows are laid.
+                            for (const auto& [a, b] : {std::pair{from, fade.from}, std::pair{fade.to, to}})
+                                if (b > a)
+                                    raster::composeFadedRow(row + a, beneath.data() + a, faded.data() + a, row + a,
+                                                            nullptr, b - a, static_cast<std::uint32_t>(fadeAlpha));
+                        },
+                        &fade);
+                    ASSERT_TRUE(handed) << width << " wide, grain at " << weight << ", cut to " << cut;
+                    EXPECT_GT(laidRows, 0) << width << " wide";
+                    int fadedDiffer = 0;
+                    for (int y = 0; y < height; ++y) {
+                        std::vector<std::uint32_t> expected(static_cast<size_t>(width));
+                        raster::composeFadedRow(expected.data(), beneath.data(), faded.data(),
+                                                still.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                                                nullptr, width, static_cast<std::uint32_t>(fadeAlpha));
+                        for (int x = 0; x < width; ++x) fadedDiffer += laid.pixel(x, y) != expected[static_cast<size_t>(x)];
+                    }
+                    EXPECT_EQ(fadedDiffer, 0) << width << " wide, grain at " << weight << ", cut to " << cut
+                                              << ", faded at " << fadeAlpha << " over alpha " << underAlpha;
+                }
         }
     }
 }
