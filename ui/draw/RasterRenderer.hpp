@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ui {
 
@@ -52,12 +53,13 @@ public:
         const std::uint32_t* under = nullptr;
         const std::uint32_t* faded = nullptr;
         std::uint32_t alpha = 0;
-        // One byte a row of the pixels: only rows marked nonzero may be laid so (a row whose light
-        // is wanted as it is, is not).
-        const std::uint8_t* rows = nullptr;
-        // Of the row being handed on, the columns [from, to) laid so: each pixel the light over
+        // One span a row of the pixels: the columns [first, end) whose light is wanted as it is,
+        // not laid so (none where first ≥ end).
+        const std::pair<int, int>* keep = nullptr;
+        // Of the row being handed on, the columns [from, to) laid so but for [keptFrom, keptTo)
+        // (which hold the columns `keep` asked for, and a few more): each pixel the light over
         // `under` with nothing over it, as `raster::composeFadedRow` lays it. The rest is the light.
-        int from = 0, to = 0;
+        int from = 0, to = 0, keptFrom = 0, keptTo = 0;
     };
     bool renderLight(const DisplayList& list, std::uint32_t* pixels, int width, int height, int strideBytes,
                      double scale, int originX, int originY, const std::function<void(int y, int from, int to)>& made,

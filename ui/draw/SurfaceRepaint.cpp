@@ -4,6 +4,7 @@
 #include "ui/draw/RasterInternals.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -699,9 +700,9 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
     // colour through it is worked out once, for a row, not again for every pixel of every frame.
     const std::uint32_t* faded = nullptr;
     std::uint32_t alpha = 0;
-    // Of the row being laid, the columns [first, end) where the light was laid over what lies under
-    // it as it was made: only what lies over it is left to lay there.
-    std::pair<int, int> laid{0, 0};
+    // Of the row being laid, the columns (two spans, [first, end), in order) where the light was laid
+    // over what lies under it as it was made: only what lies over it is left to lay there.
+    std::array<std::pair<int, int>, 2> laid{};
     // `n` pixels of row `y` of the light's rectangle from column `x`: what lies under it, the light
     // (its pixels of those columns) and `over` (if any), into `d`, which may be where the light is
     // (and is, in the columns `laid`).
@@ -716,11 +717,15 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 raster::composeRow(d + (from - x), under, light + (from - x), o, to - from);
         };
         if (n <= 0) return;
-        const int a = std::clamp(laid.first, x, x + n), b = std::clamp(laid.second, a, x + n);
-        if (b <= a) return lay(x, x + n);
-        lay(x, a);
-        if (over) layOverRow(d + (a - x), over + (a - x), b - a);
-        lay(b, x + n);
+        int c = x;
+        for (const auto& [first, end] : laid) {
+            const int a = std::clamp(first, c, x + n), b = std::clamp(end, a, x + n);
+            if (b <= a) continue;
+            lay(c, a);
+            if (over) layOverRow(d + (a - x), over + (a - x), b - a);
+            c = b;
+        }
+        lay(c, x + n);
     };
     // The row of the kept light (when it is kept) from column `x`.
     auto keptLight = [&](int y, int x) {
@@ -821,16 +826,21 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
             }
             fade();
             light_ = Bitmap();
-            // With one row beneath, the light is laid over it as it is made, but for the rows whose
+            // With one row beneath, the light is laid over it as it is made, but for the pixels whose
             // light is read: its middle's alpha and what is kept of it.
             RasterRenderer::LightFade lightFade;
             if (faded) {
-                fadeRows_.assign(static_cast<size_t>(rect_.height), 1);
-                fadeRows_[static_cast<size_t>(rect_.height / 2)] = 0;
+                fadeKeep_.assign(static_cast<size_t>(rect_.height), {0, 0});
+                auto keep = [&](int y, int from, int to) {
+                    auto& k = fadeKeep_[static_cast<size_t>(y)];
+                    k = k.second > k.first ? std::pair{std::min(k.first, from), std::max(k.second, to)}
+                                           : std::pair{from, to};
+                };
+                keep(rect_.height / 2, w / 2, w / 2 + 1);
                 for (const LightPart& k : lightParts_)
                     for (int y = std::max(k.rect.y, 0); y < std::min(k.rect.y + k.rect.height, rect_.height); ++y)
-                        fadeRows_[static_cast<size_t>(y)] = 0;
-                lightFade = {under_.data(), faded, alpha, fadeRows_.data()};
+                        keep(y, k.rect.x, k.rect.x + k.rect.width);
+                lightFade = {under_.data(), faded, alpha, fadeKeep_.data()};
             }
             lightMade_ = live_.renderLight(
                 *liveList_, at(surface, rect_.x, rect_.y), w, rect_.height, surface.strideBytes, scale_, rect_.x,
@@ -842,9 +852,13 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                     for (LightPart& k : lightParts_)
                         if (y >= k.rect.y && y < k.rect.y + k.rect.height)
                             std::memcpy(k.at(y, k.rect.x), row + k.rect.x, static_cast<size_t>(k.rect.width) * 4);
-                    laid = {lightFade.from, lightFade.to};
+                    // Laid over the row beneath as it was made, but for what was kept as it is.
+                    if (lightFade.keptTo > lightFade.keptFrom)
+                        laid = {std::pair{lightFade.from, lightFade.keptFrom}, std::pair{lightFade.keptTo, lightFade.to}};
+                    else
+                        laid = {std::pair{lightFade.from, lightFade.to}, std::pair{0, 0}};
                     layRow(y, from, to, row + from);
-                    laid = {0, 0};
+                    laid = {};
                 },
                 faded ? &lightFade : nullptr);
             lightDrawn_ = true;

@@ -113,9 +113,9 @@ private:
     // The one row beneath as it shows through the light at `fadedAlpha_` (none: not worked out).
     std::vector<std::uint32_t> faded_;
     int fadedAlpha_ = -1;
-    // Of the light's rows, those that may be laid over the row beneath as they are made (see
-    // `RasterRenderer::LightFade`): not those whose light itself is wanted.
-    std::vector<std::uint8_t> fadeRows_;
+    // Of each of the light's rows, the columns whose light itself is wanted, not laid over the row
+    // beneath as it is made (see `RasterRenderer::LightFade`).
+    std::vector<std::pair<int, int>> fadeKeep_;
     // What lies over the light, of each row only the pixels from the first to the last it covers at
     // all: the rest of the row is the light and what lies under it alone.
     struct KeptRows {

@@ -344,9 +344,11 @@ struct RasterRenderer::Impl {
     // `to` as the whole row makes them (around them, up to the grain's tile's width more may be
     // written): the light's row, scaled up by `soft` when drawn at fewer pixels, its grain and its cut.
     // Given `fade`, the columns returned ([first, end), of the row) are laid over it too, as the cut
-    // leaves them.
+    // leaves them, but for those of `keep` (their light is wanted as it is): `held` tells the
+    // columns so left among them (holding `keep`'s, and a few more).
     std::pair<int, int> makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y, std::uint32_t* row, int from,
-                                     int to, const RowFade* fade = nullptr);
+                                     int to, const RowFade* fade = nullptr, std::pair<int, int> keep = {},
+                                     std::pair<int, int>* held = nullptr);
     // What scales up the columns of a part of `madeLight` made again (see `lightPart`).
     std::optional<SoftScaleUp> partScale;
     void evict();
@@ -1058,10 +1060,14 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 // `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
 // mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512). Given `fade`,
 // then laid over what it holds as `raster::composeFadedRow` lays them: on AVX2 in the same pass,
-// else right after, while they are hot.
-void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut,
-                   const RowFade* fade = nullptr) {
-    int x = 0, fadedFrom = 0, fadedTo = 0;
+// else right after, while they are hot; but for the columns `keep` (of `d`, whose light is wanted
+// as it is), widened to the steps of eight they meet. Returns the columns so left: none when no
+// column is.
+std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha,
+                                  std::uint32_t cut, const RowFade* fade = nullptr, std::pair<int, int> keep = {}) {
+    const int kf = std::clamp(keep.first, 0, n), kt = std::clamp(keep.second, kf, n);
+    // Left as the light: [kf, kt), and in the steps of eight, [a, b).
+    int x = 0, a = 0, b = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -1072,34 +1078,63 @@ void overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_
         x = overlayCutSixteens(d, s, n, alpha, cut);
     if (avx2) {
         const bool quick = quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut);
-        const RowFade at = fade ? fade->at(x) : RowFade{};
         const CutFade kind = !fade ? CutFade::none : fade->alpha == cut ? CutFade::atCut : CutFade::any;
-        auto cutEights = [&]<bool kQuick>() {
-            switch (kind) {
-            case CutFade::none: return overlayCutEights<kQuick, CutFade::none>(d + x, s + x, n - x, alpha, cut, at);
-            case CutFade::atCut: return overlayCutEights<kQuick, CutFade::atCut>(d + x, s + x, n - x, alpha, cut, at);
-            case CutFade::any: return overlayCutEights<kQuick, CutFade::any>(d + x, s + x, n - x, alpha, cut, at);
-            }
-            return 0;
+        // Columns [x, to) in steps of eight, laid over what `fade` holds or not: each step is
+        // worked out alone, so the steps come out the same however the columns are parted.
+        auto cutEights = [&](int to, CutFade k) {
+            const RowFade at = fade ? fade->at(x) : RowFade{};
+            auto run = [&]<bool kQuick>() {
+                switch (k) {
+                case CutFade::none:
+                    return overlayCutEights<kQuick, CutFade::none>(d + x, s + x, to - x, alpha, cut, at);
+                case CutFade::atCut:
+                    return overlayCutEights<kQuick, CutFade::atCut>(d + x, s + x, to - x, alpha, cut, at);
+                case CutFade::any:
+                    return overlayCutEights<kQuick, CutFade::any>(d + x, s + x, to - x, alpha, cut, at);
+                }
+                return 0;
+            };
+            if (to > x) x += quick ? run.template operator()<true>() : run.template operator()<false>();
         };
-        fadedFrom = x;
-        x += quick ? cutEights.template operator()<true>() : cutEights.template operator()<false>();
-        if (fade) fadedTo = x;
+        const int start = x;
+        if (fade && kt > kf) {
+            a = start + std::max(kf - start, 0) / 8 * 8;
+            b = std::min(start + (std::max(kt - start, 0) + 7) / 8 * 8, n);
+            cutEights(a, kind);
+            cutEights(b, CutFade::none);
+            if (x == b) cutEights(n, kind);
+        } else {
+            cutEights(n, kind);
+        }
+        if (fade) {
+            const int laidTo = x;
+            if (x < n) {
+                overlayRow(d + x, s + x, n - x, alpha);
+                scaleRow(d + x, n - x, cut);
+            }
+            const int held0 = b > a ? std::min(kf, a) : kf, held1 = b > a ? std::max(kt, b) : kt;
+            auto lay = [&](int from, int to) {
+                for (const auto& [p, q] : {std::pair{from, std::min(to, held0)}, std::pair{std::max(from, held1), to}})
+                    if (q > p)
+                        composeFadedRow(d + p, fade->under + p, fade->faded + p, d + p, nullptr, q - p, fade->alpha);
+            };
+            // What the AVX2 pass did not lay over it: the AVX-512 pass's pixels and the last few.
+            lay(0, start);
+            lay(laidTo, n);
+            return held1 > held0 ? std::pair{held0, held1} : std::pair{0, 0};
+        }
     }
 #endif
-    overlayRow(d + x, s + x, n - x, alpha);
-    scaleRow(d + x, n - x, cut);
-    if (!fade) return;
-    // What the AVX2 pass did not lay over it: the AVX-512 pass's pixels and the last few.
-    auto lay = [&](int a, int b) {
-        if (b > a) composeFadedRow(d + a, fade->under + a, fade->faded + a, d + a, nullptr, b - a, fade->alpha);
-    };
-    if (fadedTo > fadedFrom) {
-        lay(0, fadedFrom);
-        lay(fadedTo, n);
-    } else {
-        lay(0, n);
+    // Runs of the tile's width are whole steps of eight: nothing is left over most of the time.
+    if (x < n) {
+        overlayRow(d + x, s + x, n - x, alpha);
+        scaleRow(d + x, n - x, cut);
     }
+    if (!fade) return {0, 0};
+    // Without AVX2: laid over it right after, but for the columns kept.
+    for (const auto& [p, q] : {std::pair{0, kf}, std::pair{kt, n}})
+        if (q > p) composeFadedRow(d + p, fade->under + p, fade->faded + p, d + p, nullptr, q - p, fade->alpha);
+    return kt > kf ? std::pair{kf, kt} : std::pair{0, 0};
 }
 
 // An image tiled one pixel per pixel over a whole-pixel rectangle of an unclipped image (a
@@ -1709,18 +1744,22 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
     RasterRenderer::LightFade* fade = into && lightRows ? lightFade : nullptr;
     const RowFade rowFade = fade ? RowFade{fade->under, fade->faded, fade->alpha}.at(region.left()) : RowFade{};
     for (int y = 0; y < region.height(); ++y) {
-        const bool fades = fade && fade->rows[region.top() + y] != 0;
-        const auto [from, to] =
-            makeLightRow(light, light.soft ? &*lightScale : nullptr, y,
-                         reinterpret_cast<std::uint32_t*>(image.scanLine(y)), 0, w, fades ? &rowFade : nullptr);
+        std::pair<int, int> keep{0, 0}, held{0, 0};
+        if (fade) keep = fade->keep[region.top() + y];
+        const auto [from, to] = makeLightRow(light, light.soft ? &*lightScale : nullptr, y,
+                                             reinterpret_cast<std::uint32_t*>(image.scanLine(y)), 0, w,
+                                             fade ? &rowFade : nullptr,
+                                             {keep.first - region.left(), keep.second - region.left()}, &held);
         if (fade) {
             fade->from = to > from ? region.left() + from : 0;
             fade->to = to > from ? region.left() + to : 0;
+            fade->keptFrom = to > from && held.second > held.first ? region.left() + held.first : 0;
+            fade->keptTo = to > from && held.second > held.first ? region.left() + held.second : 0;
         }
         // Made in the target's own pixels: the whole row handed on while it is hot.
         if (into && lightRows) (*lightRows)(region.top() + y, 0, lightRowWidth);
     }
-    if (fade) fade->from = fade->to = 0;
+    if (fade) fade->from = fade->to = fade->keptFrom = fade->keptTo = 0;
     if (into && lightRows) madeLight = std::move(light);
     if (!into) out.image = std::move(made);
     out.tinted = false;
@@ -1728,7 +1767,9 @@ bool RasterRenderer::Impl::composeMovingLight(const Layer& l, const AffineTransf
 }
 
 std::pair<int, int> RasterRenderer::Impl::makeLightRow(const MovingLight& light, SoftScaleUp* soft, int y,
-                                                       std::uint32_t* row, int from, int to, const RowFade* fade) {
+                                                       std::uint32_t* row, int from, int to, const RowFade* fade,
+                                                       std::pair<int, int> keep, std::pair<int, int>* held) {
+    if (held) *held = {0, 0};
     // Only the whole row is laid over what lies under it (a part made again is the light alone).
     if (from != 0 || to != light.region.width()) fade = nullptr;
     const LightPieces& pieces = light.pieces;
@@ -1797,8 +1838,15 @@ std::pair<int, int> RasterRenderer::Impl::makeLightRow(const MovingLight& light,
                     if (cutTo == cutFrom) cutFrom = x;
                     if (asked) {
                         const RowFade at = fade ? fade->at(a) : RowFade{};
-                        overlayCutRow(row + a, source + tx + (a - x), b - a, grain.alpha,
-                                      static_cast<std::uint32_t>(even), fade ? &at : nullptr);
+                        const auto [h0, h1] =
+                            overlayCutRow(row + a, source + tx + (a - x), b - a, grain.alpha,
+                                          static_cast<std::uint32_t>(even), fade ? &at : nullptr,
+                                          {keep.first - a, keep.second - a});
+                        // Runs in a row: what each leaves meets what the last left.
+                        if (h1 > h0 && held)
+                            *held = held->second > held->first
+                                        ? std::pair{std::min(held->first, a + h0), std::max(held->second, a + h1)}
+                                        : std::pair{a + h0, a + h1};
                     }
                     cutTo = x + n;
                 } else if (!asked) {
@@ -2145,8 +2193,8 @@ bool RasterRenderer::renderLight(const DisplayList& list, std::uint32_t* pixels,
                                  int strideBytes, double scale, int originX, int originY,
                                  const std::function<void(int, int, int)>& made, LightFade* fade) {
     impl_->lightRows = onlyAMaskedLayer(list) ? &made : nullptr;
-    impl_->lightFade = fade && fade->under && fade->faded && fade->rows ? fade : nullptr;
-    if (fade) fade->from = fade->to = 0;
+    impl_->lightFade = fade && fade->under && fade->faded && fade->keep ? fade : nullptr;
+    if (fade) fade->from = fade->to = fade->keptFrom = fade->keptTo = 0;
     impl_->lightRowsHanded = false;
     renderCleared(list, pixels, width, height, strideBytes, scale, originX, originY);
     impl_->lightRows = nullptr;

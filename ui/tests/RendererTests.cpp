@@ -767,11 +767,12 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
                         faded[static_cast<size_t>(x)] =
                             raster::byteMul(beneath[static_cast<size_t>(x)], 255 - static_cast<std::uint32_t>(fadeAlpha));
                     }
-                    // Every row but the second may be laid so.
-                    std::vector<std::uint8_t> rows(static_cast<size_t>(height), 1);
-                    rows[1] = 0;
+                    // The second row's light wanted as it is, and a few columns of the sixth.
+                    std::vector<std::pair<int, int>> keep(static_cast<size_t>(height), {0, 0});
+                    keep[1] = {0, width};
+                    keep[5] = {width / 3, width / 3 + 2};
                     RasterRenderer::LightFade fade{beneath.data(), faded.data(),
-                                                   static_cast<std::uint32_t>(fadeAlpha), rows.data()};
+                                                   static_cast<std::uint32_t>(fadeAlpha), keep.data()};
                     Bitmap laid(width, height, 0u);
                     int laidRows = 0;
                     const bool handed = RasterRenderer().renderLight(
@@ -781,12 +782,22 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
                             ASSERT_LE(0, fade.from);
                             ASSERT_LE(fade.from, fade.to);
                             ASSERT_LE(fade.to, width);
-                            if (rows[static_cast<size_t>(y)] == 0) {
-                                ASSERT_EQ(fade.to, fade.from) << "row " << y;
+                            const auto [k0, k1] = keep[static_cast<size_t>(y)];
+                            const bool held = fade.keptTo > fade.keptFrom;
+                            if (held) {
+                                ASSERT_LE(fade.from, fade.keptFrom) << "row " << y;
+                                ASSERT_LE(fade.keptTo, fade.to) << "row " << y;
+                            }
+                            // What was asked for kept is the light as it is.
+                            for (int x = std::max(k0, fade.from); x < std::min(k1, fade.to); ++x) {
+                                ASSERT_TRUE(held && fade.keptFrom <= x && x < fade.keptTo) << x << "," << y;
+                                ASSERT_EQ(row[x], still.pixel(x, y)) << x << "," << y;
                             }
                             laidRows += fade.to > fade.from;
                             // The rest laid as the light's rows are laid.
-                            for (const auto& [a, b] : {std::pair{from, fade.from}, std::pair{fade.to, to}})
+                            const std::pair<int, int> rest[] = {
+                                {from, fade.from}, {held ? fade.keptFrom : 0, held ? fade.keptTo : 0}, {fade.to, to}};
+                            for (const auto& [a, b] : rest)
                                 if (b > a)
                                     raster::composeFadedRow(row + a, beneath.data() + a, faded.data() + a, row + a,
                                                             nullptr, b - a, static_cast<std::uint32_t>(fadeAlpha));
