@@ -684,11 +684,13 @@ namespace {
 // up, an opaque grain laid over it as an overlay, the two cut to part strength over a plain ground;
 // over it a bar across nearly all of it, a mark on the bar and a block of text. As a variant, the
 // grain laid pixel for pixel at any scale, the light cut to an oval and a frosted pill over the
-// bar's end, as the sound controls sit over the focus screen's light.
+// bar's end, as the sound controls sit over the focus screen's light, and a ground not quite
+// opaque (what shows through the light then shows through it twice if it is laid twice).
 struct LightVariant {
     double tilePoints = 1;
     bool oval = false;
     bool frosted = false;
+    double groundAlpha = 1;
 };
 
 struct MaskedLight {
@@ -722,7 +724,7 @@ struct MaskedLight {
     DisplayList list(const Image& picture, Point at, double markX, double markWidth, double scale,
                      const Variant& variant = {}, double markY = 61) const {
         DisplayList out;
-        out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9));
+        out.fill(Path::rect({0, 0, kWidth, kHeight}), Color::rgb(0.95, 0.94, 0.9).withAlpha(variant.groundAlpha));
         std::optional<Path> shape;
         if (variant.oval) shape = Path::ellipse({-30, 0, kWidth + 60, kHeight * 2});
         out.add(ui::testing::maskedGrainedLight(content(picture, at, scale), grain, kWidth, kHeight,
@@ -873,6 +875,7 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
         {"oval under a frosted pill", 1, {1, true, true}},
         {"oval under a frosted pill, grain per point", 2, {1, true, true}},
         {"oval under a frosted pill, grain per pixel", 2, {0.5, true, true}},
+        {"cut all over, over a ground not quite opaque", 1, {1, false, false, 0.8}},
     };
     for (const auto& k : cases) {
         const double scale = k.scale;
