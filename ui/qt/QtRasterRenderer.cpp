@@ -1066,8 +1066,7 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha,
                                   std::uint32_t cut, const RowFade* fade = nullptr, std::pair<int, int> keep = {}) {
     const int kf = std::clamp(keep.first, 0, n), kt = std::clamp(keep.second, kf, n);
-    // Left as the light: [kf, kt), and in the steps of eight, [a, b).
-    int x = 0, a = 0, b = 0;
+    int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -1097,6 +1096,8 @@ std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int 
             if (to > x) x += quick ? run.template operator()<true>() : run.template operator()<false>();
         };
         const int start = x;
+        // Left as the light: [kf, kt), and in the steps of eight, [a, b).
+        int a = start, b = start;
         if (fade && kt > kf) {
             a = start + std::max(kf - start, 0) / 8 * 8;
             b = std::min(start + (std::max(kt - start, 0) + 7) / 8 * 8, n);
