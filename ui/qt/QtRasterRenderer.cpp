@@ -1071,9 +1071,10 @@ std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int 
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     static const bool tables = avx512 && __builtin_cpu_supports("avx512vbmi");
-    if (tables)
+    // A row laid over a fade goes through the AVX2 pass alone, which lays it as it cuts.
+    if (tables && !fade)
         x = overlayCutByTables(d, s, n, alpha, cut);
-    else if (avx512)
+    else if (avx512 && !fade)
         x = overlayCutSixteens(d, s, n, alpha, cut);
     if (avx2) {
         const bool quick = quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut);
@@ -1119,8 +1120,7 @@ std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int 
                     if (q > p)
                         composeFadedRow(d + p, fade->under + p, fade->faded + p, d + p, nullptr, q - p, fade->alpha);
             };
-            // What the AVX2 pass did not lay over it: the AVX-512 pass's pixels and the last few.
-            lay(0, start);
+            // What the AVX2 pass did not lay over it: the last few.
             lay(laidTo, n);
             return held1 > held0 ? std::pair{held0, held1} : std::pair{0, 0};
         }
