@@ -179,6 +179,10 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
     thread_local std::vector<std::uint16_t> columnSums;
     columnSums.assign(static_cast<size_t>(width) * static_cast<size_t>(C), 0);
     const std::uint32_t area = static_cast<std::uint32_t>(f * f);
+    // f is a power of two (scaleFor), so the block's mean is a shift: a divide per channel of each
+    // block was the most of this loop's time, on every frame of a light under a frosted panel.
+    int areaShift = 0;
+    while ((1u << areaShift) < area) ++areaShift;
     for (int sy = 0; sy < sh; ++sy) {
         std::fill(columnSums.begin(), columnSums.end(), 0);
         std::uint16_t* sums = columnSums.data();
@@ -192,7 +196,8 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
             for (int c = 0; c < C; ++c) {
                 std::uint32_t total = 0;
                 for (int x = x0; x < x1; ++x) total += sums[x * C + c];
-                out[sx * C + c] = static_cast<std::uint8_t>((total + area / 2) / area);
+                out[sx * C + c] = static_cast<std::uint8_t>(
+                    (1u << areaShift) == area ? (total + area / 2) >> areaShift : (total + area / 2) / area);
             }
         }
     }
