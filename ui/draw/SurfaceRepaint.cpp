@@ -217,6 +217,37 @@ std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frost
     return parts;
 }
 
+// Of the pixels [a, b) of a row, the first that is not clear (b when all are), and the end of the
+// last that is not clear (a when all are): the kept rows are trimmed so on every frame that paints
+// over the light, and a countdown's figures bring hundreds of rows of mostly clear pixels.
+int firstNotClear(const std::uint32_t* row, int a, int b) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; a + 16 <= b; a += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(row + a);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) break;
+    }
+#endif
+    while (a < b && row[a] == 0) ++a;
+    return a;
+}
+
+int endNotClear(const std::uint32_t* row, int a, int b) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; b - 16 >= a; b -= 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(row + b - 16);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) break;
+    }
+#endif
+    while (b > a && row[b - 1] == 0) --b;
+    return b;
+}
+
 #if defined(__SSE2__)
 // Four pixels of `composeFadedRow` from `x`.
 inline __m128i fadedFour(const std::uint32_t* under, const std::uint32_t* faded, const std::uint32_t* light,
@@ -1042,8 +1073,8 @@ void SurfaceRepaint::KeptRows::keep(const std::uint32_t* from, int width, int he
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = from + static_cast<size_t>(y) * stride;
         int a = 0, b = width;
-        while (a < b && row[a] == 0) ++a;
-        while (b > a && row[b - 1] == 0) --b;
+        a = firstNotClear(row, a, b);
+        b = endNotClear(row, a, b);
         const auto n = static_cast<size_t>(b - a);
         rows[static_cast<size_t>(y)] = {a, b, total, n};
         total += n;
@@ -1075,8 +1106,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         if (lo == x && hi == x + width) {
             const std::uint32_t* from = part + static_cast<size_t>(i) * static_cast<size_t>(width);
             int a = 0, b = width;
-            while (a < b && from[a] == 0) ++a;
-            while (b > a && from[b - 1] == 0) --b;
+            a = firstNotClear(from, a, b);
+            b = endNotClear(from, a, b);
             if (static_cast<size_t>(b - a) <= r.room) continue;
         }
         moved += static_cast<size_t>(hi - lo);
@@ -1098,12 +1129,12 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         // whole row put together.
         if (r.end > r.first && x > r.first && x + width >= r.end) {
             int b = width;
-            while (b > 0 && from[b - 1] == 0) --b;
+            b = endNotClear(from, 0, b);
             int end = x + b;
             if (b == 0) {
                 const std::uint32_t* kept = pixels.data() + r.at;
                 end = std::min(x, r.end);
-                while (end > r.first && kept[end - 1 - r.first] == 0) --end;
+                end = r.first + endNotClear(kept, 0, end - r.first);
             }
             if (static_cast<size_t>(end - r.first) <= r.room) {
                 std::uint32_t* row0 = pixels.data() + r.at; // column r.first
@@ -1119,8 +1150,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         // A part that covers all the row keeps is the row: kept as it is, without its clear ends.
         if (lo == x && hi == x + width) {
             int a = 0, b = width;
-            while (a < b && from[a] == 0) ++a;
-            while (b > a && from[b - 1] == 0) --b;
+            a = firstNotClear(from, a, b);
+            b = endNotClear(from, a, b);
             const auto n = static_cast<size_t>(b - a);
             if (n > r.room) {
                 unused += r.room;
@@ -1138,8 +1169,8 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r.at), r.end - r.first, row.begin() + r.first);
         std::copy_n(from, width, row.begin() + x);
         int a = lo, b = hi;
-        while (a < b && row[static_cast<size_t>(a)] == 0) ++a;
-        while (b > a && row[static_cast<size_t>(b - 1)] == 0) --b;
+        a = firstNotClear(row.data(), a, b);
+        b = endNotClear(row.data(), a, b);
         const auto n = static_cast<size_t>(b - a);
         // Kept where it was while it fits (the same part changes again and again), else after the rest.
         if (n > r.room) {
