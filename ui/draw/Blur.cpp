@@ -164,12 +164,32 @@ void blurFull(std::uint8_t* data, int width, int height, int stride, double sigm
     boxColumns(b, stride, data, stride, width * C, height, boxes[2]);
 }
 
-template <int C>
-void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8_t* data, int width, int height,
-                int stride, double sigma, int f);
+// Of an image, the pixels wanted: columns [x0, x1) of rows [y0, y1).
+struct Part {
+    int x0, y0, x1, y1;
+};
 
 template <int C>
-void blurScaled(std::uint8_t* data, int width, int height, int stride, double sigma, int f) {
+void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8_t* data, int width, int height,
+                int stride, double sigma, int f, Part part);
+
+#if defined(__SSE2__)
+// Of one row of column sums of four channels, the sums of each block of `f` (2, 4 or 8) pixels
+// from pixel `x0`, their means rounded into `out`: two pixels' sums to a register.
+void blockMeans4(const std::uint16_t* sums, int x0, int f, int shift, std::uint8_t* out) {
+    const std::uint16_t* p = sums + static_cast<size_t>(x0) * 4;
+    __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    for (int k = 2; k < f; k += 2)
+        total = _mm_add_epi16(total, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + static_cast<size_t>(k) * 4)));
+    total = _mm_add_epi16(total, _mm_srli_si128(total, 8));
+    total = _mm_srli_epi16(_mm_add_epi16(total, _mm_set1_epi16(static_cast<short>(f * f / 2))), shift);
+    const int four = _mm_cvtsi128_si32(_mm_packus_epi16(total, total));
+    std::memcpy(out, &four, 4);
+}
+#endif
+
+template <int C>
+void blurScaled(std::uint8_t* data, int width, int height, int stride, double sigma, int f, Part part) {
     const int sw = (width + f - 1) / f, sh = (height + f - 1) / f;
     thread_local std::vector<std::uint8_t> small;
     if (small.size() < static_cast<size_t>(sw) * static_cast<size_t>(sh) * static_cast<size_t>(C))
@@ -191,7 +211,16 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
             for (int k = 0; k < width * C; ++k) sums[k] = static_cast<std::uint16_t>(sums[k] + row[k]);
         }
         std::uint8_t* out = small.data() + static_cast<size_t>(sy) * static_cast<size_t>(sw) * static_cast<size_t>(C);
-        for (int sx = 0; sx < sw; ++sx) {
+        int sx = 0;
+#if defined(__SSE2__)
+        // Whole blocks of four channels (a backdrop's), two pixels' sums to a register: the block's
+        // sum of each channel is at most 64 · 255, within 16 bits.
+        if constexpr (C == 4)
+            if (f % 2 == 0 && (1 << areaShift) == static_cast<int>(area))
+                for (; (sx + 1) * f <= width; ++sx)
+                    blockMeans4(sums, sx * f, f, areaShift, out + static_cast<size_t>(sx) * 4);
+#endif
+        for (; sx < sw; ++sx) {
             const int x0 = sx * f, x1 = std::min(width, x0 + f);
             for (int c = 0; c < C; ++c) {
                 std::uint32_t total = 0;
@@ -201,14 +230,14 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
             }
         }
     }
-    blurCoarse<C>(small.data(), sw, sh, sw * C, data, width, height, stride, sigma, f);
+    blurCoarse<C>(small.data(), sw, sh, sw * C, data, width, height, stride, sigma, f, part);
 }
 
 // Blurs an image on the coarse grid (each pixel standing for an f × f block) and scales the
 // result up into `data`.
 template <int C>
 void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8_t* data, int width, int height,
-                int stride, double sigma, int f) {
+                int stride, double sigma, int f, Part part) {
     // The averaging and the bilinear scale-up blur a little themselves; take that off.
     double rest = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;
     double smallSigma = std::sqrt(std::max(0.25, rest)) / f;
@@ -233,23 +262,34 @@ void blurCoarse(std::uint8_t* small, int sw, int sh, int smallStride, std::uint8
         return t;
     };
     auto tx = taps(width, sw), ty = taps(height, sh);
-    const int wide = width * C;
-    std::vector<std::uint16_t> widened(static_cast<size_t>(sh) * static_cast<size_t>(wide));
+    // Only the part's columns are widened, and only the small rows its rows are made from; the
+    // buffer is kept (and not cleared: what is read of it is written first).
+    const int wide = (part.x1 - part.x0) * C;
+    thread_local std::vector<std::uint16_t> widened;
+    if (widened.size() < static_cast<size_t>(sh) * static_cast<size_t>(wide))
+        widened.resize(static_cast<size_t>(sh) * static_cast<size_t>(wide));
+    std::vector<bool> needed(static_cast<size_t>(sh), false);
+    for (int y = part.y0; y < part.y1; ++y) {
+        needed[static_cast<size_t>(ty[static_cast<size_t>(y)].i0)] = true;
+        needed[static_cast<size_t>(ty[static_cast<size_t>(y)].i1)] = true;
+    }
     for (int sy = 0; sy < sh; ++sy) {
+        if (!needed[static_cast<size_t>(sy)]) continue;
         const std::uint8_t* src = small + static_cast<size_t>(sy) * static_cast<size_t>(smallStride);
         std::uint16_t* out = widened.data() + static_cast<size_t>(sy) * static_cast<size_t>(wide);
-        for (int x = 0; x < width; ++x) {
+        for (int x = part.x0; x < part.x1; ++x) {
             const Tap& t = tx[static_cast<size_t>(x)];
+            std::uint16_t* o = out + (x - part.x0) * C;
             for (int c = 0; c < C; ++c)
-                out[x * C + c] = static_cast<std::uint16_t>(src[t.i0 * C + c] * t.w0 + src[t.i1 * C + c] * t.w1);
+                o[c] = static_cast<std::uint16_t>(src[t.i0 * C + c] * t.w0 + src[t.i1 * C + c] * t.w1);
         }
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = part.y0; y < part.y1; ++y) {
         const Tap& ry = ty[static_cast<size_t>(y)];
         const std::uint16_t* r0 = widened.data() + static_cast<size_t>(ry.i0) * static_cast<size_t>(wide);
         const std::uint16_t* r1 = widened.data() + static_cast<size_t>(ry.i1) * static_cast<size_t>(wide);
         const std::uint32_t w0 = ry.w0, w1 = ry.w1;
-        std::uint8_t* out = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        std::uint8_t* out = data + static_cast<size_t>(y) * static_cast<size_t>(stride) + part.x0 * C;
         int k = 0;
 #if defined(__SSE2__)
         // Sample points never fall on the coarse grid, so both weights stay below 256 and
@@ -278,12 +318,12 @@ int scaleFor(double sigma) {
 }
 
 template <int C>
-void blurPlain(std::uint8_t* data, int width, int height, int stride, double sigma) {
+void blurPlain(std::uint8_t* data, int width, int height, int stride, double sigma, Part part) {
     int f = scaleFor(sigma);
     if (f == 1)
         blurFull<C>(data, width, height, stride, sigma);
     else
-        blurScaled<C>(data, width, height, stride, sigma, f);
+        blurScaled<C>(data, width, height, stride, sigma, f, part);
 }
 
 struct Run {
@@ -329,7 +369,7 @@ Run longestEqualColumns(const std::uint8_t* data, int width, int height, int str
 // again afterwards: a card's shadow then costs about what its corners cost. Rows and columns
 // are dropped in whole blocks of the scale-down, so the result is the same as without.
 template <int C>
-void blurChannels(std::uint8_t* data, int width, int height, int stride, double sigma) {
+void blurChannels(std::uint8_t* data, int width, int height, int stride, double sigma, Part part) {
     const int f = scaleFor(sigma);
     const int reach = static_cast<int>(std::ceil(3 * sigma)) + 4 * f + 2;
     const int keep = 2 * reach + 1;
@@ -339,7 +379,7 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
     dropRows -= dropRows % f;
     dropCols -= dropCols % f;
     if (dropRows * width + dropCols * height < width * height / 4) {
-        blurPlain<C>(data, width, height, stride, sigma);
+        blurPlain<C>(data, width, height, stride, sigma, part);
         return;
     }
     const int h2 = height - dropRows, w2 = width - dropCols, stride2 = w2 * C;
@@ -356,7 +396,7 @@ void blurChannels(std::uint8_t* data, int width, int height, int stride, double 
         std::memcpy(dst + colCut * C, src + (colCut + dropCols) * C,
                     static_cast<size_t>(w2 - colCut) * static_cast<size_t>(C));
     }
-    blurPlain<C>(small.data(), w2, h2, stride2, sigma);
+    blurPlain<C>(small.data(), w2, h2, stride2, sigma, Part{0, 0, w2, h2});
     for (int y = 0; y < height; ++y) {
         int y2 = y < rowCut ? y : y >= rowCut + dropRows ? y - dropRows : rowCut;
         const std::uint8_t* src = small.data() + static_cast<size_t>(y2) * static_cast<size_t>(stride2);
@@ -380,16 +420,25 @@ void gaussianBlurFromCoarse(std::uint8_t* coarse, int coarseStride, std::uint8_t
     if (!coarse || !out || width <= 0 || height <= 0 || scale < 2 || !(sigma > 0) || !std::isfinite(sigma)) return;
     sigma = std::min(sigma, 4.0 * std::max(width, height));
     blurCoarse<1>(coarse, (width + scale - 1) / scale, (height + scale - 1) / scale, coarseStride, out, width, height,
-                  outStride, sigma, scale);
+                  outStride, sigma, scale, Part{0, 0, width, height});
 }
 
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma) {
+    gaussianBlurPart(data, width, height, strideBytes, channels, sigma, 0, 0, width, height);
+}
+
+void gaussianBlurPart(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma,
+                      int partX, int partY, int partWidth, int partHeight) {
     if (!data || width <= 0 || height <= 0 || !(sigma > 0) || !std::isfinite(sigma)) return;
+    const int x0 = std::clamp(partX, 0, width), y0 = std::clamp(partY, 0, height);
+    const Part part{x0, y0, std::clamp(partX + std::max(partWidth, 0), x0, width),
+                    std::clamp(partY + std::max(partHeight, 0), y0, height)};
+    if (part.x1 <= part.x0 || part.y1 <= part.y0) return;
     sigma = std::min(sigma, 4.0 * std::max(width, height)); // wider than that, all is flat anyway
     if (channels == 1)
-        blurChannels<1>(data, width, height, strideBytes, sigma);
+        blurChannels<1>(data, width, height, strideBytes, sigma, part);
     else if (channels == 4)
-        blurChannels<4>(data, width, height, strideBytes, sigma);
+        blurChannels<4>(data, width, height, strideBytes, sigma, part);
 }
 
 } // namespace ui

@@ -11,6 +11,12 @@ namespace ui {
 // back, which their softness hides.
 void gaussianBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma);
 
+// The same where only the part of `partWidth` × `partHeight` pixels from (`partX`, `partY`) is
+// wanted (a frosted panel's backdrop, blurred from what lies within the blur's reach around it):
+// those pixels come out as gaussianBlur gives them; the rest of the buffer is left in any state.
+void gaussianBlurPart(std::uint8_t* data, int width, int height, int strideBytes, int channels, double sigma,
+                      int partX, int partY, int partWidth, int partHeight);
+
 // How much smaller than the image a blur of this deviation runs (1, 2, 4 or 8).
 int blurScale(double sigma);
 

@@ -1341,7 +1341,10 @@ void RasterRenderer::Impl::blurBackdrop(QPainter& p, const Layer& l, const Affin
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(blurred.scanLine(y), surface->constScanLine(source.y() + y) + source.x() * 4,
                     static_cast<size_t>(source.width()) * 4);
-    gaussianBlur(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4, sigma);
+    // Only the region is read of it below: what lies in the blur's reach around it only feeds it.
+    gaussianBlurPart(blurred.bits(), blurred.width(), blurred.height(), static_cast<int>(blurred.bytesPerLine()), 4,
+                     sigma, region.left() - source.left(), region.top() - source.top(), region.width(),
+                     region.height());
     ++stats.blursComputed;
     // Where the clips are all known, the blurred pixels are laid in through their coverage (kept
     // while it stays the same) by our own rows: Qt would hand the copy to its worker threads, on

@@ -297,6 +297,58 @@ TEST(BlurTest, RowPaddingDoesNotChangeTheResult) {
     }
 }
 
+TEST(BlurTest, APartComesOutAsInTheWholeBlur) {
+    // A frosted panel's backdrop asks only for the panel's pixels of a blur of what lies within its
+    // reach: they must be those of the whole blur, at every scale-down (sigma 1.5 is blurred as it
+    // is; 5, 12 and 48 at a half, a quarter and an eighth), of one channel and of four, and also
+    // where long equal runs are shortened first (a card on a plain ground).
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+    };
+    const Case parts[] = {{"inside", 37, 21, 120, 33}, {"at the corner", 0, 0, 61, 40},
+                          {"to the far edges", 150, 70, 57, 41}, {"one pixel", 99, 50, 1, 1}};
+    const int w = 207, h = 111;
+    for (const bool plainGround : {false, true}) {
+        for (const int channels : {1, 4}) {
+            std::vector<std::uint8_t> source(static_cast<size_t>(w * h * channels));
+            for (int y = 0; y < h; ++y)
+                for (int k = 0; k < w * channels; ++k) {
+                    const int x = k / channels;
+                    const bool card = x > 60 && x < 140 && y > 30 && y < 80;
+                    source[static_cast<size_t>(y * w * channels + k)] =
+                        plainGround ? (card ? 220 : 30)
+                                    : static_cast<std::uint8_t>((x * 7 + y * 13 + (k % channels) * 61 + x * y) % 256);
+                }
+            for (const double sigma : {1.5, 5.0, 12.0, 48.0}) {
+                std::vector<std::uint8_t> whole = source;
+                gaussianBlur(whole.data(), w, h, w * channels, channels, sigma);
+                // Each of four channels comes out as that channel blurred alone.
+                for (int c = 0; c < channels && channels > 1; ++c) {
+                    std::vector<std::uint8_t> plane(static_cast<size_t>(w * h));
+                    for (int i = 0; i < w * h; ++i)
+                        plane[static_cast<size_t>(i)] = source[static_cast<size_t>(i * channels + c)];
+                    gaussianBlur(plane.data(), w, h, w, 1, sigma);
+                    for (int i = 0; i < w * h; ++i)
+                        ASSERT_EQ(whole[static_cast<size_t>(i * channels + c)], plane[static_cast<size_t>(i)])
+                            << "channel " << c << ", sigma " << sigma << (plainGround ? ", plain ground" : "")
+                            << " at " << i % w << "," << i / w;
+                }
+                for (const Case& c : parts) {
+                    std::vector<std::uint8_t> part = source;
+                    gaussianBlurPart(part.data(), w, h, w * channels, channels, sigma, c.x, c.y, c.width, c.height);
+                    for (int y = c.y; y < c.y + c.height; ++y)
+                        for (int k = c.x * channels; k < (c.x + c.width) * channels; ++k)
+                            ASSERT_EQ(part[static_cast<size_t>(y * w * channels + k)],
+                                      whole[static_cast<size_t>(y * w * channels + k)])
+                                << c.name << ", sigma " << sigma << ", " << channels << " channels"
+                                << (plainGround ? ", plain ground" : "") << " at " << k << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(BlurTest, KeepsMassAndPremultipliedColour) {
     // Rounding must not drift: a blurred square keeps what it had, however thinly spread.
     for (double sigma : {1.5, 5.0, 16.0}) {
