@@ -505,10 +505,11 @@ TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
     struct Case {
         int sw, sh, w, h;
     };
-    // The light's own quarter (eight-pixel runs and none left over), uneven shares with what is
-    // left over, a source one sample wide or high, and a smaller size.
-    const Case cases[] = {{80, 50, 320, 200}, {18, 11, 70, 44}, {33, 17, 131, 67}, {1, 6, 9, 23},
-                          {7, 1, 29, 4},      {1, 1, 5, 3},     {9, 8, 5, 3}};
+    // A card's light at a quarter and a window's at an eighth (runs of columns between the same
+    // two samples, and none left over), uneven shares with what is left over, a source one sample
+    // wide or high, and a smaller size.
+    const Case cases[] = {{80, 50, 320, 200}, {20, 13, 160, 104}, {18, 11, 70, 44}, {33, 17, 131, 67},
+                          {1, 6, 9, 23},      {7, 1, 29, 4},      {1, 1, 5, 3},     {9, 8, 5, 3}};
     for (const Case& c : cases) {
         const Bitmap source = noise(c.sw, c.sh, static_cast<std::uint32_t>(c.w * 31 + c.h));
         const Bitmap expected = plainlyScaledUp(source, c.w, c.h);
