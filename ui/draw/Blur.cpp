@@ -348,10 +348,18 @@ Run longestEqualRows(const std::uint8_t* data, int rowBytes, int height, int str
 template <int C>
 Run longestEqualColumns(const std::uint8_t* data, int width, int height, int stride) {
     std::vector<std::uint8_t> same(static_cast<size_t>(width), 1); // same[x]: column x equals column x - 1
-    for (int y = 0; y < height; ++y) {
+    // Once no column equals the one before it, no later row changes that (what lies under a
+    // frosted panel is seldom even for two columns): the rest is not read.
+    int still = width - 1;
+    for (int y = 0; y < height && still > 0; ++y) {
         const std::uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int x = 1; x < width; ++x)
-            same[static_cast<size_t>(x)] &= std::memcmp(row + x * C, row + (x - 1) * C, C) == 0;
+        for (int x = 1; x < width; ++x) {
+            std::uint8_t& s = same[static_cast<size_t>(x)];
+            if (s && std::memcmp(row + x * C, row + (x - 1) * C, C) != 0) {
+                s = 0;
+                --still;
+            }
+        }
     }
     Run best, current{0, 1};
     for (int x = 1; x < width; ++x) {
