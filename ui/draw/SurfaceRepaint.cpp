@@ -1043,10 +1043,10 @@ void SurfaceRepaint::paintFrostedFromCover(Surface surface, const PixelRect& par
                         at(surface, part.x, part.y + y), rowBytes);
         cover.blurredOf = layCount_;
     }
+    // Eight pixels at a time where the processor can: on every frame of the light beneath.
     for (int y = 0; y < part.height; ++y)
-        raster::sourceOverRow(at(surface, part.x, part.y + y),
-                              cover.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width),
-                              part.width, 255);
+        layOverRow(at(surface, part.x, part.y + y),
+                   cover.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width), part.width);
 }
 
 PixelRect SurfaceRepaint::paintLive(const DisplayList& content, Surface surface) {
