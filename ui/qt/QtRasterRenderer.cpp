@@ -1823,8 +1823,9 @@ std::pair<int, int> RasterRenderer::Impl::makeLightRow(const MovingLight& light,
             static_cast<size_t>(wrapped(y - grain.top, grain.tile->height())) * static_cast<size_t>(tw);
         // In the runs the tile makes, as laid on layer by layer: the kernels' four- and
         // eight-pixel steps round a hair apart from their last pixels.
-        for (int x = grain.pixels.left(); x <= grain.pixels.right();) {
-            const int tx = wrapped(x - grain.left, tw);
+        // Past the first, each run starts where a tile does: no division for each of them.
+        int tx = wrapped(grain.pixels.left() - grain.left, tw);
+        for (int x = grain.pixels.left(); x <= grain.pixels.right(); tx = 0) {
             const int n = std::min(tw - tx, grain.pixels.right() + 1 - x);
             if (x + n > s0 && x < s1) {
                 const bool asked = x + n > from && x < to;
