@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -201,8 +202,7 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
     const std::uint32_t area = static_cast<std::uint32_t>(f * f);
     // f is a power of two (scaleFor), so the block's mean is a shift: a divide per channel of each
     // block was the most of this loop's time, on every frame of a light under a frosted panel.
-    int areaShift = 0;
-    while ((1u << areaShift) < area) ++areaShift;
+    const int areaShift = 2 * std::countr_zero(static_cast<unsigned>(f));
     for (int sy = 0; sy < sh; ++sy) {
         std::fill(columnSums.begin(), columnSums.end(), 0);
         std::uint16_t* sums = columnSums.data();
@@ -216,17 +216,14 @@ void blurScaled(std::uint8_t* data, int width, int height, int stride, double si
         // Whole blocks of four channels (a backdrop's), two pixels' sums to a register: the block's
         // sum of each channel is at most 64 · 255, within 16 bits.
         if constexpr (C == 4)
-            if (f % 2 == 0 && (1 << areaShift) == static_cast<int>(area))
-                for (; (sx + 1) * f <= width; ++sx)
-                    blockMeans4(sums, sx * f, f, areaShift, out + static_cast<size_t>(sx) * 4);
+            for (; (sx + 1) * f <= width; ++sx) blockMeans4(sums, sx * f, f, areaShift, out + static_cast<size_t>(sx) * 4);
 #endif
         for (; sx < sw; ++sx) {
             const int x0 = sx * f, x1 = std::min(width, x0 + f);
             for (int c = 0; c < C; ++c) {
                 std::uint32_t total = 0;
                 for (int x = x0; x < x1; ++x) total += sums[x * C + c];
-                out[sx * C + c] = static_cast<std::uint8_t>(
-                    (1u << areaShift) == area ? (total + area / 2) >> areaShift : (total + area / 2) / area);
+                out[sx * C + c] = static_cast<std::uint8_t>((total + area / 2) >> areaShift);
             }
         }
     }

@@ -220,15 +220,19 @@ std::vector<PixelRect> frostedParts(const std::vector<LiveSplit::Frosted>& frost
 // Of the pixels [a, b) of a row, the first that is not clear (b when all are), and the end of the
 // last that is not clear (a when all are): the kept rows are trimmed so on every frame that paints
 // over the light, and a countdown's figures bring hundreds of rows of mostly clear pixels.
+#if defined(__SSE2__)
+// Whether the sixteen pixels from `p` are all clear.
+bool clearSixteen(const std::uint32_t* p) {
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 int firstNotClear(const std::uint32_t* row, int a, int b) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; a + 16 <= b; a += 16) {
-        const auto* p = reinterpret_cast<const __m128i*>(row + a);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) break;
-    }
+    while (a + 16 <= b && clearSixteen(row + a)) a += 16;
 #endif
     while (a < b && row[a] == 0) ++a;
     return a;
@@ -236,13 +240,7 @@ int firstNotClear(const std::uint32_t* row, int a, int b) {
 
 int endNotClear(const std::uint32_t* row, int a, int b) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; b - 16 >= a; b -= 16) {
-        const auto* p = reinterpret_cast<const __m128i*>(row + b - 16);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) break;
-    }
+    while (b - 16 >= a && clearSixteen(row + b - 16)) b -= 16;
 #endif
     while (b > a && row[b - 1] == 0) --b;
     return b;
@@ -1072,9 +1070,7 @@ void SurfaceRepaint::KeptRows::keep(const std::uint32_t* from, int width, int he
     size_t total = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = from + static_cast<size_t>(y) * stride;
-        int a = 0, b = width;
-        a = firstNotClear(row, a, b);
-        b = endNotClear(row, a, b);
+        const int a = firstNotClear(row, 0, width), b = endNotClear(row, a, width);
         const auto n = static_cast<size_t>(b - a);
         rows[static_cast<size_t>(y)] = {a, b, total, n};
         total += n;
@@ -1105,9 +1101,7 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         // its rows, and room reserved for all of them would stay taken for good.
         if (lo == x && hi == x + width) {
             const std::uint32_t* from = part + static_cast<size_t>(i) * static_cast<size_t>(width);
-            int a = 0, b = width;
-            a = firstNotClear(from, a, b);
-            b = endNotClear(from, a, b);
+            const int a = firstNotClear(from, 0, width), b = endNotClear(from, a, width);
             if (static_cast<size_t>(b - a) <= r.room) continue;
         }
         moved += static_cast<size_t>(hi - lo);
@@ -1128,8 +1122,7 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         // the part end, and fitting in its room it is painted in place, without going through a
         // whole row put together.
         if (r.end > r.first && x > r.first && x + width >= r.end) {
-            int b = width;
-            b = endNotClear(from, 0, b);
+            const int b = endNotClear(from, 0, width);
             int end = x + b;
             if (b == 0) {
                 const std::uint32_t* kept = pixels.data() + r.at;
@@ -1149,9 +1142,7 @@ void SurfaceRepaint::KeptRows::replace(int x, int y, const std::uint32_t* part, 
         const int hi = r.end > r.first ? std::max(r.end, x + width) : x + width;
         // A part that covers all the row keeps is the row: kept as it is, without its clear ends.
         if (lo == x && hi == x + width) {
-            int a = 0, b = width;
-            a = firstNotClear(from, a, b);
-            b = endNotClear(from, a, b);
+            const int a = firstNotClear(from, 0, width), b = endNotClear(from, a, width);
             const auto n = static_cast<size_t>(b - a);
             if (n > r.room) {
                 unused += r.room;
