@@ -772,42 +772,41 @@ __attribute__((target("avx2"))) int scaleEights(std::uint32_t* d, int n, std::ui
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Whether every level times `c` / 255, rounded as `byteProducts` rounds it, is also the exact
-// (t + 128) · 257 / 65536 of its product t: a multiply where the other takes two shifts and two
-// adds. So for all but 24 weights, none of them the focus screen's. Worked out as it compiles, so
-// that asking costs a look-up.
-constexpr std::array<bool, 256> kQuickWeights = [] {
-    std::array<bool, 256> out{};
-    for (std::uint32_t w = 0; w < 256; ++w) {
-        out[w] = true;
-        for (std::uint32_t v = 0; v < 256; ++v) {
-            const std::uint32_t t = v * w;
-            if (((t + 128) * 257) >> 16 != (t + (t >> 8) + 0x80) >> 8) out[w] = false;
-        }
+// An opaque grain laid as an overlay at `alpha` on an opaque light, then cut by `cut`, is one
+// product per channel. With light level l, grain level g, a = alpha / 255 and c = cut:
+//   l below 128:  c · (a · 2lg / 255 + (1 − a) · l) / 255       = l · Q(g) / 255
+//   l 128 and up: the same on the complements, c less it        = c − (255 − l) · Q(255 − g) / 255
+// where Q(y) = c · (1 − a + 2a · y / 255) / 255 is one line in the grain's level alone. Worked out
+// so, each channel is rounded once, where the overlay, its weighing and the cut would each round it
+// on their own: each level is the exact blend rounded (but for a hair), within two of the layers'.
+struct GrainCut {
+    // q(y) = 32 · Q(y) · 256 / 255 = base + (256y · step) / 2^16, so that l · Q / 255 is
+    // (4l · q) / 2^15, which `_mm256_mulhrs_epi16` takes in one rounded step; q is at most 16384,
+    // as a signed lane holds. The step in 256ths, so that the line keeps its slope; the half its
+    // product loses, rounded down, made up in the base.
+    std::uint16_t base = 0, step = 0;
+    GrainCut(std::uint32_t alpha, std::uint32_t cut) {
+        const double c = cut * 256.0 * 32 / (255.0 * 255);
+        base = static_cast<std::uint16_t>(std::lround((255.0 - alpha) * c + 0.5));
+        step = static_cast<std::uint16_t>(std::lround(2.0 * alpha * c / 255 * 256));
+    }
+    std::uint32_t q(std::uint32_t y) const { return base + ((y << 8) * step >> 16); }
+};
+
+// One opaque light pixel `l` under one opaque grain pixel `g`, as `grainCutEight` works out each.
+std::uint32_t grainCutPixel(std::uint32_t l, std::uint32_t g, const GrainCut& line, std::uint32_t cut) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t lc = (l >> shift) & 0xFF, gc = (g >> shift) & 0xFF;
+        const bool light = lc >= 128;
+        const std::uint32_t x = light ? 255 - lc : lc, y = light ? 255 - gc : gc;
+        const std::uint32_t p = std::min((4 * x * line.q(y) + 0x4000) >> 15, cut);
+        out |= (light ? cut - p : p) << shift;
     }
     return out;
-}();
-
-inline bool quickWeight(std::uint32_t c) { return c < 256 && kQuickWeights[c]; }
-
-// x · y / 255 from the product `t`, rounded as `byteProducts` rounds it.
-__attribute__((target("avx2"), always_inline)) inline __m256i rounded(__m256i t) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
-                             8);
 }
 
-// x · c / 255 for a weight `c` that is the same for every lane, rounded as `byteProducts` rounds
-// it; `kQuick` where `quickWeight(c)` holds, with one step less.
-template <bool kQuick>
-__attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i x, __m256i c) {
-    const __m256i t = _mm256_mullo_epi16(x, c);
-    if constexpr (kQuick)
-        return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(0x80)), _mm256_set1_epi16(257));
-    else
-        return rounded(t);
-}
-
+#if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels of a light laid over what lies under them, as `raster::composeFadedRow` lays them
 // with nothing over them: v + under · (255 − v's alpha) / 255 on each byte, rounded as
 // `byteProducts` rounds it; eight at the even alpha take the faded row as it is.
@@ -824,57 +823,63 @@ __attribute__((target("avx2"), always_inline)) inline __m256i fadedOver(__m256i 
     return _mm256_add_epi8(v, _mm256_packus_epi16(low, high));
 }
 
-// `overlayEights` and then `scaleEights` by `cut`, while the pixels are in the registers: the
-// overlay's channels are whole levels already, so its pack and the scale's unpack drop out.
-// Eight opaque pixels (all of a light under its grain) go as `overlayOpaqueQuad` works, on the
-// even and the odd bytes of each pixel in two registers instead of the low and the high four
-// pixels: the complements are taken on the bytes, the first product comes of one multiply-add of
-// bytes (the light's side is below 128 there), and the bytes go back in place without a pack. The
-// same arithmetic on each channel, so the same bits, at some two thirds of the instructions.
-// `kQuick` where `alpha`, 255 − `alpha` and `cut` all pass `quickWeight`. Each eight also laid over
-// what `fade` holds before they are stored (see `fadedOver`), instead of being read again for it,
-// unless `kFade` is `CutFade::none`; `CutFade::atCut` where the cut is the faded row's alpha: eight
-// opaque pixels cut come out at that alpha (the light's and the grain's alphas' overlay is 255, and
-// 255 weighed by α and by 255 − α sums to 255 again, which the cut takes to itself), so they take
-// the faded row as it is without a look at their alphas.
+// Each byte of eight opaque light pixels `l` under eight opaque grain pixels `g`, as `GrainCut`
+// says: the light half on the complements of both, the alpha (255) coming out as the cut.
+__attribute__((target("avx2"), always_inline)) inline __m256i grainCutEight(__m256i l, __m256i g, __m256i base,
+                                                                           __m256i step, __m256i cut) {
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i flip = _mm256_cmpgt_epi8(_mm256_setzero_si256(), l);
+    const __m256i x = _mm256_xor_si256(l, flip), y = _mm256_xor_si256(g, flip);
+    // The even bytes and the odd ones on 16-bit lanes; x is below 128 on both halves.
+    const __m256i qEven = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(y, 8), step), base);
+    const __m256i qOdd = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_andnot_si256(lowBytes, y), step), base);
+    const __m256i pEven = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_and_si256(x, lowBytes), 2), qEven);
+    const __m256i pOdd = _mm256_mulhrs_epi16(_mm256_srli_epi16(_mm256_andnot_si256(lowBytes, x), 6), qOdd);
+    // At most the cut (rounding may pass it by one), so that the light half's c − p is a level.
+    const __m256i p = _mm256_min_epu8(_mm256_or_si256(pEven, _mm256_slli_epi16(pOdd, 8)), cut);
+    // flip ? c − p : p, as (p ^ flip) + (flip & (c + 1)) on each byte.
+    return _mm256_add_epi8(_mm256_xor_si256(p, flip),
+                           _mm256_and_si256(flip, _mm256_add_epi8(cut, _mm256_set1_epi8(1))));
+}
+
+// `overlayEights` and then `scaleEights` by `cut`, eight pixels at a time where the processor has
+// AVX2 (a grain over a light that fills the window, cut to its ground's strength, on every frame
+// of the light). Eight opaque pixels (all of a light under its grain) go as `grainCutEight` works
+// them out; any others as the two passes would lay them. Each eight also laid over what `fade`
+// holds before they are stored (see `fadedOver`), instead of being read again for it, unless
+// `kFade` is `CutFade::none`; `CutFade::atCut` where the cut is the faded row's alpha: eight opaque
+// pixels cut come out at that alpha, so they take the faded row as it is without a look at their
+// alphas.
 enum class CutFade { none, atCut, any };
-template <bool kQuick, CutFade kFade>
+template <CutFade kFade>
 __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std::uint32_t* s, int n,
                                                      std::uint32_t alpha, std::uint32_t cut, RowFade fade) {
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(alpha));
-    const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - alpha));
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i lowBytes = _mm256_set1_epi16(0x00FF), highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
     const __m256i even = _mm256_set1_epi32(static_cast<int>(fade.alpha << 24));
+    const GrainCut line(alpha, cut);
+    const __m256i base = _mm256_set1_epi16(static_cast<short>(line.base));
+    const __m256i step = _mm256_set1_epi16(static_cast<short>(line.step));
+    const __m256i cutBytes = _mm256_set1_epi8(static_cast<char>(cut));
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) !=
             -1) {
+            // Not all opaque: those that are as `grainCutEight` makes them, the others as the two
+            // passes would, so that each pixel comes out alike whatever its neighbours.
             __m256i low, high;
             overlayHalves(d + x, s + x, weight, low, high);
-            __m256i v = _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength));
+            const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas);
+            __m256i v = _mm256_blendv_epi8(_mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)),
+                                           grainCutEight(dv, sv, base, step, cutBytes), opaque);
             if constexpr (kFade != CutFade::none) v = fadedOver(v, fade.at(x), even);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
             continue;
         }
-        // Levels of 128 and up take the light half, on the complements.
-        const __m256i flip = _mm256_cmpgt_epi8(zero, dv);
-        const __m256i g = _mm256_xor_si256(sv, flip), l = _mm256_xor_si256(dv, flip);
-        const __m256i pEven = _mm256_slli_epi16(rounded(_mm256_maddubs_epi16(g, _mm256_and_si256(l, lowBytes))), 1);
-        const __m256i pOdd = _mm256_slli_epi16(rounded(_mm256_maddubs_epi16(g, _mm256_and_si256(l, highBytes))), 1);
-        // The overlay's levels (the alphas' come out whole: their complements' product is 0).
-        const __m256i vEven = _mm256_xor_si256(pEven, _mm256_and_si256(flip, lowBytes));
-        const __m256i vOdd = _mm256_xor_si256(pOdd, _mm256_srli_epi16(flip, 8));
-        const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_srli_epi16(dv, 8);
-        const __m256i evens =
-            weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vEven, weight), weighed<kQuick>(dEven, keep)), strength);
-        const __m256i odds =
-            weighed<kQuick>(_mm256_add_epi16(weighed<kQuick>(vOdd, weight), weighed<kQuick>(dOdd, keep)), strength);
-        __m256i v = _mm256_or_si256(evens, _mm256_slli_epi16(odds, 8));
+        __m256i v = grainCutEight(dv, sv, base, step, cutBytes);
         if constexpr (kFade == CutFade::atCut)
             v = _mm256_add_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fade.faded + x)));
         else if constexpr (kFade == CutFade::any)
@@ -883,161 +888,6 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
     }
     return x;
 }
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// `overlayCutEights` sixteen pixels at a time where the processor has AVX-512 (a grain over a light
-// that fills the window, cut to its ground's strength, on every frame of the light): the same
-// arithmetic on twice the lanes, each 128-bit part of the register holding two pixels as there.
-#define CORVE_WIDE512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
-CORVE_WIDE512 __m512i byteProducts512(__m512i x, __m512i y) {
-    const __m512i t = _mm512_mullo_epi16(x, y);
-    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), _mm512_set1_epi16(0x80)),
-                             8);
-}
-
-CORVE_WIDE512 __m512i alphaLanes512(__m512i x) {
-    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, 0xFF), 0xFF);
-}
-
-// The alpha lane of each pixel.
-constexpr __mmask32 kAlphaLanes512 = 0x88888888u;
-
-CORVE_WIDE512 __m512i overlayQuad512(__m512i d, __m512i s, __m512i alpha) {
-    const __m512i full = _mm512_set1_epi16(255);
-    const __m512i da = alphaLanes512(d), sa = alphaLanes512(s);
-    d = _mm512_min_epi16(d, da);
-    s = _mm512_min_epi16(s, sa);
-    const __m512i rest = _mm512_add_epi16(byteProducts512(s, _mm512_sub_epi16(full, da)),
-                                          byteProducts512(d, _mm512_sub_epi16(full, sa)));
-    const __m512i both = byteProducts512(sa, da);
-    const __m512i dark = _mm512_slli_epi16(byteProducts512(s, d), 1);
-    const __m512i light = _mm512_sub_epi16(
-        both, _mm512_slli_epi16(byteProducts512(_mm512_sub_epi16(da, d), _mm512_sub_epi16(sa, s)), 1));
-    const __mmask32 isDark = _mm512_cmpgt_epi16_mask(da, _mm512_slli_epi16(d, 1));
-    __m512i v = _mm512_add_epi16(_mm512_mask_blend_epi16(isDark, light, dark), rest);
-    v = _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), full);
-    v = _mm512_mask_blend_epi16(kAlphaLanes512, v, _mm512_sub_epi16(_mm512_add_epi16(sa, da), both));
-    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
-}
-
-CORVE_WIDE512 __m512i overlayOpaqueQuad512(__m512i d, __m512i s, __m512i alpha) {
-    const __m512i full = _mm512_set1_epi16(255);
-    const __m512i flip = _mm512_maskz_mov_epi16(~_mm512_cmpgt_epi16_mask(full, _mm512_slli_epi16(d, 1)), full);
-    const __m512i p =
-        _mm512_slli_epi16(byteProducts512(_mm512_xor_si512(s, flip), _mm512_xor_si512(d, flip)), 1);
-    const __m512i v = _mm512_mask_mov_epi16(_mm512_xor_si512(p, flip), kAlphaLanes512, full);
-    return _mm512_add_epi16(byteProducts512(v, alpha), byteProducts512(d, _mm512_sub_epi16(full, alpha)));
-}
-
-__attribute__((target("avx512f,avx512bw"))) int overlayCutSixteens(std::uint32_t* d, const std::uint32_t* s, int n,
-                                                                   std::uint32_t alpha, std::uint32_t cut) {
-    const __m512i weight = _mm512_set1_epi16(static_cast<short>(alpha));
-    const __m512i strength = _mm512_set1_epi16(static_cast<short>(cut));
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m512i dv = _mm512_loadu_si512(d + x);
-        const __m512i sv = _mm512_loadu_si512(s + x);
-        const bool opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(dv, sv), alphas), alphas) ==
-                            static_cast<__mmask16>(0xFFFF);
-        const __m512i dl = _mm512_unpacklo_epi8(dv, zero), dh = _mm512_unpackhi_epi8(dv, zero);
-        const __m512i sl = _mm512_unpacklo_epi8(sv, zero), sh = _mm512_unpackhi_epi8(sv, zero);
-        const __m512i low = opaque ? overlayOpaqueQuad512(dl, sl, weight) : overlayQuad512(dl, sl, weight);
-        const __m512i high = opaque ? overlayOpaqueQuad512(dh, sh, weight) : overlayQuad512(dh, sh, weight);
-        _mm512_storeu_si512(d + x,
-                            _mm512_packus_epi16(byteProducts512(low, strength), byteProducts512(high, strength)));
-    }
-    return x;
-}
-
-// Of the opaque overlay cut to a strength, only the product of the grain's level and the light's
-// depends on both: every other step takes one level alone, by the grain's weight, by what the grain
-// leaves of the light, or by the cut, each the same for every pixel of a light's frame. Worked out
-// once for each level (each product as `byteProducts` rounds it), they are looked up 64 at a time
-// where the processor can (AVX-512 VBMI) instead of multiplied. The dark half takes twice the
-// product, the light half 255 less that, and the product is below 128 either way.
-struct OverlayCutTables {
-    int alpha = -1, cut = -1;
-    std::uint8_t dark[128], light[128], left[256], cutBy[256];
-};
-
-const OverlayCutTables& overlayCutTables(std::uint32_t alpha, std::uint32_t cut) {
-    thread_local OverlayCutTables t;
-    if (t.alpha != static_cast<int>(alpha) || t.cut != static_cast<int>(cut)) {
-        for (std::uint32_t q = 0; q < 128; ++q) {
-            t.dark[q] = static_cast<std::uint8_t>(byteMul(2 * q, alpha));
-            t.light[q] = static_cast<std::uint8_t>(byteMul(255 - 2 * q, alpha));
-        }
-        for (std::uint32_t v = 0; v < 256; ++v) {
-            t.left[v] = static_cast<std::uint8_t>(byteMul(v, 255 - alpha));
-            t.cutBy[v] = static_cast<std::uint8_t>(byteMul(v, cut));
-        }
-        t.alpha = static_cast<int>(alpha);
-        t.cut = static_cast<int>(cut);
-    }
-    return t;
-}
-
-#define CORVE_TABLES512 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
-// A table of 256 levels held in four registers: each level's entry, the half by its top bit.
-CORVE_TABLES512 __m512i lookUp256(__m512i v, __mmask64 top, const __m512i* t) {
-    return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t[0], v, t[1]),
-                                  _mm512_permutex2var_epi8(t[2], v, t[3]));
-}
-
-// `overlayCutSixteens` with the tables: the same bits. Sixteen pixels not all opaque go the general
-// way, as there.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int overlayCutByTables(std::uint32_t* d, const std::uint32_t* s,
-                                                                              int n, std::uint32_t alpha,
-                                                                              std::uint32_t cut) {
-    const OverlayCutTables& tables = overlayCutTables(alpha, cut);
-    const __m512i dark[2] = {_mm512_loadu_si512(tables.dark), _mm512_loadu_si512(tables.dark + 64)};
-    const __m512i light[2] = {_mm512_loadu_si512(tables.light), _mm512_loadu_si512(tables.light + 64)};
-    const __m512i left[4] = {_mm512_loadu_si512(tables.left), _mm512_loadu_si512(tables.left + 64),
-                             _mm512_loadu_si512(tables.left + 128), _mm512_loadu_si512(tables.left + 192)};
-    const __m512i cutBy[4] = {_mm512_loadu_si512(tables.cutBy), _mm512_loadu_si512(tables.cutBy + 64),
-                              _mm512_loadu_si512(tables.cutBy + 128), _mm512_loadu_si512(tables.cutBy + 192)};
-    const __m512i weight = _mm512_set1_epi16(static_cast<short>(alpha));
-    const __m512i strength = _mm512_set1_epi16(static_cast<short>(cut));
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m512i lowBytes = _mm512_set1_epi16(0x00FF), highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
-    const __m512i half = _mm512_set1_epi16(0x80);
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m512i dv = _mm512_loadu_si512(d + x);
-        const __m512i sv = _mm512_loadu_si512(s + x);
-        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(_mm512_and_si512(dv, sv), alphas), alphas) !=
-            static_cast<__mmask16>(0xFFFF)) {
-            const __m512i dl = _mm512_unpacklo_epi8(dv, zero), dh = _mm512_unpackhi_epi8(dv, zero);
-            const __m512i sl = _mm512_unpacklo_epi8(sv, zero), sh = _mm512_unpackhi_epi8(sv, zero);
-            _mm512_storeu_si512(d + x, _mm512_packus_epi16(byteProducts512(overlayQuad512(dl, sl, weight), strength),
-                                                           byteProducts512(overlayQuad512(dh, sh, weight), strength)));
-            continue;
-        }
-        // Levels of 128 and up take the light half, on the complements.
-        const __mmask64 upper = _mm512_movepi8_mask(dv);
-        const __m512i flip = _mm512_movm_epi8(upper);
-        const __m512i g = _mm512_xor_si512(sv, flip), l = _mm512_xor_si512(dv, flip);
-        // The products of the even bytes and of the odd ones, on 16-bit lanes: the light's levels
-        // are below 128 here, a signed byte's, and no product goes past 255 · 127.
-        const __m512i even = _mm512_maddubs_epi16(g, _mm512_and_si512(l, lowBytes));
-        const __m512i odd = _mm512_maddubs_epi16(g, _mm512_and_si512(l, highBytes));
-        const __m512i q = _mm512_or_si512(
-            _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(even, _mm512_srli_epi16(even, 8)), half), 8),
-            _mm512_and_si512(_mm512_add_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(odd, 8)), half), highBytes));
-        const __m512i mixed = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(dark[0], q, dark[1]),
-                                                     _mm512_permutex2var_epi8(light[0], q, light[1]));
-        // Each part at most what the whole level would give it: their sum stays a level.
-        const __m512i sum = _mm512_add_epi8(mixed, lookUp256(dv, upper, left));
-        _mm512_storeu_si512(d + x, lookUp256(sum, _mm512_movepi8_mask(sum), cutBy));
-    }
-    return x;
-}
-#undef CORVE_TABLES512
-#undef CORVE_WIDE512
 #endif
 
 // Every channel of `n` pixels times `alpha` / 255, as `multiplyRowByCoverage` does with a mask of
@@ -1057,44 +907,44 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
     for (; x < n; ++x) d[x] = byteMul(d[x], alpha);
 }
 
+// `overlayRow` and then `scaleRow` by `cut` on `n` pixels one at a time, opaque ones (a light and
+// its grain) as `GrainCut` says: each pixel as the eight-pixel steps would make it.
+void overlayCutPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
+    const GrainCut line(alpha, cut);
+    for (int x = 0; x < n; ++x) {
+        if ((d[x] & s[x]) >> 24 == 0xFF) {
+            d[x] = grainCutPixel(d[x], s[x], line, cut);
+        } else {
+            overlayRow(d + x, s + x, 1, alpha);
+            scaleRow(d + x, 1, cut);
+        }
+    }
+}
+
 // `overlayRow` and then `scaleRow` by `cut` (a grain over a light under the even inside of its
-// mask): the same pixels, in one pass where the processor has AVX2 (or AVX-512). Given `fade`,
-// then laid over what it holds as `raster::composeFadedRow` lays them: on AVX2 in the same pass,
-// else right after, while they are hot; but for the columns `keep` (of `d`, whose light is wanted
-// as it is), widened to the steps of eight they meet. Returns the columns so left: none when no
-// column is.
+// mask): in one pass where the processor has AVX2, opaque pixels as `GrainCut` works them out.
+// Given `fade`, then laid over what it holds as `raster::composeFadedRow` lays them: on AVX2 in
+// the same pass, else right after, while they are hot; but for the columns `keep` (of `d`, whose
+// light is wanted as it is), widened to the steps of eight they meet. Returns the columns so left:
+// none when no column is.
 std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha,
                                   std::uint32_t cut, const RowFade* fade = nullptr, std::pair<int, int> keep = {}) {
     const int kf = std::clamp(keep.first, 0, n), kt = std::clamp(keep.second, kf, n);
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool tables = avx512 && __builtin_cpu_supports("avx512vbmi");
-    // A row laid over a fade goes through the AVX2 pass alone, which lays it as it cuts.
-    if (tables && !fade)
-        x = overlayCutByTables(d, s, n, alpha, cut);
-    else if (avx512 && !fade)
-        x = overlayCutSixteens(d, s, n, alpha, cut);
     if (avx2) {
-        const bool quick = quickWeight(alpha) && quickWeight(255 - alpha) && quickWeight(cut);
         const CutFade kind = !fade ? CutFade::none : fade->alpha == cut ? CutFade::atCut : CutFade::any;
         // Columns [x, to) in steps of eight, laid over what `fade` holds or not: each step is
         // worked out alone, so the steps come out the same however the columns are parted.
         auto cutEights = [&](int to, CutFade k) {
+            if (to <= x) return;
             const RowFade at = fade ? fade->at(x) : RowFade{};
-            auto run = [&]<bool kQuick>() {
-                switch (k) {
-                case CutFade::none:
-                    return overlayCutEights<kQuick, CutFade::none>(d + x, s + x, to - x, alpha, cut, at);
-                case CutFade::atCut:
-                    return overlayCutEights<kQuick, CutFade::atCut>(d + x, s + x, to - x, alpha, cut, at);
-                case CutFade::any:
-                    return overlayCutEights<kQuick, CutFade::any>(d + x, s + x, to - x, alpha, cut, at);
-                }
-                return 0;
-            };
-            if (to > x) x += quick ? run.template operator()<true>() : run.template operator()<false>();
+            switch (k) {
+            case CutFade::none: x += overlayCutEights<CutFade::none>(d + x, s + x, to - x, alpha, cut, at); break;
+            case CutFade::atCut: x += overlayCutEights<CutFade::atCut>(d + x, s + x, to - x, alpha, cut, at); break;
+            case CutFade::any: x += overlayCutEights<CutFade::any>(d + x, s + x, to - x, alpha, cut, at); break;
+            }
         };
         const int start = x;
         // Left as the light: [kf, kt), and in the steps of eight, [a, b).
@@ -1110,10 +960,7 @@ std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int 
         }
         if (fade) {
             const int laidTo = x;
-            if (x < n) {
-                overlayRow(d + x, s + x, n - x, alpha);
-                scaleRow(d + x, n - x, cut);
-            }
+            if (x < n) overlayCutPixels(d + x, s + x, n - x, alpha, cut);
             const int held0 = b > a ? std::min(kf, a) : kf, held1 = b > a ? std::max(kt, b) : kt;
             auto lay = [&](int from, int to) {
                 for (const auto& [p, q] : {std::pair{from, std::min(to, held0)}, std::pair{std::max(from, held1), to}})
@@ -1127,10 +974,7 @@ std::pair<int, int> overlayCutRow(std::uint32_t* d, const std::uint32_t* s, int 
     }
 #endif
     // Runs of the tile's width are whole steps of eight: nothing is left over most of the time.
-    if (x < n) {
-        overlayRow(d + x, s + x, n - x, alpha);
-        scaleRow(d + x, n - x, cut);
-    }
+    if (x < n) overlayCutPixels(d + x, s + x, n - x, alpha, cut);
     if (!fade) return {0, 0};
     // Without AVX2: laid over it right after, but for the columns kept.
     for (const auto& [p, q] : {std::pair{0, kf}, std::pair{kt, n}})

@@ -499,6 +499,47 @@ Bitmap noise(int w, int h, std::uint32_t seed) {
     return b;
 }
 
+// The largest difference of one channel of a pixel between `a` and `b`, of the same size.
+int worstChannelDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int i = 0; i < a.width() * a.height(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((a.data()[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b.data()[i] >> shift) & 0xFF)));
+    return worst;
+}
+
+// A grain over a light, each cut to its ground's strength, works opaque pixels out in one step,
+// rounding once where the layers round on their own: the levels of a moving light so made lie within
+// this of the same light standing still, made layer by layer.
+constexpr int kGrainCutLevels = 2;
+
+// The overlay of grain level g on light level l at the grain's weight a (0 to 1), cut to c, unrounded.
+double exactGrainCut(double l, double g, double a, double c) {
+    const double overlay = l < 128 ? 2 * l * g / 255 : 255 - 2 * (255 - l) * (255 - g) / 255;
+    return c * (a * overlay + (1 - a) * l) / 255;
+}
+
+// Of the pixels of `light` (opaque) under `grain` (opaque) made into `made`, cut at weight `a` and
+// cut `c` (of 255): how far a channel lies from the exact blend at most, and on average.
+std::pair<double, double> offExactGrainCut(const Bitmap& made, const Bitmap& light, const Bitmap& grain, double a,
+                                           double c) {
+    double worst = 0, sum = 0;
+    int n = 0;
+    for (int y = 0; y < made.height(); ++y)
+        for (int x = 0; x < made.width(); ++x) {
+            if (light.pixel(x, y) >> 24 != 255 || grain.pixel(x, y) >> 24 != 255) continue;
+            for (int shift = 0; shift < 24; shift += 8, ++n) {
+                const double off = std::abs(((made.pixel(x, y) >> shift) & 0xFF) -
+                                            exactGrainCut((light.pixel(x, y) >> shift) & 0xFF,
+                                                          (grain.pixel(x, y) >> shift) & 0xFF, a, c));
+                worst = std::max(worst, off);
+                sum += off;
+            }
+        }
+    return {worst, n > 0 ? sum / n : 0};
+}
+
 } // namespace
 
 TEST(RendererTest, ASoftScaleUpMadeRowByRowIsThePlainOne) {
@@ -647,6 +688,9 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         bool soft;           // the frame drawn at fewer pixels, scaled up as it is laid on
         double cut = 1;      // the mask's strength
         bool opaque = false; // the light and the grain opaque
+        // How far a channel may lie from the still light's: a grain cut to part strength comes out
+        // within a few levels (see kGrainCutLevels), anything else the same.
+        int levels() const { return cut < 1 && !grains.empty() ? kGrainCutLevels : 0; }
     };
     const Case cases[] = {
         {"overlay grain", {0, 0}, {{BlendMode::overlay, 0.35}}, false, false},
@@ -704,20 +748,21 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
                         std::fill(drawn.data(), drawn.data() + 66 * 40, 0u);
                         r.render(list(moving, c.soft), drawn, 1);
                     }
-                    int differ = 0;
-                    for (int i = 0; i < 66 * 40; ++i) differ += drawn.data()[i] != still.data()[i];
-                    EXPECT_EQ(differ, 0) << c.name << (moving ? ", moving" : ", still")
-                                         << (cleared ? ", cleared part" : "") << ", frame " << twice;
+                    EXPECT_LE(worstChannelDifference(drawn, still), moving ? c.levels() : 0)
+                        << c.name << (moving ? ", moving" : ", still") << (cleared ? ", cleared part" : "")
+                        << ", frame " << twice;
                 }
             }
     }
 }
 
 // A grain over a moving light cut to part strength, as the focus screen's is: every level of the
-// light under every level of the grain gives the bits of the same light standing still, layer after
-// layer, whatever the grain's weight and the cut, also when either changes from one drawing to the
-// next. A few pixels of the light are not quite opaque, so that rows mix both ways of working.
-TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthGivesTheStillBitsAtEveryLevel) {
+// light under every level of the grain is the exact blend rounded (but for a hair), within a few
+// levels of the same light standing still, layer after layer, and on the whole nearer the exact
+// blend than that one, whatever the grain's weight and the cut, also when either changes from one
+// drawing to the next. A few pixels of the light are not quite opaque, so that rows mix both ways
+// of working.
+TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthComesNearTheStillOneAtEveryLevel) {
     // The light's levels run along the rows (each channel another way), the grain's down them.
     Bitmap frame(256, 256), tile(256, 256);
     for (std::uint32_t y = 0; y < 256; ++y)
@@ -753,19 +798,22 @@ TEST(RendererTest, AGrainOverAMovingLightCutToPartStrengthGivesTheStillBitsAtEve
     for (const auto& [weight, cut] : looks) {
         const Bitmap still = paint(list(false, weight, cut), 256, 256);
         const Bitmap moving = paint(list(true, weight, cut), 256, 256);
-        int differ = 0;
-        for (int i = 0; i < 256 * 256; ++i) differ += moving.data()[i] != still.data()[i];
-        EXPECT_EQ(differ, 0) << "grain at " << weight << ", cut to " << cut;
+        EXPECT_LE(worstChannelDifference(moving, still), kGrainCutLevels) << "grain at " << weight << ", cut to " << cut;
+        const double a = std::round(weight * 255) / 255, c = std::round(cut * 255);
+        const auto [movingWorst, movingOff] = offExactGrainCut(moving, frame, tile, a, c);
+        const double stillOff = offExactGrainCut(still, frame, tile, a, c).second;
+        // Each level the exact blend rounded, but for a hair; on the whole nearer it than the layers.
+        EXPECT_LT(movingWorst, 0.55) << "grain at " << weight << ", cut to " << cut;
+        EXPECT_LE(movingOff, stillOff) << "grain at " << weight << ", cut to " << cut;
     }
 }
 
-// The grain's cut over a moving light works its weights out one way or another by their values
-// (a few take the longer way): weights and cuts of both kinds, a grain of colour, not grey, and
-// rows of lengths that leave pixels over after the steps of eight and of four, against the same
-// light standing still. Laid over a row beneath as it is made, it gives the bits of the light laid
+// The grain's cut over a moving light at many weights and cuts, a grain of colour, not grey, and
+// rows of lengths that leave pixels over after the steps of eight, against the same light standing
+// still. Laid over a row beneath as it is made, it gives the bits of the same moving light laid
 // over it afterwards: with the faded row at the cut's alpha (the light's, but for its one pixel not
 // quite opaque) and at another, over a row opaque and one not.
-TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBits) {
+TEST(RendererTest, AGrainCutOverAMovingLightAtAnyWeightLaysOverItsRowAsAfterwards) {
     for (int width : {61, 8, 3}) {
         const int height = 40;
         Bitmap frame = noise(width, height, 11), tile = noise(width, height, 12);
@@ -797,16 +845,16 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
             out.add(masked);
             return out;
         };
-        // Weights and cuts the quicker way takes (89, 166, 217, 0), and ones it does not: 152 and 229
-        // themselves, 86 (whose rest is 169), and whole strength.
         const std::pair<int, int> looks[] = {{89, 217}, {0, 217},  {255, 217}, {152, 217},
                                              {86, 217}, {89, 229}, {89, 254},  {1, 1}};
         for (const auto& [weight, cut] : looks) {
             const Bitmap still = paint(list(false, weight, cut), width, height);
             const Bitmap moving = paint(list(true, weight, cut), width, height);
-            int differ = 0;
-            for (int i = 0; i < width * height; ++i) differ += moving.data()[i] != still.data()[i];
-            EXPECT_EQ(differ, 0) << width << " wide, grain at " << weight << ", cut to " << cut;
+            EXPECT_LE(worstChannelDifference(moving, still), kGrainCutLevels)
+                << width << " wide, grain at " << weight << ", cut to " << cut;
+            // Also the pixels past the last step of eight.
+            EXPECT_LT(offExactGrainCut(moving, frame, tile, weight / 255.0, cut).first, 0.55)
+                << width << " wide, grain at " << weight << ", cut to " << cut;
 
             // A grain of no weight is no grain: that light is not made row by row.
             if (weight == 0) continue;
@@ -844,7 +892,7 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
                             // What was asked for kept is the light as it is.
                             for (int x = std::max(k0, fade.from); x < std::min(k1, fade.to); ++x) {
                                 ASSERT_TRUE(held && fade.keptFrom <= x && x < fade.keptTo) << x << "," << y;
-                                ASSERT_EQ(row[x], still.pixel(x, y)) << x << "," << y;
+                                ASSERT_EQ(row[x], moving.pixel(x, y)) << x << "," << y;
                             }
                             laidRows += fade.to > fade.from;
                             // The rest laid as the light's rows are laid.
@@ -862,7 +910,7 @@ TEST(RendererTest, AGrainCutOverAMovingLightAtWeightsOfEitherKindGivesTheStillBi
                     for (int y = 0; y < height; ++y) {
                         std::vector<std::uint32_t> expected(static_cast<size_t>(width));
                         raster::composeFadedRow(expected.data(), beneath.data(), faded.data(),
-                                                still.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                                                moving.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
                                                 nullptr, width, static_cast<std::uint32_t>(fadeAlpha));
                         for (int x = 0; x < width; ++x) fadedDiffer += laid.pixel(x, y) != expected[static_cast<size_t>(x)];
                     }
