@@ -793,6 +793,18 @@ struct GrainCut {
     std::uint32_t q(std::uint32_t y) const { return base + ((y << 8) * step >> 16); }
 };
 
+// The line for `alpha` and `cut`, worked out once for the runs of a light's frame (all alike).
+const GrainCut& grainCutFor(std::uint32_t alpha, std::uint32_t cut) {
+    thread_local std::uint32_t lastAlpha = 0, lastCut = 0;
+    thread_local GrainCut line(0, 0);
+    if (alpha != lastAlpha || cut != lastCut) {
+        line = GrainCut(alpha, cut);
+        lastAlpha = alpha;
+        lastCut = cut;
+    }
+    return line;
+}
+
 // One opaque light pixel `l` under one opaque grain pixel `g`, as `grainCutEight` works out each.
 std::uint32_t grainCutPixel(std::uint32_t l, std::uint32_t g, const GrainCut& line, std::uint32_t cut) {
     std::uint32_t out = 0;
@@ -858,7 +870,7 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
     const __m256i strength = _mm256_set1_epi16(static_cast<short>(cut));
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i even = _mm256_set1_epi32(static_cast<int>(fade.alpha << 24));
-    const GrainCut line(alpha, cut);
+    const GrainCut& line = grainCutFor(alpha, cut);
     const __m256i base = _mm256_set1_epi16(static_cast<short>(line.base));
     const __m256i step = _mm256_set1_epi16(static_cast<short>(line.step));
     const __m256i cutBytes = _mm256_set1_epi8(static_cast<char>(cut));
@@ -910,7 +922,7 @@ void scaleRow(std::uint32_t* d, int n, std::uint32_t alpha) {
 // `overlayRow` and then `scaleRow` by `cut` on `n` pixels one at a time, opaque ones (a light and
 // its grain) as `GrainCut` says: each pixel as the eight-pixel steps would make it.
 void overlayCutPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t alpha, std::uint32_t cut) {
-    const GrainCut line(alpha, cut);
+    const GrainCut& line = grainCutFor(alpha, cut);
     for (int x = 0; x < n; ++x) {
         if ((d[x] & s[x]) >> 24 == 0xFF) {
             d[x] = grainCutPixel(d[x], s[x], line, cut);
