@@ -878,15 +878,15 @@ __attribute__((target("avx2"))) int overlayCutEights(std::uint32_t* d, const std
     for (; x + 8 <= n; x += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas)) !=
-            -1) {
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas);
+        const int opaqueBytes = _mm256_movemask_epi8(opaque);
+        if (opaqueBytes != -1) {
             // Not all opaque: those that are as `grainCutEight` makes them, the others as the two
             // passes would, so that each pixel comes out alike whatever its neighbours.
             __m256i low, high;
             overlayHalves(d + x, s + x, weight, low, high);
-            const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(dv, sv), alphas), alphas);
-            __m256i v = _mm256_blendv_epi8(_mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength)),
-                                           grainCutEight(dv, sv, base, step, cutBytes), opaque);
+            __m256i v = _mm256_packus_epi16(byteProducts(low, strength), byteProducts(high, strength));
+            if (opaqueBytes != 0) v = _mm256_blendv_epi8(v, grainCutEight(dv, sv, base, step, cutBytes), opaque);
             if constexpr (kFade != CutFade::none) v = fadedOver(v, fade.at(x), even);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), v);
             continue;
