@@ -44,21 +44,20 @@ bool wide() {
 }
 
 // Two columns at a time: each reads its two neighbouring samples (8 bytes; the second sample of a
-// source at least two wide is always the next one).
-__attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int* firsts, const std::int32_t* weights,
-                                              int n, std::int32_t* out) {
+// source at least two wide is always the next one), and one multiply-add of each channel's two
+// levels by the column's (256 − w, w) gives its widened level.
+__attribute__((target("avx2"))) int widenWide(const std::uint8_t* row, const int* firsts,
+                                              const std::int16_t* weightPairs, int n, std::int32_t* out) {
+    // a0 a1 a2 a3 b0 b1 b2 b3 → a0 b0 a1 b1 a2 b2 a3 b3, for each of the two columns.
+    const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     int x = 0;
     for (; x + 2 <= n; x += 2) {
         long long first = 0, second = 0;
         std::memcpy(&first, row + static_cast<size_t>(firsts[x]) * 4, 8);
         std::memcpy(&second, row + static_cast<size_t>(firsts[x + 1]) * 4, 8);
-        // a0 b0 a1 b1 → a0 a1 b0 b1
-        const __m128i pairs = _mm_shuffle_epi32(_mm_set_epi64x(second, first), _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256i a = _mm256_cvtepu8_epi32(pairs);
-        const __m256i b = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(pairs, pairs));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + static_cast<size_t>(x) * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<size_t>(x) * 4),
-                            _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), w)));
+        const __m256i levels = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_set_epi64x(second, first), interleave));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightPairs + static_cast<size_t>(x) * 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<size_t>(x) * 4), _mm256_madd_epi16(levels, w));
     }
     return x;
 }
@@ -178,9 +177,14 @@ SoftScaleUp::SoftScaleUp(const Bitmap& source, int width, int height, int left, 
     const std::vector<Tap> across = taps(source.width(), width, left_, right_);
     firsts_.reserve(across.size());
     weights_.reserve(across.size() * 4);
+    weightPairs_.reserve(across.size() * 8);
     for (size_t i = 0; i < across.size(); ++i) {
         firsts_.push_back(across[i].first);
         weights_.insert(weights_.end(), 4, across[i].weight);
+        for (int c = 0; c < 4; ++c) {
+            weightPairs_.push_back(static_cast<std::int16_t>(256 - across[i].weight));
+            weightPairs_.push_back(static_cast<std::int16_t>(across[i].weight));
+        }
         if (outer(across[i])) outerColumns_.push_back(left_ + static_cast<int>(i));
     }
     widened_.resize(2 * across.size() * 4);
@@ -215,7 +219,7 @@ const std::int32_t* SoftScaleUp::widened(int sourceRow) {
                                                             static_cast<size_t>(sourceRow) * static_cast<size_t>(sw));
     int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide() && sw >= 2) x = widenWide(row, firsts_.data(), weights_.data(), n, out);
+    if (wide() && sw >= 2) x = widenWide(row, firsts_.data(), weightPairs_.data(), n, out);
 #endif
     widenPlain(row, sw, firsts_.data(), weights_.data(), x, n, out);
     return out;

@@ -50,6 +50,7 @@ private:
     std::vector<Tap> down_;
     std::vector<int> firsts_;           // of each column asked for: its first sample
     std::vector<std::int32_t> weights_; // and its weight, in each of its four channels
+    std::vector<std::int16_t> weightPairs_; // and (256 − weight, weight) for each of them
     std::vector<int> outerColumns_;
     // Two widened rows (an output row blends two neighbours), held by the parity of their row.
     std::vector<std::int32_t> widened_;
