@@ -509,9 +509,9 @@ int worstChannelDifference(const Bitmap& a, const Bitmap& b) {
     return worst;
 }
 
-// A grain over a light, each cut to its ground's strength, works opaque pixels out in one step,
-// rounding once where the layers round on their own: the levels of a moving light so made lie within
-// this of the same light standing still, made layer by layer.
+// A grain over a moving light cut to its ground's strength is worked out in one step where both
+// are opaque, rounded once where the layers round at each step: its levels lie within this of the
+// same light standing still, made layer by layer.
 constexpr int kGrainCutLevels = 2;
 
 // The overlay of grain level g on light level l at the grain's weight a (0 to 1), cut to c, unrounded.
@@ -688,8 +688,8 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
         bool soft;           // the frame drawn at fewer pixels, scaled up as it is laid on
         double cut = 1;      // the mask's strength
         bool opaque = false; // the light and the grain opaque
-        // How far a channel may lie from the still light's: a grain cut to part strength comes out
-        // within a few levels (see kGrainCutLevels), anything else the same.
+        // How far a channel may lie from the still light's: a grain cut to part strength within
+        // kGrainCutLevels, anything else not at all.
         int levels() const { return cut < 1 && !grains.empty() ? kGrainCutLevels : 0; }
     };
     const Case cases[] = {
@@ -757,7 +757,7 @@ TEST(RendererTest, AMovingLightUnderItsGrainAndMaskGivesThePixelsOfAStillOne) {
 }
 
 // A grain over a moving light cut to part strength, as the focus screen's is: every level of the
-// light under every level of the grain is the exact blend rounded (but for a hair), within a few
+// light under every level of the grain is the exact blend rounded (but for a hair), within two
 // levels of the same light standing still, layer after layer, and on the whole nearer the exact
 // blend than that one, whatever the grain's weight and the cut, also when either changes from one
 // drawing to the next. A few pixels of the light are not quite opaque, so that rows mix both ways
