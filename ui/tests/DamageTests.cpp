@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace ui;
+using ui::testing::worstChannelDifference;
 
 namespace {
 
@@ -61,16 +62,6 @@ Bitmap repainted(const DisplayList& before, const DisplayList& after, double sca
     r.render(after, b.data() + static_cast<size_t>(y0) * static_cast<size_t>(b.width()) + static_cast<size_t>(x0), w, h,
              b.width() * 4, scale, x0, y0);
     return b;
-}
-
-int worstDifference(const Bitmap& a, const Bitmap& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(static_cast<int>((a.pixel(x, y) >> shift) & 0xff) -
-                                                 static_cast<int>((b.pixel(x, y) >> shift) & 0xff)));
-    return worst;
 }
 
 Image solid(Color c) {
@@ -202,7 +193,7 @@ TEST(DamageTest, RepaintingTheChangedBoundsEqualsPaintingWhole) {
         for (double scale : {1.0, 2.0}) {
             Rect changed;
             const Bitmap partly = repainted(c.before, c.after, scale, &changed);
-            EXPECT_LE(worstDifference(partly, whole(c.after, scale)), 1) << c.name << " at " << scale;
+            EXPECT_LE(worstChannelDifference(partly, whole(c.after, scale)), 1) << c.name << " at " << scale;
             EXPECT_FALSE(changed.isEmpty()) << c.name;
             if (c.check && scale == 1) c.check(changed);
         }
@@ -534,7 +525,7 @@ TEST(DamageTest, ALightsFramesBetweenKeptPixelsEqualPaintingWhole) {
             if (f.onlyChanged) {
                 EXPECT_EQ(painted, area) << f.name << " at " << scale;
             }
-            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            EXPECT_LE(worstChannelDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
             kept[f.name] = repaint.keptBytes();
             last = &f.list;
         }
@@ -573,7 +564,8 @@ TEST(DamageTest, FiguresRollingOverTheLightAgainAndAgainKeepTheirRoom) {
                               {static_cast<int>(scaled.minX()), static_cast<int>(scaled.minY()),
                                static_cast<int>(scaled.width()), static_cast<int>(scaled.height())});
                 ASSERT_TRUE(repaint.lastPaintWasLive()) << second << "/" << step;
-                ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << second << "/" << step << " at " << scale;
+                ASSERT_LE(worstChannelDifference(surface, whole(now, scale)), 1)
+                    << second << "/" << step << " at " << scale;
                 last = now;
                 if (second >= 4) kept.push_back(repaint.keptBytes());
             }
@@ -607,7 +599,7 @@ TEST(DamageTest, AFigureAtTheEndOfTheRowsOverTheLightChangesThemFrameByFrame) {
             const DisplayList now = with(frames[i]);
             if (const auto part = changedPixels(last, now, scale, surface)) repaint.paint(now, s, scale, *part);
             ASSERT_TRUE(repaint.lastPaintWasLive()) << i;
-            ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << "frame " << i << " at " << scale;
+            ASSERT_LE(worstChannelDifference(surface, whole(now, scale)), 1) << "frame " << i << " at " << scale;
             last = now;
         }
     }
@@ -652,7 +644,7 @@ TEST(DamageTest, WhatIsKeptOnceAScreenHasComeInOverTheLightIsWhatItsFiguresNeed)
                         ASSERT_TRUE(repaint.lastPaintWasLive()) << second << "/" << step;
                     }
                     if (step == kSteps) {
-                        ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << second << " at " << scale;
+                        ASSERT_LE(worstChannelDifference(surface, whole(now, scale)), 1) << second << " at " << scale;
                     }
                     last = std::move(now);
                 }
@@ -664,7 +656,7 @@ TEST(DamageTest, WhatIsKeptOnceAScreenHasComeInOverTheLightIsWhatItsFiguresNeed)
             DisplayList now = screen(0.05 + 0.95 * frame / 30, 32, 8);
             paint(came, &last, now);
             ASSERT_TRUE(came.lastPaintWasLive()) << frame;
-            ASSERT_LE(worstDifference(surface, whole(now, scale)), 1) << frame << " at " << scale;
+            ASSERT_LE(worstChannelDifference(surface, whole(now, scale)), 1) << frame << " at " << scale;
             last = std::move(now);
         }
         roll(came, last, 60);
@@ -901,7 +893,7 @@ TEST(DamageTest, AMaskedLightsFramesAndChangesOverItEqualPaintingWhole) {
                     EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << ", " << k.name;
                 }
             }
-            EXPECT_LE(worstDifference(surface, whole(list, scale)), 1) << f.name << ", " << k.name;
+            EXPECT_LE(worstChannelDifference(surface, whole(list, scale)), 1) << f.name << ", " << k.name;
             Bitmap once(surface.width(), surface.height(), 0x12345678u);
             SurfaceRepaint fresh;
             fresh.paint(list, {once.data(), once.width(), once.height(), once.width() * 4}, scale, all);
@@ -940,7 +932,7 @@ TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
         const PixelRect painted = repaint.paintLive(content(c), s);
         EXPECT_FALSE(painted.isEmpty());
         EXPECT_TRUE(repaint.lastPaintWasLive());
-        EXPECT_LE(worstDifference(surface, whole(card(c, Color::white()), scale)), 1) << scale;
+        EXPECT_LE(worstChannelDifference(surface, whole(card(c, Color::white()), scale)), 1) << scale;
 
         // Painted over the light's rectangle otherwise than from the kept pixels: they no longer
         // show what the surface shows until a paint keeps them again.
@@ -955,7 +947,7 @@ TEST(DamageTest, ALightsFrameAloneLaidBetweenKeptPixelsEqualsPaintingWhole) {
         repaint.paint(aside, s, scale, light(card(a, Color::white()), aside));
         EXPECT_FALSE(repaint.paintLive(content(c), s).isEmpty()) << scale;
         aside.commands[2] = card(c, Color::white()).commands[2];
-        EXPECT_LE(worstDifference(surface, whole(aside, scale)), 1) << scale;
+        EXPECT_LE(worstChannelDifference(surface, whole(aside, scale)), 1) << scale;
     }
 }
 
@@ -1025,13 +1017,13 @@ TEST(DamageTest, AFrostedPanelOverALightKeepsWhatCoversItsBlur) {
             if (last) {
                 EXPECT_TRUE(repaint.lastPaintWasLive()) << f.name << " at " << scale;
             }
-            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            EXPECT_LE(worstChannelDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
             last = &f.list;
         }
         // The light's frames alone, without the views drawn again, back and forth.
         for (int i = 0; i < 3; ++i) {
             ASSERT_FALSE(repaint.paintLive(alone[i % 2], s).isEmpty()) << scale;
-            EXPECT_LE(worstDifference(surface, whole(panel(i % 2 ? b : a, 20, 70), scale)), 1)
+            EXPECT_LE(worstChannelDifference(surface, whole(panel(i % 2 ? b : a, 20, 70), scale)), 1)
                 << "alone " << i << " at " << scale;
         }
     }
@@ -1067,13 +1059,14 @@ TEST(DamageTest, AMarkRollingOnAFrostedPanelBetweenFramesOfTheLightEqualsPaintin
                 ASSERT_TRUE(changed) << frame << "/" << step;
                 repaint.paint(now, s, scale, *changed);
                 EXPECT_TRUE(repaint.lastPaintWasLive()) << frame << "/" << step << " at " << scale;
-                EXPECT_LE(worstDifference(surface, whole(now, scale)), 1) << frame << "/" << step << " at " << scale;
+                EXPECT_LE(worstChannelDifference(surface, whole(now, scale)), 1)
+                    << frame << "/" << step << " at " << scale;
                 last = now;
             }
             // The next frame of the light, laid in alone, with the mark where it is.
             ASSERT_FALSE(repaint.paintLive(alone[(frame + 1) % 2], s).isEmpty()) << frame << " at " << scale;
             last = panel(lights[(frame + 1) % 2], 58);
-            EXPECT_LE(worstDifference(surface, whole(last, scale)), 1) << "light " << frame << " at " << scale;
+            EXPECT_LE(worstChannelDifference(surface, whole(last, scale)), 1) << "light " << frame << " at " << scale;
         }
     }
 }
@@ -1135,12 +1128,12 @@ TEST(DamageTest, FrostedLayersOverALightRepaintOnlyWhereTheyReach) {
             if (f.onlyChanged) {
                 EXPECT_EQ(painted, area) << f.name << " at " << scale;
             }
-            EXPECT_LE(worstDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
+            EXPECT_LE(worstChannelDifference(surface, whole(f.list, scale)), 1) << f.name << " at " << scale;
             last = &f.list;
         }
         // The light's frame alone, without the views drawn again.
         EXPECT_FALSE(repaint.paintLive(alone, s).isEmpty()) << scale;
-        EXPECT_LE(worstDifference(surface, whole(frosted(a, 36, 76), scale)), 1) << "alone at " << scale;
+        EXPECT_LE(worstChannelDifference(surface, whole(frosted(a, 36, 76), scale)), 1) << "alone at " << scale;
     }
 }
 
@@ -1269,7 +1262,7 @@ TEST(DamageTest, PaintingWhereTheDrawingIsKnownToHaveChangedEqualsTakingItApartA
             EXPECT_EQ(one, other);
             EXPECT_EQ(live, again.lastPaintWasLive());
             ASSERT_EQ(told, apart) << "the same pixels";
-            EXPECT_LE(worstDifference(told, whole(now, scale)), 1);
+            EXPECT_LE(worstChannelDifference(told, whole(now, scale)), 1);
             last = now;
         }
     }

@@ -15,6 +15,7 @@
 
 using namespace ui;
 using ui::testing::TestShadow;
+using ui::testing::worstChannelDifference;
 
 namespace {
 
@@ -497,16 +498,6 @@ Bitmap noise(int w, int h, std::uint32_t seed) {
         b.data()[i] = (seed >> 8) % 3 == 0 ? (seed & 1 ? 0xFFFFFFFFu : 0u) : seed;
     }
     return b;
-}
-
-// The largest difference of one channel of a pixel between `a` and `b`, of the same size.
-int worstChannelDifference(const Bitmap& a, const Bitmap& b) {
-    int worst = 0;
-    for (int i = 0; i < a.width() * a.height(); ++i)
-        for (int shift = 0; shift < 32; shift += 8)
-            worst = std::max(worst, std::abs(static_cast<int>((a.data()[i] >> shift) & 0xFF) -
-                                             static_cast<int>((b.data()[i] >> shift) & 0xFF)));
-    return worst;
 }
 
 // A grain over a moving light cut to its ground's strength is worked out in one step where both

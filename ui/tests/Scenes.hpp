@@ -1,10 +1,12 @@
 #pragma once
 // Small drawing builders shared by the renderer tests: a raised card as the design system
 // draws one (outer shadows masked off the card, gradient fill, inset shadows, rim), and a window's
-// moving light as the focus screen lays it.
+// moving light as the focus screen lays it; and how far two drawings lie apart.
 
 #include "ui/draw/DisplayList.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,6 +88,16 @@ inline Layer maskedGrainedLight(DisplayList light, const Image& grain, double wi
     cut.mask->fill(shape.value_or(Path::rect({0, 0, width, height})), Color::black().withAlpha(0.85));
     cut.content.add(group);
     return cut;
+}
+
+// The largest difference of one channel of a pixel between `a` and `b`, of the same size.
+inline int worstChannelDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int i = 0; i < a.width() * a.height(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((a.data()[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b.data()[i] >> shift) & 0xFF)));
+    return worst;
 }
 
 } // namespace ui::testing
