@@ -1,5 +1,7 @@
 // The main window after a state change: rebuilt, laid out, drawn and painted at 1280 × 800 with 50
-// rules in the model, on the simulation.
+// rules in the model, on the simulation. As the window's host paints it (ui/qt/host), only what the
+// change touched is painted again; painted whole, the same frame costs what a window shown anew or
+// resized does.
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/MainWindow.hpp"
 #include "Corve/shell/Navigator.hpp"
@@ -9,19 +11,53 @@
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/Damage.hpp"
 #include "ui/draw/RasterRenderer.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 using namespace corve;
 
-void BM_MainWindowRebuildAndPaintAfterStateChange(benchmark::State& bench) {
+enum class Painting { changes, whole };
+
+// A frame as the window's host paints one: the drawing on screen is brought up to the one the
+// content keeps where it differs, and only that part of the surface is painted again.
+struct PaintedWindow {
+    ui::SurfaceRepaint repaint;
+    ui::DisplayList shown;
+    bool kept = false; // `shown` is the drawing the content kept, as brought up to since
+
+    void frame(ui::ViewWindowContent& content, ui::Size size, double time, ui::SurfaceRepaint::Surface surface) {
+        ui::DisplayList fresh;
+        const ui::DisplayList& list = content.drawing(size, time, fresh);
+        std::optional<ui::Rect> changed;
+        if (&list == &fresh) {
+            changed = ui::changedBounds(shown, fresh);
+            shown = std::move(fresh);
+            kept = false;
+        } else {
+            const auto sites = kept ? content.keptChanges() : std::nullopt;
+            changed = sites ? ui::takeChanges(shown, list, *sites) : ui::takeChanges(shown, list);
+            kept = true;
+        }
+        if (!changed) return;
+        const ui::Rect area = changed->intersection(ui::Rect{0, 0, size.width, size.height}).integral();
+        if (area.isEmpty()) return;
+        repaint.paint(shown, surface, 1.0,
+                      {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
+                       static_cast<int>(area.height())});
+    }
+};
+
+void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
     Calendar::pinCurrent("Europe/Berlin", "en_US");
     CorveFonts::registerFonts();
     {
@@ -50,26 +86,41 @@ void BM_MainWindowRebuildAndPaintAfterStateChange(benchmark::State& bench) {
         const ui::Size size{1280, 800};
         ui::Bitmap pixels(1280, 800);
         ui::RasterRenderer renderer;
+        PaintedWindow window;
+        const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
         double t = 0;
-        renderer.render(content.draw(size, t), pixels);
+        window.shown = content.draw(size, t);
+        window.repaint.paint(window.shown, surface, 1.0, {0, 0, pixels.width(), pixels.height()});
         bool flip = false;
         for (auto _ : bench) {
-            // A state change the window reads: a rule renamed (a commit, whose write to disk is
-            // the model's, not the window's, so it is left out of the time), then the redraw.
+            // A state change the window reads: a rule Today lists renamed (a commit, whose write to
+            // disk is the model's, not the window's, so it is left out of the time), then the redraw.
             auto state = model.state();
-            state.rules[0].name = flip ? "Mornings" : "Evenings";
+            state.rules[2].name = flip ? "Mornings" : "Evenings";
             flip = !flip;
             bench.PauseTiming();
             model.commit(state);
             bench.ResumeTiming();
             content.host().invalidate();
             t += 1.0; // past any animation, as a state change a second apart
-            renderer.render(content.draw(size, t), pixels);
+            if (painting == Painting::whole)
+                renderer.render(content.draw(size, t), pixels);
+            else
+                window.frame(content, size, t, surface);
             benchmark::DoNotOptimize(pixels.data());
         }
     }
     Calendar::unpinCurrent();
 }
+
+void BM_MainWindowRebuildAndPaintAfterStateChange(benchmark::State& bench) {
+    mainWindowAfterStateChange(bench, Painting::changes);
+}
 BENCHMARK(BM_MainWindowRebuildAndPaintAfterStateChange)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowRebuildAndPaintWholeAfterStateChange(benchmark::State& bench) {
+    mainWindowAfterStateChange(bench, Painting::whole);
+}
+BENCHMARK(BM_MainWindowRebuildAndPaintWholeAfterStateChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
