@@ -499,12 +499,7 @@ void BM_KeptPixelsAfterEntrance(benchmark::State& bench) {
                 const auto taken = ui::takeChanges(painted, list);
                 if (frame > 0) changed = taken;
             }
-            if (!changed) continue;
-            const ui::Rect area = changed->intersection(ui::Rect{0, 0, kSize.width, kSize.height}).integral();
-            if (area.isEmpty()) continue;
-            repaint.paint(painted, surface, 1,
-                          {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
-                           static_cast<int>(area.height())});
+            corve::bench::paintChanged(repaint, painted, surface, kSize, changed);
         }
         samples.push_back(corve::bench::microsecondsSince(begin));
         kept = repaint.keptBytes();

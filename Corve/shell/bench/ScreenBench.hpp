@@ -11,6 +11,7 @@
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corve::bench {
@@ -54,6 +56,18 @@ inline ui::View inAppEnvironment(ui::View view, platform::Platform* platform, Ma
         e.set<AppLibraryKey>(library);
         if (readers) e.set<ClockReadersKey>(readers);
     });
+}
+
+// As a window's host paints after a change: the part of `surface` that `changed` (in points, at a
+// scale of one) reaches, painted again from `shown`; nothing when nothing changed.
+inline void paintChanged(ui::SurfaceRepaint& repaint, const ui::DisplayList& shown, ui::SurfaceRepaint::Surface surface,
+                         ui::Size size, const std::optional<ui::Rect>& changed) {
+    if (!changed) return;
+    const ui::Rect area = changed->intersection(ui::Rect{0, 0, size.width, size.height}).integral();
+    if (area.isEmpty()) return;
+    repaint.paint(shown, surface, 1,
+                  {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
+                   static_cast<int>(area.height())});
 }
 
 inline double microsecondsSince(std::chrono::steady_clock::time_point begin) {

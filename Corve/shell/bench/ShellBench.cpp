@@ -7,6 +7,7 @@
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/bench/FiftyRules.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
@@ -48,12 +49,7 @@ struct PaintedWindow {
             changed = sites ? ui::takeChanges(shown, list, *sites) : ui::takeChanges(shown, list);
             kept = true;
         }
-        if (!changed) return;
-        const ui::Rect area = changed->intersection(ui::Rect{0, 0, size.width, size.height}).integral();
-        if (area.isEmpty()) return;
-        repaint.paint(shown, surface, 1.0,
-                      {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
-                       static_cast<int>(area.height())});
+        corve::bench::paintChanged(repaint, shown, surface, size, changed);
     }
 };
 
