@@ -1,7 +1,7 @@
 #pragma once
 // What the screen benchmarks share: the calendar pinned to Berlin with the design faces loaded, an
 // onboarded user's model started on the simulation, a screen in the environment the main window
-// gives it, and the figures reported.
+// gives it, a change painted as a window's host paints it, and the figures reported.
 
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/MacModel.hpp"
