@@ -8,8 +8,6 @@
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/bench/FiftyRules.hpp"
 #include "Corve/shell/bench/ScreenBench.hpp"
-#include "CorveDesign/CorveTypography.hpp"
-#include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/sim/SimWorld.hpp"
 #include "ui/draw/Damage.hpp"
@@ -54,20 +52,15 @@ struct PaintedWindow {
 };
 
 void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
-    CorveFonts::registerFonts();
+    corve::bench::BerlinCalendar calendar;
     {
         platform::sim::SimWorld world;
         const auto folder = world.files.applicationSupportFolder() / "Corve";
         world.files.createDirectories(folder);
         Store(folder / "state.json").save(corve::bench::fiftyRules(world.clocks.now()));
-        world.defaults.setBool(MacModel::kOnboardedKey, true);
         world.defaults.setBool(MainWindow::kAskedKey, true);
-        MacModel::Services services;
-        services.installCrashRecorder = [](const std::filesystem::path&) { return corve::CrashLedger{}; };
-        MacModel model(world.platform(), services);
-        model.markStarted();
-        model.evaluate();
+        const auto started = corve::bench::startedModel(world);
+        MacModel& model = *started;
 
         auto platform = world.platform();
         Navigator nav;
@@ -85,8 +78,12 @@ void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
         PaintedWindow window;
         const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
         double t = 0;
-        window.shown = content.draw(size, t);
-        window.repaint.paint(window.shown, surface, 1.0, {0, 0, pixels.width(), pixels.height()});
+        if (painting == Painting::whole) {
+            renderer.render(content.draw(size, t), pixels);
+        } else {
+            window.shown = content.draw(size, t);
+            window.repaint.paint(window.shown, surface, 1.0, {0, 0, pixels.width(), pixels.height()});
+        }
         bool flip = false;
         for (auto _ : bench) {
             // A state change the window reads: a rule Today lists renamed (a commit, whose write to
@@ -106,7 +103,6 @@ void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
             benchmark::DoNotOptimize(pixels.data());
         }
     }
-    Calendar::unpinCurrent();
 }
 
 void BM_MainWindowRebuildAndPaintAfterStateChange(benchmark::State& bench) {
