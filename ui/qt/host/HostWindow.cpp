@@ -217,10 +217,16 @@ class Surface;
 struct HostWindow::Impl {
     Impl(platform::RunLoop& l, WindowOptions o, std::shared_ptr<WindowContent> c)
         : loop(l), options(std::move(o)), content(std::move(c)), clock(l, steadySeconds, 1.0 / 60) {}
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // Paints what changed since the last frame (all of it when `whole`) and shows it; false when
-    // nothing was shown.
+    // nothing was shown. The content's drawing may hide, reframe or show the window again (a view
+    // that appears or goes away): the pixels it paints into stay until the frame is over, and are
+    // let go of then when it was hidden meanwhile.
     bool render(double time, bool whole = false);
+    bool renderFrame(double time, bool whole);
     // What a frame painted: `area` in points (the whole window when `whole`), `target` in pixels;
     // `viewsDrawn` false when only a light's frame was painted.
     struct Painted {
@@ -235,7 +241,10 @@ struct HostWindow::Impl {
     QImage* beginStorePaint(double dpr, const QSize& pixels);
     // Shows what was painted into frameImage.
     void show(const Painted& painted);
+    // The bytes of the store's image, read while painting on it.
+    void noteStoreImage(const QPaintDevice* device);
     void frame(double time);
+    void frameSteps(double time);
     void updateEnvironment();
     // Lets go of the pixels kept for drawing while nothing is shown; the next frame is painted whole.
     void releasePixels();
@@ -270,8 +279,17 @@ struct HostWindow::Impl {
     qsizetype storeStride = 0;
     QSize storeSize;
     // The store handed another image of the same size for the next frame (it keeps frames in
-    // turn): its image does not keep the last frame, so frames are painted into frameImage.
+    // turn), or one our pixels do not go into as they are: frames are painted into frameImage.
     bool storeTurns = false;
+    // The size of the store's image as it was last painted on; the store's image is only read
+    // between beginPaint and endPaint (some platforms make it valid only then).
+    std::size_t storeBytes = 0;
+    // A frame is being painted; what would let go of its pixels waits until it is over.
+    bool painting = false;
+    bool releaseAfterPaint = false;
+    // Inside a frame or a paint (more than one deep when a frame paints): the window's owner may
+    // let it go from there, and it goes once these are over.
+    int busy = 0;
     // The drawing that the frame shows, so that the next frame repaints only what differs.
     DisplayList painted;
     // `painted` is the kept drawing the content handed over last, as it was brought up to since.
@@ -350,16 +368,37 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
 }
 
 HostWindow::~HostWindow() {
-    impl_->content->setNeedsDisplay = [] {};
-    impl_->frameSubscription.reset();
-    impl_->accessible.reset();
-    impl_->store.reset();
-    impl_->x11.reset();
-    impl_->visibility.reset();
-    impl_->window.reset();
+    auto& d = *impl_;
+    d.content->setNeedsDisplay = [] {};
+    if (d.busy == 0) return;
+    // Closed by what its own frame drew: the frame goes on into pixels that are still there, and
+    // the window goes on a later turn, hidden at once and telling its owner nothing more.
+    d.keyMonitor = nullptr;
+    d.onEnvironment = nullptr;
+    d.onHide = nullptr;
+    d.onCloseRequest = nullptr;
+    d.fadeDone = nullptr;
+    d.window->hide();
+    Impl* orphan = impl_.release();
+    orphan->loop.post([orphan] { delete orphan; });
+}
+
+HostWindow::Impl::~Impl() {
+    frameSubscription.reset();
+    accessible.reset();
+    store.reset();
+    x11.reset();
+    visibility.reset();
+    window.reset();
 }
 
 void HostWindow::Impl::frame(double time) {
+    ++busy;
+    frameSteps(time);
+    --busy;
+}
+
+void HostWindow::Impl::frameSteps(double time) {
     bool more = false;
     const bool faded = fading;
     if (fading) {
@@ -387,6 +426,26 @@ void HostWindow::Impl::frame(double time) {
 }
 
 bool HostWindow::Impl::render(double time, bool whole) {
+    // Shown again while a frame was painted: the next frame paints it whole.
+    if (painting) {
+        clock.requestFrame();
+        return false;
+    }
+    painting = true;
+    ++busy;
+    bool shown = renderFrame(time, whole);
+    --busy;
+    painting = false;
+    if (releaseAfterPaint) {
+        releaseAfterPaint = false;
+        releasePixels();
+        shown = false;
+        if (environment.isVisible) clock.requestFrame();
+    }
+    return shown;
+}
+
+bool HostWindow::Impl::renderFrame(double time, bool whole) {
     if (!window->isExposed()) return false;
     const QSize size = window->size();
     if (size.isEmpty()) return false;
@@ -410,14 +469,15 @@ bool HostWindow::Impl::render(double time, bool whole) {
     paintedInStore = inStore != nullptr;
     const auto shown = paint(time, whole, inStore ? *inStore : frameImage, dpr);
     if (!inStore) {
-        if (shown) show(*shown);
-        return shown.has_value();
+        // Hidden while it was painted: nothing to show.
+        if (shown && !releaseAfterPaint) show(*shown);
+        return shown.has_value() && !releaseAfterPaint;
     }
     storeBits = inStore->constBits();
     storeStride = inStore->bytesPerLine();
     storeSize = inStore->size();
     store->endPaint();
-    if (!shown) return false;
+    if (!shown || releaseAfterPaint) return false;
     lastFrameStale = true;
     store->flush(QRegion(shown->whole ? QRect(QPoint(0, 0), size) : shown->area));
     // A light's frame changes nothing a screen reader reads.
@@ -452,7 +512,7 @@ std::optional<bool> HostWindow::Impl::renderShared(double time, bool whole, doub
     paintedInStore = false;
     frameImage = QImage();
     const auto shown = paint(time, whole, *image, dpr);
-    if (!shown) return false;
+    if (!shown || releaseAfterPaint) return false;
     lastFrameStale = true;
     x11->show(shown->whole ? image->rect() : shown->target);
     // A light's frame changes nothing a screen reader reads.
@@ -467,20 +527,20 @@ QImage* HostWindow::Impl::beginStorePaint(double dpr, const QSize& pixels) {
     if (storeTurns || dpr != std::round(dpr) || dpr < 1 || window->requestedFormat().hasAlpha() ||
         window->format().hasAlpha())
         return nullptr;
-    auto suits = [&](QPaintDevice* device) {
-        auto* image = dynamic_cast<QImage*>(device);
-        return image && image->isDetached() && image->size() == pixels &&
-                       (image->format() == QImage::Format_ARGB32_Premultiplied ||
-                        image->format() == QImage::Format_RGB32)
-                   ? image
-                   : nullptr;
-    };
-    if (!suits(store->paintDevice())) return nullptr;
-    // Begun on the whole window: what is painted is known only once it is painted.
+    // Begun on the whole window: what is painted is known only once it is painted. The store's
+    // image is asked for only now: some platforms (Wayland) make it valid only while painting.
     store->beginPaint(QRegion(QRect(QPoint(0, 0), window->size())));
-    QImage* image = suits(store->paintDevice());
-    if (image && paintedInStore && image->size() == storeSize &&
-        (image->constBits() != storeBits || image->bytesPerLine() != storeStride)) {
+    noteStoreImage(store->paintDevice());
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    if (!image || !image->isDetached() ||
+        (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)) {
+        // Of a kind our pixels do not go into as they are, now and later.
+        storeTurns = true;
+        image = nullptr;
+    } else if (image->size() != pixels) {
+        image = nullptr;
+    } else if (paintedInStore && image->size() == storeSize &&
+               (image->constBits() != storeBits || image->bytesPerLine() != storeStride)) {
         storeTurns = true;
         image = nullptr;
     }
@@ -582,6 +642,7 @@ void HostWindow::Impl::show(const Painted& p) {
     const QRect shown = p.whole ? rect : p.area;
     store->beginPaint(QRegion(shown));
     auto* device = store->paintDevice();
+    noteStoreImage(device);
     auto* image = dynamic_cast<QImage*>(device);
     const QRect pixels = p.whole ? frameImage.rect() : p.target;
     // At a whole scale, points land on whole pixels: the frame's pixels are copied into the
@@ -608,6 +669,11 @@ void HostWindow::Impl::show(const Painted& p) {
     store->flush(QRegion(shown));
     // A light's frame changes nothing a screen reader reads.
     if (accessible && p.viewsDrawn) accessible->drawn();
+}
+
+void HostWindow::Impl::noteStoreImage(const QPaintDevice* device) {
+    const auto* image = dynamic_cast<const QImage*>(device);
+    storeBytes = image ? static_cast<std::size_t>(image->sizeInBytes()) : 0;
 }
 
 void HostWindow::Impl::updateEnvironment() {
@@ -640,6 +706,11 @@ void HostWindow::Impl::watchVisibility() {
 }
 
 void HostWindow::Impl::releasePixels() {
+    // The frame being painted goes on into its pixels; they go once it is over.
+    if (painting) {
+        releaseAfterPaint = true;
+        return;
+    }
     repaint.clear();
     frameImage = QImage();
     painted = DisplayList();
@@ -647,6 +718,7 @@ void HostWindow::Impl::releasePixels() {
     unpainted.reset();
     hasPainted = false;
     store.reset();
+    storeBytes = 0;
     paintedInStore = false;
     storeTurns = false;
     x11.reset();
@@ -945,11 +1017,15 @@ void HostWindow::setScreenLocked(bool locked) {
 
 const Bitmap& HostWindow::lastFrame() const {
     auto& d = *impl_;
-    // The store's image is read without painting on it: nothing is copied.
+    if (!d.lastFrameStale) return d.lastFrame;
+    // The store's image is read while a paint on none of it is begun, the only time it is valid
+    // everywhere; nothing is painted.
+    const bool inStore = !(d.paintedInX11 && d.x11) && d.paintedInStore && d.store && !d.painting;
+    if (inStore) d.store->beginPaint(QRegion());
     const QImage* shown = d.paintedInX11 && d.x11 ? &d.x11->image()
-                          : d.paintedInStore      ? dynamic_cast<const QImage*>(d.store->paintDevice())
+                          : inStore               ? dynamic_cast<const QImage*>(d.store->paintDevice())
                                                   : &d.frameImage;
-    if (d.lastFrameStale && shown && !shown->isNull()) {
+    if (shown && !shown->isNull()) {
         const QImage& img = *shown;
         d.lastFrame = Bitmap(img.width(), img.height());
         for (int y = 0; y < img.height(); ++y) {
@@ -959,6 +1035,7 @@ const Bitmap& HostWindow::lastFrame() const {
         }
         d.lastFrameStale = false;
     }
+    if (inStore) d.store->endPaint();
     return d.lastFrame;
 }
 
@@ -966,9 +1043,7 @@ std::size_t HostWindow::keptPixelBytes() const {
     const auto& d = *impl_;
     std::size_t bytes = static_cast<std::size_t>(d.frameImage.sizeInBytes()) + d.repaint.keptBytes();
     if (d.x11) bytes += d.x11->keptBytes();
-    if (d.store)
-        if (const auto* image = dynamic_cast<const QImage*>(d.store->paintDevice()))
-            bytes += static_cast<std::size_t>(image->sizeInBytes());
+    if (d.store) bytes += d.storeBytes;
     return bytes;
 }
 

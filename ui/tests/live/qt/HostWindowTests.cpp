@@ -506,6 +506,81 @@ TEST(QtHostWindow, MainWindowFrameAndCloseRequests) {
     EXPECT_TRUE(spinUntil([&] { return !window.isShown(); }));
 }
 
+// What a frame's drawing does to its own window (a view that goes away restores the window's
+// frame, a fade's end hides it, an action lets it go) takes effect without the frame painting into
+// pixels that went with it; the window shows the next frame whole once it is up again.
+TEST(QtHostWindow, AFrameWhoseDrawingHidesReframesOrLetsGoOfItsWindowPaintsNoPixelsGone) {
+    app();
+    struct Acting : Recorder {
+        std::function<void()> duringDraw;
+        DisplayList draw(Size size, double time) override {
+            if (auto act = std::exchange(duringDraw, nullptr)) act();
+            return Recorder::draw(size, time);
+        }
+    };
+    enum class Act { reframe, hideAndShow, hide, letGo };
+    struct Case {
+        qt::WindowKind kind;
+        Act act;
+    };
+    const Case cases[] = {
+        {qt::WindowKind::main, Act::reframe},      {qt::WindowKind::main, Act::hide},
+        {qt::WindowKind::main, Act::letGo},        {qt::WindowKind::popover, Act::hideAndShow},
+        {qt::WindowKind::popover, Act::hide},      {qt::WindowKind::popover, Act::letGo},
+        {qt::WindowKind::panel, Act::hideAndShow},
+    };
+    platform::linux_backend::QtRunLoop loop;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const Case& c = cases[i];
+        auto content = std::make_shared<Acting>();
+        qt::WindowOptions options{c.kind, "Acting", {}, 28};
+        options.decorated = false;
+        auto window = std::make_unique<qt::HostWindow>(loop, options, content);
+        window->setFrame({10, 20, 140, 90});
+        window->show();
+        ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
+        window->renderNow();
+        ASSERT_NEAR(window->lastFrame().colorAt(70, 45).blue, 0.6, 0.01);
+
+        content->background = Color::rgb(1, 0, 0);
+        qt::HostWindow* raw = window.get();
+        content->duringDraw = [&, raw] {
+            switch (c.act) {
+            case Act::reframe: raw->setDecorated(true); break;
+            case Act::hideAndShow:
+                raw->hide();
+                raw->show();
+                break;
+            case Act::hide: raw->hide(); break;
+            case Act::letGo: window.reset(); break;
+            }
+        };
+        window->setNeedsDisplay();
+        ASSERT_TRUE(spinUntil([&] { return !content->duringDraw; }));
+        switch (c.act) {
+        case Act::reframe:
+        case Act::hideAndShow:
+            EXPECT_TRUE(spinUntil([&] {
+                const Bitmap& shown = window->lastFrame();
+                return window->isVisible() && !shown.isEmpty() && shown.colorAt(5, 5).red > 0.99 &&
+                       shown.colorAt(shown.width() - 5, shown.height() - 5).red > 0.99;
+            }));
+            break;
+        case Act::hide:
+            EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+            EXPECT_EQ(window->keptPixelBytes(), 0u);
+            break;
+        case Act::letGo:
+            EXPECT_EQ(window, nullptr);
+            // The window goes on a later turn; nothing of it draws again.
+            content->setNeedsDisplay();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            break;
+        }
+    }
+}
+
 TEST(QtStatusItem, MenuItemsCanBeDisabledAndEnabledAgain) {
     app();
     qt::StatusItem item;
