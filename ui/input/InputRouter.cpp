@@ -48,7 +48,12 @@ void InputRouter::applyModal() {
     for (auto& r : regions_)
         if (!insideModal(r)) r.enabled = false;
     bounds_.clear();
-    for (const auto& r : regions_) bounds_.push_back(r.shape.bounds());
+    for (const auto& r : regions_) {
+        Rect b = r.shape.bounds();
+        if (r.clips)
+            for (const auto& clip : *r.clips) b = b.intersection(clip.bounds());
+        bounds_.push_back(b);
+    }
     std::vector<FocusChain::Place> places;
     for (const auto& r : regions_)
         if (r.focusable) places.push_back({r.identity, r.enabled});
@@ -76,9 +81,16 @@ const InteractionRegion* InputRouter::hitTest(Point at) const {
         const Rect& b = bounds_[i];
         // Bounds first: the exact shape test flattens curves.
         if (at.x < b.minX() || at.x > b.maxX() || at.y < b.minY() || at.y > b.maxY()) continue;
-        if (r.hitTesting && r.wantsPointer() && r.shape.contains(at)) return &r;
+        if (r.hitTesting && r.wantsPointer() && shows(r, at)) return &r;
     }
     return nullptr;
+}
+
+bool InputRouter::shows(const InteractionRegion& region, Point at) {
+    if (region.clips)
+        for (const auto& clip : *region.clips)
+            if (!clip.contains(at)) return false;
+    return region.shape.contains(at);
 }
 
 std::vector<std::uint64_t> InputRouter::hoverChain(Point at) const {
@@ -135,7 +147,7 @@ bool InputRouter::pointer(const PointerEvent& e) {
         endCapture();
         return true;
     }
-    const bool inside = r->shape.contains(e.location);
+    const bool inside = shows(*r, e.location);
     if (e.kind == K::move) {
         press_.move(inside);
         tap_.move(e.location);

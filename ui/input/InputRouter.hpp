@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct InteractionRegion {
     Path shape;               // hit shape in window points
     bool enabled = true;      // false anywhere in a disabled subtree
     bool hitTesting = true;   // false: the pointer passes through to what lies beneath
+    // The clips it is drawn inside (a scroll view's frame, a clip shape), in window points: the
+    // pointer reaches it only inside every one, as only that part is on screen.
+    std::shared_ptr<const std::vector<Path>> clips;
 
     std::function<void()> onTap;
     std::function<void(bool inside)> onHover;
@@ -80,6 +84,8 @@ public:
     std::optional<std::uint64_t> captured() const { return captured_; }
     // The topmost place under `at` that takes hits.
     const InteractionRegion* hitTest(Point at) const;
+    // Whether `at` lies on the part of the place that is drawn: in its shape and inside its clips.
+    static bool shows(const InteractionRegion& region, Point at);
 
 private:
     const InteractionRegion* find(std::uint64_t identity) const;

@@ -206,7 +206,21 @@ bool hasHandlers(const InteractionRegion& r) {
     return r.wantsPointer() || r.focusable || r.onKey || r.onSubmit || r.onComposing || r.onCommitText || r.isModal;
 }
 
-void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vector<InteractionRegion>& out) {
+using Clips = std::shared_ptr<const std::vector<Path>>;
+
+// The clips below `e` take its own clip as well (a scroll view's frame, a clip shape).
+Clips clipsInside(const Element& e, const Clips& clips) {
+    auto own = detail::inputClip(e);
+    if (!own) return clips;
+    auto more = std::make_shared<std::vector<Path>>(clips ? *clips : std::vector<Path>{});
+    more->push_back(std::move(*own));
+    return more;
+}
+
+void collect(const Element& e, std::uint64_t parent, bool hitTesting, const Clips& clips,
+             std::vector<InteractionRegion>& out) {
+    // What is not drawn takes no pointer.
+    if (detail::hidesContent(e)) hitTesting = false;
     const Element* at = &e;
     InteractionRegion region;
     std::optional<Shape> shape;
@@ -229,12 +243,14 @@ void collect(const Element& e, std::uint64_t parent, bool hitTesting, std::vecto
         region.shape = shape ? shape->path(e.frame) : Path::rect(e.frame);
         region.enabled = enabled(e);
         region.hitTesting = hitTesting;
+        region.clips = clips;
         parent = region.identity;
         out.push_back(std::move(region));
     }
     if (!at) return;
-    if (at != &e) return collect(*at, parent, hitTesting, out);
-    for (const auto& c : e.children) collect(*c, parent, hitTesting, out);
+    if (at != &e) return collect(*at, parent, hitTesting, clips, out);
+    const Clips inner = clipsInside(e, clips);
+    for (const auto& c : e.children) collect(*c, parent, hitTesting, inner, out);
 }
 
 bool saysNothing(const AccessibilityNode& n) {
@@ -409,7 +425,7 @@ View View::accessibility(AccessibilityInfo info) const {
 
 std::vector<InteractionRegion> interactionRegions(const Element& root) {
     std::vector<InteractionRegion> out;
-    collect(root, 0, true, out);
+    collect(root, 0, true, nullptr, out);
     return out;
 }
 

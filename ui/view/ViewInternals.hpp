@@ -14,6 +14,12 @@ void setActiveResolver(Resolver* resolver);
 // Moves a laid-out scroll view by `delta` (points, along its axis), held within its content.
 bool scrollBy(Element& scrollView, Point delta);
 
+// The clip an element puts on what it draws inside it (a scroll view's frame, a clip shape), in
+// window points; input follows it. Nothing for elements that draw their content unclipped.
+std::optional<Path> inputClip(const Element& element);
+// Whether an element draws none of its content (a hidden view): nothing inside it takes the pointer.
+bool hidesContent(const Element& element);
+
 // Several elements where one is needed become the children of one implicit stack.
 std::unique_ptr<Element> single(Elements elements, const Scope& scope, bool layered);
 

@@ -1,6 +1,7 @@
 // Containers and layout: empty views, groups, stacks, grids, custom layouts, spacers, dividers,
 // scroll views and geometry readers.
 #include "ui/view/NodeSupport.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -403,8 +404,9 @@ private:
 
 class ScrollNode final : public Node {
 public:
-    ScrollNode(View content, Axis axis, std::shared_ptr<const Binding<double>> offset)
-        : content_(std::move(content)), axis_(axis), offset_(std::move(offset)) {}
+    ScrollNode(View content, Axis axis, std::shared_ptr<const Binding<double>> offset,
+               ScrollIndicators indicators = ScrollIndicators::visible)
+        : content_(std::move(content)), axis_(axis), offset_(std::move(offset)), indicators_(indicators) {}
 
     struct Data {
         std::shared_ptr<detail::Slot<double>> hostOffset;
@@ -456,7 +458,8 @@ public:
         layer.clip = ClipPath{Path::rect(e.frame), FillRule::nonZero};
         for (const auto& c : e.children) c->draw(layer.content);
         if (!layer.content.empty()) list.add(std::move(layer));
-        if (e.data) drawIndicator(e, *std::static_pointer_cast<const Data>(e.data), list);
+        if (e.data && indicators_ == ScrollIndicators::visible)
+            drawIndicator(e, *std::static_pointer_cast<const Data>(e.data), list);
     }
 
     // Moves the offset by `delta` along the axis, held within the content; whether it moved.
@@ -502,6 +505,7 @@ private:
     View content_;
     Axis axis_;
     std::shared_ptr<const Binding<double>> offset_;
+    ScrollIndicators indicators_;
 };
 
 class GeometryNode final : public Node {
@@ -593,6 +597,14 @@ View Divider() { return wrap<DividerNode>(); }
 View ScrollView(View content, Axis axis) { return wrap<ScrollNode>(std::move(content), axis, nullptr); }
 View ScrollView(View content, Axis axis, Binding<double> offset) {
     return wrap<ScrollNode>(std::move(content), axis, std::make_shared<const Binding<double>>(std::move(offset)));
+}
+
+View ScrollView(View content, Axis axis, ScrollIndicators indicators) {
+    return wrap<ScrollNode>(std::move(content), axis, nullptr, indicators);
+}
+View ScrollView(View content, Axis axis, Binding<double> offset, ScrollIndicators indicators) {
+    return wrap<ScrollNode>(std::move(content), axis, std::make_shared<const Binding<double>>(std::move(offset)),
+                            indicators);
 }
 
 View GeometryReader(std::function<View(const GeometryProxy&)> content) {

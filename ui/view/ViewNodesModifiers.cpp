@@ -302,6 +302,7 @@ public:
         e.children[0]->draw(layer.content);
         if (!layer.content.empty()) list.add(std::move(layer));
     }
+    Path shapeIn(const Rect& frame) const { return shape_(frame); }
 
 private:
     std::function<Path(const Rect&)> shape_;
@@ -449,6 +450,17 @@ View effect(const View& v, EffectNode::Kind k, double a, double b = 0, UnitPoint
 } // namespace
 
 // ---- Modifier methods -------------------------------------------------------------------------
+
+std::optional<Path> detail::inputClip(const Element& e) {
+    if (e.kind == ViewKind::scroll) return Path::rect(e.frame);
+    if (const auto* clip = dynamic_cast<const ClipNode*>(e.node)) return clip->shapeIn(e.frame);
+    return std::nullopt;
+}
+
+bool detail::hidesContent(const Element& e) {
+    const auto* effect = dynamic_cast<const EffectNode*>(e.node);
+    return effect && effect->kind == EffectNode::Kind::hidden;
+}
 
 View View::padding(Edges edges, double length) const {
     EdgeInsets e{edges.has(Edge::top) ? length : 0, edges.has(Edge::leading) ? length : 0,

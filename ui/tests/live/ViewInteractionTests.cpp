@@ -294,6 +294,57 @@ TEST(ViewInput, ContentShapeAndPassThrough) {
     EXPECT_EQ(*taps, 1);
 }
 
+// Rows scrolled out of a list, and what a clip shape or a hidden view leaves undrawn, take no click:
+// the click goes to what is drawn there instead.
+TEST(ViewInput, ClicksFollowWhatIsDrawnAroundScrollViewsClipsAndHiddenViews) {
+    auto tapped = std::make_shared<std::vector<std::string>>();
+    struct Screen {
+        std::shared_ptr<std::vector<std::string>> tapped;
+        View body(Context&) const {
+            auto t = tapped;
+            auto tappable = [t](std::string name, double height) {
+                return Rectangle().frame(200, height).onTapGesture([t, name] { t->push_back(name); });
+            };
+            std::vector<View> rows;
+            for (int i = 0; i < 20; ++i) rows.push_back(tappable("row" + std::to_string(i), 20));
+            View list = ScrollView(VStack(HorizontalAlignment::leading, 0.0, std::move(rows)), Axis::vertical,
+                                   Binding<double>([] { return 100.0; }, [](double) {}))
+                            .frame(200, 100);
+            // A clipped square: only its top half shows. A hidden one shows nothing.
+            View clipped = tappable("clipped", 40).frame(200, 20, Alignment::top()).clipped();
+            View hidden = tappable("hidden", 20).hidden();
+            return VStack(HorizontalAlignment::leading, 0.0,
+                          {Rectangle().frame(200, 40), list, Rectangle().frame(200, 40), clipped, hidden,
+                           Rectangle().frame(200, 40)});
+        }
+    };
+    ViewWindowContent content(Screen{tapped});
+    content.draw({200, 260}, 0);
+    auto click = [&](Point p) {
+        content.pointer(at(PointerEvent::Kind::down, p));
+        content.pointer(at(PointerEvent::Kind::up, p));
+    };
+    // The list spans 40...140 and shows rows 5 to 9; rows 0 to 4 lie above it, 10 on below it.
+    struct Case {
+        Point at;
+        std::vector<std::string> taps;
+    } const cases[] = {
+        {{100, 30}, {}},           // row 4, scrolled away above the list
+        {{100, 5}, {}},            // row 3, further up
+        {{100, 150}, {}},          // row 10, below the list
+        {{100, 175}, {}},          // row 11
+        {{100, 45}, {"row5"}},     // the first row shown
+        {{100, 135}, {"row9"}},    // the last row shown
+        {{100, 185}, {"clipped"}}, // the clipped square's drawn half
+        {{100, 210}, {}},          // the hidden square, under the clipped square's cut half
+    };
+    for (const auto& c : cases) {
+        tapped->clear();
+        click(c.at);
+        EXPECT_EQ(*tapped, c.taps) << c.at.x << "," << c.at.y;
+    }
+}
+
 TEST(ViewInput, ModifierFormsChainLikeTheFunctions) {
     auto taps = std::make_shared<int>(0);
     struct Screen {
