@@ -12,7 +12,7 @@ class SingleInstance {
 public:
     enum class Claim {
         first,      // this process holds the name and will hear later starts
-        handedOver, // another process holds it and has the arguments now
+        handedOver, // another process holds it and answered that it has the arguments now
         failed,     // neither: the name could not be claimed or reached (run on alone)
     };
 

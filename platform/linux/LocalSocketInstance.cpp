@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,24 @@ namespace {
 constexpr std::size_t kMaxMessage = 64 * 1024;
 // A peer that neither finishes nor closes is dropped after this long.
 constexpr int kPeerTimeoutMs = 5000;
-// How long a later start waits for the holder to take its arguments.
-constexpr int kSendTimeoutMs = 3000;
+// Connections held at once: a later start sends at once, so beyond this the oldest that has sent
+// nothing goes (a flood of connections neither fills the descriptor table nor delays a real start).
+constexpr std::size_t kMaxPeers = LocalSocketInstance::maxConnections;
+// Connections taken per turn of the main loop, so that a flood does not hold the loop.
+constexpr int kAcceptsPerTurn = 64;
+// How long a later start waits for the holder to say it took the arguments; a holder that does not
+// (dying, stopped, hung) is taken over.
+constexpr auto kAnswerTimeout =
+    std::chrono::milliseconds(static_cast<int>(LocalSocketInstance::answerTimeout * 1000));
+// The holder's answer: the arguments were read whole and will be acted on.
+constexpr char kTaken = '\x06';
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
 
 class Fd {
 public:
@@ -65,7 +82,7 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-Fd newSocket() { return Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
+Fd newSocket(int flags = 0) { return Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)); }
 
 // A private folder: a real directory (no link), ours, no access for group or others.
 bool isPrivateFolder(const std::filesystem::path& folder) {
@@ -74,11 +91,11 @@ bool isPrivateFolder(const std::filesystem::path& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, const std::string& bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, kSendTimeoutMs) <= 0) return false;
+        if (::poll(&p, 1, millisecondsLeft(deadline)) <= 0) return false;
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -89,14 +106,30 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Waits for the holder to close its end, which it does once it has read everything.
-void awaitClose(int fd) {
-    char buffer[64];
+// Whether the holder answers that it took the arguments before the deadline.
+bool awaitTaken(int fd, Clock::time_point deadline) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kSendTimeoutMs) <= 0) return;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+        const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n == 1) return answer == kTaken;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return false; // closed without an answer: the holder is going
+    }
+}
+
+// Connects without blocking on a holder whose queue of connections is full (it does not accept):
+// tried again until the deadline. 0, or the errno of the last try.
+int connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+        const int error = errno;
+        if (error != EAGAIN && error != EINTR) return error;
+        if (millisecondsLeft(deadline) == 0) return ETIMEDOUT;
+        ::poll(nullptr, 0, 10);
     }
 }
 
@@ -105,6 +138,7 @@ void awaitClose(int fd) {
 struct LocalSocketInstance::Impl {
     struct Peer {
         Fd fd;
+        std::uint64_t order = 0; // when it was accepted, among the peers
         std::string bytes;
         std::unique_ptr<QSocketNotifier> notifier;
         std::unique_ptr<QTimer> timeout;
@@ -113,6 +147,7 @@ struct LocalSocketInstance::Impl {
     Fd listener;
     std::unique_ptr<QSocketNotifier> accepting;
     std::map<int, std::unique_ptr<Peer>> peers;
+    std::uint64_t accepted = 0;
     std::function<void(std::vector<std::string>)> handler;
     std::optional<std::filesystem::path> boundPath;
     ino_t boundInode = 0;
@@ -127,7 +162,7 @@ struct LocalSocketInstance::Impl {
     }
 
     void acceptAll() {
-        for (;;) {
+        for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
             Fd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (!fd) return;
             // Only this user's processes may hand over.
@@ -136,9 +171,11 @@ struct LocalSocketInstance::Impl {
             if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
                 credentials.uid != ::getuid())
                 continue;
+            if (peers.size() >= kMaxPeers) dropOldest();
             auto peer = std::make_unique<Peer>();
             const int key = fd.get();
             peer->fd = std::move(fd);
+            peer->order = ++accepted;
             peer->notifier = std::make_unique<QSocketNotifier>(key, QSocketNotifier::Read);
             QObject::connect(peer->notifier.get(), &QSocketNotifier::activated, peer->notifier.get(),
                              [this, key] { readPeer(key); });
@@ -147,7 +184,24 @@ struct LocalSocketInstance::Impl {
             QObject::connect(peer->timeout.get(), &QTimer::timeout, peer->timeout.get(), [this, key] { drop(key); });
             peer->timeout->start(kPeerTimeoutMs);
             peers[key] = std::move(peer);
+            // A later start has written before it was accepted: served now, not after the flood.
+            readPeer(key);
         }
+    }
+
+    // The peer accepted first among those that have sent nothing, else the first of all.
+    void dropOldest() {
+        const Peer* oldest = nullptr;
+        int key = -1;
+        for (const auto& [candidate, peer] : peers) {
+            const bool better = !oldest || (peer->bytes.empty() && !oldest->bytes.empty()) ||
+                                (peer->bytes.empty() == oldest->bytes.empty() && peer->order < oldest->order);
+            if (better) {
+                oldest = peer.get();
+                key = candidate;
+            }
+        }
+        if (oldest) drop(key);
     }
 
     void readPeer(int key) {
@@ -167,6 +221,8 @@ struct LocalSocketInstance::Impl {
             break; // end of the message, or an error
         }
         auto arguments = decode(peer.bytes);
+        // Told before the handler runs: the later start may exit now.
+        ::send(key, &kTaken, 1, MSG_NOSIGNAL);
         // Delete the notifier on a later turn: this runs inside its own signal.
         drop(key);
         if (handler) handler(std::move(arguments));
@@ -293,28 +349,36 @@ SingleInstance::Claim LocalSocketInstance::claim(const std::vector<std::string>&
     Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock || ::flock(lock.get(), LOCK_EX) != 0) return Claim::failed;
 
-    Fd client = newSocket();
-    if (!client) return Claim::failed;
-    if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        if (!writeAll(client.get(), encode(arguments))) return Claim::failed;
-        ::shutdown(client.get(), SHUT_WR);
-        awaitClose(client.get());
-        return Claim::handedOver;
-    }
-    if (errno != ECONNREFUSED && errno != ENOENT) return Claim::failed;
-
-    // Nobody listens: a socket left by a process that died goes, then this one takes the name.
-    struct stat info {};
-    if (::lstat(socketPath_->c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode)) return Claim::failed;
-        ::unlink(socketPath_->c_str());
+    // The socket as it was before connecting: only that one is replaced when its holder does not
+    // answer (not one a newer holder made since).
+    struct stat before {};
+    const bool existed = ::lstat(socketPath_->c_str(), &before) == 0;
+    if (existed && !S_ISSOCK(before.st_mode)) return Claim::failed;
+    if (existed) {
+        const auto deadline = Clock::now() + kAnswerTimeout;
+        Fd client = newSocket(SOCK_NONBLOCK);
+        if (!client) return Claim::failed;
+        const int error = connectBefore(client.get(), address, deadline);
+        if (error == 0) {
+            if (writeAll(client.get(), encode(arguments), deadline)) {
+                ::shutdown(client.get(), SHUT_WR);
+                if (awaitTaken(client.get(), deadline)) return Claim::handedOver;
+            }
+        } else if (error != ECONNREFUSED && error != ENOENT && error != ETIMEDOUT) {
+            return Claim::failed;
+        }
+        // Nobody listens (the holder died), or the holder did not take the arguments in time
+        // (dying, stopped, hung): this start takes the name and runs.
+        struct stat now {};
+        if (::lstat(socketPath_->c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev)
+            ::unlink(socketPath_->c_str());
     }
     Fd server = newSocket();
     if (!server) return Claim::failed;
     const mode_t mask = ::umask(077);
     const bool bound = ::bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(mask);
-    if (!bound || ::listen(server.get(), 8) != 0) return Claim::failed;
+    if (!bound || ::listen(server.get(), 64) != 0) return Claim::failed;
     ::fcntl(server.get(), F_SETFL, ::fcntl(server.get(), F_GETFL) | O_NONBLOCK);
     impl_->listen(std::move(server), *socketPath_);
     return Claim::first;

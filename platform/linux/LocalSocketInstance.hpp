@@ -2,6 +2,7 @@
 
 #include "platform/SingleInstance.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,14 +14,22 @@ namespace platform::linux_backend {
 // One running copy per state folder, over a Unix socket named after the folder: in
 // $XDG_RUNTIME_DIR, or without it in a private folder this user makes in /tmp for this state folder
 // (0700, checked to be ours; a second name when someone else took the first). A later start
-// connects and writes its arguments; the holder reads them, accepting only peers of its own user.
-// A stale socket (its holder died) is replaced. Runs on the Qt main loop.
+// connects and writes its arguments; the holder reads them, accepting only peers of its own user,
+// and answers that it took them. A later start hands over only on that answer: a socket nobody
+// listens on (its holder died), or whose holder does not answer within 2 s (dying, stopped, hung),
+// is replaced and the later start runs. The holder keeps a bounded number of connections at once,
+// dropping the oldest that have sent nothing. Runs on the Qt main loop.
 class LocalSocketInstance final : public SingleInstance {
 public:
     explicit LocalSocketInstance(const std::filesystem::path& stateFolder);
     ~LocalSocketInstance() override;
     LocalSocketInstance(const LocalSocketInstance&) = delete;
     LocalSocketInstance& operator=(const LocalSocketInstance&) = delete;
+
+    // Connections the holder keeps at once.
+    static constexpr std::size_t maxConnections = 32;
+    // How long a later start waits for the holder's answer before taking over.
+    static constexpr double answerTimeout = 2.0;
 
     Claim claim(const std::vector<std::string>& arguments) override;
     void setOnHandOver(std::function<void(std::vector<std::string>)> handler) override;

@@ -41,14 +41,16 @@ const INTERFACE_XML = `<node>
   </interface>
 </node>`;
 
-// Who may call: a process of this user, in the Shell's own mount namespace (so no sandbox), whose
-// executable lies inside the folder Stillwend was installed or built in. Verdicts are kept per bus
-// connection, whose unique name is never used again on the bus.
+// Who may call: a process of this user, in the Shell's own mount namespace (so no sandbox), that
+// runs one of the program files the extension was installed for (Stillwend's app and watchdog), by
+// path and by file. Anything else, even beside them in their folder, is refused. Verdicts are kept
+// per bus connection, whose unique name is never used again on the bus.
 class Callers {
-    constructor(lib, bus, programFolder) {
+    constructor(lib, bus, programs) {
         this._lib = lib;
         this._bus = bus;
-        this._folder = programFolder ? programFolder.replace(/\/+$/, '') : '';
+        this._programs = Array.isArray(programs)
+            ? programs.filter(path => typeof path === 'string' && path.startsWith('/')) : [];
         this._uid = lib.Gio.Credentials.new().get_unix_user();
         this._ownNamespace = this._readLink('/proc/self/ns/mnt');
         this._known = new Map(); // unique name -> {pid, watch} or {refusal, watch}
@@ -99,13 +101,13 @@ class Callers {
     }
 
     _refusal(pid, uid) {
-        if (!this._folder.startsWith('/')) return 'no program of Stillwend is known here';
+        if (this._programs.length === 0) return 'no program of Stillwend is known here';
         if (uid !== this._uid) return 'the caller runs as another user';
         if (!(pid > 0)) return 'the caller cannot be identified';
         const namespace = this._readLink(`/proc/${pid}/ns/mnt`);
         if (!namespace || namespace !== this._ownNamespace) return 'the caller runs in a sandbox';
         const exe = this._readLink(`/proc/${pid}/exe`);
-        if (!exe || !exe.startsWith(`${this._folder}/`)) return 'the caller is not one of Stillwend\'s programs';
+        if (!exe || !this._programs.includes(exe)) return 'the caller is not one of Stillwend\'s programs';
         // The path names the very file the process runs (not a replaced or deleted one).
         const running = this._identity(`/proc/${pid}/exe`);
         const named = this._identity(exe);
@@ -149,12 +151,12 @@ class Callers {
 
 export class CorveShellService {
     // `lib`: {Gio, GLib, Meta, Shell, Main, global}; `metadata`: the extension's metadata, whose
-    // "version" is the revision programs ask for and "program-folder" the folder of our programs.
+    // "version" is the revision programs ask for and "programs" the program files it answers.
     constructor(lib, metadata) {
         this._lib = lib;
         this._global = lib.global;
         this._revision = Number(metadata['version'] ?? 0);
-        this._programFolder = metadata['program-folder'] ?? '';
+        this._programs = metadata['programs'] ?? [];
         this._subscribers = new Set();
         this._signals = []; // [object, id]
         this._windowSignals = new Map(); // MetaWindow -> [ids]
@@ -170,7 +172,7 @@ export class CorveShellService {
     start() {
         const {Gio} = this._lib;
         this._bus = Gio.DBus.session;
-        this._callers = new Callers(this._lib, this._bus, this._programFolder);
+        this._callers = new Callers(this._lib, this._bus, this._programs);
         this._callers.onGone = (sender, pid) => {
             this._subscribers.delete(sender);
             if (this._hold && this._hold.pid === pid) this._hold = null;

@@ -531,7 +531,7 @@ GnomeShellDesktop::Installed install(const std::string& version) {
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {false, "this program's own file cannot be read"};
-    const auto written = GnomeShellExtension::write(dataHome(), *form, GnomeShellExtension::programFolderOf(program));
+    const auto written = GnomeShellExtension::write(dataHome(), *form, GnomeShellExtension::programsFor(program));
     if (written.error) return {false, "the Shell extension cannot be installed: " + *written.error};
     const auto keys = GnomeShellExtension::readKeys();
     if (!keys.settingsFound) return {false, "GNOME Shell's settings schema is not installed"};

@@ -175,33 +175,34 @@ fs::path GnomeShellExtension::folderIn(const fs::path& dataHome) {
     return dataHome / "gnome-shell" / "extensions" / std::string(kUuid);
 }
 
-std::vector<std::pair<std::string, std::string>> GnomeShellExtension::files(Form form, const fs::path& programFolder) {
+std::vector<std::pair<std::string, std::string>> GnomeShellExtension::files(Form form,
+                                                                         const std::vector<fs::path>& programs) {
     const std::string_view entry =
         form == Form::legacy ? gnome_shell_sources::kLegacyEntry : gnome_shell_sources::kModuleEntry;
     const std::string_view metadataText =
         form == Form::legacy ? gnome_shell_sources::kLegacyMetadata : gnome_shell_sources::kModuleMetadata;
     auto metadata = nlohmann::json::parse(metadataText);
-    metadata["program-folder"] = programFolder.string();
+    auto list = nlohmann::json::array();
+    for (const auto& program : programs) list.push_back(program.string());
+    metadata["programs"] = std::move(list);
     return {{"metadata.json", metadata.dump(2) + "\n"},
             {"extension.js", std::string(entry)},
             {"corve-shell.js", std::string(gnome_shell_sources::kShared)}};
 }
 
-fs::path GnomeShellExtension::programFolderOf(const fs::path& executable) {
-    const fs::path folder = executable.parent_path();
-    // A build folder: the one a few levels up that holds CMake's cache.
+std::vector<fs::path> GnomeShellExtension::programsFor(const fs::path& executable) {
+    // The extension compares these with the link /proc/<pid>/exe, which names the real file.
     std::error_code ec;
-    fs::path up = folder;
-    for (int level = 0; level < 4 && up.has_relative_path(); ++level, up = up.parent_path())
-        if (fs::is_regular_file(up / "CMakeCache.txt", ec)) return up;
-    const fs::path contents = folder.parent_path();
-    const fs::path app = contents.parent_path();
-    if (folder.filename() == "MacOS" && contents.filename() == "Contents" && app.extension() == ".app") return app;
-    return folder;
+    const fs::path self = fs::weakly_canonical(executable, ec);
+    const fs::path real = ec ? executable : self;
+    const fs::path folder = real.parent_path();
+    std::vector<fs::path> programs{folder / "Corve", folder / "CorveGuard"};
+    if (std::find(programs.begin(), programs.end(), real) == programs.end()) programs.push_back(real);
+    return programs;
 }
 
 GnomeShellExtension::Written GnomeShellExtension::write(const fs::path& dataHome, Form form,
-                                                        const fs::path& programFolder) {
+                                                        const std::vector<fs::path>& programs) {
     Written result;
     if (!dataHome.is_absolute()) {
         result.error = "the data folder is not an absolute path";
@@ -217,7 +218,7 @@ GnomeShellExtension::Written GnomeShellExtension::write(const fs::path& dataHome
         result.error = "the extensions folder cannot be made: " + std::string(std::strerror(errno));
         return result;
     }
-    for (const auto& [name, text] : files(form, programFolder)) {
+    for (const auto& [name, text] : files(form, programs)) {
         if (readBelow(folder.get(), name) == text) continue;
         if (!writeBelow(folder.get(), name, text)) {
             result.error = name + " cannot be written: " + std::strerror(errno);

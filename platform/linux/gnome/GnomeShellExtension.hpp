@@ -32,16 +32,16 @@ public:
     // $XDG_DATA_HOME/gnome-shell/extensions/<uuid>
     static std::filesystem::path folderIn(const std::filesystem::path& dataHome);
 
-    // The files of one form, each name with its text; `programFolder` goes into the metadata as
-    // the one folder whose programs the extension answers.
+    // The files of one form, each name with its text; `programs` go into the metadata as the only
+    // program files whose processes the extension answers.
     static std::vector<std::pair<std::string, std::string>> files(Form form,
-                                                                  const std::filesystem::path& programFolder);
+                                                                  const std::vector<std::filesystem::path>& programs);
 
-    // The folder our programs run from, as the extension is to trust it: a build folder (the one
-    // up to four levels above the program that holds CMake's cache), whose developer programs sit
-    // beside the application; else the application folder `…/Corve.app` of a program in its
-    // `Contents/MacOS/`; else the program's own folder.
-    static std::filesystem::path programFolderOf(const std::filesystem::path& executable);
+    // The programs the extension is to answer when `executable` installs it: the app `Corve` and
+    // the watchdog `CorveGuard` that sit together in one folder, each by its real path (links
+    // resolved); a developer program of another name that installs it (platform-probe) is answered
+    // too. Nothing else in that folder is.
+    static std::vector<std::filesystem::path> programsFor(const std::filesystem::path& executable);
 
     struct Written {
         bool changed = false;             // a file was written: the Shell must load it anew
@@ -49,7 +49,8 @@ public:
     };
     // Writes the files that differ from what is there, without following a link below the data
     // folder; every file 0644, the folders 0755.
-    static Written write(const std::filesystem::path& dataHome, Form form, const std::filesystem::path& programFolder);
+    static Written write(const std::filesystem::path& dataHome, Form form,
+                         const std::vector<std::filesystem::path>& programs);
 
     // The settings keys, through GSettings (dconf in a desktop session).
     struct Keys {

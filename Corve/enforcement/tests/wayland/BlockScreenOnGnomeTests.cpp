@@ -44,7 +44,7 @@ TEST(BlockScreenOnGnome, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscap
     if (const auto missing = HeadlessShell::missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
     PrivateBuses buses;
     HeadlessShell shell(buses);
-    ASSERT_TRUE(shell.installExtension(CORVE_BUILD_DIR));
+    ASSERT_TRUE(shell.installExtension({HeadlessShell::thisProgram()}));
     if (const auto why = shell.start(); !why.empty())
         GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
     ASSERT_TRUE(PrivateBuses::waitForName(*buses.session, "com.tembrook.corve.mac.Shell", 20))

@@ -50,7 +50,7 @@ struct Session {
         if (!why.empty()) return;
         buses = std::make_unique<PrivateBuses>();
         shell = std::make_unique<HeadlessShell>(*buses);
-        if (!shell->installExtension(CORVE_BUILD_DIR)) {
+        if (!shell->installExtension({HeadlessShell::thisProgram()})) {
             why = "the extension cannot be installed";
             return;
         }

@@ -50,7 +50,7 @@ TEST(GnomeShellKeys, EnableListsOursOnceAndForgetTakesOnlyOursOutOfBothLists) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(GnomeShellExtensionFiles, FormByReleaseAndTheProgramFolderInTheMetadata) {
+TEST(GnomeShellExtensionFiles, FormByReleaseAndTheProgramsInTheMetadata) {
     using Form = GnomeShellExtension::Form;
     EXPECT_EQ(GnomeShellExtension::formFor("43.9"), Form::legacy);
     EXPECT_EQ(GnomeShellExtension::formFor("44"), Form::legacy);
@@ -60,23 +60,27 @@ TEST(GnomeShellExtensionFiles, FormByReleaseAndTheProgramFolderInTheMetadata) {
         EXPECT_FALSE(GnomeShellExtension::formFor(refused)) << refused;
     EXPECT_GE(GnomeShellExtension::revision(), 1);
 
-    const auto files = GnomeShellExtension::files(Form::module, "/opt/Corve.app");
+    const auto files = GnomeShellExtension::files(Form::module, {"/opt/Corve.app/Contents/MacOS/Corve"});
     ASSERT_EQ(files.size(), 3u);
-    EXPECT_NE(files[0].second.find("\"program-folder\": \"/opt/Corve.app\""), std::string::npos);
+    EXPECT_NE(files[0].second.find("\"programs\": [\n    \"/opt/Corve.app/Contents/MacOS/Corve\"\n  ]"),
+              std::string::npos)
+        << files[0].second;
     EXPECT_NE(files[0].second.find("\"45\""), std::string::npos);
     EXPECT_NE(files[1].second.find("export default class"), std::string::npos);
 
-    // A build folder is trusted whole (the app and the developer programs beside it); an
-    // installed app only its own folder.
+    // The app and the watchdog beside it, by their real paths, whether a build folder or an
+    // installed app holds them; a developer program installing it adds only itself.
     char pattern[] = "/tmp/corve-gnome-folder-XXXXXX";
     const std::filesystem::path build = ::mkdtemp(pattern);
-    std::filesystem::create_directories(build / "Corve.app/Contents/MacOS");
-    std::ofstream(build / "CMakeCache.txt") << "";
-    EXPECT_EQ(GnomeShellExtension::programFolderOf(build / "Corve.app/Contents/MacOS/Corve"), build);
-    EXPECT_EQ(GnomeShellExtension::programFolderOf(build / "tools/platform-probe/platform-probe"), build);
-    std::filesystem::remove(build / "CMakeCache.txt");
-    EXPECT_EQ(GnomeShellExtension::programFolderOf(build / "Corve.app/Contents/MacOS/Corve"), build / "Corve.app");
-    EXPECT_EQ(GnomeShellExtension::programFolderOf("/usr/bin/gdbus"), "/usr/bin");
+    const auto macOS = build / "Corve.app/Contents/MacOS";
+    std::filesystem::create_directories(macOS);
+    std::filesystem::create_directory_symlink(macOS, build / "linked");
+    using Programs = std::vector<std::filesystem::path>;
+    EXPECT_EQ(GnomeShellExtension::programsFor(macOS / "Corve"), (Programs{macOS / "Corve", macOS / "CorveGuard"}));
+    EXPECT_EQ(GnomeShellExtension::programsFor(build / "linked/CorveGuard"),
+              (Programs{macOS / "Corve", macOS / "CorveGuard"}));
+    EXPECT_EQ(GnomeShellExtension::programsFor(build / "tools/platform-probe"),
+              (Programs{build / "tools/Corve", build / "tools/CorveGuard", build / "tools/platform-probe"}));
     std::filesystem::remove_all(build);
 }
 

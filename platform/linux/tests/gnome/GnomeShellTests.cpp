@@ -97,9 +97,9 @@ protected:
         buses.reset();
     }
 
-    // The Shell with our extension trusting this build's programs (this test among them).
+    // The Shell with our extension answering the programs these tests call it from.
     void startWithExtension() {
-        ASSERT_TRUE(shell->installExtension(CORVE_BUILD_DIR));
+        ASSERT_TRUE(shell->installExtension({HeadlessShell::thisProgram(), CORVE_PROBE_PATH, CORVE_PANEL_STANDIN}));
         const auto why = shell->start();
         if (!why.empty()) GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
         std::printf("GNOME Shell up after %.2f s\n", shell->startSeconds);
@@ -343,19 +343,51 @@ TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
     EXPECT_NE(close.find("AccessDenied"), std::string::npos) << close;
     spin(1.0);
     EXPECT_FALSE(hasExited(foot));
-    // One of our own programs, but in a mount namespace of its own (as any sandbox runs it): refused.
+    // One of the programs it answers, but in a mount namespace of its own (as any sandbox runs it):
+    // refused. (The probe then writes the extension for itself, which the Shell loads only at the
+    // next login.)
     if (outputOf(*buses, {"unshare", "--mount", "true"}).empty()) {
         const auto sandboxed = answeredOutputOf(*buses, {"unshare", "--mount", CORVE_PROBE_PATH, "running"},
                                                 HeadlessShell::clientEnvironment());
-        EXPECT_NE(sandboxed.find("refuses this program: the caller runs in a sandbox"), std::string::npos) << sandboxed;
+        EXPECT_NE(sandboxed.find("does not answer this program: the caller runs in a sandbox"), std::string::npos)
+            << sandboxed;
     }
-    // This test's own process is one of the build's programs: it is answered.
+    // This test's own process is one of the programs it was installed for: it is answered.
     auto call = QDBusMessage::createMethodCall(
         kService, QString::fromStdString(std::string(GnomeShellExtension::kObjectPath)),
         QString::fromStdString(std::string(GnomeShellExtension::kInterface)), "GetRevision");
     const auto reply = buses->session->call(call, QDBus::Block, 5000);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.arguments().at(0).toInt(), GnomeShellExtension::revision());
+}
+
+TEST_F(GnomeShellTest, ExtensionAnswersTheAppAndTheWatchdogItWasInstalledForAndNothingElseInTheirFolder) {
+    // An application folder as the app installs the extension from it, its two programs played by
+    // copies of gdbus (so each can ask and print the answer), and a third program copied beside them.
+    const auto folder = buses->dir / "Corve.app/Contents/MacOS";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Corve", "CorveGuard", "gdbus"})
+        std::filesystem::copy_file("/usr/bin/gdbus", folder / name);
+    ASSERT_TRUE(shell->installExtension(GnomeShellExtension::programsFor(folder / "Corve")));
+    const auto why = shell->start();
+    if (!why.empty()) GTEST_SKIP() << "the headless GNOME Shell cannot run here: " << why;
+    ASSERT_TRUE(PrivateBuses::waitForName(*buses->session, kService, 20)) << lastLines(shell->log(), 20);
+    const auto ask = [&](const std::filesystem::path& program) {
+        return outputOf(*buses, {program.string(), "call", "--session", "--dest", kService.toStdString(),
+                                 "--object-path", std::string(GnomeShellExtension::kObjectPath), "--method",
+                                 std::string(GnomeShellExtension::kInterface) + ".GetRevision"});
+    };
+    const std::string revision = "(uint32 " + std::to_string(GnomeShellExtension::revision()) + ",)";
+    for (const char* ours : {"Corve", "CorveGuard"})
+        EXPECT_NE(ask(folder / ours).find(revision), std::string::npos) << ours << ": " << ask(folder / ours);
+    const auto copied = ask(folder / "gdbus");
+    EXPECT_NE(copied.find("AccessDenied"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("the caller is not one of Stillwend's programs"), std::string::npos) << copied;
+    // The test itself sits outside the folder: refused too.
+    auto call = QDBusMessage::createMethodCall(
+        kService, QString::fromStdString(std::string(GnomeShellExtension::kObjectPath)),
+        QString::fromStdString(std::string(GnomeShellExtension::kInterface)), "GetRevision");
+    EXPECT_EQ(buses->session->call(call, QDBus::Block, 5000).type(), QDBusMessage::ErrorMessage);
 }
 
 TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfterTheNextLogin) {

@@ -169,10 +169,16 @@ public:
     std::filesystem::path dataHome() const { return buses_.dir / "data"; }
     std::filesystem::path log() const { return buses_.dir / ("shell-" + std::to_string(starts_) + ".log"); }
 
-    // Our extension in its GNOME 43 form, answering the programs of `programFolder`, enabled.
-    bool installExtension(const std::filesystem::path& programFolder) {
+    // This process's own program file, as the extension sees it.
+    static std::filesystem::path thisProgram() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+    // Our extension in its GNOME 43 form, answering the processes of these program files (this
+    // test's own among them when it calls), enabled.
+    bool installExtension(const std::vector<std::filesystem::path>& programs) {
+        std::vector<std::filesystem::path> real;
+        for (const auto& program : programs) real.push_back(std::filesystem::weakly_canonical(program));
         const auto written = linux_backend::GnomeShellExtension::write(
-            dataHome(), linux_backend::GnomeShellExtension::Form::legacy, programFolder);
+            dataHome(), linux_backend::GnomeShellExtension::Form::legacy, real);
         const std::string uuid(linux_backend::GnomeShellExtension::kUuid);
         return !written.error && buses_.run({"gnome-extensions", "enable", uuid}) == 0 &&
                buses_.output({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).find(uuid) !=
