@@ -1,5 +1,7 @@
 #include "platform/RecordFile.hpp"
 
+#include "platform/SetAside.hpp"
+
 namespace platform {
 
 namespace {
@@ -11,6 +13,7 @@ bool setAside(Files& files, Logger& logger, const std::filesystem::path& file, s
     switch (moved.outcome) {
     case posix::MovedAside::Outcome::missing: return false;
     case posix::MovedAside::Outcome::moved:
+        noteSetAside(files, file, moved.to);
         logger.log(LogLevel::error, "files",
                    "Corve: " + name + " was damaged and is kept as " + moved.to.filename().string() + "; " +
                        std::string(consequence));

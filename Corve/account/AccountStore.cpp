@@ -2,6 +2,7 @@
 
 #include "Corve/settings/UninstallerFlag.hpp"
 #include "Corve/shell/AppDelegate.hpp"
+#include "platform/SetAside.hpp"
 
 #include "kit/engine/Engine.hpp"
 
@@ -33,7 +34,8 @@ CachedAccount AccountCacheFile::read(platform::Files& files) const {
     }
     // Damaged (or not a regular file): kept aside, so that the next write cannot destroy a profile
     // not yet sent.
-    files.moveAside(url);
+    const auto moved = files.moveAside(url);
+    if (moved.outcome == platform::posix::MovedAside::Outcome::moved) platform::noteSetAside(files, url, moved.to);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/Json.hpp"
 #include "platform/RecordFile.hpp"
+#include "platform/SetAside.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ extern "C" void crashSignalHandler(int signal, siginfo_t* info, void*) { recordC
 void setAsideLog(platform::Files& files, const std::filesystem::path& log, platform::Logger& logger) {
     const auto moved = files.moveAside(log, ".log");
     if (moved.outcome == platform::posix::MovedAside::Outcome::missing) return;
+    if (moved.outcome == platform::posix::MovedAside::Outcome::moved) platform::noteSetAside(files, log, moved.to);
     logger.log(platform::LogLevel::error, "enforcement",
                moved.outcome == platform::posix::MovedAside::Outcome::moved
                    ? "Corve: " + log.filename().string() + " was damaged and is kept as " + moved.to.filename().string()

@@ -16,6 +16,7 @@
 #include "kit/foundation/Url.hpp"
 #include "kit/model/DomainInput.hpp"
 #include "platform/RecordFile.hpp"
+#include "platform/SetAside.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,32 @@ bool writeRecord(const platform::Platform& platform, const std::filesystem::path
 
 std::filesystem::path defaultStateFolder(const platform::Files& files) {
     return files.applicationSupportFolder() / "Corve";
+}
+
+// One notice for the files set aside as damaged since the last, naming what each is kept as, and a
+// log line for each. Each kept name is new (it carries the time it was set aside): told once.
+void tellSetAside(const platform::Platform& platform, Notifier& notifier) {
+    const auto setAside = platform::takeSetAside(platform.files);
+    if (setAside.empty()) return;
+    std::string kept;
+    for (const auto& file : setAside) {
+        platform.logger.log(platform::LogLevel::error, "files",
+                            "Corve: told the user that " + file.file.string() + " was damaged and is kept as " +
+                                file.keptAs.filename().string());
+        if (!kept.empty()) kept += ", ";
+        kept += file.keptAs.filename().string();
+    }
+    const std::string id = "damaged." + setAside.front().keptAs.filename().string();
+    if (setAside.size() == 1) {
+        notifier.post(id, "Stillwend set a damaged file aside",
+                      setAside.front().file.filename().string() +
+                          " was damaged, so Stillwend set it aside. It is kept in the same folder as " + kept + ".");
+    } else {
+        notifier.post(id, "Stillwend set damaged files aside",
+                      "Some of Stillwend's files were damaged, so it set them aside. They are kept in the same "
+                      "folder as " +
+                          kept + ".");
+    }
 }
 
 // Whole hours since 1970, for notices shown at most once per clock hour.
@@ -334,6 +361,7 @@ void MacModel::tick() {
     sendLimitAlerts();
     dismissStaleNotice();
     syncSoundscape();
+    tellSetAside(platform_, notifier_);
     if (lastSave_ > reading || reading - lastSave_ >= kSaveInterval) save();
     rescheduleEachMinute();
 }

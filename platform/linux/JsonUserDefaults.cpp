@@ -2,13 +2,14 @@
 
 #include "platform/Files.hpp"
 #include "platform/RecordFile.hpp"
+#include "platform/SetAside.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 
 namespace platform::linux_backend {
 namespace {
 
 // The stored object; a damaged file is moved aside (and logged) before the first change rewrites it.
-nlohmann::json load(const std::filesystem::path& file, Logger& logger) {
+nlohmann::json load(const std::filesystem::path& file, Logger& logger, Files* given) {
     nlohmann::json values = nlohmann::json::object();
     auto decode = [&values](const std::string& bytes) {
         auto parsed = MemoryUserDefaults::valuesFromText(bytes);
@@ -16,15 +17,16 @@ nlohmann::json load(const std::filesystem::path& file, Logger& logger) {
         values = std::move(*parsed);
         return true;
     };
-    LinuxFiles files;
-    readRecordBytes(files, logger, file, posix::kReadLimit, decode, "starting with the defaults");
+    LinuxFiles own;
+    readRecordBytes(given ? *given : own, logger, file, posix::kReadLimit, decode, "starting with the defaults");
+    (void)takeSetAside(own); // nobody tells of what a passing object moved; the log says it
     return values;
 }
 
 } // namespace
 
-JsonUserDefaults::JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file, Logger& logger)
-    : MemoryUserDefaults(runLoop, load(file, logger)), file_(std::move(file)), logger_(logger) {
+JsonUserDefaults::JsonUserDefaults(RunLoop& runLoop, std::filesystem::path file, Logger& logger, Files* files)
+    : MemoryUserDefaults(runLoop, load(file, logger, files)), file_(std::move(file)), logger_(logger) {
     // A folder an earlier version left readable by others is closed now, not only at the first write.
     std::error_code error;
     if (std::filesystem::is_directory(file_.parent_path(), error)) posix::createPrivateFolder(file_.parent_path());

@@ -33,7 +33,7 @@ struct LinuxPlatform::Parts {
     LinuxFiles files;
     // Before everything that logs, the user defaults among them.
     StderrLogger logger;
-    JsonUserDefaults defaults{runLoop, JsonUserDefaults::defaultFile(), logger};
+    JsonUserDefaults defaults{runLoop, JsonUserDefaults::defaultFile(), logger, &files};
     UnavailableWorkspace workspace;
     UnavailableWindowServer windowServer;
     UnavailableInputIdle inputIdle;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimFiles.hpp"
 
+#include "platform/SetAside.hpp"
+
 #include <cstdlib>
 
 namespace platform::sim {
@@ -27,6 +29,8 @@ SimFiles::SimFiles(RunLoop& runLoop) : runLoop_(runLoop) {
 }
 
 SimFiles::~SimFiles() {
+    // What was noted for this world goes with it (another may later live at the same address).
+    (void)takeSetAside(*this);
     std::error_code error;
     if (!root_.empty()) std::filesystem::remove_all(root_, error);
 }

@@ -1,5 +1,6 @@
 // The blocks screen with 40 standing blocks (and with one) at 1280 by 800 points: after the model republishes its
-// now (a minute later), the screen evaluated again, laid out and turned into a display list.
+// now (a minute later), the screen evaluated again, laid out, turned into a display list and what changed
+// painted again, as the window's host paints it.
 #include "Corve/blocks/BlocksView.hpp"
 #include "Corve/blocks/TargetLevelList.hpp"
 #include "Corve/shell/AppLibrary.hpp"
@@ -11,6 +12,7 @@
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
+#include "ui/draw/RasterRenderer.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <benchmark/benchmark.h>
@@ -51,8 +53,11 @@ void BM_BlocksViewAfterNow(benchmark::State& bench) {
     ui::ViewWindowContent content(
         corve::bench::inAppEnvironment(ui::View(BlocksView{}), &platform, model.get(), &nav, &library));
     const ui::Size size{1280, 800};
+    ui::Bitmap pixels(1280, 800);
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    corve::bench::PaintedWindow window;
     double time = 0;
-    benchmark::DoNotOptimize(content.draw(size, time += 0.01));
+    corve::bench::showFirst(window, content, size, time += 0.01, surface);
 
     std::vector<double> steps;
     for (auto _ : bench) {
@@ -62,7 +67,8 @@ void BM_BlocksViewAfterNow(benchmark::State& bench) {
         bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         content.host().invalidate();
-        benchmark::DoNotOptimize(content.draw(size, time += 0.01));
+        window.frame(content, size, time += 0.01, surface);
+        benchmark::DoNotOptimize(pixels.data());
         steps.push_back(corve::bench::microsecondsSince(begin));
     }
     corve::bench::reportSteps(bench, steps);

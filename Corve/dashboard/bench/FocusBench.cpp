@@ -230,6 +230,40 @@ void BM_LightFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_LightFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The canopy's frames as the screen's light draws them: at the reduced size of the shown frame, for
+// a moment of the light's clock.
+struct LightDrawer {
+    OrbRenderer* renderer = nullptr;
+    ui::DrawImage shown;
+    int width = 0, height = 0;
+
+    // None when there is no GL or the light's frame is no reduced image.
+    static std::optional<LightDrawer> of(const ui::DisplayList* live) {
+        OrbRenderer* renderer = OrbRenderer::shared();
+        if (!live || !renderer || live->commands.empty()) return std::nullopt;
+        const auto* drawn = std::get_if<ui::DrawImage>(&live->commands.at(0).variant());
+        if (!drawn || drawn->image.isNull() || !drawn->softScaledTo) return std::nullopt;
+        return LightDrawer{renderer, *drawn, drawn->image.width(), drawn->image.height()};
+    }
+
+    std::optional<ui::DisplayList> frame(float time) const {
+        OrbUniforms u;
+        u.size[0] = static_cast<float>(kSize.width);
+        u.size[1] = static_cast<float>(kSize.height);
+        u.params[0] = 1;
+        u.params[1] = 1;
+        u.time = time;
+        u = OrbRenderer::reducedCanopy(u, static_cast<double>(width) / shown.softScaledTo->width, width, height);
+        auto pixels = renderer->drawFrame(OrbKind::canopy, u, width, height);
+        if (!pixels) return std::nullopt;
+        ui::DrawImage step = shown;
+        step.image = ui::Image(std::move(*pixels));
+        ui::DisplayList list;
+        list.add(std::move(step));
+        return list;
+    }
+};
+
 // The light's own steps, as it runs: frames of the canopy drawn 1/15 s apart (each moves the light
 // by a level or so, in places), laid in one after the other, forth and back.
 void BM_LightSteps(benchmark::State& bench) {
@@ -243,30 +277,19 @@ void BM_LightSteps(benchmark::State& bench) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
-    const auto* drawn = std::get_if<ui::DrawImage>(&live->commands.at(0).variant());
-    if (!drawn || drawn->image.isNull() || !drawn->softScaledTo) {
+    const auto drawer = LightDrawer::of(live);
+    if (!drawer) {
         bench.SkipWithError("the light's frame is not a reduced image");
         return;
     }
-    const int width = drawn->image.width(), height = drawn->image.height();
-    OrbUniforms full;
-    full.size[0] = static_cast<float>(kSize.width);
-    full.size[1] = static_cast<float>(kSize.height);
-    full.params[0] = 1;
-    full.params[1] = 1;
     std::vector<ui::DisplayList> frames;
     for (int i = 0; i < 30; ++i) {
-        OrbUniforms u = full;
-        u.time = 100.0f + static_cast<float>(i) / 15.0f;
-        u = OrbRenderer::reducedCanopy(u, static_cast<double>(width) / drawn->softScaledTo->width, width, height);
-        auto frame = renderer->drawFrame(OrbKind::canopy, u, width, height);
+        auto frame = drawer->frame(100.0f + static_cast<float>(i) / 15.0f);
         if (!frame) {
             bench.SkipWithError("no frame of the light");
             return;
         }
-        ui::DrawImage step = *drawn;
-        step.image = ui::Image(std::move(*frame));
-        frames.emplace_back().add(std::move(step));
+        frames.push_back(std::move(*frame));
     }
     PaintedWindow window(list);
     auto& [pixels, surface, repaint] = window;
@@ -358,9 +381,10 @@ void countdownRollSecond(benchmark::State& bench, bool oneDigit) {
         benchmark::Counter(static_cast<double>(paintedPixels), benchmark::Counter::kAvgIterations);
     reportSteps(bench, samples);
 }
-// A second of the settled screen as it runs: the countdown's last digit rolls, frame after frame at
-// 60 a second, and the light's frames come between them, 15 a second (every fourth frame), each
-// painted as the window paints it. The time is that of the whole second's frames.
+// A second of the settled screen as the live window spends it: the model's step, the countdown's last
+// digit rolling frame after frame at 60 a second, and the light's frames between them, 15 a second
+// (every fourth frame), each drawn by GL as the light draws it and laid in, and every frame painted
+// as the window paints it. The time is that of the whole second.
 void BM_RunningSecond(benchmark::State& bench) {
     Running r;
     r.world.setWallClock(r.world.clocks.now().adding(3)); // 49:57 and 49:56
@@ -368,8 +392,8 @@ void BM_RunningSecond(benchmark::State& bench) {
     ui::DisplayList painted;
     auto content = settledRunningScreen(r, time, painted);
     const ui::DisplayList* live = ui::liveContent(painted);
-    const std::vector<ui::DisplayList> lights = live ? twoLightFrames(*live) : std::vector<ui::DisplayList>{};
-    if (lights.empty()) {
+    const auto drawer = LightDrawer::of(live);
+    if (!drawer) {
         bench.SkipWithError("no frame of the light (no GL here)");
         return;
     }
@@ -377,18 +401,21 @@ void BM_RunningSecond(benchmark::State& bench) {
     auto& [pixels, surface, repaint] = window;
     constexpr int kFrames = 60;
     std::vector<double> samples;
-    size_t next = 0;
+    float lightTime = 100;
     // The light as last laid in: what the window's drawing shows of it when it paints (the screen's
     // own light, which nothing runs here, stays as it first came).
     ui::DisplayList shownLight = *live;
     for (auto _ : bench) {
-        bench.PauseTiming();
-        r.nextSecond();
-        bench.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
+        r.nextSecond();
         for (int f = 0; f < kFrames; ++f) {
             if (f % 4 == 0) {
-                shownLight = lights[next++ % 2];
+                auto drawn = drawer->frame(lightTime += 1.0f / 15);
+                if (!drawn) {
+                    bench.SkipWithError("no frame of the light");
+                    return;
+                }
+                shownLight = std::move(*drawn);
                 if (repaint.paintLive(shownLight, surface).isEmpty()) {
                     bench.SkipWithError("the light's frame was not laid in between kept pixels");
                     return;

@@ -1,12 +1,14 @@
 // The status item on the simulation: one label update (the countdown's text handed over as the
-// tooltip, the icon a cache hit), and the popover rebuilt, laid out and drawn after a status change
-// (a running session taking a break and going back to work), with and without painting it.
+// tooltip, the icon a cache hit), and the popover rebuilt, laid out, drawn and what changed painted
+// again, as the window's host paints it, after a status change (a running session taking a break and
+// going back to work).
 #include "Corve/shell/AppLibrary.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/MenuBar.hpp"
 #include "Corve/shell/MenuBarBlocks.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/shell/bench/ScreenBench.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -74,7 +76,7 @@ void BM_MenuBarLabelUpdate(benchmark::State& bench) {
 }
 BENCHMARK(BM_MenuBarLabelUpdate)->Unit(benchmark::kMicrosecond);
 
-void popoverAfterStatusChange(benchmark::State& bench, bool paint) {
+void BM_PopoverRebuildAndPaintAfterStatusChange(benchmark::State& bench) {
     World w;
     AppLibrary library(w.platform);
     Navigator nav;
@@ -94,9 +96,10 @@ void popoverAfterStatusChange(benchmark::State& bench, bool paint) {
     const double height = std::ceil(content.preferredSize(MenuBarPopover::kWidth).value_or(ui::Size{0, 480}).height);
     const ui::Size size{MenuBarPopover::kWidth, height};
     ui::Bitmap pixels(static_cast<int>(size.width), static_cast<int>(size.height));
-    ui::RasterRenderer renderer;
+    const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
+    corve::bench::PaintedWindow window;
     double t = 0;
-    renderer.render(content.draw(size, t), pixels);
+    corve::bench::showFirst(window, content, size, t, surface);
     bool onBreak = false;
     for (auto _ : bench) {
         // The status change itself (a commit, with its write) is not what is measured.
@@ -109,17 +112,11 @@ void popoverAfterStatusChange(benchmark::State& bench, bool paint) {
         content.host().invalidate();
         t += 1.0;
         bench.ResumeTiming();
-        auto list = content.draw(size, t);
-        if (paint) renderer.render(list, pixels);
-        benchmark::DoNotOptimize(list);
+        window.frame(content, size, t, surface);
         benchmark::DoNotOptimize(pixels.data());
     }
 }
 
-void BM_PopoverRebuildAfterStatusChange(benchmark::State& bench) { popoverAfterStatusChange(bench, false); }
-BENCHMARK(BM_PopoverRebuildAfterStatusChange)->Unit(benchmark::kMillisecond);
-
-void BM_PopoverRebuildAndPaintAfterStatusChange(benchmark::State& bench) { popoverAfterStatusChange(bench, true); }
 BENCHMARK(BM_PopoverRebuildAndPaintAfterStatusChange)->Unit(benchmark::kMillisecond);
 
 } // namespace

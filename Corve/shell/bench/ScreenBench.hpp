@@ -11,8 +11,10 @@
 #include "CorveDesign/CorveTypography.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "platform/sim/SimWorld.hpp"
+#include "ui/draw/Damage.hpp"
 #include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/ViewWindowContent.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +70,37 @@ inline void paintChanged(ui::SurfaceRepaint& repaint, const ui::DisplayList& sho
     repaint.paint(shown, surface, 1,
                   {static_cast<int>(area.minX()), static_cast<int>(area.minY()), static_cast<int>(area.width()),
                    static_cast<int>(area.height())});
+}
+
+// A frame as the window's host paints one: the drawing on screen is brought up to the one the
+// content keeps where it differs, and only that part of the surface is painted again.
+struct PaintedWindow {
+    ui::SurfaceRepaint repaint;
+    ui::DisplayList shown;
+    bool kept = false; // `shown` is the drawing the content kept, as brought up to since
+
+    void frame(ui::ViewWindowContent& content, ui::Size size, double time, ui::SurfaceRepaint::Surface surface) {
+        ui::DisplayList fresh;
+        const ui::DisplayList& list = content.drawing(size, time, fresh);
+        std::optional<ui::Rect> changed;
+        if (&list == &fresh) {
+            changed = ui::changedBounds(shown, fresh);
+            shown = std::move(fresh);
+            kept = false;
+        } else {
+            const auto sites = kept ? content.keptChanges() : std::nullopt;
+            changed = sites ? ui::takeChanges(shown, list, *sites) : ui::takeChanges(shown, list);
+            kept = true;
+        }
+        paintChanged(repaint, shown, surface, size, changed);
+    }
+};
+
+// The window's whole surface painted once from the content's first drawing, as it is first shown.
+inline void showFirst(PaintedWindow& window, ui::ViewWindowContent& content, ui::Size size, double time,
+                      ui::SurfaceRepaint::Surface surface) {
+    window.shown = content.draw(size, time);
+    window.repaint.paint(window.shown, surface, 1.0, {0, 0, surface.width, surface.height});
 }
 
 inline double microsecondsSince(std::chrono::steady_clock::time_point begin) {

@@ -27,30 +27,6 @@ using namespace corve;
 
 enum class Painting { changes, whole };
 
-// A frame as the window's host paints one: the drawing on screen is brought up to the one the
-// content keeps where it differs, and only that part of the surface is painted again.
-struct PaintedWindow {
-    ui::SurfaceRepaint repaint;
-    ui::DisplayList shown;
-    bool kept = false; // `shown` is the drawing the content kept, as brought up to since
-
-    void frame(ui::ViewWindowContent& content, ui::Size size, double time, ui::SurfaceRepaint::Surface surface) {
-        ui::DisplayList fresh;
-        const ui::DisplayList& list = content.drawing(size, time, fresh);
-        std::optional<ui::Rect> changed;
-        if (&list == &fresh) {
-            changed = ui::changedBounds(shown, fresh);
-            shown = std::move(fresh);
-            kept = false;
-        } else {
-            const auto sites = kept ? content.keptChanges() : std::nullopt;
-            changed = sites ? ui::takeChanges(shown, list, *sites) : ui::takeChanges(shown, list);
-            kept = true;
-        }
-        corve::bench::paintChanged(repaint, shown, surface, size, changed);
-    }
-};
-
 void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
     corve::bench::BerlinCalendar calendar;
     {
@@ -75,7 +51,7 @@ void mainWindowAfterStateChange(benchmark::State& bench, Painting painting) {
         const ui::Size size{1280, 800};
         ui::Bitmap pixels(1280, 800);
         ui::RasterRenderer renderer;
-        PaintedWindow window;
+        corve::bench::PaintedWindow window;
         const ui::SurfaceRepaint::Surface surface{pixels.data(), pixels.width(), pixels.height(), pixels.width() * 4};
         double t = 0;
         if (painting == Painting::whole) {

@@ -62,8 +62,8 @@ std::string fileBytes(UsedWorld& w, const std::string& name) {
 // Every file the model reads, each way it can be found damaged: the model starts at once with
 // bounded memory, the damaged thing is moved aside (bytes kept, named with the time) before anything
 // is written in its place, the last good copy or the other copies carry its content, and every
-// other file's content is intact. The Parts' notice speaks for the state file, one log line for the
-// others; the next save writes each file whole again.
+// other file's content is intact. The state file has its own notice; each other file set aside is
+// told in one notice naming what was kept, and logged; the next save writes each file whole again.
 TEST(ModelDamagedFiles, EveryFileTheModelReadsSurvivesEveryDamage) {
     const std::vector<std::string> files{"state.json",   "state.good.json",   "usage.json",
                                          "history.json", "limit-alerts.json", "holds.json"};
@@ -92,11 +92,17 @@ TEST(ModelDamagedFiles, EveryFileTheModelReadsSurvivesEveryDamage) {
             EXPECT_EQ(model->history().days().size(), 1u);
             EXPECT_EQ(model->limitAlerts().sent().size(), 1u);
             const auto lines = w.errorLines();
-            if (name.starts_with("state")) {
-                EXPECT_EQ(w.world.notifications.delivered.size(), 1u);
-            } else {
-                ASSERT_EQ(lines.size(), 1u);
+            ASSERT_EQ(w.world.notifications.delivered.size(), 1u);
+            if (!name.starts_with("state")) {
+                // Told in one notice naming what was kept, and logged.
+                const auto kept = kittest::keptAside(w.folder, name);
+                const auto& notice = w.world.notifications.delivered[0];
+                EXPECT_EQ(notice.title, "Stillwend set a damaged file aside");
+                EXPECT_NE(notice.body.find(name + " was damaged"), std::string::npos) << notice.body;
+                EXPECT_NE(notice.body.find(kept.at(0)), std::string::npos) << notice.body;
+                ASSERT_EQ(lines.size(), 2u);
                 EXPECT_TRUE(lines[0].starts_with("Corve: " + name + " was damaged and is kept as ")) << lines[0];
+                EXPECT_TRUE(lines[1].starts_with("Corve: told the user that ")) << lines[1];
             }
 
             model->save();

@@ -1,5 +1,7 @@
+#include "Corve/account/AccountStore.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/shell/MacModel.hpp"
+#include "kit/testing/DamagedFiles.hpp"
 #include "kit/enforcement/HoldLedger.hpp"
 #include "kit/foundation/Json.hpp"
 #include "ModelWorld.hpp"
@@ -255,6 +257,45 @@ TEST_F(ModelLifecycle, ARestoredStateFileIsAnnouncedOncePerClockHourAcrossLaunch
     EXPECT_EQ(world.notifications.delivered.back().title, "Stillwend restored your blocks");
     EXPECT_EQ(world.notifications.delivered.back().body,
               "Its settings file was damaged, so Stillwend used the last good copy.");
+}
+
+TEST_F(ModelLifecycle, EveryFileSetAsideAsDamagedIsToldOnceNamingWhatWasKept) {
+    world.files.createDirectories(folder);
+    world.files.writeAtomically(folder / "usage.json", "{ not json");
+    world.files.writeAtomically(folder / "history.json", "[");
+    auto damagedNotices = [&] {
+        std::vector<platform::NotificationRequest> found;
+        for (const auto& record : world.notifications.delivered)
+            if (record.identifier.starts_with("damaged.")) found.push_back(record);
+        return found;
+    };
+    auto model = runningModel();
+    world.advance(5);
+    // The two the model read at its start: one notice for both.
+    auto notices = damagedNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "Stillwend set damaged files aside");
+    for (const char* file : {"usage.json", "history.json"}) {
+        const auto kept = corve::kittest::keptAside(folder, file);
+        ASSERT_EQ(kept.size(), 1u) << file;
+        EXPECT_NE(notices[0].body.find(kept[0]), std::string::npos) << notices[0].body;
+    }
+
+    // One set aside later, the account's cache among them (read while running).
+    world.files.writeAtomically(folder / "account.json", "{ not json");
+    (void)AccountCacheFile::inFolder(world.files, folder).read(world.files);
+    world.advance(5);
+    notices = damagedNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    const auto kept = corve::kittest::keptAside(folder, "account.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(notices[1].title, "Stillwend set a damaged file aside");
+    EXPECT_EQ(notices[1].body,
+              "account.json was damaged, so Stillwend set it aside. It is kept in the same folder as " + kept[0] + ".");
+    const auto logged = std::count_if(world.logger.entries.begin(), world.logger.entries.end(), [&](const auto& entry) {
+        return entry.message.find("told the user") != std::string::npos;
+    });
+    EXPECT_EQ(logged, 3);
 }
 
 TEST_F(ModelLifecycle, TwoStepsInOneMinuteRepublishTheClockTwiceAndNowNotAtAll) {
