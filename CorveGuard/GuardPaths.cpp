@@ -16,6 +16,7 @@ GuardPaths GuardPaths::make(GuardPlatform& platform, std::string ownPath, const 
     p.guardURL = p.stateFolder / "guard.json";
     p.crashesURL = p.stateFolder / "crashes.log";
     p.pidURL = p.stateFolder / "guard.pid";
+    p.lockURL = p.stateFolder / "guard.lock";
     p.ledgerURLs = {p.stateFolder / "holds.json",
                     p.stateFolder.parent_path() / "com.tembrook.corve.mac" / "holds.json"};
     return p;

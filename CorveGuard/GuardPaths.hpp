@@ -18,6 +18,9 @@ struct GuardPaths {
     std::filesystem::path crashesURL;
     // Where the watchdog announces its pid to the application.
     std::filesystem::path pidURL;
+    // The file whose lock the watchdog serving this folder holds: what tells it from a watchdog of
+    // another folder.
+    std::filesystem::path lockURL;
     // The commitment ledger's copies: in the state folder, and in the folder named after the bundle
     // identifier beside it.
     std::array<std::filesystem::path, 2> ledgerURLs;

@@ -45,6 +45,13 @@ public:
         int value = 0;
     };
 
+    // How taking the folder's lock went.
+    struct FileLock {
+        enum class Outcome { held, heldByAnother, unusable };
+        Outcome outcome = Outcome::unusable;
+        std::int32_t holder = 0; // heldByAnother: the process holding it, when it can be told
+    };
+
     struct ExitWatch {
         Token token = 0;
         // The process was gone before the watch could be made; no event will come for it.
@@ -65,8 +72,16 @@ public:
     // Replaces the file by renaming a complete temporary copy over it, readable by the user only.
     virtual bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) = 0;
     virtual void removeFile(const std::filesystem::path& path) = 0;
+    // Moves what is at the path (a folder, a FIFO, a link: nothing is followed or opened) aside to
+    // stem + ".damaged-" + seconds + the extension in the same folder; false when nothing was moved.
+    virtual bool setAside(const std::filesystem::path& path) = 0;
     // The file at the path, following symbolic links; none when there is none.
     virtual std::optional<FileID> fileID(const std::filesystem::path& path) = 0;
+    // Takes, and from then on keeps, a write lock on the whole of the regular file at the path
+    // (created when missing; a link is not followed, a FIFO never waited on), which any process can
+    // ask the holder of. Called again, it answers `held` while the locked file is still the one at
+    // the path, and otherwise locks the one there now. One such lock per process.
+    virtual FileLock holdLock(const std::filesystem::path& path) = 0;
     // Opens the program for starting it later; none when it cannot be opened.
     virtual std::optional<Program> openProgram(const std::filesystem::path& path) = 0;
     virtual void closeProgram(const Program& program) = 0;

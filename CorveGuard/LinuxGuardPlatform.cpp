@@ -1,5 +1,6 @@
 #include "CorveGuard/LinuxGuardPlatform.hpp"
 
+#include "kit/model/OwnFiles.hpp"
 #include "posix/Clocks.hpp"
 #include "posix/FolderWatch.hpp"
 #include "posix/ProcFiles.hpp"
@@ -122,6 +123,7 @@ LinuxGuardPlatform::~LinuxGuardPlatform() {
     }
     if (timerFd_ >= 0) ::close(timerFd_);
     if (epoll_ >= 0) ::close(epoll_);
+    if (lockFd_ >= 0) ::close(lockFd_);
     if (signalsBlocked_) ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
@@ -563,10 +565,53 @@ bool LinuxGuardPlatform::writeFileAtomically(const std::filesystem::path& path, 
 
 void LinuxGuardPlatform::removeFile(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 
+bool LinuxGuardPlatform::setAside(const std::filesystem::path& path) {
+    return moveAside(path, path.extension().string()).outcome == MovedAside::Outcome::moved;
+}
+
 std::optional<GuardPlatform::FileID> LinuxGuardPlatform::fileID(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return idOf(st);
+}
+
+GuardPlatform::FileLock LinuxGuardPlatform::holdLock(const std::filesystem::path& path) {
+    if (lockFd_ >= 0) {
+        struct stat held {}, there {};
+        if (::fstat(lockFd_, &held) == 0 && ::lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+            held.st_ino == there.st_ino)
+            return {FileLock::Outcome::held, 0};
+        // Removed or replaced: the lock on the old file tells no one anything.
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    // A record lock, not flock(): its holder's pid is what F_GETLK answers anyone who asks.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) == 0) {
+        lockFd_ = fd;
+        return {FileLock::Outcome::held, 0};
+    }
+    FileLock result;
+    if (errno == EAGAIN || errno == EACCES) {
+        result.outcome = FileLock::Outcome::heldByAnother;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0) result.holder = probe.l_pid;
+    }
+    ::close(fd); // no lock of ours on it: closing drops nothing
+    return result;
 }
 
 std::optional<GuardPlatform::Program> LinuxGuardPlatform::openProgram(const std::filesystem::path& path) {

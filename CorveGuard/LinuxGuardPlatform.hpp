@@ -42,7 +42,9 @@ public:
     std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) override;
     bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) override;
     void removeFile(const std::filesystem::path& path) override;
+    bool setAside(const std::filesystem::path& path) override;
     std::optional<FileID> fileID(const std::filesystem::path& path) override;
+    FileLock holdLock(const std::filesystem::path& path) override;
     std::optional<Program> openProgram(const std::filesystem::path& path) override;
     void closeProgram(const Program& program) override;
     void createFolders(const std::filesystem::path& path) override;
@@ -105,6 +107,7 @@ private:
     Options options_;
     int epoll_ = -1;
     int timerFd_ = -1;
+    int lockFd_ = -1; // the file holdLock() locked; closing any descriptor of it would drop the lock
     bool stopped_ = false;
     Token nextToken_ = 2; // 1 is the timerfd's
     std::uint64_t order_ = 0;

@@ -45,6 +45,24 @@ void SimGuardPlatform::removeFile(const std::filesystem::path& path) {
     if (files_.erase(path) > 0 || special) folderChanged(path);
 }
 
+GuardPlatform::FileLock SimGuardPlatform::holdLock(const std::filesystem::path& path) {
+    lockRequests.push_back(path);
+    return lockAnswer;
+}
+
+bool SimGuardPlatform::setAside(const std::filesystem::path& path) {
+    if (!files_.contains(path) && !nonRegular_.contains(path)) return false;
+    const std::filesystem::path aside = path.parent_path() / (path.stem().string() + ".damaged" + path.extension().string());
+    if (files_.contains(path)) {
+        renameFile(path, aside);
+    } else {
+        nonRegular_.erase(path);
+        nonRegular_.insert(aside);
+        folderChanged(path);
+    }
+    return true;
+}
+
 void SimGuardPlatform::renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     const auto it = files_.find(from);
     if (it == files_.end()) return;

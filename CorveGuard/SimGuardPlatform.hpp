@@ -84,6 +84,9 @@ public:
     void raiseSignal(int signal, std::int32_t sender = 0, int value = 0);
     const Process* process(std::int32_t pid) const;
     bool listingFails = false;
+    // What holdLock() answers, and the paths it was asked for.
+    FileLock lockAnswer{FileLock::Outcome::held, 0};
+    std::vector<std::filesystem::path> lockRequests;
     int listings = 0;
     // Runs after each spawn; the test decides whether the program comes up: the pid of the
     // process started, 0 for none.
@@ -111,7 +114,9 @@ public:
     std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) override;
     bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) override;
     void removeFile(const std::filesystem::path& path) override;
+    bool setAside(const std::filesystem::path& path) override;
     std::optional<FileID> fileID(const std::filesystem::path& path) override;
+    FileLock holdLock(const std::filesystem::path& path) override;
     std::optional<Program> openProgram(const std::filesystem::path& path) override;
     void closeProgram(const Program& program) override;
     void createFolders(const std::filesystem::path& path) override;

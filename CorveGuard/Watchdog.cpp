@@ -57,6 +57,7 @@ void Watchdog::queue(double seconds, void (Watchdog::*step)()) {
 
 void Watchdog::start() {
     platform_.createFolders(paths_.stateFolder);
+    holdFolder();
     announce(true);
     // Held from now on, so that renaming or replacing the program cannot keep it from being reopened.
     if (!paths_.appExecutablePath.empty()) program_ = platform_.openProgram(paths_.appExecutablePath);
@@ -128,12 +129,47 @@ void Watchdog::stop(int signal) {
 
 void Watchdog::announce(bool always) {
     const std::string own = std::to_string(platform_.ownPID()) + "\n";
+    const double now = platform_.monotonicNow();
     if (!always) {
         const auto current = platform_.readFile(paths_.pidURL, 64);
         // Another watchdog's pid stays: two that kept taking the file back would never rest.
         if (current && !current->empty() && current->back() == '\n') return;
+        // Each try writes in the watched folder and so leads to another check: a failed one waits.
+        if (now < announceRetryAt_) return;
     }
-    (void)platform_.writeFileAtomically(paths_.pidURL, own);
+    if (platform_.writeFileAtomically(paths_.pidURL, own)) return;
+    // What cannot be renamed over (a folder) is set aside, and the pid written in its place.
+    if (platform_.setAside(paths_.pidURL) && platform_.writeFileAtomically(paths_.pidURL, own)) return;
+    announceRetryAt_ = now + announceRetry;
+}
+
+bool Watchdog::isWatchdog(std::int32_t pid) {
+    if (pid <= 0 || pid == platform_.ownPID()) return false;
+    const auto own = platform_.processProgramID(platform_.ownPID());
+    const auto theirs = platform_.processProgramID(pid);
+    return own && theirs && *own == *theirs;
+}
+
+void Watchdog::holdFolder() {
+    if (paths_.lockURL.empty()) return;
+    using Outcome = GuardPlatform::FileLock::Outcome;
+    const auto lock = platform_.holdLock(paths_.lockURL);
+    holdsFolder_ = lock.outcome == Outcome::held;
+    if (holdsFolder_) {
+        otherWatchdog_ = 0;
+        return;
+    }
+    if (lock.outcome == Outcome::heldByAnother && isWatchdog(lock.holder)) {
+        if (otherWatchdog_ != lock.holder)
+            send("the watchdog process " + std::to_string(lock.holder) + " already serves this folder");
+        otherWatchdog_ = lock.holder;
+        return;
+    }
+    // Each try renames in the watched folder and so leads to another check: a failed one waits.
+    const double now = platform_.monotonicNow();
+    if (now < lockRetryAt_) return;
+    if (platform_.setAside(paths_.lockURL)) holdsFolder_ = platform_.holdLock(paths_.lockURL).outcome == Outcome::held;
+    if (!holdsFolder_) lockRetryAt_ = now + announceRetry;
 }
 
 void Watchdog::withdraw() {
@@ -255,6 +291,7 @@ void Watchdog::check() {
     const ClockReading reading = platform_.clockReading();
     readRecord(reading);
     readLedgers(reading);
+    holdFolder();
     announce(false);
     std::optional<double> heldUntil = commitmentUntil_;
     if (recordHeldUntil_ && (!heldUntil || *recordHeldUntil_ > *heldUntil)) heldUntil = recordHeldUntil_;

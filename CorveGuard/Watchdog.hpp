@@ -46,6 +46,8 @@ public:
     // application's own process, can shorten or end a hold; the file alone can only lengthen one,
     // since anyone who may write the file could otherwise end a hold with it.
     static constexpr int recordSignal = SIGUSR1;
+    // Seconds before guard.pid is written again after a write failed.
+    static constexpr double announceRetry = 30;
 
     struct Options {
         // The least time between two relaunches, whatever ended the application: a loop of kills
@@ -93,6 +95,8 @@ public:
     const RelaunchTracker& tracker() const { return tracker_; }
     std::int32_t watchedPID() const { return watchedPID_; }
     const GuardPaths& paths() const { return paths_; }
+    // Whether it holds this folder's lock, as the last look found.
+    bool holdsFolder() const { return holdsFolder_; }
     // The hold the watchdog knows of, from every source it has read: guard.json as last read
     // whole, and the commitments, as an uptime of this boot.
     const std::optional<GuardState>& lastRecord() const { return lastRecord_; }
@@ -113,6 +117,11 @@ private:
     void readLedgers(const ClockReading& reading);
     // Writes guard.pid when `always` or when it is missing or damaged.
     void announce(bool always);
+    // Takes or keeps the lock of guard.lock. Another watchdog of this folder keeps the lock it
+    // holds; a lock held by any other program, or anything but a file there, is set aside.
+    void holdFolder();
+    // Whether the process runs the very file this watchdog runs.
+    bool isWatchdog(std::int32_t pid);
     void withdraw();
     bool isKnownProgram(const GuardPlatform::FileID& id) const;
     // Continues a stopped application, and ends it when it stays stopped; the seconds until it
@@ -143,6 +152,10 @@ private:
     std::int32_t lastChild_ = 0;
     bool holding_ = true; // as the last check found; assumed until the first
     bool reopenPending_ = false;
+    bool holdsFolder_ = false;
+    double announceRetryAt_ = -std::numeric_limits<double>::infinity();
+    double lockRetryAt_ = -std::numeric_limits<double>::infinity();
+    std::int32_t otherWatchdog_ = 0; // the one last seen holding this folder's lock
     // Not before this (monotonic seconds) after the application quit by itself.
     double relaunchNotBefore_ = -std::numeric_limits<double>::infinity();
     std::optional<std::pair<std::int32_t, double>> stoppedSince_; // pid, when first seen stopped

@@ -3,12 +3,15 @@
 
 #include "CorveGuard/GuardPaths.hpp"
 #include "CorveGuard/LinuxGuardPlatform.hpp"
+#include "CorveGuard/ServiceNotifier.hpp"
 #include "CorveGuard/Watchdog.hpp"
 #include "kit/model/StateFolder.hpp"
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <csignal>
+#include <functional>
 
 int main(int argc, char** argv) {
     // The app's word (a changed record, a replaced program) may come before the watchdog reads
@@ -30,6 +33,18 @@ int main(int argc, char** argv) {
 
     static corve::Watchdog watchdog(platform, paths);
     watchdog.start();
+    // Under a systemd unit with a watchdog interval: pinged from this loop, so that a watchdog that
+    // stops running (SIGSTOP) is ended and restarted by the manager.
+    static const auto notifier = corve::ServiceNotifier::fromEnvironment();
+    // The application it starts is not the unit's main process: it gets none of this.
+    for (const char* name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"}) ::unsetenv(name);
+    if (notifier) {
+        static std::function<void()> ping = [] {
+            (void)notifier->ping();
+            platform.schedule(notifier->pingInterval(), notifier->pingInterval() / 10, ping);
+        };
+        ping();
+    }
     platform.run();
     return 0;
 }

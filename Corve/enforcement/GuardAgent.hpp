@@ -45,8 +45,9 @@ public:
     // Writes a state without a hold at once; false when the write failed (logged).
     bool writeIdle(std::optional<Date> nextStart);
     // At most every 15 s of uptime: continues a stopped watchdog, and registers the service again
-    // (which starts a new watchdog) when none runs. The watchdog is known by the process it
-    // announced and the program it runs, never by a name: a look-alike counts for nothing.
+    // (which starts a new watchdog) when none runs. The watchdog is known by the lock it holds on
+    // this state folder's lock file and by the program it runs, never by a name: a look-alike, or
+    // the watchdog of another state folder, counts for nothing.
     void checkAlive(double uptime);
     // Registers the service unless it is enabled; a failure is printed and otherwise ignored.
     void install();

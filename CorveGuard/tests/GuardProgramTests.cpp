@@ -7,11 +7,16 @@
 #include "kit/foundation/Json.hpp"
 #include "posix/Clocks.hpp"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 
 namespace corve {
 namespace {
@@ -83,15 +88,22 @@ protected:
         watchdog = startProgram(guard, {}, env(), log);
         if (watchdog <= 0) return failedToStart("the watchdog's start");
         // Up once it has announced itself and watches the application for its exit.
-        if (!waitFor([&] { return readText(stateFolder / "guard.pid") == std::to_string(watchdog) + "\n"; }, 10))
+        if (!waitFor([&] { return announced() == std::to_string(watchdog) + "\n"; }, 10))
             return failedToStart("the watchdog's guard.pid");
         if (!waitFor([&] { return watches(first); }, 10)) return failedToStart("the watchdog watching the application");
         return true;
     }
 
+    // guard.pid when it is a file: a FIFO a test put there would hold the reader.
+    std::string announced() const {
+        std::error_code ec;
+        const fs::path file = stateFolder / "guard.pid";
+        return fs::is_regular_file(fs::symlink_status(file, ec)) ? readText(file) : std::string();
+    }
+
     bool failedToStart(const char* step) const {
         std::fprintf(stderr, "not seen within its time: %s\nguard.pid: %s\nthe watchdog's log:\n%s\n", step,
-                     readText(stateFolder / "guard.pid").c_str(), readText(log).c_str());
+                     announced().c_str(), readText(log).c_str());
         return false;
     }
 
@@ -318,6 +330,91 @@ TEST_F(GuardProgram, AnnouncesItsPidUntilStopped) {
     watchdog = 0;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(fs::exists(stateFolder / "guard.pid"));
+}
+
+// A folder or a FIFO in place of guard.pid, there at the start or made while it runs, is set aside
+// and the pid written in its place; the watchdog rests afterwards instead of retrying its write.
+TEST_F(GuardProgram, DamagedPidFileIsSetAsideAndTheWatchdogRests) {
+    const fs::path pidFile = stateFolder / "guard.pid";
+    // Put in place whole: a running watchdog writes the file again as soon as it goes.
+    const auto damage = [&](bool folder) {
+        const fs::path made = stateFolder / "damage";
+        if (folder) {
+            fs::create_directory(made);
+            writeAtomically(made / "inside", "x");
+            // A folder cannot be renamed over a file: removed, then put there before it comes back.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    fs::remove(pidFile);
+                    return ::rename(made.c_str(), pidFile.c_str()) == 0;
+                },
+                10));
+        } else {
+            ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
+            ASSERT_EQ(::rename(made.c_str(), pidFile.c_str()), 0);
+        }
+    };
+    const auto cpuSeconds = [&] {
+        const std::string text = readText("/proc/" + std::to_string(watchdog) + "/stat");
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && fields >> field; ++n)
+            if (n == 14 || n == 15) ticks += std::stod(field);
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    // The FIFO first: what the folder round sets aside stays.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "FIFO");
+        damage(folder);
+        ASSERT_TRUE(startBoth());
+        damage(folder);
+        EXPECT_TRUE(waitFor([&] { return announced() == std::to_string(watchdog) + "\n"; }, 10));
+        std::size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(stateFolder))
+            if (entry.path().filename().string().starts_with("guard.damaged-")) ++aside;
+        EXPECT_EQ(aside, folder ? 2u : 0u);
+        const double before = cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double used = cpuSeconds() - before;
+        std::printf("the watchdog used %.2f s of CPU in 2 s\n", used);
+        EXPECT_LT(used, 0.5);
+        std::vector<pid_t> pids{watchdog};
+        for (const auto& st : standinStarts(record)) pids.push_back(st.pid);
+        killAll(pids);
+        watchdog = 0;
+        fs::remove(record);
+    }
+}
+
+// Under a systemd unit with a watchdog interval it pings the manager's socket at half the
+// interval, from its own loop; the application it starts gets none of the manager's variables.
+TEST_F(GuardProgram, PingsAServiceManagerThatAsksForIt) {
+    const fs::path socketPath = dir.path / "notify";
+    const int manager = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(manager, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(manager, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    writeCommitment(600);
+    auto variables = env();
+    variables.push_back("NOTIFY_SOCKET=" + socketPath.string());
+    variables.push_back("WATCHDOG_USEC=400000");
+    watchdog = startProgram(guard, {}, variables, log);
+    ASSERT_GT(watchdog, 0);
+    for (int n = 0; n < 3; ++n) {
+        pollfd ready{manager, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << "no ping " << n + 1;
+        char message[64] = {};
+        ASSERT_EQ(::recv(manager, message, sizeof message - 1, 0), 10);
+        EXPECT_STREQ(message, "WATCHDOG=1");
+    }
+    ::close(manager);
+    ASSERT_TRUE(waitFor([&] { return starts() == 1; }, 10));
+    const std::string environment = readText("/proc/" + std::to_string(lastStart()) + "/environ");
+    EXPECT_EQ(environment.find("NOTIFY_SOCKET="), std::string::npos);
+    EXPECT_EQ(environment.find("WATCHDOG_USEC="), std::string::npos);
 }
 
 TEST_F(GuardProgram, EndsWhenTheApplicationIsRemoved) {

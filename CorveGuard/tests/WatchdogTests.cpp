@@ -106,6 +106,7 @@ TEST_F(WatchdogSim, PathsComeFromTheOwnExecutable) {
     EXPECT_EQ(p.guardURL, kState / "guard.json");
     EXPECT_EQ(p.crashesURL, kState / "crashes.log");
     EXPECT_EQ(p.pidURL, kState / "guard.pid");
+    EXPECT_EQ(p.lockURL, kState / "guard.lock");
     EXPECT_EQ(p.ledgerURLs[0], kState / "holds.json");
     EXPECT_EQ(p.ledgerURLs[1], fs::path("/home/u/.local/share/com.tembrook.corve.mac/holds.json"));
 
@@ -618,6 +619,31 @@ TEST_F(WatchdogSim, AnnouncesItsPid) {
         EXPECT_EQ(r.sim.readFile(r.paths.pidURL, 64), c.left);
         EXPECT_EQ(r.sim.endedBySignal, c.signal == 0 ? std::nullopt : std::optional<int>(c.signal));
         EXPECT_TRUE(r.sim.exitStatus);
+    }
+}
+
+// guard.lock tells this folder's watchdog: another watchdog (the very program) holding it keeps it;
+// any other holder keeps its lock only on a file set aside, and the watchdog locks a fresh one.
+TEST_F(WatchdogSim, TakesTheFolderLockFromAnyButAnotherWatchdog) {
+    for (const bool genuine : {true, false}) {
+        SCOPED_TRACE(genuine ? "another watchdog" : "another program");
+        Rig r;
+        const fs::path ownPath = r.sim.ownPath;
+        r.sim.writeFile(ownPath, "guard");
+        SimGuardPlatform::Process self{ownPath.string()};
+        r.sim.ownProcessID = r.sim.startProcess(self);
+        r.sim.writeFile("/usr/bin/flock", "flock");
+        const std::int32_t holder = r.sim.startProcess(genuine ? ownPath.string() : "/usr/bin/flock");
+        r.sim.writeFile(r.paths.lockURL, "");
+        r.sim.lockAnswer = {GuardPlatform::FileLock::Outcome::heldByAnother, holder};
+        r.start();
+        const fs::path aside = kState / "guard.damaged.lock";
+        EXPECT_EQ(r.sim.fileExists(aside), !genuine);
+        EXPECT_FALSE(r.sim.lockRequests.empty());
+        const std::string line =
+            "CorveGuard: the watchdog process " + std::to_string(holder) + " already serves this folder";
+        const auto texts = r.lineTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), genuine ? 1 : 0);
     }
 }
 

@@ -23,7 +23,10 @@ void RelaunchTracker::exited(bool crashed, double ranFor) {
 
 AppEnd classifyEnd(std::optional<ChildExit> child, bool crashRecorded) {
     if (!child) return crashRecorded ? AppEnd::crashed : AppEnd::unknown;
-    if (!child->signaled) return child->status == 0 ? AppEnd::clean : AppEnd::crashed;
+    if (!child->signaled) {
+        if (child->status == displayLostStatus) return AppEnd::killed;
+        return child->status == 0 ? AppEnd::clean : AppEnd::crashed;
+    }
     switch (child->status) {
     // The signals of a fault. Anyone may send them too: only the application's own record
     // tells its crash from a kill.

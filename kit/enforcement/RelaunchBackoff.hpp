@@ -18,12 +18,17 @@ inline constexpr double stableAfter = 300.0;
 double delay(std::int64_t beforeAttempt);
 } // namespace RelaunchBackoff
 
+// The exit status of the application when its display connection was ended from outside (another
+// client killed it, or the server went): no failure of its own, so it is answered as a kill.
+inline constexpr int displayLostStatus = 75;
+
 // How a run of the application ended, as the watchdog can see it.
 enum class AppEnd {
     clean,   // exit status 0: it quit
     crashed, // its own failure: a nonzero exit status, or a fault signal it recorded in its crash log
-    killed,  // a signal sent from outside (kill, terminate, interrupt, quit, hang-up …), or a fault
-             // signal it did not record: its own crash handler records every fault of its own
+    killed,  // a signal sent from outside (kill, terminate, interrupt, quit, hang-up …), a fault
+             // signal it did not record (its own crash handler records every fault of its own), or
+             // its display connection ended from outside (displayLostStatus)
     unknown, // no status could be seen (another parent reaped it first), and no crash record
 };
 

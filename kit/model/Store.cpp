@@ -4,6 +4,7 @@
 
 #include "kit/foundation/Json.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -167,17 +168,78 @@ fs::path Store::backupURL() const { return folderOf(url) / (url.stem().string() 
 
 fs::path Store::lockURL() const { return folderOf(url) / (url.filename().string() + ".lock"); }
 
-// Opened read-only: flock needs no write access, and closing a read-only descriptor tells folder
-// watchers nothing was written. Readers never create the file (a first start leaves the folder as
-// it was); writers do.
-Store::FileLock::FileLock(const fs::path& path, bool exclusive) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (exclusive ? O_CREAT : 0), 0600);
-    if (fd_ < 0) return;
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+namespace {
+
+// Opens the lock file as it must be: never waiting on what stands in its place (a FIFO), following
+// no link, and only a regular file; anything else there is set aside and the open tried once more.
+// Readers never create the file (a first start leaves the folder as it was); writers do.
+int openLockFile(const fs::path& path, bool create) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd;
+        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) return -1;
+            // A link (ELOOP) or anything else that cannot be opened as a plain file.
+            if (moveAside(path, ".lock").outcome != MovedAside::Outcome::moved) return -1;
+            continue;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+        ::close(fd);
+        if (moveAside(path, ".lock").outcome != MovedAside::Outcome::moved) return -1;
+    }
+    return -1;
+}
+
+// Seconds a load or save waits for another holder of the lock file before setting it aside.
+constexpr double kLockPatience = 5.0;
+
+enum class Locking { held, tooLong, failed };
+
+// Takes the lock, waiting at most `patience` seconds for whoever holds it. A load or a save holds
+// it for milliseconds; a holder that keeps it longer is not one of ours at work.
+Locking lockWithin(int fd, bool exclusive, double patience) {
+    double waited = 0;
+    long pause = 1'000'000; // nanoseconds, doubled up to 50 ms
+    while (true) {
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Locking::held;
         if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return Locking::failed;
+        if (waited >= patience) return Locking::tooLong;
+        const timespec step{0, pause};
+        ::nanosleep(&step, nullptr);
+        waited += static_cast<double>(pause) / 1e9;
+        pause = std::min(pause * 2, 50'000'000L);
+    }
+}
+
+// Whether fd is still the file at path (nobody set it aside or replaced it meanwhile).
+bool isFileAt(int fd, const fs::path& path) {
+    struct stat held {}, there {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+}
+
+} // namespace
+
+// Opened read-only: flock needs no write access, and closing a read-only descriptor tells folder
+// watchers nothing was written.
+Store::FileLock::FileLock(const fs::path& path, bool exclusive) {
+    fd_ = openLockFile(path, exclusive);
+    if (fd_ < 0) return;
+    const Locking first = lockWithin(fd_, exclusive, kLockPatience);
+    if (first == Locking::held) return;
+    // Held for too long: the file is set aside, so that its holder keeps a lock on a file no one
+    // else uses, and a fresh one is taken. Otherwise the operation goes ahead unordered.
+    const bool stuck = first == Locking::tooLong && isFileAt(fd_, path);
+    ::close(fd_);
+    fd_ = -1;
+    if (!stuck || moveAside(path, ".lock").outcome != MovedAside::Outcome::moved) return;
+    fd_ = openLockFile(path, exclusive);
+    if (fd_ >= 0 && lockWithin(fd_, exclusive, kLockPatience) != Locking::held) {
         ::close(fd_);
         fd_ = -1;
-        return;
     }
 }
 

@@ -26,7 +26,10 @@ namespace corve {
 //     seconds + ".json", with "-1", "-2" … before ".json" when that name is taken. They are never read
 //     or removed here;
 //   - a lock file, the main name plus ".lock", on which readers take a shared and writers an
-//     exclusive advisory lock, so that other processes' loads and saves are ordered against ours.
+//     exclusive advisory lock, so that other processes' loads and saves are ordered against ours. It is
+//     opened without waiting and without following a link; anything but a regular file there, or a
+//     lock someone holds for longer than 5 s, is set aside (stem + ".damaged-" + seconds + ".lock")
+//     and a fresh file locked.
 //
 // Nothing here throws (update() passes on its body's error): a failed write comes back as a
 // SaveResult, read failures become a Health, so that a damaged or read-only folder never keeps the

@@ -190,12 +190,20 @@ const DesktopEntry* DesktopEntrySet::byProgram(std::string_view program) const {
     return find(byProgram_, lowercased(program));
 }
 
+const DesktopEntry* DesktopEntrySet::byOwnProgram(std::string_view program) const {
+    if (program.empty()) return nullptr;
+    const auto key = lowercased(program);
+    if (sharedPrograms_.contains(key)) return nullptr;
+    return find(byProgram_, key);
+}
+
 void DesktopEntrySet::add(DesktopEntry entry) {
     const auto index = entries_.size();
     byID_.try_emplace(entry.id, index);
     byBundleID_.try_emplace(entry.bundleID, index);
     if (!entry.startupWMClass.empty()) byWindowClass_.try_emplace(lowercased(entry.startupWMClass), index);
-    if (!entry.program.empty()) byProgram_.try_emplace(lowercased(entry.program), index);
+    if (!entry.program.empty() && !byProgram_.try_emplace(lowercased(entry.program), index).second)
+        sharedPrograms_.insert(lowercased(entry.program));
     entries_.push_back(std::move(entry));
 }
 

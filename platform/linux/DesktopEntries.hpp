@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,8 @@ public:
     // StartupWMClass and the program's name, ignoring case.
     const DesktopEntry* byWindowClass(std::string_view windowClass) const;
     const DesktopEntry* byProgram(std::string_view program) const;
+    // The entry whose program this is, when no other entry starts the same program.
+    const DesktopEntry* byOwnProgram(std::string_view program) const;
 
     // Every folder read (the applications folders and their subfolders), and those that exist but
     // could not be read.
@@ -87,6 +90,7 @@ private:
 
     std::vector<DesktopEntry> entries_;
     Lookup byID_, byBundleID_, byWindowClass_, byProgram_;
+    std::set<std::string, std::less<>> sharedPrograms_; // lowercased, started by several entries
     std::vector<std::filesystem::path> foldersRead_, unreadable_;
 };
 

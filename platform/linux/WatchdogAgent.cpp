@@ -29,25 +29,11 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.systemd1");
 const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
-// A pid file holds a decimal number and a line feed; anything larger is not one.
-constexpr std::size_t kPidFileBound = 32;
 
 QString unitName() { return QString::fromUtf8(WatchdogAgent::kUnitName.data(), WatchdogAgent::kUnitName.size()); }
 
 std::string describe(const QDBusMessage& reply) {
     return reply.errorName().toStdString() + ": " + reply.errorMessage().toStdString();
-}
-
-std::optional<pid_t> parsePid(std::string_view text) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 2 || value > 0x7fffffff) return std::nullopt;
-    return static_cast<pid_t>(value);
 }
 
 // The one-letter state of /proc/<pid>/stat (after the command name, which may hold anything).
@@ -71,7 +57,7 @@ WatchdogAgent::Paths WatchdogAgent::pathsFor(const std::filesystem::path& guard,
                                              const std::filesystem::path& stateFolder) {
     return Paths{guard, config / "systemd" / "user" / std::string(kUnitName),
                  config / "autostart" / std::string(kAutostartName),
-                 stateFolder.empty() ? std::filesystem::path() : stateFolder / std::string(kPidFileName)};
+                 stateFolder.empty() ? std::filesystem::path() : stateFolder / std::string(kLockFileName)};
 }
 
 WatchdogAgent::Paths WatchdogAgent::defaultPaths() {
@@ -102,24 +88,46 @@ std::optional<std::string> WatchdogAgent::execStart(const std::filesystem::path&
     return value;
 }
 
-std::optional<std::string> WatchdogAgent::unitText(const std::filesystem::path& guard) {
+std::optional<std::string> WatchdogAgent::unitText(const std::filesystem::path& guard,
+                                                   const std::filesystem::path& dataHome) {
     auto exec = execStart(guard);
     if (!exec) return std::nullopt;
+    std::string environment;
+    if (!dataHome.empty()) {
+        const auto path = dataHome.string();
+        if (path.find_first_of("\n\r") != std::string::npos) return std::nullopt;
+        // Quoted by the unit file's rules; only the specifier sign is special here.
+        environment = "Environment=\"XDG_DATA_HOME=";
+        for (char c : path) {
+            if (c == '\\' || c == '"') environment += '\\';
+            if (c == '%') environment += c;
+            environment += c;
+        }
+        environment += "\"\n";
+    }
     // Restarted whenever it ends, however often: the default start limit would give up after a
-    // few quick restarts, and a watchdog killed again and again must still come back.
+    // few quick restarts, and a watchdog killed again and again must still come back. One that
+    // stops pinging (stopped with SIGSTOP) is ended and so restarted too.
     return "[Unit]\n"
            "Description=Stillwend watchdog\n"
            "StartLimitIntervalSec=0\n"
            "\n"
            "[Service]\n"
            "ExecStart=" +
-           *exec +
-           "\n"
+           *exec + "\n" + environment +
            "Restart=always\n"
            "RestartSec=1\n"
+           "WatchdogSec=" +
+           std::to_string(kWatchdogSeconds) +
+           "\n"
+           "NotifyAccess=main\n"
            "\n"
            "[Install]\n"
            "WantedBy=default.target\n";
+}
+
+std::filesystem::path WatchdogAgent::servedDataHome() const {
+    return paths_.lockFile.empty() ? std::filesystem::path() : paths_.lockFile.parent_path().parent_path();
 }
 
 bool WatchdogAgent::guardExists() const { return ::access(paths_.guard.c_str(), X_OK) == 0; }
@@ -165,7 +173,7 @@ ServiceStatus WatchdogAgent::status() const {
     if (!guardExists()) return ServiceStatus::notFound;
     if (manager() == Manager::autostart) return autostart_.status();
     // A unit written for another place of the program would start nothing: it counts as absent.
-    auto wanted = unitText(paths_.guard);
+    auto wanted = unitText(paths_.guard, servedDataHome());
     if (!wanted || posix::read(paths_.unitFile) != wanted) return ServiceStatus::notRegistered;
     QVariant state;
     if (call("GetUnitFileState", {unitName()}, &state)) return ServiceStatus::notRegistered;
@@ -185,7 +193,7 @@ std::optional<std::string> WatchdogAgent::registerService() {
 }
 
 std::optional<std::string> WatchdogAgent::registerWithSystemd() {
-    auto text = unitText(paths_.guard);
+    auto text = unitText(paths_.guard, servedDataHome());
     if (!text) return std::string("the watchdog's path cannot be written into a unit file");
     if (!posix::createDirectories(paths_.unitFile.parent_path()))
         return "cannot create " + paths_.unitFile.parent_path().string();
@@ -242,44 +250,33 @@ std::optional<char> WatchdogAgent::programState(pid_t pid) const {
     return *state == 'T' || *state == 't' ? 'T' : 'R';
 }
 
-std::optional<pid_t> WatchdogAgent::announcedPid() const {
-    if (paths_.pidFile.empty()) return std::nullopt;
-    // Never waits on what stands in its place (a FIFO) and follows no link.
-    const auto read = corve::posix::readRegularFile(paths_.pidFile, kPidFileBound);
-    if (!read) return std::nullopt;
-    return parsePid(read.content);
-}
-
-std::optional<pid_t> WatchdogAgent::unitMainPid() const {
-    QVariant path;
-    if (call("GetUnit", {unitName()}, &path)) return std::nullopt;
-    const auto object = qvariant_cast<QDBusObjectPath>(path);
-    if (object.path().isEmpty()) return std::nullopt;
-    auto message = QDBusMessage::createMethodCall(
-        kService, object.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    message << QStringLiteral("org.freedesktop.systemd1.Service") << QStringLiteral("MainPID");
-    const auto answer = bus_.call(message, QDBus::Block, kCallTimeoutMs);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
-    bool ok = false;
-    const uint pid = qvariant_cast<QDBusVariant>(answer.arguments().first()).variant().toUInt(&ok);
-    if (!ok || pid < 2 || pid > 0x7fffffff) return std::nullopt;
-    return static_cast<pid_t>(pid);
+std::optional<pid_t> WatchdogAgent::lockHolder() const {
+    if (paths_.lockFile.empty()) return std::nullopt;
+    // Never waits on what stands in its place (a FIFO) and follows no link. Read-only, and no lock
+    // of ours is ever taken on it: closing it drops nothing of the watchdog's.
+    int fd;
+    do fd = ::open(paths_.lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<pid_t> holder;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_GETLK, &probe) == 0 &&
+        probe.l_type != F_UNLCK && probe.l_pid > 1)
+        holder = probe.l_pid;
+    ::close(fd);
+    return holder;
 }
 
 ServiceProcess WatchdogAgent::process() const {
-    std::vector<pid_t> announced;
-    if (auto pid = announcedPid()) announced.push_back(*pid);
-    if (bus_.isConnected() && manager() == Manager::systemd)
-        if (auto pid = unitMainPid()) announced.push_back(*pid);
-    announced.insert(announced.end(), spawned_.begin(), spawned_.end());
+    std::vector<pid_t> candidates;
+    if (auto pid = lockHolder()) candidates.push_back(*pid);
+    // One we started may not have taken the lock yet; it was started for this folder.
+    candidates.insert(candidates.end(), spawned_.begin(), spawned_.end());
     std::optional<pid_t> stopped;
-    for (const pid_t pid : announced) {
-        const auto state = programState(pid);
-        if (state == 'R') return {ServiceProcess::State::running, pid};
-        if (state == 'T' && !stopped) stopped = pid;
-    }
-    // One that announced nothing (started before it did, or its file removed) still counts.
-    for (const pid_t pid : runningGuards()) {
+    for (const pid_t pid : candidates) {
         const auto state = programState(pid);
         if (state == 'R') return {ServiceProcess::State::running, pid};
         if (state == 'T' && !stopped) stopped = pid;
@@ -288,8 +285,13 @@ ServiceProcess WatchdogAgent::process() const {
     return {ServiceProcess::State::none, 0};
 }
 
-bool WatchdogAgent::continueProcess(std::int32_t pid) {
+bool WatchdogAgent::isThisFoldersGuard(pid_t pid) const {
     if (!programState(pid)) return false;
+    return lockHolder() == pid || std::find(spawned_.begin(), spawned_.end(), pid) != spawned_.end();
+}
+
+bool WatchdogAgent::continueProcess(std::int32_t pid) {
+    if (!isThisFoldersGuard(pid)) return false;
     return ::kill(pid, SIGCONT) == 0;
 }
 
@@ -303,8 +305,9 @@ bool WatchdogAgent::tellProgramReplaced(std::int32_t pid) {
 }
 
 bool WatchdogAgent::tellRecordChanged(std::int32_t pid, int holdEnd) {
-    // The watchdog takes the word only from the application's own process; it goes only to ours.
-    if (!programState(pid)) return false;
+    // The watchdog takes the word only from the application's own process; it goes only to ours,
+    // never to the watchdog of another state folder, which would take it for its own app's word.
+    if (!isThisFoldersGuard(pid)) return false;
     sigval value{};
     value.sival_int = holdEnd;
     return ::sigqueue(pid, SIGUSR1, value) == 0;
@@ -312,10 +315,9 @@ bool WatchdogAgent::tellRecordChanged(std::int32_t pid, int holdEnd) {
 
 std::vector<pid_t> WatchdogAgent::runningGuards() const {
     std::vector<pid_t> found;
-    const auto pids = processes_.allPIDs();
-    if (!pids) return found;
-    for (const std::int32_t pid : *pids)
-        if (programState(static_cast<pid_t>(pid))) found.push_back(static_cast<pid_t>(pid));
+    if (auto pid = lockHolder(); pid && programState(*pid)) found.push_back(*pid);
+    for (const pid_t pid : spawned_)
+        if (std::find(found.begin(), found.end(), pid) == found.end() && programState(pid)) found.push_back(pid);
     return found;
 }
 
@@ -342,8 +344,16 @@ std::optional<std::string> WatchdogAgent::spawnGuard() {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string program = paths_.guard.string();
     char* argv[] = {program.data(), nullptr};
+    // Ours, with the data folder this object serves: the watchdog serves the state folder in it.
+    std::vector<std::string> variables;
+    for (char** each = environ; *each; ++each)
+        if (!std::string_view(*each).starts_with("XDG_DATA_HOME=")) variables.emplace_back(*each);
+    if (!paths_.lockFile.empty()) variables.push_back("XDG_DATA_HOME=" + servedDataHome().string());
+    std::vector<char*> envp;
+    for (std::string& each : variables) envp.push_back(each.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) return "cannot start " + program + ": " + std::strerror(rc);

@@ -214,13 +214,16 @@ void X11Workspace::fetch(const std::vector<xcb_window_t>& ids) {
             }
         }
 
-        // A window drawn for a program on another machine belongs to no local process.
-        const std::string host = machine ? x11_properties::machine(*machine) : std::string();
-        const bool remote = !host.empty() && host != x_.hostName();
-        if (!remote && attributes) {
+        // The server's answer is the kernel's (the peer of a local connection), and no client can
+        // change it: it decides, whatever the window's properties say. Only where the server cannot
+        // tell does the window's own word count, and a window that says it was drawn for a program
+        // on another machine then belongs to no local process.
+        if (attributes) {
+            const std::string host = machine ? x11_properties::machine(*machine) : std::string();
+            const bool remote = !host.empty() && host != x_.hostName();
             if (serverPid > 0)
                 window.pid = serverPid;
-            else if (const auto claimed = pid ? x11_properties::pid(*pid) : std::nullopt)
+            else if (const auto claimed = pid ? x11_properties::pid(*pid) : std::nullopt; claimed && !remote)
                 window.pid = *claimed;
         }
         if (wmClass) {
@@ -326,24 +329,30 @@ void X11Workspace::addApp(std::int32_t pid, const std::vector<const Window*>& wi
 void X11Workspace::identify(RunningApp& app, const std::vector<const Window*>& windows) {
     const auto entries = entries_.entries();
     const DesktopEntry* entry = nullptr;
+    // First the program file the process runs, as the kernel tells it: a program started under
+    // another name (argv[0], --class, -name) is still itself. Only a program that one entry alone
+    // starts names it; one that several start (an interpreter, a launcher) tells nothing.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
+    if (!ec) {
+        auto name = exe.filename().string();
+        if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+        entry = entries->byOwnProgram(name);
+    }
+    // Then what the windows say, which any client may set.
     std::string gtkID;
     for (const auto* w : windows)
         if (!w->gtkApplicationID.empty()) gtkID = w->gtkApplicationID;
-    if (!gtkID.empty()) entry = entries->byID(gtkID);
+    if (!entry && !gtkID.empty()) entry = entries->byID(gtkID);
     for (std::size_t i = 0; !entry && i < windows.size(); ++i) {
         entry = entries->byWindowClass(windows[i]->windowClass);
         if (!entry) entry = entries->byWindowClass(windows[i]->instance);
     }
-    if (!entry) {
-        // Some programs name their windows after nothing in their entry (a browser with its own
-        // profile does): the program file can still tell.
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(app.pid) + "/exe", ec);
-        if (!ec) {
-            auto name = exe.filename().string();
-            if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
-            entry = entries->byProgram(name);
-        }
+    if (!entry && !ec) {
+        // A program several entries start, named after nothing else they say.
+        auto name = exe.filename().string();
+        if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+        entry = entries->byProgram(name);
     }
     std::string windowClass;
     for (const auto* w : windows) {

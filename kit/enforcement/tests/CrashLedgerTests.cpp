@@ -167,6 +167,8 @@ TEST(RelaunchTracker, ClassifiesTheEndOfARun) {
         {ChildExit{false, 0}, false, AppEnd::clean},
         {ChildExit{false, 0}, true, AppEnd::clean}, // a record of an earlier run's crash
         {ChildExit{false, 1}, false, AppEnd::crashed},
+        // Its display connection ended by another client (xkill): a kill from outside.
+        {ChildExit{false, displayLostStatus}, false, AppEnd::killed},
         {ChildExit{true, SIGKILL}, false, AppEnd::killed},
         {ChildExit{true, SIGKILL}, true, AppEnd::killed}, // a forged record changes nothing
         {ChildExit{true, SIGTERM}, false, AppEnd::killed},

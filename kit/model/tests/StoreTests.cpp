@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +225,43 @@ TEST_F(StoreTest, AnythingButASmallRegularFileIsDamageMovedAsideWithoutWaiting) 
             EXPECT_EQ(stateIn(backup()), good);
         }
     }
+}
+
+// The lock file is opened like every other file of ours: a FIFO, a folder or a link in its place is
+// set aside at once, and loads and saves go on with a fresh, regular lock file.
+TEST_F(StoreTest, DamagedLockFileIsSetAsideWithoutWaiting) {
+    using kittest::Damage;
+    const AppState good = sampleState(5);
+    for (const Damage damage : {Damage::fifo, Damage::folder, Damage::linkLoop, Damage::devZeroLink}) {
+        SCOPED_TRACE(kittest::name(damage));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(store->save(good));
+        kittest::makeDamaged(store->lockURL(), damage, "");
+
+        EXPECT_EQ(store->loadChecked().state, good);
+        EXPECT_TRUE(store->save(good));
+        struct stat info {};
+        ASSERT_EQ(::lstat(store->lockURL().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(kittest::keptAside(folder, "state.json.lock").size(), 1u);
+        EXPECT_EQ(stateIn(main()), good);
+    }
+}
+
+// Whoever holds the lock for longer than any load or save does keeps it on a file set aside; the
+// save goes through.
+TEST_F(StoreTest, LockHeldByAnotherForTooLongIsSetAside) {
+    const AppState good = sampleState(6);
+    ASSERT_TRUE(store->save(sampleState(1)));
+    const int holder = ::open(store->lockURL().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    EXPECT_TRUE(store->save(good));
+    EXPECT_EQ(stateIn(main()), good);
+    EXPECT_EQ(kittest::keptAside(folder, "state.json.lock").size(), 1u);
+    ::close(holder);
 }
 
 TEST_F(StoreTest, QuarantineNameClashAddsACounterAndDestroysNothing) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -48,7 +50,17 @@ TEST(WatchdogAgentUnit, ExecStartQuotesByTheUnitFileRules) {
     EXPECT_NE(text->find("\nRestartSec=1\n"), std::string::npos);
     EXPECT_EQ(text->find("StartLimitBurst"), std::string::npos);
     EXPECT_NE(text->find("[Install]\nWantedBy=default.target\n"), std::string::npos);
+    // Pinged within its interval: a stopped watchdog is ended and restarted by the manager.
+    EXPECT_NE(text->find("\nWatchdogSec=20\nNotifyAccess=main\n"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Environment="), std::string::npos);
     EXPECT_FALSE(WatchdogAgent::unitText("/a\rb"));
+
+    // The data folder of the state folder it serves, whatever the manager's environment says.
+    const auto pinned = WatchdogAgent::unitText("/opt/CorveGuard", "/home/a \"b\"/100%/data");
+    ASSERT_TRUE(pinned);
+    EXPECT_NE(pinned->find("\nEnvironment=\"XDG_DATA_HOME=/home/a \\\"b\\\"/100%%/data\"\n"), std::string::npos)
+        << *pinned;
+    EXPECT_FALSE(WatchdogAgent::unitText("/opt/CorveGuard", "/home/a\nb"));
 }
 
 // A watchdog program at a path with a space and a percent sign.
@@ -67,7 +79,8 @@ struct AgentWorld {
     platform::linux_backend::ProcTable processes;
     platform::testing::RecordingLogger logger;
     std::filesystem::path guard = installStandin(buses.dir);
-    WatchdogAgent::Paths paths = WatchdogAgent::pathsFor(guard, buses.dir / "config", buses.dir / "state");
+    // The state folder of the buses' data folder: the one a watchdog started with their environment serves.
+    WatchdogAgent::Paths paths = WatchdogAgent::pathsFor(guard, buses.dir / "config", buses.dir / "data" / "Corve");
     WatchdogAgent agent{runLoop, *buses.session, processes, logger, paths};
 
     ~AgentWorld() {
@@ -109,7 +122,7 @@ TEST(WatchdogAgentSystemd, RegistersThroughTheUserManagerInOrder) {
     EXPECT_EQ(manager.calledMethods(), (std::vector<std::string>{"Reload", "EnableUnitFiles", "StartUnit"}));
     std::ifstream unit(w.paths.unitFile);
     std::string text((std::istreambuf_iterator<char>(unit)), {});
-    EXPECT_EQ(text, *WatchdogAgent::unitText(w.guard));
+    EXPECT_EQ(text, *WatchdogAgent::unitText(w.guard, w.buses.dir / "data"));
     EXPECT_TRUE(w.agent.spawned().empty()) << "systemd starts it, not us";
 
     EXPECT_EQ(w.agent.status(), ServiceStatus::enabled);
@@ -190,48 +203,110 @@ TEST(WatchdogAgentFallback, TheWordToAWatchdogStillStartingWaitsForIt) {
     EXPECT_TRUE(waitUntil([&] { return platform::testing::hasExited(pid); })) << "SIGTERM ends it";
 }
 
-TEST(WatchdogAgentProcess, KnownByTheFileItRunsNeverByItsName) {
+// The process holding a write lock on the file, as the system tells anyone who asks; 0 for none.
+pid_t lockHolderOf(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+    ::close(fd);
+    return asked && probe.l_type != F_UNLCK ? probe.l_pid : 0;
+}
+
+TEST(WatchdogAgentProcess, KnownByTheLockOfItsFolderAndTheFileItRuns) {
     using State = platform::ServiceProcess::State;
     AgentWorld w;
-    std::filesystem::create_directories(w.buses.dir / "state");
-    auto announce = [&](pid_t pid) { std::ofstream(w.paths.pidFile, std::ios::trunc) << pid << "\n"; };
+    std::filesystem::create_directories(w.paths.lockFile.parent_path());
+    const std::string ours = "CORVE_STANDIN_LOCK=" + w.paths.lockFile.string();
+    const std::filesystem::path otherLock = w.buses.dir / "guard.lock";
     EXPECT_EQ(w.agent.process().state, State::none);
 
     // Look-alikes: another program under the watchdog's name and place in a bundle, and a copy of
-    // the watchdog's own bytes elsewhere; each announced in the pid file.
+    // the watchdog's own bytes elsewhere, each holding this folder's lock; and the very program
+    // holding the lock of another folder.
     const auto decoys = w.buses.dir / "Decoy.app/Contents/MacOS";
     std::filesystem::create_directories(decoys);
-    std::filesystem::copy_file("/bin/sleep", decoys / "CorveGuard");
+    std::filesystem::copy_file(CORVE_GUARD_STANDIN_PATH, decoys / "CorveGuard");
     std::filesystem::copy_file(w.guard, decoys / "Copy");
-    const pid_t sleeper = w.buses.start({(decoys / "CorveGuard").string(), "600"});
-    const pid_t copy = w.buses.start({(decoys / "Copy").string()});
-    for (const pid_t decoy : {sleeper, copy}) {
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists("/proc/" + std::to_string(decoy) + "/exe"); }));
-        announce(decoy);
-        platform::testing::spin(0.2);
-        EXPECT_EQ(w.agent.process().state, State::none) << decoy;
+    const std::pair<std::filesystem::path, std::filesystem::path> lookAlikes[] = {
+        {decoys / "CorveGuard", w.paths.lockFile}, {decoys / "Copy", w.paths.lockFile}, {w.guard, otherLock}};
+    for (const auto& [program, lock] : lookAlikes) {
+        SCOPED_TRACE(program.string());
+        const pid_t decoy = w.buses.start({program.string()}, {"CORVE_STANDIN_LOCK=" + lock.string()});
+        ASSERT_TRUE(waitUntil([&] { return lockHolderOf(lock) == decoy; }));
+        EXPECT_EQ(w.agent.process().state, State::none);
         EXPECT_FALSE(w.agent.continueProcess(decoy));
         // The record signal would end a look-alike: it is never sent to one.
         EXPECT_FALSE(w.agent.tellRecordChanged(decoy, -1));
+        EXPECT_TRUE(w.agent.runningGuards().empty());
         EXPECT_EQ(::kill(decoy, 0), 0);
+        platform::testing::endProcess(decoy);
     }
-    EXPECT_TRUE(w.agent.runningGuards().empty());
 
-    // The watchdog itself, announced: running; stopped; continued.
-    const pid_t real = w.buses.start({w.guard.string()});
-    announce(real);
+    // The watchdog itself holding this folder's lock: running; stopped; continued.
+    const pid_t real = w.buses.start({w.guard.string()}, {ours});
     ASSERT_TRUE(waitUntil([&] { return w.agent.process() == platform::ServiceProcess{State::running, real}; }));
     ::kill(real, SIGSTOP);
     ASSERT_TRUE(waitUntil([&] { return w.agent.process() == platform::ServiceProcess{State::stopped, real}; }));
     EXPECT_TRUE(w.agent.continueProcess(real));
     EXPECT_TRUE(waitUntil([&] { return w.agent.process().state == State::running; }));
-    // Not announced (the file gone, or a FIFO in its place): still found by the file it runs.
-    std::filesystem::remove(w.paths.pidFile);
-    ASSERT_EQ(::mkfifo(w.paths.pidFile.c_str(), 0600), 0);
-    EXPECT_EQ(w.agent.process(), (platform::ServiceProcess{State::running, real}));
     EXPECT_EQ(w.agent.runningGuards(), std::vector<pid_t>{real});
-    for (const pid_t pid : {sleeper, copy, real}) platform::testing::endProcess(pid);
+    platform::testing::endProcess(real);
     EXPECT_TRUE(waitUntil([&] { return w.agent.process().state == State::none; }));
+}
+
+// Two genuine watchdogs side by side, one for this state folder and one for another: only ours
+// counts. Killed, it is started again; the other is neither taken for it nor touched.
+TEST(WatchdogAgentProcess, AWatchdogOfAnotherFolderIsNotOurs) {
+    using State = platform::ServiceProcess::State;
+    AgentWorld w;
+    // The real watchdog, beside a program in the application's place (it ends where there is none).
+    const auto macos = w.buses.dir / "Real.app/Contents/MacOS";
+    std::filesystem::create_directories(macos);
+    std::filesystem::copy_file(CORVE_GUARD_PROGRAM_PATH, macos / "CorveGuard");
+    std::filesystem::copy_file("/bin/sleep", macos / "Corve");
+    w.paths.guard = macos / "CorveGuard";
+    WatchdogAgent agent{w.runLoop, *w.buses.session, w.processes, w.logger, w.paths};
+    pid_t other = 0;
+    struct Ending {
+        std::function<void()> fn;
+        ~Ending() { fn(); }
+    } ending{[&] {
+        for (const pid_t pid : agent.spawned()) platform::testing::endProcess(pid);
+        platform::testing::endProcess(other);
+    }};
+
+    std::vector<std::string> elsewhere;
+    for (const auto& each : w.buses.env)
+        if (!each.starts_with("XDG_DATA_HOME=")) elsewhere.push_back(each);
+    elsewhere.push_back("XDG_DATA_HOME=" + (w.buses.dir / "other").string());
+    other = platform::testing::spawnWith({w.paths.guard.string()}, elsewhere);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(w.buses.dir / "other/Corve/guard.lock"); }, 10));
+    platform::testing::spin(0.3);
+    EXPECT_EQ(agent.process().state, State::none);
+
+    const pid_t ours = w.buses.start({w.paths.guard.string()});
+    ASSERT_TRUE(waitUntil([&] { return agent.process() == platform::ServiceProcess{State::running, ours}; }, 10));
+    EXPECT_EQ(agent.runningGuards(), std::vector<pid_t>{ours});
+
+    ::kill(ours, SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return agent.process().state == State::none; }, 10));
+    EXPECT_TRUE(agent.runningGuards().empty());
+    // Without a user manager, registering starts a new watchdog for this folder.
+    ASSERT_EQ(agent.registerService(), std::nullopt);
+    ASSERT_EQ(agent.spawned().size(), 1u);
+    const pid_t started = agent.spawned().front();
+    ASSERT_TRUE(waitUntil([&] { return agent.process() == platform::ServiceProcess{State::running, started}; }, 10));
+    EXPECT_EQ(agent.runningGuards(), std::vector<pid_t>{started});
+    // Unregistering ends ours alone.
+    bool done = false;
+    agent.unregisterService([&](std::optional<std::string>) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(waitUntil([&] { return platform::testing::hasExited(started); }, 10));
+    EXPECT_EQ(::kill(other, 0), 0);
 }
 
 TEST(WatchdogAgentFallback, NoWatchdogProgramIsNotFound) {

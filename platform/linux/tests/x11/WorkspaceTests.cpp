@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -68,6 +69,43 @@ TEST(X11Workspace, NamesApplicationsByTheirDesktopEntries) {
         EXPECT_FALSE(app->isTerminated);
     }
     EXPECT_EQ(backend.workspace().ownPID(), ::getpid());
+}
+
+// What the kernel and the server say decides, never what a window says of itself: a program
+// started under an allowed app's class and name is still the program its file is, and a window whose
+// WM_CLIENT_MACHINE names another host and whose _NET_WM_PID names another process (as any client
+// may write them) is still its own process's.
+TEST(X11Workspace, TellsAnAppByItsProgramAndTheServerNeverByWhatItsWindowsSay) {
+    XSession session;
+    session.writeEntry("org.example.Allowed", "[Desktop Entry]\nType=Application\nName=Allowed\nExec=/usr/bin/true\n"
+                                              "StartupWMClass=AllowedApp\n");
+    session.writeEntry("org.example.XTerm", "[Desktop Entry]\nType=Application\nName=Blocked Terminal\nExec=xterm\n");
+    Backend backend(session);
+    const pid_t pid = session.start({"xterm", "-class", "AllowedApp", "-name", "AllowedApp"});
+    const xcb_window_t window = session.waitForWindow(pid);
+    ASSERT_NE(window, XCB_NONE);
+    auto app = waitForApp(backend.workspace(), pid);
+    ASSERT_TRUE(app && app->bundleID);
+    EXPECT_EQ(*app->bundleID, "org.example.XTerm");
+    EXPECT_EQ(app->name, "Blocked Terminal");
+
+    const std::string elsewhere = "elsewhere.example";
+    xcb_change_property(session.control, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
+                        8, static_cast<std::uint32_t>(elsewhere.size()), elsewhere.data());
+    const std::uint32_t another = 1;
+    xcb_change_property(session.control, XCB_PROP_MODE_REPLACE, window, session.atom("_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &another);
+    xcb_flush(session.control);
+    const auto listed = [&] {
+        const auto windows = backend.windowServer().windows(false);
+        return windows && std::any_of(windows->begin(), windows->end(),
+                                      [&](const WindowInfo& w) { return w.ownerPID == pid; });
+    };
+    ASSERT_TRUE(listed());
+    // The changed _NET_WM_PID makes the backend read the window again; it stays the process's.
+    EXPECT_FALSE(waitUntil([&] { return !listed(); }, 3.0));
+    ASSERT_TRUE(backend.workspace().application(pid));
+    EXPECT_FALSE(backend.workspace().application(pid)->isTerminated);
 }
 
 TEST(X11Workspace, PolicyFollowsTheKindsOfAnApplicationsWindows) {
@@ -271,9 +309,9 @@ TEST(X11Workspace, ActivateMovesTheActiveWindow) {
     EXPECT_EQ(backend.workspace().frontmostApplication()->pid, back);
 }
 
-// A window of ours that claims another process in _NET_WM_PID: the server knows it is ours. A
-// window that says it was drawn on another machine belongs to no local process.
-TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
+// Windows of ours that claim another process in _NET_WM_PID, one of them also another machine in
+// WM_CLIENT_MACHINE: the server knows both are ours, and its word decides.
+TEST(X11Workspace, FindsTheProcessThroughTheServerWhateverItsWindowsClaim) {
     XSession session;
     Backend backend(session);
     auto* c = session.control;
@@ -307,7 +345,7 @@ TEST(X11Workspace, FindsTheProcessThroughTheServerAndSkipsOtherMachines) {
     ASSERT_TRUE(windows);
     int ours = 0;
     for (const auto& w : *windows) ours += w.ownerPID == ::getpid();
-    EXPECT_EQ(ours, 1); // the local one only
+    EXPECT_EQ(ours, 2);
     (void)remote;
     (void)local;
 }
