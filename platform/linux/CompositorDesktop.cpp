@@ -67,9 +67,10 @@ CompositorDesktop::~CompositorDesktop() = default;
 std::int32_t CompositorDesktop::ownPID() const { return static_cast<std::int32_t>(::getpid()); }
 
 void CompositorDesktop::refresh() {
-    if (!alive_ || !connection_->isReady()) return;
+    if (!connection_->isReady()) return;
     auto state = connection_->read();
     if (!state) {
+        if (!alive_) return;
         alive_ = false;
         logger_.log(LogLevel::warning, kCategory,
                     "the compositor stopped answering: the workspace and the window list are unavailable");
@@ -78,6 +79,11 @@ void CompositorDesktop::refresh() {
         order_.clear();
         frontmost_.reset();
         return;
+    }
+    // A connection that reads again after it stopped (KWin started again and runs our script anew).
+    if (!alive_) {
+        alive_ = true;
+        logger_.log(LogLevel::info, kCategory, "the compositor answers again: the workspace is back");
     }
     state_ = std::move(*state);
     // A window put away while it had the focus: where the focus went next is the compositor's pick,
@@ -248,18 +254,24 @@ std::vector<const CompositorWindow*> CompositorDesktop::windowsOf(std::int32_t p
 
 bool CompositorDesktop::hide(std::int32_t pid) {
     if (!isAvailable() || !apps_.contains(pid)) return false;
+    // sway gives the focus to what is left where a window was put away, even when another had it
+    // (on another workspace, which it then shows): the focus goes back to the window that had it.
+    std::optional<CompositorWindow> elsewhere;
+    for (const auto& w : state_.windows)
+        if (w.focused && w.pid != pid) elsewhere = w;
     bool any = false;
     for (const auto* w : windowsOf(pid)) {
         if (w->stashed) continue;
-        const Stashed place{w->workspace, w->floating};
+        const StashRecord place{w->workspace, w->floating, w->frame, w->workspaceFocus};
         const bool focused = w->focused;
         const std::string id = w->id;
-        if (connection_->stash(*w)) {
+        if (connection_->stash(*w, place)) {
             stashed_[id] = place;
             if (focused) hidFocused_ = id;
             any = true;
         }
     }
+    if (any && elsewhere) connection_->focus(*elsewhere);
     return any || apps_.at(pid).isHidden;
 }
 
@@ -270,19 +282,40 @@ bool CompositorDesktop::unhide(std::int32_t pid) {
     for (const auto& w : state_.windows)
         if (w.focused && w.pid != pid) focused = w;
     bool any = false;
+    std::set<std::string> workspaces; // where windows came back
     for (const auto* w : windowsOf(pid)) {
         if (connection_->restoresOnlyItsOwn()) {
-            any = connection_->restore(*w, w->workspace, w->floating) || any;
+            any = connection_->restore(*w, StashRecord{w->workspace, w->floating, w->frame, false}) || any;
             continue;
         }
         // Only what this program put away comes back: the user's own scratchpad stays as it is. One
-        // we asked to put away that the compositor has not yet reported away comes back too.
+        // we asked to put away that the compositor has not yet reported away comes back too; one an
+        // earlier process of ours put away is found by the record the compositor keeps with it.
         const auto place = stashed_.find(w->id);
         if (!w->stashed && place == stashed_.end()) continue;
-        if (place != stashed_.end())
-            any = connection_->restore(*w, place->second.workspace, place->second.floating) || any;
-        else if (w->stashedByUs)
-            any = connection_->restore(*w, w->stashedFrom, w->stashedFloating) || any;
+        const StashRecord* record = place != stashed_.end() ? &place->second
+                                    : w->stashedByUs        ? &*w->stashedByUs
+                                                            : nullptr;
+        if (!record || !connection_->restore(*w, *record)) continue;
+        any = true;
+        workspaces.insert(record->workspace);
+        if (record->workspaceFocus) workspaceFocusBack_[record->workspace] = w->id;
+    }
+    // The window its workspace had focused gets that focus back, as the user left it there.
+    for (const auto& workspace : workspaces) {
+        const auto back = workspaceFocusBack_.find(workspace);
+        if (back == workspaceFocusBack_.end()) continue;
+        const auto window = std::find_if(state_.windows.begin(), state_.windows.end(),
+                                         [&](const CompositorWindow& w) { return w.id == back->second; });
+        if (window != state_.windows.end()) connection_->focus(*window);
+        // Kept while others hidden from there are still away.
+        const bool more = std::any_of(state_.windows.begin(), state_.windows.end(), [&](const CompositorWindow& w) {
+            if (!w.stashed || w.pid == pid) return false;
+            const auto place = stashed_.find(w.id);
+            const auto* record = place != stashed_.end() ? &place->second : w.stashedByUs ? &*w.stashedByUs : nullptr;
+            return record && record->workspace == workspace;
+        });
+        if (window == state_.windows.end() || !more) workspaceFocusBack_.erase(back);
     }
     if (any && focused) connection_->focus(*focused);
     return any;

@@ -15,6 +15,17 @@
 
 namespace platform::linux_backend {
 
+// Where a window was when this program put it out of sight, and how it looked there: what puts
+// it back as it was.
+struct StashRecord {
+    std::string workspace;
+    bool floating = false;
+    Rect bounds; // the window's frame as the compositor's move and resize commands take it
+    // The window its workspace had focused: the one focused there when the user comes back.
+    bool workspaceFocus = false;
+    friend bool operator==(const StashRecord&, const StashRecord&) = default;
+};
+
 // One toplevel window as a compositor's IPC describes it.
 struct CompositorWindow {
     std::string id;    // the compositor's own handle (sway's container id, Hyprland's address)
@@ -23,18 +34,21 @@ struct CompositorWindow {
     std::int32_t pid = 0; // from the compositor, which knows the client's socket peer
     bool focused = false;
     bool stashed = false; // in the scratchpad or a special workspace: out of sight
-    // Put out of sight by this program (by any of its processes): where it came from, as the
-    // compositor keeps it (a sway mark; Hyprland: the workspace its output shows).
-    bool stashedByUs = false;
-    std::string stashedFrom;
-    bool stashedFloating = false;
-    std::string stashMark;
+    // Put out of sight by this program (by any of its processes, a killed one too): where it was,
+    // as the compositor keeps it with the window (a sway mark, a Hyprland tag).
+    std::optional<StashRecord> stashedByUs;
+    std::string stashMark; // the compositor's own form of that record, taken off when it comes back
     bool onScreen = false; // on a workspace an output shows
     bool floating = false;
     bool fullscreen = false; // where the connection tells it
+    // The one its workspace has focused (or had last, on a workspace not shown).
+    bool workspaceFocus = false;
     std::string output;
     std::string workspace;
     Rect bounds;
+    // With the title bar the compositor draws above `bounds`, where it draws one: what its move and
+    // resize commands take.
+    Rect frame;
     friend bool operator==(const CompositorWindow&, const CompositorWindow&) = default;
 };
 
@@ -63,10 +77,10 @@ public:
     // `changed` runs on the main loop whenever windows, focus or outputs may have changed.
     virtual void subscribe(std::function<void()> changed) = 0;
     // Out of sight without closing: the scratchpad or a special workspace; the compositor keeps
-    // where it came from where it can.
-    virtual bool stash(const CompositorWindow& window) = 0;
-    // Back onto the workspace it was taken from, tiled or floating as it was (some compositors focus it too).
-    virtual bool restore(const CompositorWindow& window, const std::string& workspace, bool floating) = 0;
+    // `record` with the window where it can, for any later process of this program.
+    virtual bool stash(const CompositorWindow& window, const StashRecord& record) = 0;
+    // Back as `record` says: its workspace, tiled or floating, its size (some compositors focus it too).
+    virtual bool restore(const CompositorWindow& window, const StashRecord& record) = 0;
     // True when the compositor's side keeps which windows it put away for us, in order with our
     // requests, and restores only those: then every window is asked for, whatever the state we last read.
     virtual bool restoresOnlyItsOwn() const { return false; }
@@ -128,10 +142,6 @@ public:
     void refresh();
 
 private:
-    struct Stashed {
-        std::string workspace;
-        bool floating = false;
-    };
     struct Presented {
         std::string title;
         Rect frame;
@@ -170,8 +180,12 @@ private:
     std::map<std::int32_t, RunningApp> apps_;
     std::vector<std::int32_t> order_;
     std::optional<std::int32_t> frontmost_;
-    std::map<std::string, Stashed> stashed_; // windows this backend put out of sight
+    std::map<std::string, StashRecord> stashed_; // windows this backend put out of sight
     std::optional<Presented> presented_;
+    // By workspace, the window put back that its workspace had focused: given that focus again after
+    // each window shown there later (the compositor gives it to what it shows), while windows hidden
+    // with it are still away.
+    std::map<std::string, std::string> workspaceFocusBack_;
     std::optional<std::string> hidFocused_; // a window put away while it had the focus, until it has not
     // The compositor picked where the focus went after such a hide and the panel takes it back: the
     // front app stays as it was until the panel has it (or the hold ends).

@@ -194,10 +194,18 @@ GnomeShellDesktop::GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Cloc
                                      "NameOwnerChanged", lifetime_.guard([this](const QDBusMessage& message) {
                                          const auto args = message.arguments();
                                          if (args.size() < 3 || args.at(0).toString() != kService) return;
-                                         if (args.at(2).toString().isEmpty())
+                                         // The Shell ended or started again (a restart): the
+                                         // extension's name goes and comes with it.
+                                         if (args.at(2).toString().isEmpty()) {
+                                             if (ready_)
+                                                 logger_.log(LogLevel::warning, kCategory,
+                                                             "GNOME Shell left the session bus: the workspace is "
+                                                             "unavailable until it is back");
+                                             shellLeft_ = true;
                                              lost();
-                                         else if (!install_)
+                                         } else if (!install_) {
                                              connectExtension(false);
+                                         }
                                      }));
     // Signals come from the name's current owner only, and the extension sends them to us alone.
     frontmostChanged_ = std::make_unique<DBusSignal>(bus_, kService, kPath, kInterface, "FrontmostChanged",
@@ -325,6 +333,8 @@ bool GnomeShellDesktop::take(const Reading& reading) {
     }
     if (!isError(monitors)) screens_ = readMonitors(monitors);
     if (!ready_ && presented_) sendPresent();
+    if (!ready_ && std::exchange(shellLeft_, false))
+        logger_.log(LogLevel::info, kCategory, "GNOME Shell is back: the workspace answers again");
     ready_ = true;
     if (!isError(focus) && !focus.arguments().isEmpty()) focusPid_ = focusPid(focus.arguments().at(0));
     applyWindows(readWindows(windows));

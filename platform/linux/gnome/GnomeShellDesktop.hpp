@@ -125,7 +125,8 @@ private:
     std::unique_ptr<InputIdle> idle_;
     std::unique_ptr<DBusSignal> ownerChanged_, frontmostChanged_, windowsChanged_;
     bool ready_ = false;
-    bool started_ = false; // applications found at the first reading were not launched now: no event
+    bool shellLeft_ = false; // the Shell's extension left the bus: its return is told
+    bool started_ = false;   // applications found at the first reading were not launched now: no event
     bool refreshing_ = false;
     bool refreshAgain_ = false;
     std::vector<Window> windows_;

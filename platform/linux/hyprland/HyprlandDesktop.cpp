@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/linux/IpcSocket.hpp"
@@ -16,6 +18,10 @@ using nlohmann::json;
 
 constexpr std::string_view kSpecial = "special:stillwend";
 constexpr std::size_t kAnswerLimit = 16u << 20;
+// A window this program put on its special workspace carries a tag with where it was, so that any
+// of its processes can bring it back as it was: "<prefix><floating 0|1>:<workspace focus 0|1>:
+// <x>_<y>_<width>_<height>:<workspace>" (dispatch lines split on commas, semicolons and spaces).
+constexpr std::string_view kStashTag = "stillwend:";
 
 std::string stringOf(const json& node, const char* key) {
     auto found = node.find(key);
@@ -34,6 +40,44 @@ bool isPlainName(std::string_view text) {
     return !text.empty() && text.size() < 128 && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
     });
+}
+
+std::string stashTagFor(const StashRecord& r) {
+    const auto number = [](double v) { return std::to_string(std::llround(v)); };
+    return std::string(kStashTag) + (r.floating ? "1:" : "0:") + (r.workspaceFocus ? "1:" : "0:") + number(r.bounds.x) +
+           "_" + number(r.bounds.y) + "_" + number(r.bounds.width) + "_" + number(r.bounds.height) + ":" + r.workspace;
+}
+
+// The record a tag of ours carries; none for another tag. Hyprland lists a tag set by a dispatch
+// with a "*" after it.
+std::optional<StashRecord> stashRecordOf(std::string_view tag) {
+    if (tag.ends_with('*')) tag.remove_suffix(1);
+    if (!tag.starts_with(kStashTag)) return std::nullopt;
+    tag.remove_prefix(kStashTag.size());
+    std::string_view fields[3];
+    for (auto& field : fields) {
+        const auto colon = tag.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        field = tag.substr(0, colon);
+        tag.remove_prefix(colon + 1);
+    }
+    if ((fields[0] != "0" && fields[0] != "1") || (fields[1] != "0" && fields[1] != "1") || !isPlainName(tag))
+        return std::nullopt;
+    double numbers[4];
+    std::string_view geometry = fields[2];
+    for (int i = 0; i < 4; ++i) {
+        const auto end = i < 3 ? geometry.find('_') : geometry.size();
+        if (end == std::string_view::npos) return std::nullopt;
+        long long value = 0;
+        const auto part = geometry.substr(0, end);
+        const auto [last, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc() || last != part.data() + part.size() || value < -1000000 || value > 1000000)
+            return std::nullopt;
+        numbers[i] = static_cast<double>(value);
+        geometry.remove_prefix(std::min(geometry.size(), end + 1));
+    }
+    return StashRecord{std::string(tag), fields[0] == "1", Rect{numbers[0], numbers[1], numbers[2], numbers[3]},
+                       fields[1] == "1"};
 }
 
 class HyprlandConnection final : public CompositorConnection {
@@ -63,15 +107,27 @@ public:
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { onEvents(); });
     }
 
-    bool stash(const CompositorWindow& w) override {
+    bool stash(const CompositorWindow& w, const StashRecord& record) override {
+        // A Hyprland without tags (before 0.40) still hides: the record is asked for on its own.
+        if (isPlainName(record.workspace)) dispatch({"tagwindow +" + stashTagFor(record) + " address:" + w.id}, w);
         return dispatch({"movetoworkspacesilent " + std::string(kSpecial) + ",address:" + w.id}, w);
     }
 
-    bool restore(const CompositorWindow& w, const std::string& workspace, bool floating) override {
-        if (!isPlainName(workspace)) return false;
-        std::vector<std::string> lines{"movetoworkspacesilent name:" + workspace + ",address:" + w.id};
-        if (!floating) lines.push_back("settiled address:" + w.id);
-        return dispatch(lines, w);
+    bool restore(const CompositorWindow& w, const StashRecord& record) override {
+        if (!isPlainName(record.workspace)) return false;
+        std::vector<std::string> lines{"movetoworkspacesilent name:" + record.workspace + ",address:" + w.id};
+        if (!record.floating) {
+            lines.push_back("settiled address:" + w.id);
+        } else if (record.bounds.width > 0 && record.bounds.height > 0) {
+            const auto number = [](double v) { return std::to_string(std::llround(v)); };
+            lines.push_back("resizewindowpixel exact " + number(record.bounds.width) + " " +
+                            number(record.bounds.height) + ",address:" + w.id);
+            lines.push_back("movewindowpixel exact " + number(record.bounds.x) + " " + number(record.bounds.y) +
+                            ",address:" + w.id);
+        }
+        if (!dispatch(lines, w)) return false;
+        if (!w.stashMark.empty()) dispatch({"tagwindow -" + w.stashMark + " address:" + w.id}, w);
+        return true;
     }
 
     bool focus(const CompositorWindow& w) override { return dispatch({"focuswindow address:" + w.id}, w); }
@@ -193,8 +249,21 @@ std::optional<CompositorState> parseHyprlandState(const std::string& clientsText
                 w.workspace = stringOf(*ws, "name");
             }
             w.stashed = w.workspace.starts_with("special:");
-            w.stashedByUs = w.workspace == kSpecial;
-            if (w.stashedByUs && activeNames.contains(monitor)) w.stashedFrom = activeNames[monitor];
+            if (w.workspace == kSpecial) {
+                for (const auto& tag : c.value("tags", json::array())) {
+                    if (!tag.is_string()) continue;
+                    auto text = tag.get<std::string>();
+                    if (auto record = stashRecordOf(text)) {
+                        w.stashedByUs = std::move(record);
+                        if (text.ends_with('*')) text.pop_back();
+                        w.stashMark = text;
+                    }
+                }
+                // Put away by an earlier form of this program, without a record: back to the
+                // workspace its monitor shows, tiled.
+                if (!w.stashedByUs && activeNames.contains(monitor))
+                    w.stashedByUs = StashRecord{activeNames[monitor], false, {}, false};
+            }
             const bool shown = (shownWorkspace.contains(monitor) && shownWorkspace[monitor] == workspaceID) ||
                                (w.stashed && shownSpecial.contains(monitor) && shownSpecial[monitor] == workspaceID);
             w.onScreen = shown && !c.value("hidden", false) && !(w.stashed && w.workspace == kSpecial);
@@ -204,8 +273,15 @@ std::optional<CompositorState> parseHyprlandState(const std::string& clientsText
                 w.bounds.x = (*at)[0].get<double>(), w.bounds.y = (*at)[1].get<double>();
             if (auto size = c.find("size"); size != c.end() && size->is_array() && size->size() == 2)
                 w.bounds.width = (*size)[0].get<double>(), w.bounds.height = (*size)[1].get<double>();
+            w.frame = w.bounds;
             ordered.emplace_back(history, std::move(w));
         }
+        // Each workspace's focus is its most recently focused window.
+        std::map<std::string, long long> latest;
+        for (const auto& [history, w] : ordered)
+            if (!w.stashed && (!latest.contains(w.workspace) || history < latest[w.workspace]))
+                latest[w.workspace] = history;
+        for (auto& [history, w] : ordered) w.workspaceFocus = !w.stashed && latest[w.workspace] == history;
         // The focus history orders them: the most recently focused first.
         std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
             if (a.second.onScreen != b.second.onScreen) return a.second.onScreen;

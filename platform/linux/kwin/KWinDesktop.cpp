@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -20,8 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Files.hpp"
 #include "platform/linux/SessionIdle.hpp"
 #include "platform/linux/kwin/KWinScriptText.hpp"
+#include "posix/ProcFiles.hpp"
 
 namespace platform::linux_backend {
 namespace {
@@ -33,6 +37,10 @@ constexpr auto kScriptingPath = "/Scripting";
 constexpr auto kScriptingInterface = "org.kde.kwin.Scripting";
 constexpr int kCallTimeoutMs = 2000;
 constexpr std::string_view kPlaceholder = "@CORVE_SERVICE@";
+// How often and how far apart a KWin that came back is asked to load the script while its
+// scripting service is not up yet: 10 s in all.
+constexpr int kReloadAttempts = 40;
+constexpr int kReloadIntervalMs = 250;
 
 Rect rectFrom(const json& value) {
     if (!value.is_object()) return {};
@@ -57,9 +65,12 @@ public:
         : bus_(std::move(bus)), logger_(logger), options_(options), endpoint_(*this) {
         keepAlive_.setSingleShot(true);
         QObject::connect(&keepAlive_, &QTimer::timeout, [this] { answerPending(); });
+        retry_.setSingleShot(true);
+        QObject::connect(&retry_, &QTimer::timeout, [this] { reload(retryAttempt_); });
     }
 
     ~KWinConnection() override {
+        retry_.stop();
         // Requests still queued reach the script before it is unloaded: KWin reads in order. Those
         // queued after the script's last fetch (two requests in a row) wait for its next one, briefly.
         answerPending();
@@ -80,6 +91,10 @@ public:
         }
         if (registered_) bus_.unregisterObject(kKWinScriptPath);
         removeScriptFile();
+        if (!recordFile_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(recordFile_, ec);
+        }
     }
 
     // Loads and starts the script and waits for its first report; empty when it came, else why not.
@@ -88,6 +103,7 @@ public:
         const auto owner = bus_.interface()->serviceOwner(kKWinService);
         if (!owner.isValid() || owner.value().isEmpty()) return "org.kde.KWin is not on the session bus";
         owner_ = owner.value();
+        runtimeDir_ = runtimeDir;
         watcher_ = std::make_unique<QDBusServiceWatcher>(kKWinService, bus_, QDBusServiceWatcher::WatchForOwnerChange);
         QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
                          [this](const QString&, const QString&, const QString& newOwner) { ownerChanged(newOwner); });
@@ -100,10 +116,11 @@ public:
         registered_ = true;
 
         plugin_ = QString("corve-%1").arg(::getpid());
-        // A script of this name left behind by an earlier run goes first (KWin takes calls in order).
-        auto unload = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
-        unload << plugin_;
-        bus_.send(unload);
+        // Scripts of earlier runs that were killed, and one of this name, go first (KWin takes calls in order).
+        unloadStaleScripts();
+        unloadScript(plugin_);
+        // Kept before the load: a run killed any time after it leaves a script that is found.
+        writeRecord();
         auto load = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "loadScript");
         load << QString::fromStdString(scriptFile_.string()) << plugin_;
         // KWin takes its name before its scripting service is up (at session start): a short wait.
@@ -162,10 +179,9 @@ public:
 
     void subscribe(std::function<void()> changed) override { changed_ = std::move(changed); }
 
-    bool stash(const CompositorWindow& window) override { return request("minimize", window); }
-    bool restore(const CompositorWindow& window, const std::string&, bool) override {
-        return request("unminimize", window);
-    }
+    // KWin keeps a minimized window's place, size and desktop itself.
+    bool stash(const CompositorWindow& window, const StashRecord&) override { return request("minimize", window); }
+    bool restore(const CompositorWindow& window, const StashRecord&) override { return request("unminimize", window); }
     // The script keeps what it minimized for us and carries out requests in order.
     bool restoresOnlyItsOwn() const override { return true; }
     bool focus(const CompositorWindow& window) override { return request("activate", window); }
@@ -198,7 +214,7 @@ private:
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
         if (!message.interface().isEmpty() && message.interface() != kKWinScriptInterface) return false;
         // Only KWin itself speaks for the windows: any other connection is turned away.
-        if (lost_ || message.service() != owner_) {
+        if (owner_.isEmpty() || message.service() != owner_) {
             bus_.send(message.createErrorReply(QDBusError::AccessDenied, "only KWin may call this object"));
             return true;
         }
@@ -211,6 +227,8 @@ private:
                 return true;
             }
             state_ = std::move(*parsed);
+            // A KWin that came back runs our script again: the workspace is back.
+            lost_ = false;
             // KWin has read the script by the time it runs.
             removeScriptFile();
             if (waiting_) waiting_->quit();
@@ -253,13 +271,108 @@ private:
     }
 
     void ownerChanged(const QString& newOwner) {
-        if (lost_ || newOwner == owner_) return;
+        if (newOwner == owner_) return;
         // KWin went away or was replaced: the script went with it and nothing it reported holds.
+        const bool wasLost = lost_;
         lost_ = true;
         loaded_ = false;
         pending_.reset();
         requests_.clear();
-        if (changed_) changed_();
+        state_.reset();
+        owner_ = newOwner;
+        retry_.stop();
+        if (!wasLost && changed_) changed_();
+        // A KWin that started again (a restart, or a crash it came back from) gets our script again.
+        if (!newOwner.isEmpty()) reload(0);
+    }
+
+    // Loads and starts the script in a KWin that took the name while this program runs, without
+    // waiting on it: its first report brings the workspace back. KWin takes its name before its
+    // scripting service is up: the load is tried again for a while.
+    void reload(int attempt) {
+        if (owner_.isEmpty() || loaded_) return;
+        const auto script = kwinScriptFor(bus_.baseService().toStdString());
+        if (!script) return;
+        if (scriptFile_.empty())
+            if (auto error = writeScriptFile(*script, runtimeDir_); !error.empty())
+                return logger_.log(LogLevel::warning, CompositorDesktop::kCategory, "KWin is back, but " + error);
+        unloadScript(plugin_);
+        auto load = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "loadScript");
+        load << QString::fromStdString(scriptFile_.string()) << plugin_;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(load, kCallTimeoutMs), &retry_);
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [this, attempt, owner = owner_](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (owner != owner_ || loaded_) return;
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toInt() >= 0) {
+                    loaded_ = true;
+                    bus_.send(
+                        QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start"));
+                    return;
+                }
+                if (attempt + 1 >= kReloadAttempts) {
+                    logger_.log(
+                        LogLevel::warning, CompositorDesktop::kCategory,
+                        "KWin is back, but does not load our script (" + reply.errorMessage().toStdString() + ")");
+                    removeScriptFile();
+                    return;
+                }
+                retryAttempt_ = attempt + 1;
+                retry_.start(kReloadIntervalMs);
+            });
+    }
+
+    void unloadScript(const QString& plugin) {
+        auto unload = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "unloadScript");
+        unload << plugin;
+        bus_.send(unload);
+    }
+
+    // Each run keeps a record of the script it loaded in the runtime folder (its name, and its
+    // process's start, so that a process id used again is told apart) until it unloads it. A run
+    // that was killed left its script loaded, answering no one: the next start unloads it.
+    std::filesystem::path recordFolder() const {
+        if (!runtimeDir_ || runtimeDir_->empty()) return {};
+        return std::filesystem::path(*runtimeDir_) / "corve-kwin-scripts";
+    }
+
+    static std::optional<std::string> startOf(std::int32_t pid) {
+        const auto text = posix::read("/proc/" + std::to_string(pid) + "/stat");
+        const auto stat = text ? corve::posix::readProcStat(*text) : std::nullopt;
+        if (!stat || !stat->startTicks) return std::nullopt;
+        return std::to_string(*stat->startTicks);
+    }
+
+    void writeRecord() {
+        const auto folder = recordFolder();
+        const auto start = startOf(static_cast<std::int32_t>(::getpid()));
+        if (folder.empty() || !start || !recordFile_.empty()) return;
+        recordFile_ = folder / plugin_.toStdString();
+        if (!posix::createDirectories(folder) || !posix::writeAtomically(recordFile_, *start)) recordFile_.clear();
+    }
+
+    void unloadStaleScripts() {
+        const auto folder = recordFolder();
+        std::error_code ec;
+        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const auto name = entry.path().filename().string();
+            std::int32_t pid = 0;
+            const auto digits = std::string_view(name).substr(std::min<std::size_t>(name.size(), 6));
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+            if (!name.starts_with("corve-") || error != std::errc() || end != digits.data() + digits.size() ||
+                pid <= 0 || pid == ::getpid())
+                continue;
+            const auto recorded = posix::read(entry.path(), 64);
+            if (recorded && startOf(pid) == *recorded) continue; // that run goes on
+            unloadScript(QString::fromStdString(name));
+            std::filesystem::remove(entry.path(), ec);
+            logger_.log(
+                LogLevel::info, CompositorDesktop::kCategory,
+                "unloaded the KWin script " + name + " of a run of this program that ended without unloading it");
+        }
     }
 
     std::string writeScriptFile(const std::string& script, const std::optional<std::string>& runtimeDir) {
@@ -295,6 +408,10 @@ private:
     Endpoint endpoint_;
     QTimer keepAlive_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
+    QTimer retry_; // the next load into a KWin that came back
+    int retryAttempt_ = 0;
+    std::optional<std::string> runtimeDir_;
+    std::filesystem::path recordFile_;
     QString owner_;
     QString plugin_;
     std::filesystem::path scriptFile_;
@@ -345,6 +462,7 @@ std::optional<CompositorState> parseKWinReport(const std::string& report) {
         window.floating = true;
         window.output = stringAt(w, "output");
         window.bounds = rectFrom(w.value("frame", json()));
+        window.frame = window.bounds;
         state.windows.push_back(std::move(window));
     }
     if (const auto outputs = root.find("outputs"); outputs != root.end() && outputs->is_array()) {

@@ -6,8 +6,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "platform/linux/IpcSocket.hpp"
@@ -23,9 +26,53 @@ constexpr std::uint32_t kSubscribe = 2;
 constexpr std::uint32_t kGetTree = 4;
 constexpr std::size_t kHeader = 14;
 constexpr std::uint32_t kMaxPayload = 64u << 20;
-// Marks a window this program moved to the scratchpad: "<prefix><floating 0|1>:<workspace>". Any
-// of its processes can bring it back where it was.
+// Marks a window this program moved to the scratchpad with where it was, so that any of its
+// processes can bring it back as it was: "<prefix><con id>:<floating 0|1>:<workspace focus 0|1>:
+// <x>,<y>,<width>,<height>:<workspace>". sway keeps a mark on one container only: the container's
+// own id makes each window's mark its own.
 constexpr std::string_view kStashMark = "_stillwend_hidden:";
+
+std::string stashMarkFor(const std::string& id, const StashRecord& r) {
+    const auto number = [](double v) { return std::to_string(std::llround(v)); };
+    return std::string(kStashMark) + id + ":" + (r.floating ? "1:" : "0:") + (r.workspaceFocus ? "1:" : "0:") +
+           number(r.bounds.x) + "," + number(r.bounds.y) + "," + number(r.bounds.width) + "," +
+           number(r.bounds.height) + ":" + r.workspace;
+}
+
+// The record a mark of ours carries for the container `id`; none for another mark, or one that
+// names another container (sway moved it on, or an older form).
+std::optional<StashRecord> stashRecordOf(std::string_view mark, std::string_view id) {
+    if (!mark.starts_with(kStashMark)) return std::nullopt;
+    mark.remove_prefix(kStashMark.size());
+    std::string_view fields[4];
+    for (auto& field : fields) {
+        const auto colon = mark.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        field = mark.substr(0, colon);
+        mark.remove_prefix(colon + 1);
+    }
+    if (fields[0] != id || (fields[1] != "0" && fields[1] != "1") || (fields[2] != "0" && fields[2] != "1"))
+        return std::nullopt;
+    double numbers[4];
+    std::string_view geometry = fields[3];
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = i < 3 ? geometry.find(',') : geometry.size();
+        if (comma == std::string_view::npos) return std::nullopt;
+        long long value = 0;
+        const auto part = geometry.substr(0, comma);
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc() || end != part.data() + part.size() || value < -1000000 || value > 1000000)
+            return std::nullopt;
+        numbers[i] = static_cast<double>(value);
+        geometry.remove_prefix(std::min(geometry.size(), comma + 1));
+    }
+    StashRecord record;
+    record.floating = fields[1] == "1";
+    record.workspaceFocus = fields[2] == "1";
+    record.bounds = Rect{numbers[0], numbers[1], numbers[2], numbers[3]};
+    record.workspace = std::string(mark);
+    return record;
+}
 
 std::string message(std::uint32_t type, std::string_view payload) {
     std::string out(kMagic);
@@ -61,10 +108,13 @@ struct Walk {
     CompositorState state;
     std::vector<CompositorWindow> floating, tiled, hidden;
 
-    void visit(const json& node, const std::string& output, const std::string& workspace, bool shown, bool floating_) {
+    // `focusPath`: the node is its workspace's focus, or holds it.
+    void visit(const json& node, const std::string& output, const std::string& workspace, bool shown, bool floating_,
+               bool focusPath) {
         const auto type = stringOf(node, "type");
         std::string out = output, ws = workspace;
         bool visible = shown;
+        bool onFocusPath = focusPath;
         if (type == "output") {
             out = stringOf(node, "name");
             if (out != "__i3") {
@@ -77,6 +127,7 @@ struct Walk {
             visible = out != "__i3" && node.value("active", true);
         } else if (type == "workspace") {
             ws = stringOf(node, "name");
+            onFocusPath = ws != "__i3_scratch";
         }
         const bool isView = (type == "con" || type == "floating_con") && node.contains("pid") &&
                             node["pid"].is_number_integer() && !node.value("nodes", json::array()).size() &&
@@ -95,27 +146,40 @@ struct Walk {
             w.onScreen = !w.stashed && node.value("visible", visible);
             w.floating = floating_ || type == "floating_con";
             w.fullscreen = node.value("fullscreen_mode", 0) != 0;
+            w.workspaceFocus = !w.stashed && focusPath;
             w.output = w.stashed ? std::string() : out;
             w.workspace = w.stashed ? std::string() : ws;
             w.bounds = rectOf(node);
+            w.frame = w.bounds;
+            // sway tells the window's area below its title bar; its commands take the whole.
+            if (const auto deco = node.find("deco_rect"); deco != node.end() && deco->is_object()) {
+                const double title = std::max(0.0, deco->value("height", 0.0));
+                w.frame.y -= title;
+                w.frame.height += title;
+            }
             for (const auto& mark : node.value("marks", json::array())) {
                 if (!mark.is_string()) continue;
                 const auto text = mark.get<std::string>();
-                if (!text.starts_with(kStashMark) || text.size() < kStashMark.size() + 2) continue;
-                w.stashedByUs = w.stashed;
-                w.stashedFloating = text[kStashMark.size()] == '1';
-                w.stashedFrom = text.substr(kStashMark.size() + 2);
-                w.stashMark = text;
+                if (auto record = stashRecordOf(text, w.id)) {
+                    if (w.stashed) w.stashedByUs = std::move(record);
+                    w.stashMark = text;
+                }
             }
             (w.stashed || !w.onScreen ? hidden : w.floating ? floating : tiled).push_back(std::move(w));
             return;
         }
+        // The first of a node's focus list is the child it focuses.
+        long long focusedChild = -1;
+        if (const auto focus = node.find("focus");
+            focus != node.end() && focus->is_array() && !focus->empty() && focus->front().is_number_integer())
+            focusedChild = focus->front().get<long long>();
+        const auto inFocus = [&](const json& child) { return onFocusPath && child.value("id", -2LL) == focusedChild; };
         for (const auto& child : node.value("nodes", json::array()))
-            if (child.is_object()) visit(child, out, ws, visible, floating_);
+            if (child.is_object()) visit(child, out, ws, visible, floating_, inFocus(child));
         // Later floating containers are drawn above earlier ones.
         const auto floats = node.value("floating_nodes", json::array());
         for (auto it = floats.rbegin(); it != floats.rend(); ++it)
-            if (it->is_object()) visit(*it, out, ws, visible, true);
+            if (it->is_object()) visit(*it, out, ws, visible, true, inFocus(*it));
     }
 };
 
@@ -161,17 +225,24 @@ public:
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { onEvents(); });
     }
 
-    bool stash(const CompositorWindow& w) override {
-        const std::string mark = std::string(kStashMark) + (w.floating ? "1:" : "0:") + w.workspace;
-        return run(criteria(w) + " mark --add " + quotedArgument(mark) + ", move scratchpad");
+    bool stash(const CompositorWindow& w, const StashRecord& record) override {
+        return run(criteria(w) + " mark --add " + quotedArgument(stashMarkFor(w.id, record)) + ", move scratchpad");
     }
 
-    bool restore(const CompositorWindow& w, const std::string& workspace, bool floating) override {
+    // The scratchpad shows a window floating on the current workspace: there it takes its size and
+    // place (a place is on the workspace shown there, so before it moves), then goes to its
+    // workspace, and back into the tiling (beside the one its workspace focuses, as sway places it).
+    bool restore(const CompositorWindow& w, const StashRecord& record) override {
         std::string command = criteria(w);
         if (!w.stashMark.empty()) command += " unmark " + quotedArgument(w.stashMark) + ",";
         command += " scratchpad show";
-        if (!workspace.empty()) command += ", move container to workspace " + quotedArgument(workspace);
-        if (!floating) command += ", floating disable";
+        if (record.floating && record.bounds.width > 0 && record.bounds.height > 0) {
+            const auto px = [](double v) { return std::to_string(std::llround(v)) + " px"; };
+            command += ", resize set width " + px(record.bounds.width) + " height " + px(record.bounds.height) +
+                       ", move absolute position " + px(record.bounds.x) + " " + px(record.bounds.y);
+        }
+        if (!record.workspace.empty()) command += ", move container to workspace " + quotedArgument(record.workspace);
+        if (!record.floating) command += ", floating disable";
         return run(command);
     }
 
@@ -267,7 +338,7 @@ std::optional<CompositorState> parseSwayTree(const std::string& text) {
     if (!tree.is_object() || stringOf(tree, "type") != "root") return std::nullopt;
     Walk walk;
     try {
-        walk.visit(tree, {}, {}, true, false);
+        walk.visit(tree, {}, {}, true, false, false);
     } catch (const json::exception&) {
         return std::nullopt;
     }

@@ -76,6 +76,12 @@ protected:
         return buses.session->call(m, QDBus::Block, 5000);
     }
     QStringList fakeList(const char* method) { return fake(method).arguments().value(0).toStringList(); }
+    // The script's file in the runtime folder (only the record of the loaded script stays there).
+    bool noScriptFile() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(buses.dir / "runtime"))
+            if (entry.path().extension() == ".js") return false;
+        return true;
+    }
     void setWindows(const json& windows) {
         ASSERT_EQ(fake("SetWindows", {QString::fromStdString(windows.dump())}).type(), QDBusMessage::ReplyMessage);
     }
@@ -128,7 +134,7 @@ TEST_F(KWinTest, LoadsItsScriptServesTheReportsAndUnloadsAtTheEnd) {
     EXPECT_TRUE(calls.contains("loadScript " + plugin)) << calls.join(", ").toStdString();
     EXPECT_TRUE(calls.contains("start"));
     // The file KWin read is gone once the script runs.
-    EXPECT_TRUE(std::filesystem::is_empty(buses.dir / "runtime"));
+    EXPECT_TRUE(noScriptFile());
 
     auto& workspace = backend->workspace();
     ASSERT_TRUE(workspace.isAvailable());
@@ -311,7 +317,7 @@ TEST_F(KWinTest, NoBackendWhereKWinOrItsScriptDoesNotAnswer) {
         if (c.fake) {
             // The script that did not work is not left behind in KWin, nor its file.
             EXPECT_TRUE(fakeList("Calls").contains(QString("unloadScript corve-%1").arg(::getpid())));
-            EXPECT_TRUE(std::filesystem::is_empty(buses.dir / "runtime"));
+            EXPECT_TRUE(noScriptFile());
         }
     }
 }
@@ -335,7 +341,7 @@ TEST_F(KWinTest, ABackendOpenedWhileKWinIsTooBusyToAnswerBecomesAvailableOnceItA
         << fakeList("Calls").join(", ").toStdString();
     std::printf("available %.2f s after KWin went on\n", platform::testing::secondsSince(start));
     EXPECT_EQ(workspace.frontmostApplication()->pid, programs.editor);
-    EXPECT_TRUE(std::filesystem::is_empty(buses.dir / "runtime"));
+    EXPECT_TRUE(noScriptFile());
     // Requests reach the script as usual.
     ASSERT_TRUE(workspace.hide(programs.editor));
     EXPECT_TRUE(requested({{"op", "minimize"}, {"id", "{a}"}}));

@@ -128,14 +128,15 @@ const std::string kMonitors = R"([
 ])";
 
 std::string client(const char* address, const char* cls, const char* title, int pid, int workspace,
-                   const std::string& workspaceName, int monitor, int history, int x = 10, int y = 40) {
+                   const std::string& workspaceName, int monitor, int history, int x = 10, int y = 40,
+                   const std::string& tags = "") {
     return std::string(R"({"address":")") + address + R"(","mapped":true,"hidden":false,"at":[)" + std::to_string(x) +
            "," + std::to_string(y) + R"(],"size":[1260,650],"workspace":{"id":)" + std::to_string(workspace) +
            R"(,"name":")" + workspaceName + R"("},"floating":false,"pseudo":false,"monitor":)" +
            std::to_string(monitor) + R"(,"class":")" + cls + R"(","title":")" + title + R"(","initialClass":")" + cls +
            R"(","initialTitle":")" + title + R"(","pid":)" + std::to_string(pid) +
-           R"(,"xwayland":false,"pinned":false,"fullscreen":0,"fullscreenClient":0,"grouped":[],"tags":[],)" +
-           R"("swallowing":"0x0","focusHistoryID":)" + std::to_string(history) + "}";
+           R"(,"xwayland":false,"pinned":false,"fullscreen":0,"fullscreenClient":0,"grouped":[],"tags":[)" + tags +
+           "]," + R"("swallowing":"0x0","focusHistoryID":)" + std::to_string(history) + "}";
 }
 
 std::string clients(const std::vector<std::string>& list) {
@@ -251,14 +252,22 @@ TEST_F(HyprlandFixture, FollowsFocusLaunchesAndClosesFromEvents) {
 TEST_F(HyprlandFixture, HidesToItsSpecialWorkspaceAndBringsBackWhereItWas) {
     open();
     ASSERT_TRUE(desktop->workspace().hide(kBrowser));
+    // Its own tag says where it was: workspace 1, tiled, its frame, the one its workspace focuses.
+    const std::string tag = "stillwend:0:1:10_40_1260_650:1";
+    const std::string address = kBrowserAddress;
     EXPECT_EQ(server->dispatches(),
-              std::vector<std::string>{std::string("dispatch movetoworkspacesilent special:stillwend,address:") +
-                                       kBrowserAddress});
+              (std::vector<std::string>{"dispatch tagwindow +" + tag + " address:" + address,
+                                        "dispatch movetoworkspacesilent special:stillwend,address:" + address}));
 
-    // The compositor moved it: a new process of ours (no memory of the hide) still brings it back.
-    setClients(clients(
-        {client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, -98, "special:stillwend", 0, 1),
-         client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, 0, 1290, 10)}));
+    // The compositor moved it: a new process of ours (no memory of the hide) still brings it back,
+    // from the tag as Hyprland lists it, while the monitor shows another workspace.
+    setClients(clients({client(kBrowserAddress, "org.mozilla.firefox", "Mozilla Firefox", kBrowser, -98,
+                               "special:stillwend", 0, 1, 10, 40, "\"" + tag + "*\""),
+                        client(kTerminalAddress, "foot", "~", kTerminal, 2, "2", 1, 0, 1290, 10)}));
+    std::string monitors = kMonitors;
+    monitors.replace(monitors.find(R"("activeWorkspace":{"id":1,"name":"1"})"), 37,
+                     R"("activeWorkspace":{"id":3,"name":"3"})");
+    server->answer("j/monitors", monitors);
     desktop.reset();
     server->clearDispatches();
     open();
@@ -270,10 +279,12 @@ TEST_F(HyprlandFixture, HidesToItsSpecialWorkspaceAndBringsBackWhereItWas) {
     EXPECT_EQ(onScreen->size(), 1u);
 
     ASSERT_TRUE(desktop->workspace().unhide(kBrowser));
-    // Back where it was; the focus stays with the terminal.
+    // Back where it was, its tag taken off, its workspace's focus again; the focus stays with the terminal.
     EXPECT_EQ(server->dispatches(),
-              (std::vector<std::string>{std::string("[[BATCH]]dispatch movetoworkspacesilent name:1,address:") +
-                                            kBrowserAddress + ";dispatch settiled address:" + kBrowserAddress,
+              (std::vector<std::string>{"[[BATCH]]dispatch movetoworkspacesilent name:1,address:" + address +
+                                            ";dispatch settiled address:" + address,
+                                        "dispatch tagwindow -" + tag + " address:" + address,
+                                        "dispatch focuswindow address:" + address,
                                         std::string("dispatch focuswindow address:") + kTerminalAddress}));
     // Nothing of the user's own special workspaces is touched.
     EXPECT_FALSE(desktop->workspace().unhide(kTerminal));

@@ -29,7 +29,8 @@ public:
     // Why KWin cannot run on this machine, or none when it started.
     std::optional<std::string> unavailable;
 
-    KWinSession() {
+    // With `xwayland`, KWin runs Xwayland too and `display` names its X display, for X11 clients.
+    explicit KWinSession(bool xwayland = false) : xwayland_(xwayland) {
         if (::access(kProgram, X_OK) != 0) {
             unavailable = "kwin_wayland is not installed (scripts/bootstrap installs kwin-wayland)";
             return;
@@ -118,8 +119,33 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toMap() : QVariantMap{};
     }
 
+    // Ends KWin (its clients go with it) and starts it again on the same bus and socket, as a
+    // restart in a running session; false when it did not come back.
+    bool restartKWin() {
+        endProcess(kwin_);
+        kwin_ = -1;
+        std::error_code ec;
+        std::filesystem::remove(dir / "runtime" / socket, ec);
+        std::filesystem::remove(dir / "runtime" / (socket + ".lock"), ec);
+        std::filesystem::remove(dir / "display", ec);
+        display.clear();
+        xauthority.clear();
+        return startKWin(program_);
+    }
+
+    // Whether KWin has a script of that name loaded (org.kde.kwin.Scripting isScriptLoaded).
+    bool isScriptLoaded(const QString& plugin) const {
+        auto m =
+            QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded");
+        m << plugin;
+        const auto reply = bus->call(m, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+
     std::filesystem::path dir;
     std::string socket;
+    std::string display;    // Xwayland's, when asked for
+    std::string xauthority; // the authority file KWin made for it (may be empty)
     std::string busAddress;
     std::unique_ptr<QDBusConnection> bus; // the test's own connection to the session bus
     double startedIn = 0;
@@ -171,8 +197,16 @@ private:
     bool startKWin(const std::string& program) {
         auto env = env_;
         env.push_back("KWIN_COMPOSE=Q"); // software painting: no GL needed
+        std::vector<std::string> argv{program, "--virtual", "--width", "1280", "--height", "800", "--socket", socket};
+        // KWin starts the programs after its options once Xwayland is up, with DISPLAY set: this one
+        // writes it down for the test.
+        const auto displayFile = dir / "display";
+        if (xwayland_)
+            argv.insert(argv.end(), {"--xwayland", "/bin/sh", "-c",
+                                     "printf '%s\\n%s\\n' \"$XAUTHORITY\" \"$DISPLAY\" > " + displayFile.string() +
+                                         ".part && mv " + displayFile.string() + ".part " + displayFile.string()});
         try {
-            kwin_ = spawnProgram({program, "--virtual", "--width", "1280", "--height", "800", "--socket", socket}, env);
+            kwin_ = spawnProgram(argv, env);
         } catch (const std::exception& e) {
             why_ = std::string(" (") + e.what() + ")";
             kwin_ = -1;
@@ -186,7 +220,15 @@ private:
                 kwin_ = -1;
                 return false;
             }
-            if (std::filesystem::exists(waylandSocket) && hasKWin()) return true;
+            if (xwayland_ && display.empty()) {
+                std::ifstream in(displayFile);
+                std::getline(in, xauthority);
+                std::getline(in, display);
+            }
+            if (std::filesystem::exists(waylandSocket) && hasKWin() && (!xwayland_ || !display.empty())) {
+                program_ = program;
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         endProcess(kwin_);
@@ -195,7 +237,9 @@ private:
     }
 
     pid_t daemon_ = -1;
+    bool xwayland_ = false;
     pid_t kwin_ = -1;
+    std::string program_; // the kwin_wayland that started
     QString busName_;
     std::string why_;
     std::vector<std::string> env_;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 
 #include "platform/linux/DesktopEntries.hpp"
@@ -24,6 +25,10 @@ struct KWinFixture : ::testing::Test {
     void SetUp() override {
         CORVE_REQUIRE_KWIN(session);
         std::printf("headless KWin up in %.2f s\n", session.startedIn);
+        open();
+    }
+
+    void open() {
         const auto environment = session.environment();
         const auto start = std::chrono::steady_clock::now();
         auto opening =
@@ -111,6 +116,50 @@ TEST_F(KWinFixture, TheScriptReportsAndSteersANativeWaylandApp) {
     ASSERT_TRUE(waitUntil([&] { return hasExited(second); }, 10.0));
     std::printf("terminated after %.2f s\n", secondsSince(start));
     EXPECT_FALSE(workspace.application(second));
+}
+
+// A run of the app that was killed leaves its script loaded in KWin, answering no one: the next
+// start unloads it, and leaves the script of a run that goes on.
+TEST_F(KWinFixture, TheScriptOfAKilledRunIsUnloadedAtTheNextStart) {
+    const pid_t killed = session.start({CORVE_PROBE_PATH, "watch", "60"});
+    const pid_t running = session.start({CORVE_PROBE_PATH, "watch", "60"});
+    const QString left = QString("corve-%1").arg(killed), kept = QString("corve-%1").arg(running);
+    ASSERT_TRUE(waitUntil([&] { return session.isScriptLoaded(left) && session.isScriptLoaded(kept); }, 20.0));
+    ::kill(killed, SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return hasExited(killed); }, 10.0));
+    ASSERT_TRUE(session.isScriptLoaded(left));
+
+    subscription.reset();
+    desktop.reset();
+    open();
+    EXPECT_TRUE(waitUntil([&] { return !session.isScriptLoaded(left); }, 5.0));
+    EXPECT_TRUE(logger.saw("unloaded the KWin script " + left.toStdString()));
+    EXPECT_TRUE(session.isScriptLoaded(kept));
+}
+
+// KWin started again while the app runs: the backend loads its script into the new KWin and the
+// workspace comes back by itself, each step told in the log.
+TEST_F(KWinFixture, AKWinStartedAgainIsTakenUpWithoutARestartOfTheApp) {
+    auto& workspace = desktop->workspace();
+    const pid_t first = startStandin("Standin one");
+    ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, first); }, 20.0));
+    ASSERT_TRUE(session.restartKWin());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return logger.saw("the compositor answers again"); }, 15.0))
+        << "the workspace did not come back after KWin started again";
+    std::printf("the workspace is back %.2f s after KWin took its name again\n", secondsSince(start));
+    EXPECT_TRUE(logger.saw("the compositor stopped answering"));
+    EXPECT_TRUE(workspace.isAvailable());
+    const auto screens = desktop->windowServer().screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
+
+    const pid_t second = startStandin("Standin two");
+    ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, second); }, 20.0));
+    ASSERT_TRUE(workspace.hide(second));
+    ASSERT_TRUE(waitUntil([&] { return onScreenOf(second).empty(); }, 5.0));
+    ASSERT_TRUE(workspace.unhide(second));
+    ASSERT_TRUE(waitUntil([&] { return onScreenOf(second).size() == 1; }, 5.0));
 }
 
 // The developer probe, as a program of the session, finds KWin by itself and answers from it.

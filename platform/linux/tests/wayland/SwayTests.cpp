@@ -5,6 +5,8 @@
 
 #include <spawn.h>
 
+#include <map>
+
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/SessionProbe.hpp"
@@ -124,6 +126,84 @@ TEST_F(SwayFixture, HidesToTheScratchpadRevealsActivatesAndTerminates) {
     std::printf("terminated after %.2f s\n", secondsSince(start));
     EXPECT_FALSE(workspace.application(second));
     EXPECT_FALSE(workspace.terminate(static_cast<std::int32_t>(::getpid())));
+}
+
+// Three tiled windows and a floating one on one workspace, hidden by one process of ours and
+// shown by the next (the app restarted in between): each comes back by its own mark onto its
+// workspace, tiled or floating, in its place and size, and that workspace focuses the window it
+// focused; the focus stays with the window the user is in.
+TEST_F(SwayFixture, HiddenWindowsComeBackAsTheyWereAfterARestart) {
+    open();
+    struct Shown {
+        std::string workspace;
+        bool floating = false;
+        Rect bounds;
+    };
+    // Each window of the test's own reading of the tree, by title.
+    const auto read = [&] {
+        std::map<std::string, Shown> found;
+        const auto state = linux_backend::parseSwayTree(session.tree());
+        if (state)
+            for (const auto& w : state->windows)
+                if (!w.stashed) found[w.title] = Shown{w.workspace, w.floating, w.bounds};
+        return found;
+    };
+    const auto workspaceFocus = [&](const std::string& workspace) {
+        const auto state = linux_backend::parseSwayTree(session.tree());
+        if (state)
+            for (const auto& w : state->windows)
+                if (w.workspace == workspace && w.workspaceFocus) return w.title;
+        return std::string();
+    };
+    std::map<std::string, pid_t> pids;
+    for (const char* title : {"Tiled one", "Tiled two", "Tiled three", "Floating"}) {
+        pids[title] = startStandin(title);
+        ASSERT_TRUE(waitUntil([&] { return read().contains(title); }, 20.0)) << session.tree();
+    }
+    // Asked until foot's own first size has come and gone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session.command(R"([title="^Floating$"] floating enable, resize set width 420 px height 260 px, )"
+                            R"(move absolute position 700 px 90 px)");
+            spin(0.1);
+            const auto floating = read().at("Floating");
+            return floating.floating && floating.bounds.width == 420 && floating.bounds.x == 700;
+        },
+        5.0))
+        << session.tree();
+    session.command(R"([title="^Tiled two$"] focus)");
+    session.command("workspace 2");
+    pids["Other"] = startStandin("Other");
+    ASSERT_TRUE(waitUntil([&] { return read().contains("Other") && read().at("Other").workspace == "2"; }, 20.0));
+    ASSERT_TRUE(waitUntil([&] { return desktop->workspace().frontmostApplication()->pid == pids["Other"]; }, 5.0));
+    const auto before = read();
+    ASSERT_EQ(workspaceFocus("1"), "Tiled two") << session.tree();
+
+    const std::vector<std::string> hidden{"Tiled one", "Tiled two", "Tiled three", "Floating"};
+    for (const auto& title : hidden) ASSERT_TRUE(desktop->workspace().hide(pids[title])) << title;
+    ASSERT_TRUE(waitUntil([&] { return read().size() == 1; }, 5.0)) << session.tree();
+
+    // The app ends and starts again: only what sway keeps with each window says where it was.
+    subscription.reset();
+    desktop.reset();
+    open();
+    for (const auto& title : hidden) ASSERT_TRUE(desktop->workspace().application(pids[title])->isHidden) << title;
+    // Shown back in the order they went (sway places a tiled window beside the one its workspace
+    // focuses); the floating one first.
+    for (const auto& title : {"Floating", "Tiled one", "Tiled two", "Tiled three"})
+        ASSERT_TRUE(desktop->workspace().unhide(pids[title])) << title;
+    ASSERT_TRUE(waitUntil([&] { return read().size() == 5; }, 5.0)) << session.tree();
+    spin(0.3);
+    const auto after = read();
+    for (const auto& title : hidden) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(after.at(title).workspace, "1");
+        EXPECT_EQ(after.at(title).floating, before.at(title).floating);
+        EXPECT_EQ(after.at(title).bounds, before.at(title).bounds);
+    }
+    EXPECT_EQ(workspaceFocus("1"), "Tiled two") << session.tree();
+    EXPECT_EQ(desktop->workspace().frontmostApplication()->pid, pids["Other"]);
+    EXPECT_EQ(session.tree().find("_stillwend_hidden"), std::string::npos) << "a mark was left behind";
 }
 
 // A sway too busy to answer while the backend opens (as at a loaded login) is waited for: the
