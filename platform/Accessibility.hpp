@@ -58,6 +58,14 @@ public:
     virtual bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) = 0;
     // Sends the keys to the process; false when the events cannot be made.
     virtual bool postKeys(std::int32_t pid, AXKeyCommand command) = 0;
+    // Where no keys reach browsers: opens the address as a new front tab through the browser's own
+    // program, then closes the tab that was in front with its own close button. True once both were
+    // done; none where keys do reach the browser (the address is typed there instead).
+    virtual std::optional<bool> replaceFrontTab(std::int32_t pid, const std::string& url) {
+        (void)pid;
+        (void)url;
+        return std::nullopt;
+    }
     // How many calls so far got no answer within their timeout (an application too busy to answer,
     // as opposed to one that answered that it has no such thing). Grown during a search, it says
     // the search proves nothing of what it did not find. Any thread.

@@ -71,11 +71,11 @@ void AXBrowser::read(std::int32_t pid, std::function<void(Read)> completion) {
 }
 
 bool AXBrowser::navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
-                         std::function<void(bool)> completion) {
+                         std::function<void(Outcome)> completion) {
     if (!admit(pid)) return false;
     queue_->async([state = state_, pid, from, to, closeIfRefused, completion = std::move(completion)]() mutable {
-        const bool done = navigateNow(*state, pid, from, to, closeIfRefused);
-        if (completion) state->runLoop.post([completion = std::move(completion), done] { completion(done); });
+        const Outcome outcome = navigateNow(*state, pid, from, to, closeIfRefused);
+        if (completion) state->runLoop.post([completion = std::move(completion), outcome] { completion(outcome); });
         release(*state, pid);
     });
     return true;
@@ -182,28 +182,50 @@ bool AXBrowser::hasAddressField(platform::Accessibility& ax, std::int32_t pid) {
     });
 }
 
-bool AXBrowser::movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait) {
+bool AXBrowser::movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait,
+                          bool goneCounts) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
     while (true) {
         // A window that cannot be read at this moment (between two pages) has not shown to have moved.
-        if (const auto now = url(ax, pid); now && now->string() != from.string()) return true;
+        const auto now = url(ax, pid);
+        if (now && now->string() != from.string()) return true;
+        if (!now && goneCounts && !focusedWindow(ax, pid)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kConfirmPoll);
     }
 }
 
-bool AXBrowser::navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused) {
+AXBrowser::Outcome AXBrowser::navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to,
+                                          bool closeIfRefused) {
     platform::Accessibility& ax = state.ax;
+    const auto say = [&](platform::LogLevel level, const std::string& line) {
+        if (state.logger) state.logger->log(level, "enforcement", line);
+    };
+    const std::string process = "process " + std::to_string(pid);
     const auto unanswered = ax.unansweredCalls();
-    bool typed = false;
+    int typings = 0;
     bool found = false;
     const auto begun = std::chrono::steady_clock::now();
     const auto fieldDeadline = begun + std::chrono::duration<double>(kFieldWait);
     bool waited = false;
     for (int attempt = 0; attempt < kNavigateAttempts;) {
-        // Moved on (by the user, or by what was typed before), or unreadable: nothing more to do.
+        // Moved on (by what was typed before, or by the user), or unreadable: nothing more to do.
         const auto current = url(ax, pid);
-        if (!current || current->string() != from.string()) return typed;
+        if (!current) return Outcome::left;
+        if (current->string() != from.string()) return typings > 0 ? Outcome::sent : Outcome::left;
+        // Where no keys reach the browser its own program opens the new address in a tab of its own,
+        // and the tab left behind is closed.
+        if (attempt == 0 && !found && !waited) {
+            if (const auto replaced = ax.replaceFrontTab(pid, to.string())) {
+                if (*replaced && movedFrom(ax, pid, from, state.confirmWait, true)) {
+                    say(platform::LogLevel::debug,
+                        "opened the address in a new tab of " + process + " and closed the one it replaces");
+                    return Outcome::sent;
+                }
+                say(platform::LogLevel::info, "could not replace the front tab of " + process);
+                return Outcome::failed;
+            }
+        }
         auto window = focusedWindow(ax, pid);
         auto field = window ? findAddressField(ax, window, 0, kWebArea) : nullptr;
         if (!field) {
@@ -213,46 +235,50 @@ bool AXBrowser::navigateNow(State& state, std::int32_t pid, const URL& from, con
             waited = true;
             continue;
         }
-        if (waited && !found && state.logger) {
+        if (waited && !found) {
             const std::chrono::duration<double> after = std::chrono::steady_clock::now() - begun;
-            state.logger->log(platform::LogLevel::debug, "enforcement",
-                              "the address field of process " + std::to_string(pid) + " showed after " +
-                                  std::to_string(after.count()) + " s");
+            say(platform::LogLevel::debug,
+                "the address field of " + process + " showed after " + std::to_string(after.count()) + " s");
         }
         ++attempt;
         found = true;
         ax.setAttribute(field, "AXFocused", platform::AXValue(true));
         if (!ax.setAttribute(field, "AXValue", platform::AXValue(to.string()))) {
-            if (state.logger)
-                state.logger->log(platform::LogLevel::debug, "enforcement",
-                                  "the address field of process " + std::to_string(pid) + " took no address (try " +
-                                      std::to_string(attempt) + ")");
+            say(platform::LogLevel::debug,
+                "the address field of " + process + " took no address (try " + std::to_string(attempt) + ")");
             // A page that is still loading takes its field back; it has settled by the next try.
             std::this_thread::sleep_for(std::chrono::duration<double>(kRefusedPause));
             continue;
         }
-        typed = true;
+        ++typings;
         std::this_thread::sleep_for(std::chrono::duration<double>(kTypingSettle));
         ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
-        if (movedFrom(ax, pid, from, state.confirmWait)) return true;
+        if (movedFrom(ax, pid, from, state.confirmWait)) return Outcome::sent;
     }
-    if (typed) return true;
-    if (!closeIfRefused) return false;
+    if (typings > 0) {
+        say(platform::LogLevel::info, "the front tab of " + process + " did not move after its address was typed " +
+                                          std::to_string(typings) + " times");
+        return Outcome::failed;
+    }
+    if (!closeIfRefused) return Outcome::failed;
     if (ax.unansweredCalls() != unanswered) {
         // A browser too busy to answer has not shown that its field refuses: the tab stays, and
         // the next pass reads it again.
-        if (state.logger)
-            state.logger->log(platform::LogLevel::debug, "enforcement",
-                              "left the front tab of process " + std::to_string(pid) + ": it did not answer in time");
-        return false;
+        say(platform::LogLevel::debug, "left the front tab of " + process + ": it did not answer in time");
+        return Outcome::left;
     }
-    const bool closed = ax.postKeys(pid, platform::AXKeyCommand::closeTab);
-    if (state.logger)
-        state.logger->log(platform::LogLevel::info, "enforcement",
-                          std::string(closed ? "closed" : "could not close") + " the front tab of process " +
-                              std::to_string(pid) + ": " +
-                              (found ? "its address field took no address" : "no address field was found"));
-    return true;
+    const std::string why = found ? "its address field took no address" : "no address field was found";
+    if (!ax.postKeys(pid, platform::AXKeyCommand::closeTab)) {
+        say(platform::LogLevel::info, "could not close the front tab of " + process + ": " + why);
+        return Outcome::failed;
+    }
+    // Keys that were sent have not yet closed anything: the window must show it.
+    if (!movedFrom(ax, pid, from, state.confirmWait, true)) {
+        say(platform::LogLevel::info, "the front tab of " + process + " stayed open after its close keys: " + why);
+        return Outcome::failed;
+    }
+    say(platform::LogLevel::info, "closed the front tab of " + process + ": " + why);
+    return Outcome::sent;
 }
 
 } // namespace corve

@@ -53,6 +53,12 @@ public:
         friend bool operator==(const Read&, const Read&) = default;
     };
 
+    // What became of a navigation. `sent`: the window shows something else now, after the address
+    // was typed or the tab closed. `left`: nothing was shown either way (the window had moved on or
+    // could not be read before anything was done, or the browser did not answer in time). `failed`:
+    // the tab still shows the address it was to leave, and nothing more will be tried.
+    enum class Outcome { sent, left, failed };
+
     // A closed tab is told to the logger, when one is given.
     AXBrowser(platform::Accessibility& accessibility, platform::QueueFactory& queues, platform::RunLoop& runLoop,
               double confirmWait = kConfirmWait, platform::Logger* logger = nullptr);
@@ -67,11 +73,11 @@ public:
     // again, up to kNavigateAttempts times in all. A field not there yet is looked for again, for
     // up to kFieldWait. When the field takes the text at no attempt (or there is no field) the tab
     // is closed, unless `closeIfRefused` is false (a tab being given back is never closed) or the
-    // browser left a question unanswered: the completion then hears false. A window that showed
-    // something else or could not be read is never touched further. Returns false, doing nothing,
-    // while the process has other work under way.
+    // browser left a question unanswered. A tab counts as closed only once its window shows
+    // something else or is gone. A window that showed something else or could not be read is never
+    // touched further. Returns false, doing nothing, while the process has other work under way.
     bool navigate(std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused,
-                  std::function<void(bool)> completion = nullptr);
+                  std::function<void(Outcome)> completion = nullptr);
 
     bool isInFlight(std::int32_t pid) const;
 
@@ -103,9 +109,11 @@ private:
     static platform::AXElementRef findAddressField(platform::Accessibility& ax, const platform::AXElementRef& element,
                                                    int depth, std::string_view skip);
     static std::optional<std::string> role(platform::Accessibility& ax, const platform::AXElementRef& element);
-    static bool navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused);
-    // Whether the window shows something other than `from` within the wait.
-    static bool movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait);
+    static Outcome navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused);
+    // Whether the window shows something other than `from` within the wait; with `goneCounts`, a
+    // browser that has no focused window any more counts too (its last tab was closed).
+    static bool movedFrom(platform::Accessibility& ax, std::int32_t pid, const URL& from, double wait,
+                          bool goneCounts = false);
 
     std::shared_ptr<State> state_;
     std::shared_ptr<platform::SerialQueue> queue_;

@@ -366,9 +366,10 @@ Date Enforcer::tick() {
             if (BrowserCatalog::blocksWebsites(rule)) websiteRules_.push_back(rule);
     }
     // 10. Browsers given up on get another chance once no website is blocked.
-    if (websiteRules_.empty() && (!readFailures.empty() || !unreadable.empty())) {
+    if (websiteRules_.empty() && (!readFailures.empty() || !unreadable.empty() || !unsteerable.empty())) {
         readFailures.clear();
         unreadable.clear();
+        unsteerable.clear();
         kinds.clear();
         verdicts_.clear();
     }
@@ -466,7 +467,7 @@ BrowserKind Enforcer::browserKind(std::string_view bundleID) {
         kinds.insert_or_assign(id, kind);
     }
     if (kind == BrowserKind::notBrowser()) return kind;
-    if (unreadable.contains(bundleID)) return BrowserKind::unsupported();
+    if (unreadable.contains(bundleID) || unsteerable.contains(bundleID)) return BrowserKind::unsupported();
     if (kind.isSupported() && automation_.status(std::string(bundleID)) == Automation::Status::granted) return kind;
     return platform_.accessibility.isTrusted(false) ? BrowserKind::accessibility() : BrowserKind::unsupported();
 }
@@ -530,7 +531,8 @@ void Enforcer::postUnsupportedBrowserNotice(const std::string& bundleID) {
     if (browserKind(bundleID) != BrowserKind::unsupported()) return;
     const std::string name = displayName(bundleID);
     if (browsersCovered_.insert(bundleID).second) {
-        const std::string why = unreadable.contains(bundleID) ? "its tabs could not be read"
+        const std::string why = unreadable.contains(bundleID)    ? "its tabs could not be read"
+                                : unsteerable.contains(bundleID) ? "its blocked tab could not be sent to the block page"
                                 : !platform_.accessibility.isTrusted(false)
                                     ? "browsers cannot be read through the accessibility interface"
                                     : "it is a browser that cannot be read";

@@ -172,6 +172,10 @@ public:
     void handleTabList(const BrowserScripts::TabsResult& result, const std::string& browser,
                        const std::optional<platform::RunningApp>& front, ScanProgress& scan);
     void noteReadFailure(const std::string& browser);
+    // What became of a redirect sent through accessibility: a browser whose blocked tab could not be
+    // sent away is covered as an app from then on, until one of its redirects goes through or
+    // website rules end.
+    void noteRedirect(const std::string& browser, AXBrowser::Outcome outcome);
     void handle(const BrowserTab& tab, bool isFront);
     BlockPage::Context blockContext(const URL& url, const std::optional<URL>& back) const;
     // Sends every tab on the block page, in every running browser this application may script, back
@@ -198,10 +202,11 @@ public:
     BlockPanel& panel() { return panel_; }
 
     // Browser bookkeeping shared with the browser half: consecutive failed reads, browsers given
-    // up on, and the catalogue kind of each identifier asked about. App verdicts follow a change
-    // from the next pass on.
+    // up on (unreadable, or whose blocked tab could not be sent away), and the catalogue kind of each
+    // identifier asked about. App verdicts follow a change from the next pass on.
     std::map<std::string, int> readFailures;
     std::set<std::string, std::less<>> unreadable;
+    std::set<std::string, std::less<>> unsteerable;
     std::unordered_map<std::string, BrowserKind, BrowserCatalog::StringHash, std::equal_to<>> kinds;
 
     // The page of the last started enforcer.

@@ -182,6 +182,24 @@ void Enforcer::noteReadFailure(const std::string& browser) {
     apps_.sweep();
 }
 
+void Enforcer::noteRedirect(const std::string& browser, AXBrowser::Outcome outcome) {
+    switch (outcome) {
+    case AXBrowser::Outcome::sent:
+        platform_.logger.log(platform::LogLevel::info, "enforcement",
+                             "redirected the front tab of " + browser + " to the block page");
+        unsteerable.erase(browser);
+        return;
+    case AXBrowser::Outcome::left: return;
+    case AXBrowser::Outcome::failed:
+        // Rules that ended while the redirect ran leave nothing to cover.
+        if (websiteRules_.empty() || !unsteerable.insert(browser).second) return;
+        platform_.logger.log(platform::LogLevel::info, "enforcement",
+                             "the front tab of " + browser + " could not be sent to the block page");
+        apps_.sweep();
+        return;
+    }
+}
+
 const TabPolicy& Enforcer::tabPolicy() {
     // The page is installed once, when the enforcer is made.
     if (!tabPolicy_) tabPolicy_.emplace(page_);
@@ -257,7 +275,9 @@ void Enforcer::handleAXRead(const AXBrowser::Read& read, const std::string& brow
     switch (action.kind()) {
     case TabAction::Case::redirect:
         waiting_.erase(key);
-        axBrowser_.navigate(pid, u, *action.url(), true);
+        axBrowser_.navigate(pid, u, *action.url(), true, lifetime_.guard([this, browser](AXBrowser::Outcome outcome) {
+            noteRedirect(browser, outcome);
+        }));
         break;
     case TabAction::Case::restore:
         // A tab being given back is never closed when its field refuses the address.

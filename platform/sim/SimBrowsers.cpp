@@ -169,6 +169,11 @@ bool SimAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
     return true;
 }
 
+std::optional<bool> SimAccessibility::replaceFrontTab(std::int32_t pid, const std::string& url) {
+    if (!onReplaceFrontTab) return std::nullopt;
+    return onReplaceFrontTab(pid, url);
+}
+
 std::uint64_t SimAccessibility::unansweredCalls() const {
     std::lock_guard lock(mutex_);
     return unanswered_;

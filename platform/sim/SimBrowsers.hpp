@@ -96,6 +96,7 @@ public:
     std::optional<AXValue> attribute(const AXElementRef& element, std::string_view name) override;
     bool setAttribute(const AXElementRef& element, std::string_view name, const AXValue& value) override;
     bool postKeys(std::int32_t pid, AXKeyCommand command) override;
+    std::optional<bool> replaceFrontTab(std::int32_t pid, const std::string& url) override;
     std::uint64_t unansweredCalls() const override;
 
     // Test side.
@@ -111,6 +112,9 @@ public:
     // What the browser does with keys that reach it (a Return loading the typed address, say);
     // called after the keys were recorded, on the calling thread.
     std::function<void(std::int32_t pid, AXKeyCommand command)> onKeys;
+    // Where set, no keys reach browsers and a front tab is replaced through this instead (its
+    // answer is the call's); called on the calling thread.
+    std::function<bool(std::int32_t pid, const std::string& url)> onReplaceFrontTab;
     int prompts = 0;
     int settingsOpened = 0;
     std::vector<KeyPost> keyPosts() const;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kMessagingTimeout = 1.0;
 constexpr int kMaxDepth = 15;
+// How long a typed address or a closed tab may take to show.
+constexpr auto kConfirmWait = std::chrono::seconds(3);
 
 struct Reader {
     Accessibility& ax;
@@ -128,6 +130,21 @@ struct Reader {
         return {hasAddressField(pid) ? "empty" : "unreadable", std::nullopt};
     }
 
+    // Whether the focused window shows something other than `from` within the wait (or, with
+    // `goneCounts`, has no focused window any more).
+    bool movedFrom(std::int32_t pid, const std::string& from, bool goneCounts) {
+        const auto deadline = std::chrono::steady_clock::now() + kConfirmWait;
+        while (true) {
+            const auto now = url(pid);
+            if (now && *now != from) return true;
+            if (!now && goneCounts && !focusedWindow(pid)) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // True only once the window shows something else: the typed address, or another tab after
+    // the blocked one was closed.
     bool navigate(std::int32_t pid, const std::string& expected, const std::string& next) {
         auto current = url(pid);
         if (!current || *current != expected) return false;
@@ -138,11 +155,10 @@ struct Reader {
             if (ax.setAttribute(field, "AXValue", AXValue(next))) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 (void)ax.postKeys(pid, platform::AXKeyCommand::pressReturn);
-                return true;
+                return movedFrom(pid, expected, false);
             }
         }
-        (void)ax.postKeys(pid, platform::AXKeyCommand::closeTab);
-        return true;
+        return ax.postKeys(pid, platform::AXKeyCommand::closeTab) && movedFrom(pid, expected, true);
     }
 };
 

@@ -14,7 +14,9 @@
 //
 // tab-url reads as the application's browser reader does (the focused window's web area, else
 // its address field); navigate types NEW into the address field and presses Return when the tab
-// still shows EXPECTED, else closes nothing and answers false.
+// still shows EXPECTED (closing the tab when the field takes no text), and answers true only once
+// the window shows something else within 3 s; a tab that showed something else is left alone and
+// answers false.
 //
 // The exit status when the command is one of these (2 for a malformed one), else none.
 std::optional<int> runAccessibilityCommand(const std::vector<std::string>& args, long repeat,

@@ -148,35 +148,93 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
     const auto a = *URL::parse("https://a.example/x");
     const auto to = *URL::parse("file:///b/corve-blocked.html?url=x");
     const auto ret = AXKeyCommand::pressReturn;
+    const auto close = AXKeyCommand::closeTab;
+    using Outcome = AXBrowser::Outcome;
+    enum class Closing { closes, staysOpen, noKeys };
     struct Case {
         const char* name;
         URL expected;
         int refusals;       // writes of the field's text refused before it takes one (-1: all)
         int droppedReturns; // Returns that do not load the typed address
         bool closeIfRefused;
-        bool result;
+        Outcome result;
         std::vector<AXKeyCommand> keys;
         int typings;
         bool toolbarSilent = false;
         int toolbarLater = 0;
         bool noField = false;
+        Closing closing = Closing::closes;
+        std::optional<bool> replaces = std::nullopt; // no keys: the browser's own program replaces the tab
     };
     const std::vector<Case> cases = {
-        {"typed and confirmed", a, 0, 0, true, true, {ret}, 1},
-        {"moved on: nothing typed", *URL::parse("https://a.example/x/"), 0, 0, true, false, {}, 0},
-        {"field refuses: tab closed", a, -1, 0, true, true, {AXKeyCommand::closeTab}, 0},
-        {"field refuses on the way back: left open", a, -1, 0, false, false, {}, 0},
+        {"typed and confirmed", a, 0, 0, true, Outcome::sent, {ret}, 1},
+        {"moved on: nothing typed", *URL::parse("https://a.example/x/"), 0, 0, true, Outcome::left, {}, 0},
+        {"field refuses: tab closed", a, -1, 0, true, Outcome::sent, {close}, 0},
+        // Keys sent are no tab closed: only a window that shows something else says so.
+        {"field refuses, the tab stays after its close keys",
+         a,
+         -1,
+         0,
+         true,
+         Outcome::failed,
+         {close},
+         0,
+         false,
+         0,
+         false,
+         Closing::staysOpen},
+        {"field refuses, no keys can be sent",
+         a,
+         -1,
+         0,
+         true,
+         Outcome::failed,
+         {},
+         0,
+         false,
+         0,
+         false,
+         Closing::noKeys},
+        {"field refuses on the way back: left open", a, -1, 0, false, Outcome::failed, {}, 0},
         // A page still loading takes the field back, or drops the Return: the tab still shows the
         // address, so it is typed again, and never closed.
-        {"field taken back once: typed again", a, 1, 0, true, true, {ret}, 1},
-        {"field taken back twice: typed a third time", a, 2, 0, true, true, {ret}, 1},
-        {"Return dropped once: typed again", a, 0, 1, true, true, {ret, ret}, 2},
-        {"the page never moves: typed three times, left open", a, 0, 3, true, true, {ret, ret, ret}, 3},
+        {"field taken back once: typed again", a, 1, 0, true, Outcome::sent, {ret}, 1},
+        {"field taken back twice: typed a third time", a, 2, 0, true, Outcome::sent, {ret}, 1},
+        {"Return dropped once: typed again", a, 0, 1, true, Outcome::sent, {ret, ret}, 2},
+        {"the page never moves: typed three times, a failure", a, 0, 3, true, Outcome::failed, {ret, ret, ret}, 3},
         // Not finding the field because the browser did not answer in time is no refusal.
-        {"the toolbar does not answer: the tab left open", a, 0, 0, true, false, {}, 0, true},
+        {"the toolbar does not answer: the tab left open", a, 0, 0, true, Outcome::left, {}, 0, true},
         // A browser just started shows its page before its toolbar.
-        {"the field shows late: typed once it does", a, 0, 0, true, true, {ret}, 1, false, 4},
-        {"no field ever: tab closed", a, 0, 0, true, true, {AXKeyCommand::closeTab}, 0, false, 0, true},
+        {"the field shows late: typed once it does", a, 0, 0, true, Outcome::sent, {ret}, 1, false, 4},
+        {"no field ever: tab closed", a, 0, 0, true, Outcome::sent, {close}, 0, false, 0, true},
+        // Without keys the block page opens in a tab of its own and the blocked one is closed.
+        {"no keys: the tab replaced", a, 0, 0, true, Outcome::sent, {}, 0, false, 0, true, Closing::closes, true},
+        {"no keys, the tab cannot be replaced",
+         a,
+         0,
+         0,
+         true,
+         Outcome::failed,
+         {},
+         0,
+         false,
+         0,
+         true,
+         Closing::closes,
+         false},
+        {"no keys, moved on: nothing opened",
+         *URL::parse("https://c.example/"),
+         0,
+         0,
+         true,
+         Outcome::left,
+         {},
+         0,
+         false,
+         0,
+         true,
+         Closing::closes,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,17 +247,30 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
         auto tree = build(world.accessibility, shape);
         if (c.refusals < 0 && tree.field) tree.field->readOnly.insert("AXValue");
         if (c.refusals > 0 && tree.field) tree.field->refuseNext["AXValue"] = c.refusals;
-        // Return loads what the field holds, after the dropped ones.
+        world.accessibility.keysFail = c.closing == Closing::noKeys;
+        // Return loads what the field holds, after the dropped ones; the close keys close the
+        // window's only tab, and with it the window.
         int dropped = c.droppedReturns;
         world.accessibility.onKeys = [&](std::int32_t, AXKeyCommand command) {
-            if (command != AXKeyCommand::pressReturn || dropped-- > 0) return;
+            if (command == AXKeyCommand::closeTab) {
+                if (c.closing == Closing::closes) tree.app->attributes.erase("AXFocusedWindow");
+                return;
+            }
+            if (dropped-- > 0) return;
             const auto text = std::get<std::string>(tree.field->attributes.at("AXValue"));
             tree.area->attributes.insert_or_assign("AXURL", AXValue(AXURL{text}));
         };
-        std::vector<bool> results;
-        ASSERT_TRUE(reader.navigate(kPid, c.expected, to, c.closeIfRefused, [&](bool ok) { results.push_back(ok); }));
+        std::vector<std::string> replaced;
+        if (c.replaces)
+            world.accessibility.onReplaceFrontTab = [&](std::int32_t, const std::string& url) {
+                replaced.push_back(url);
+                if (*c.replaces) tree.area->attributes.insert_or_assign("AXURL", AXValue(AXURL{url}));
+                return *c.replaces;
+            };
+        std::vector<Outcome> results;
+        ASSERT_TRUE(reader.navigate(kPid, c.expected, to, c.closeIfRefused, [&](Outcome o) { results.push_back(o); }));
         world.settle();
-        EXPECT_EQ(results, std::vector<bool>{c.result});
+        EXPECT_EQ(results, std::vector<Outcome>{c.result});
         std::vector<AXKeyCommand> keys;
         for (const auto& post : world.accessibility.keyPosts()) keys.push_back(post.command);
         EXPECT_EQ(keys, c.keys);
@@ -208,6 +279,7 @@ TEST(AXBrowser, NavigatesOnlyFromTheExpectedAddressAndConfirmsThePageMoved) {
             return write.attribute == "AXValue" && write.value == AXValue(to.string());
         });
         EXPECT_EQ(typings, c.typings);
+        EXPECT_EQ(replaced.size(), c.replaces && c.result != Outcome::left ? 1u : 0u);
         EXPECT_FALSE(reader.isInFlight(kPid));
     }
 }

@@ -361,6 +361,11 @@ TEST(BrowserTabs, RestoreAllGivesEveryBlockPageBackThenWaits) {
 namespace corve::testing {
 namespace {
 
+bool logged(const platform::sim::SimLogger& logger, const std::string& words) {
+    return std::any_of(logger.entries.begin(), logger.entries.end(),
+                       [&](const auto& entry) { return entry.message.find(words) != std::string::npos; });
+}
+
 TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibility) {
     TabsWorld w;
     // A refused front script marks the browser denied without counting a failed read.
@@ -402,6 +407,7 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     EXPECT_TRUE(w.onBlockPage(typed));
     EXPECT_FALSE(w.flag()) << "only scripted redirects set the flag";
     EXPECT_EQ(*w.enforcer->frontURL(), (EnforcerQueries::FrontTab{kChrome, "https://news.example/"}));
+    EXPECT_TRUE(logged(w.world.logger, "redirected the front tab of com.google.Chrome"));
 
     // The browser shows the block page; then the block ends. Without the flag, the front tab is read
     // on while it shows the block page, and given back.
@@ -425,6 +431,45 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     w.pass();
     EXPECT_FALSE(w.enforcer->frontURL());
     EXPECT_EQ(ax.keyPosts().size(), 2u);
+}
+
+TEST(BrowserTabs, ABrowserWhoseBlockedTabCannotBeSentAwayIsCoveredAsAnApp) {
+    TabsWorld w;
+    w.chrome.urls = {"https://docs.example/"};
+    w.world.scripts.browser(kChrome).permission = platform::ScriptTransport::notPermittedError;
+    w.block("news.example");
+    w.started();
+    w.enforcer->automation().markDenied(kChrome);
+    ASSERT_EQ(w.enforcer->browserKind(kChrome), BrowserKind::accessibility());
+
+    // The page is read, but its address field takes no text and no keys reach the browser.
+    auto& ax = w.world.accessibility;
+    auto area =
+        ax.node(w.pid, {{"AXRole", std::string("AXWebArea")}, {"AXURL", platform::AXURL{"https://news.example/"}}});
+    auto field = ax.node(w.pid, {{"AXRole", std::string("AXTextField")},
+                                 {"AXDescription", std::string("Address")},
+                                 {"AXValue", std::string("news.example")}});
+    field->readOnly.insert("AXValue");
+    ax.keysFail = true;
+    auto window = ax.node(
+        w.pid, {{"AXRole", std::string("AXWindow")}, {"AXChildren", std::vector<platform::AXElementRef>{field, area}}});
+    ax.app(w.pid)->attributes.insert_or_assign("AXFocusedWindow", platform::AXElementRef(window));
+    for (int i = 0; i < 5 && !w.enforcer->unsteerable.contains(kChrome); ++i) w.pass();
+
+    EXPECT_TRUE(w.enforcer->unsteerable.contains(kChrome));
+    EXPECT_EQ(w.enforcer->browserKind(kChrome), BrowserKind::unsupported());
+    EXPECT_TRUE(w.enforcer->apps().hidden().contains(w.pid)) << "covered as an app";
+    ASSERT_TRUE(w.panel.notice());
+    ASSERT_FALSE(w.world.notifications.delivered.empty());
+    EXPECT_EQ(w.world.notifications.delivered.back().identifier, "unsupported.com.google.Chrome");
+    EXPECT_TRUE(logged(w.world.logger, "could not be sent to the block page"));
+    EXPECT_FALSE(logged(w.world.logger, "redirected"));
+
+    // Once no website is blocked the browser gets another chance.
+    w.host.state.rules.clear();
+    w.pass();
+    EXPECT_TRUE(w.enforcer->unsteerable.empty());
+    EXPECT_EQ(w.enforcer->browserKind(kChrome), BrowserKind::accessibility());
 }
 
 } // namespace

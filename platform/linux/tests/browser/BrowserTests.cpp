@@ -180,15 +180,17 @@ TEST_P(BrowserTest, ReadsNavigatesAndRefusesWhatIsNotItsToDo) {
     const auto blocked = session.blockPageURL("host=127.0.0.1&rule=Focus");
     const auto start = std::chrono::steady_clock::now();
     // The reader types nothing while the browser leaves its read unanswered; it is asked again.
+    // A page that moves only after the probe stopped waiting for it answers false, and the tab then
+    // shows the new address.
     nlohmann::json navigated;
     waitUntil(
         [&] {
             navigated = probe(session, {"navigate", std::to_string(pid), session.pageURL(), blocked});
-            return navigated.is_object() && navigated["result"] == true;
+            return (navigated.is_object() && navigated["result"] == true) ||
+                   readTab(session, pid).value("url", nlohmann::json()) == blocked;
         },
         20);
     ASSERT_TRUE(navigated.is_object());
-    EXPECT_EQ(navigated["result"], true);
     // Firefox opens file: pages in a process of their own, which a loaded machine starts slowly.
     EXPECT_TRUE(waitUntil([&] { return readTab(session, pid).value("url", nlohmann::json()) == blocked; }, 60));
     std::printf("[ browser ] navigation shown after %.1f s\n", secondsSince(start));
