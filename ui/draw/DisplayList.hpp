@@ -38,8 +38,8 @@ struct StrokePath {
     friend bool operator==(const StrokePath&, const StrokePath&) = default;
 };
 
-// A line of laid-out text. With shaped glyphs (`face`, `glyphs`, `glyphX`) it is drawn from
-// the face's outlines; without them a renderer draws a rounded bar over the run's x-height
+// A line of laid-out text. With shaped glyphs (`face`, `glyphs`, `glyphX`, `glyphY`) it is drawn
+// from the face's outlines (or its pictures, for colour emoji); without them a renderer draws a rounded bar over the run's x-height
 // band, so layouts can still be seen and compared.
 struct TextRun {
     std::string text;
@@ -53,6 +53,7 @@ struct TextRun {
     std::shared_ptr<const FontFace> face;
     std::vector<std::uint32_t> glyphs;
     std::vector<double> glyphX; // pen position of each glyph along the baseline, from `origin`
+    std::vector<double> glyphY; // each glyph's rise below the baseline (a mark set on its letter); empty: none
     friend bool operator==(const TextRun&, const TextRun&) = default;
     Rect bounds() const { return {origin.x, origin.y - ascent, width, ascent + descent}; }
 };

@@ -1,6 +1,7 @@
 #include "ui/input/TextEditing.hpp"
 
 #include "ui/input/TextBoundaries.hpp"
+#include "ui/text/TextLayout.hpp"
 
 #include <algorithm>
 
@@ -146,8 +147,12 @@ TextEditor::Outcome TextEditor::handle(const KeyEvent& e) {
             caret_ = anchor_ = forward ? b : a;
             return handled();
         }
-        const size_t to = word ? (forward ? nextWord(caret_) : previousWord(caret_))
-                               : (forward ? nextBoundary(caret_) : previousBoundary(caret_));
+        // Arrows move on screen: through right-to-left letters, Right goes back in the text.
+        // Words are still taken in the order of the text.
+        const size_t to = word                       ? (forward ? nextWord(caret_) : previousWord(caret_))
+                          : holdsRightToLeft(text_) ? caretMovedVisually(text_, caret_, forward)
+                          : forward                 ? nextBoundary(caret_)
+                                                    : previousBoundary(caret_);
         caret_ = to;
         if (!shift) anchor_ = caret_;
         return handled();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRgba64>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -288,15 +289,33 @@ bool fillFromKeptCoverage(QPainter& painter, const QPainterPath& path, const Aff
     return true;
 }
 
+namespace {
+
+// The box of a glyph's picture in em from its origin.
+QRectF pictureBox(const FontFace::ColorGlyph& g) {
+    return {g.left, g.top, g.pixels.width() / g.pixelsPerEm, g.pixels.height() / g.pixelsPerEm};
+}
+
+// How far the i-th glyph sits below the baseline.
+double riseOf(const TextRun& run, size_t i) { return i < run.glyphY.size() ? run.glyphY[i] : 0.0; }
+
+} // namespace
+
 QRectF glyphsBox(const TextRun& run) {
     QRectF box;
     if (!run.face) return box;
     for (size_t i = 0; i < run.glyphs.size() && i < run.glyphX.size(); ++i) {
-        const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
-        if (path.isEmpty()) continue;
-        const QRectF r = path.controlPointRect();
+        QRectF r;
+        if (const auto* picture = run.face->colorGlyph(run.glyphs[i])) {
+            r = pictureBox(*picture);
+        } else {
+            const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
+            if (path.isEmpty()) continue;
+            r = path.controlPointRect();
+        }
         const QRectF placed(run.origin.x + run.glyphX[i] + r.left() * run.fontSize,
-                            run.origin.y + r.top() * run.fontSize, r.width() * run.fontSize, r.height() * run.fontSize);
+                            run.origin.y + riseOf(run, i) + r.top() * run.fontSize, r.width() * run.fontSize,
+                            r.height() * run.fontSize);
         box = box.isNull() ? placed.normalized() : box.united(placed.normalized());
     }
     return box;
@@ -331,11 +350,26 @@ void drawGlyphs(QPainter& painter, const TextRun& run, const AffineTransform& tr
         }
     }
     for (size_t i = 0; i < run.glyphs.size() && i < run.glyphX.size(); ++i) {
+        if (const auto* picture = run.face->colorGlyph(run.glyphs[i])) {
+            // A picture glyph keeps its own colours, scaled from its strike to the size set.
+            const QRectF r = pictureBox(*picture);
+            const double s = run.fontSize;
+            painter.save();
+            painter.setTransform(toQt(transform));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setOpacity(painter.opacity() * std::clamp(run.color.alpha, 0.0, 1.0));
+            painter.drawImage(QRectF(run.origin.x + run.glyphX[i] + r.left() * s,
+                                     run.origin.y + riseOf(run, i) + r.top() * s, r.width() * s, r.height() * s),
+                              wrap(picture->pixels));
+            painter.restore();
+            continue;
+        }
         const QPainterPath& path = glyphPath(*run.face, run.glyphs[i]);
         if (path.isEmpty()) continue;
-        AffineTransform t = AffineTransform::scale(run.fontSize, run.fontSize)
-                                .concatenating(AffineTransform::translation(run.origin.x + run.glyphX[i], run.origin.y))
-                                .concatenating(transform);
+        AffineTransform t =
+            AffineTransform::scale(run.fontSize, run.fontSize)
+                .concatenating(AffineTransform::translation(run.origin.x + run.glyphX[i], run.origin.y + riseOf(run, i)))
+                .concatenating(transform);
         if (surface && placeable(t.tx) && placeable(t.ty)) {
             const double wholeX = std::floor(t.tx);
             const double wholeY = std::floor(t.ty);

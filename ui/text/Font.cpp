@@ -2,15 +2,24 @@
 
 #include "ui/text/PairKerning.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -141,11 +150,144 @@ struct FontFace::Impl {
     mutable std::unordered_map<char32_t, std::uint32_t> glyphs;
     mutable std::unordered_map<std::uint32_t, double> advances;
     mutable std::unordered_map<std::uint32_t, Path> outlines;
+    mutable hb_font_t* shaping = nullptr;
+    bool color = false; // glyphs are pictures (a colour bitmap face)
+    mutable std::unordered_map<std::uint32_t, std::optional<ColorGlyph>> colorGlyphs;
+    mutable std::unordered_map<std::uint64_t, std::shared_ptr<const FontFace>> fallbacks;
 
     ~Impl() {
+        if (shaping) hb_font_destroy(shaping);
         if (face) FT_Done_Face(face);
     }
 };
+
+namespace {
+
+// A face's own values from FreeType; null when the face cannot be used to set text.
+std::unique_ptr<FontFace::Impl> readFace(FT_Face face) {
+    // Pictures only: colour bitmaps and no outlines to scale.
+    auto hasTable = [face](char a, char b, char c, char d) {
+        FT_ULong length = 0;
+        return FT_Load_Sfnt_Table(face, FT_MAKE_TAG(a, b, c, d), 0, nullptr, &length) == 0 && length > 0;
+    };
+    const bool color = FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face) &&
+                       (hasTable('C', 'B', 'D', 'T') || hasTable('s', 'b', 'i', 'x')) &&
+                       !hasTable('g', 'l', 'y', 'f') && !hasTable('C', 'F', 'F', ' ');
+    // A picture face gives its units per em and vertical metrics only in its tables.
+    double unitsPerEm = face->units_per_EM;
+    double ascender = face->ascender, descender = face->descender, height = face->height;
+    if (color) {
+        if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD)))
+            unitsPerEm = head->Units_Per_EM;
+        if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA))) {
+            ascender = hhea->Ascender;
+            descender = hhea->Descender;
+            height = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
+        }
+    }
+    if ((!FT_IS_SCALABLE(face) && !color) || unitsPerEm == 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    // A picture face draws from its largest strike, scaled down to the size set.
+    if (color) {
+        int best = 0;
+        for (int i = 1; i < face->num_fixed_sizes; ++i)
+            if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem) best = i;
+        if (FT_Select_Size(face, best) != 0) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
+    }
+    auto impl = std::make_unique<FontFace::Impl>();
+    impl->face = face;
+    impl->color = color;
+    const char* ps = FT_Get_Postscript_Name(face);
+    impl->postScriptName = ps ? ps : "";
+    impl->family = face->family_name ? face->family_name : "";
+    impl->unitsPerEm = unitsPerEm;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->usWeightClass > 0)
+        impl->weight = static_cast<FontWeight>(std::clamp<int>(os2->usWeightClass, 1, 1000));
+    else if (face->style_flags & FT_STYLE_FLAG_BOLD)
+        impl->weight = FontWeight::bold;
+    impl->ascent = ascender / impl->unitsPerEm;
+    impl->descent = -descender / impl->unitsPerEm;
+    impl->lineGap = std::max(0.0, height / impl->unitsPerEm - impl->ascent - impl->descent);
+    impl->hasKerning = FT_HAS_KERNING(face);
+    impl->tabular = tabularMap(face);
+    impl->pairKerning = detail::PairKerning(sfntTable(face, FT_MAKE_TAG('G', 'P', 'O', 'S')));
+    return impl;
+}
+
+// Installed faces read so far, by file and index: fallbacks of every face share them, and they
+// stay for the process, as registered faces do.
+std::shared_ptr<const FontFace> systemFace(const std::string& path, int index) {
+    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> faces;
+    const auto key = std::make_pair(path, index);
+    if (auto it = faces.find(key); it != faces.end()) return it->second;
+    std::shared_ptr<const FontFace> made;
+    FT_Face face = nullptr;
+    if (FT_Library lib = library(); lib && FT_New_Face(lib, path.c_str(), index, &face) == 0)
+        if (auto impl = readFace(face)) made = std::make_shared<const FontFace>(std::move(impl));
+    faces.emplace(key, made);
+    return made;
+}
+
+// Whether the family reads as a monospaced one by its name: its fallbacks are then monospaced too.
+bool monospacedFamily(const std::string& family) {
+    return family.find("Mono") != std::string::npos || family.find("Code") != std::string::npos;
+}
+
+// The file and index of the font fontconfig puts first for the character: its best match when
+// that has the character, else the first of its sorted list that has it.
+std::optional<std::pair<std::string, int>> fontconfigFontFor(char32_t c, FontWeight weight, bool mono, bool emoji) {
+    static FcConfig* config = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        // fontconfig loses a few bytes of its own while it reads its configuration files.
+        __lsan::ScopedDisabler notOurs;
+#endif
+        return FcInit() ? FcConfigGetCurrent() : nullptr;
+    }();
+    if (!config) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* chars = FcCharSetCreate();
+    FcCharSetAddChar(chars, static_cast<FcChar32>(c));
+    FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(mono ? "monospace" : "sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(static_cast<int>(weight)));
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    if (emoji) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    std::optional<std::pair<std::string, int>> found;
+    auto take = [&](FcPattern* font) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, c) ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            return false;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        found.emplace(reinterpret_cast<const char*>(file), index);
+        return true;
+    };
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* best = FcFontMatch(config, pattern, &result)) {
+        take(best);
+        FcPatternDestroy(best);
+    }
+    if (!found) {
+        if (FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
+            for (int i = 0; i < sorted->nfont && !found; ++i) take(sorted->fonts[i]);
+            FcFontSetDestroy(sorted);
+        }
+    }
+    FcCharSetDestroy(chars);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace
 
 FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontFace::~FontFace() = default;
@@ -197,6 +339,61 @@ double FontFace::kerning(std::uint32_t left, std::uint32_t right) const {
 std::uint32_t FontFace::tabular(std::uint32_t glyph) const {
     auto it = impl_->tabular.find(glyph);
     return it == impl_->tabular.end() ? glyph : it->second;
+}
+
+double FontFace::unitsPerEm() const { return impl_->unitsPerEm; }
+
+hb_font_t* FontFace::shapingFont() const {
+    if (!impl_->shaping) {
+        hb_face_t* face = hb_ft_face_create_referenced(impl_->face);
+        impl_->shaping = hb_font_create(face);
+        hb_face_destroy(face);
+        const auto upem = static_cast<int>(impl_->unitsPerEm);
+        hb_font_set_scale(impl_->shaping, upem, upem);
+    }
+    return impl_->shaping;
+}
+
+bool FontFace::hasColorGlyphs() const { return impl_->color; }
+
+const FontFace::ColorGlyph* FontFace::colorGlyph(std::uint32_t glyph) const {
+    if (!impl_->color) return nullptr;
+    auto it = impl_->colorGlyphs.find(glyph);
+    if (it == impl_->colorGlyphs.end()) {
+        std::optional<ColorGlyph> made;
+        FT_Face face = impl_->face;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) == 0 && face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+            face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && face->size && face->size->metrics.y_ppem > 0) {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            ColorGlyph g;
+            g.pixels = Bitmap(static_cast<int>(b.width), static_cast<int>(b.rows));
+            // Premultiplied BGRA bytes: on this little-endian layout, the words of premultiplied ARGB.
+            for (unsigned int y = 0; y < b.rows; ++y)
+                std::memcpy(g.pixels.data() + static_cast<std::size_t>(y) * b.width,
+                            b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch, std::size_t{b.width} * 4);
+            g.pixelsPerEm = face->size->metrics.y_ppem;
+            g.left = face->glyph->bitmap_left / g.pixelsPerEm;
+            g.top = -face->glyph->bitmap_top / g.pixelsPerEm;
+            made = std::move(g);
+        }
+        it = impl_->colorGlyphs.emplace(glyph, std::move(made)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+std::shared_ptr<const FontFace> FontFace::fallbackFor(char32_t c, bool emoji) const {
+    const std::uint64_t key = std::uint64_t{c} | std::uint64_t{emoji} << 32;
+    auto it = impl_->fallbacks.find(key);
+    if (it != impl_->fallbacks.end()) return it->second;
+    // A bound on what is kept: the characters of a few screens in any scripts.
+    if (impl_->fallbacks.size() >= 4096) impl_->fallbacks.clear();
+    std::shared_ptr<const FontFace> face;
+    if (auto file = fontconfigFontFor(c, impl_->weight, monospacedFamily(impl_->family), emoji)) {
+        face = systemFace(file->first, file->second);
+        if (face && face->glyphFor(c) == 0) face = nullptr;
+    }
+    impl_->fallbacks.emplace(key, face);
+    return face;
 }
 
 const Path& FontFace::outline(std::uint32_t glyph) const {
@@ -262,26 +459,13 @@ bool FontRegistry::registerFile(const std::string& path) {
     for (FT_Long i = 0; i < count; ++i) {
         FT_Face face = nullptr;
         if (FT_New_Face(lib, path.c_str(), i, &face) != 0) continue;
-        if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+        // Only outline faces are registered; picture faces come in as fallbacks.
+        if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             continue;
         }
-        auto impl = std::make_unique<FontFace::Impl>();
-        impl->face = face;
-        const char* ps = FT_Get_Postscript_Name(face);
-        impl->postScriptName = ps ? ps : "";
-        impl->family = face->family_name ? face->family_name : "";
-        impl->unitsPerEm = face->units_per_EM;
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->usWeightClass > 0)
-            impl->weight = static_cast<FontWeight>(std::clamp<int>(os2->usWeightClass, 1, 1000));
-        else if (face->style_flags & FT_STYLE_FLAG_BOLD)
-            impl->weight = FontWeight::bold;
-        impl->ascent = face->ascender / impl->unitsPerEm;
-        impl->descent = -face->descender / impl->unitsPerEm;
-        impl->lineGap = std::max(0.0, face->height / impl->unitsPerEm - impl->ascent - impl->descent);
-        impl->hasKerning = FT_HAS_KERNING(face);
-        impl->tabular = tabularMap(face);
-        impl->pairKerning = detail::PairKerning(sfntTable(face, FT_MAKE_TAG('G', 'P', 'O', 'S')));
+        auto impl = readFace(face);
+        if (!impl) continue;
         if (impl_->systemFamily.empty()) impl_->systemFamily = impl->family;
         impl_->faces.push_back(std::make_shared<const FontFace>(std::move(impl)));
         any = true;

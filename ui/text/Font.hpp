@@ -1,8 +1,10 @@
 #pragma once
 // Font faces loaded from files and found by PostScript name or by family and weight.
 // Faces are read with FreeType; metrics are kept in em units so any size is exact.
+// Characters the registered faces lack come from the system's fonts, as fontconfig names them.
 // Everything here runs on the main thread, except registration, which a lock guards.
 
+#include "ui/draw/Paint.hpp"
 #include "ui/draw/Path.hpp"
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct hb_font_t;
 
 namespace ui {
 
@@ -26,8 +30,8 @@ enum class FontWeight : std::uint16_t {
     black = 900,
 };
 
-// One face of a font file. Shared and never changed once loaded.
-class FontFace {
+// One face of a font file. Shared and never changed once loaded; kept until the process ends.
+class FontFace : public std::enable_shared_from_this<FontFace> {
 public:
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -51,6 +55,25 @@ public:
     bool hasTabularFigures() const;
     // The glyph's outline in em, origin on the baseline, y downwards.
     const Path& outline(std::uint32_t glyph) const;
+    double unitsPerEm() const;
+    // The face for shaping, at a scale of its units per em; owned by the face.
+    hb_font_t* shapingFont() const;
+
+    // A glyph drawn as a picture (colour emoji): premultiplied pixels at the face's own size, and
+    // where its top-left corner lies from the glyph's origin, in em (y downwards).
+    struct ColorGlyph {
+        Bitmap pixels;
+        double left = 0, top = 0;
+        double pixelsPerEm = 1;
+    };
+    bool hasColorGlyphs() const;
+    // Null when the glyph has no picture (the face has none, or this glyph is an outline).
+    const ColorGlyph* colorGlyph(std::uint32_t glyph) const;
+
+    // The installed face fontconfig names for a character this face lacks, nearest in weight and
+    // in family kind (sans or mono); `emoji` asks for a colour face. Null when no installed font
+    // has the character. Answers are kept.
+    std::shared_ptr<const FontFace> fallbackFor(char32_t c, bool emoji) const;
 
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);

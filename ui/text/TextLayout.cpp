@@ -2,6 +2,11 @@
 
 #include "ui/text/RecentCache.hpp"
 
+#include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,18 +19,6 @@ namespace {
 
 constexpr double kEpsilon = 1e-6;
 constexpr char32_t kEllipsis = 0x2026;
-
-struct Cluster {
-    std::uint32_t glyph = 0;
-    std::uint32_t run = 0;
-    std::uint32_t byteStart = 0, byteEnd = 0;
-    double advance = 0; // points at scale 1, tracking and kerning included
-    double offset = 0;  // glyph offset inside its advance (digits set in equal cells)
-    bool space = false;
-    bool breakAfter = false;
-    bool newline = false;
-    bool ellipsis = false;
-};
 
 char32_t decode(const std::string& s, size_t& i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -54,11 +47,68 @@ char32_t decode(const std::string& s, size_t& i) {
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// Characters that belong to the one before them and so take its face: marks, joiners, variation
+// selectors, emoji modifiers and tags.
+bool continuesCluster(char32_t c) {
+    if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+        (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || c == 0x20E3)
+        return true;
+    if (c < 0x300) return false;
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+// Characters after which a line may break though no space follows: ideographs and kana.
+bool breaksAfterIdeograph(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Scripts whose letters join: tracking would pull them apart.
+bool joinedScript(hb_script_t s) {
+    return s == HB_SCRIPT_ARABIC || s == HB_SCRIPT_SYRIAC || s == HB_SCRIPT_MONGOLIAN || s == HB_SCRIPT_NKO;
+}
+
+bool rightToLeftCharacter(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x202B ||
+           c == 0x202E || c == 0x2067;
+}
+
+// A glyph of a cluster: its face, and where it sits from the cluster's left end on the baseline
+// (points at scale 1, y downwards).
+struct Glyph {
+    const FontFace* face = nullptr;
+    std::uint32_t id = 0;
+    double x = 0, y = 0;
+};
+
+// The smallest piece of text set whole: a character, or what shaping joined (a letter and its
+// marks, a ligature, an emoji sequence). Lines break and truncation cuts only between clusters.
+struct Cluster {
+    std::uint32_t run = 0;
+    std::uint32_t byteStart = 0, byteEnd = 0;
+    std::uint32_t glyphBegin = 0, glyphEnd = 0; // its glyphs, left to right
+    const FontFace* face = nullptr;
+    double advance = 0; // points at scale 1, tracking and kerning included
+    std::uint8_t level = 0; // bidirectional embedding level: odd is right to left
+    bool space = false;
+    bool breakAfter = false;
+    bool newline = false;
+    bool ellipsis = false;
+};
+
+struct ShapedRun {
+    std::vector<Cluster> clusters; // in logical order
+    std::vector<Glyph> glyphs;
+};
+
 struct RunKey {
     std::string text;
     const FontFace* face;
     double size, tracking;
     bool mono;
+    std::string levels; // each byte's level; empty when all are 0
     friend bool operator==(const RunKey&, const RunKey&) = default;
 };
 struct RunKeyHash {
@@ -69,66 +119,331 @@ struct RunKeyHash {
         mix(std::hash<double>{}(k.size));
         mix(std::hash<double>{}(k.tracking));
         mix(k.mono);
+        if (!k.levels.empty()) mix(std::hash<std::string>{}(k.levels));
         return h;
     }
 };
 
-// Measured runs, kept between frames while they are used: a screen sets the same texts every
+// Shaped runs, kept between frames while they are used: a screen sets the same texts every
 // second, and a countdown a new one that is never shown again.
-RecentCache<RunKey, std::vector<Cluster>, RunKeyHash>& runCache() {
-    static RecentCache<RunKey, std::vector<Cluster>, RunKeyHash> cache(kTextsKeptFor);
+RecentCache<RunKey, ShapedRun, RunKeyHash>& runCache() {
+    static RecentCache<RunKey, ShapedRun, RunKeyHash> cache(kTextsKeptFor);
     return cache;
 }
 
-std::vector<Cluster> shapeRun(const TextAttributes& a) {
-    std::vector<Cluster> out;
-    const FontFace* face = a.face.get();
-    double digitCell = 0;
-    if (a.monospacedDigits && face && !face->hasTabularFigures())
-        for (char32_t d = '0'; d <= '9'; ++d) digitCell = std::max(digitCell, face->advance(face->glyphFor(d)));
-    size_t i = 0;
-    while (i < a.text.size()) {
+hb_buffer_t* shapingBuffer() {
+    static hb_buffer_t* buffer = hb_buffer_create();
+    return buffer;
+}
+
+struct Character {
+    char32_t c;
+    std::uint32_t start, end;
+    const FontFace* face;
+    hb_script_t script;
+    std::uint8_t level;
+};
+
+// The face a character is drawn from: the run's own face where it has the character, else the
+// system's font for it; what continues a cluster stays with the character before it.
+const FontFace* faceFor(char32_t c, const FontFace& primary, const FontFace* previous, bool emojiSelected) {
+    if (c == '\n') return &primary;
+    // A space stays with the words it is between, so that a line of another script is one run.
+    if (c == ' ' || c == '\t') return previous && previous->glyphFor(c) != 0 ? previous : &primary;
+    if (previous && continuesCluster(c)) return previous;
+    // Below the first emoji shown as a picture by default, the run's face comes first.
+    if (c < 0x231A && !emojiSelected && primary.glyphFor(c) != 0) return &primary;
+    const bool emoji =
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION) ||
+        (emojiSelected && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI));
+    if (!emoji && primary.glyphFor(c) != 0) return &primary;
+    if (auto f = primary.fallbackFor(c, emoji)) return f.get();
+    if (primary.glyphFor(c) != 0) return &primary;
+    if (emoji)
+        if (auto f = primary.fallbackFor(c, false)) return f.get();
+    return &primary; // drawn as the face's missing glyph: no installed font has it
+}
+
+// Shapes characters [from, to) of one face, level and script into clusters.
+void shapeSegment(const TextAttributes& a, const std::vector<Character>& chars, size_t from, size_t to,
+                  ShapedRun& out) {
+    const FontFace& face = *chars[from].face;
+    const bool rtl = chars[from].level % 2 == 1;
+    const std::uint32_t segStart = chars[from].start, segEnd = chars[to - 1].end;
+    hb_buffer_t* buffer = shapingBuffer();
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, a.text.data(), static_cast<int>(a.text.size()), segStart,
+                       static_cast<int>(segEnd - segStart));
+    hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, chars[from].script);
+    hb_buffer_set_language(buffer, hb_language_get_default());
+    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    const bool primary = &face == a.face.get();
+    const bool tabular = a.monospacedDigits && primary && face.hasTabularFigures();
+    const hb_feature_t tnum{HB_TAG('t', 'n', 'u', 'm'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    hb_font_t* font = face.shapingFont();
+    hb_shape(font, buffer, tabular ? &tnum : nullptr, tabular ? 1 : 0);
+    unsigned int n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+    const double scale = a.size / face.unitsPerEm();
+    const double tracking = joinedScript(chars[from].script) ? 0 : a.tracking;
+    // Glyphs with one cluster value make one cluster; right to left, the glyphs come in visual
+    // order, so the groups are read backwards to go in the order of the text.
+    std::vector<std::pair<unsigned int, unsigned int>> groups;
+    for (unsigned int g = 0; g < n;) {
+        unsigned int e = g + 1;
+        while (e < n && info[e].cluster == info[g].cluster) ++e;
+        groups.emplace_back(g, e);
+        g = e;
+    }
+    if (rtl) std::reverse(groups.begin(), groups.end());
+    const size_t firstCluster = out.clusters.size();
+    std::vector<double> lastAdvance; // of each cluster's last glyph, as shaped
+    std::vector<bool> endsInVirama;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const auto [g0, g1] = groups[k];
         Cluster c;
-        c.byteStart = static_cast<std::uint32_t>(i);
-        char32_t cp = decode(a.text, i);
-        c.byteEnd = static_cast<std::uint32_t>(i);
-        c.newline = cp == '\n';
-        c.space = cp == ' ' || cp == '\t' || cp == 0x3000;
-        c.breakAfter = c.space || cp == '-' || cp == 0x2013 || cp == 0x2014 || cp == '/';
-        if (c.newline) {
-            out.push_back(c);
+        c.byteStart = info[g0].cluster;
+        c.byteEnd = k + 1 < groups.size() ? info[groups[k + 1].first].cluster : segEnd;
+        c.face = &face;
+        c.level = chars[from].level;
+        c.glyphBegin = static_cast<std::uint32_t>(out.glyphs.size());
+        double pen = 0;
+        for (unsigned int g = g0; g < g1; ++g) {
+            out.glyphs.push_back({&face, info[g].codepoint, pen + pos[g].x_offset * scale, -pos[g].y_offset * scale});
+            pen += pos[g].x_advance * scale;
+        }
+        lastAdvance.push_back(g1 > g0 ? pos[g1 - 1].x_advance * scale : 0);
+        c.glyphEnd = static_cast<std::uint32_t>(out.glyphs.size());
+        c.advance = pen;
+        size_t i = c.byteStart;
+        const char32_t first = decode(a.text, i);
+        char32_t last = first;
+        while (i < c.byteEnd) last = decode(a.text, i);
+        const bool single = first == last && i == c.byteEnd && c.byteEnd - c.byteStart <= 4;
+        c.space = single && (first == ' ' || first == '\t' || first == 0x3000);
+        c.breakAfter = c.space || last == '-' || last == 0x2013 || last == 0x2014 || last == '/' ||
+                       breaksAfterIdeograph(last);
+        // A letter after a virama belongs to the conjunct before it (a half form and its consonant
+        // are one character to the reader), though shaping may give them clusters of their own.
+        if (!rtl && out.clusters.size() > firstCluster && endsInVirama.back()) {
+            Cluster& joined = out.clusters.back();
+            for (std::uint32_t g = c.glyphBegin; g < c.glyphEnd; ++g) out.glyphs[g].x += joined.advance;
+            joined.byteEnd = c.byteEnd;
+            joined.glyphEnd = c.glyphEnd;
+            joined.advance += c.advance;
+            joined.breakAfter = c.breakAfter;
+            joined.space = false;
+            lastAdvance.pop_back();
+            lastAdvance.back() = g1 > g0 ? pos[g1 - 1].x_advance * scale : lastAdvance.back();
+            endsInVirama.back() = u_getCombiningClass(static_cast<UChar32>(last)) == 9;
             continue;
         }
-        if (face) {
-            c.glyph = face->glyphFor(cp);
-            double adv = face->advance(c.glyph);
-            if (a.monospacedDigits && isDigit(cp)) {
-                if (face->hasTabularFigures()) {
-                    c.glyph = face->tabular(c.glyph);
-                    adv = face->advance(c.glyph);
-                } else {
-                    c.offset = (digitCell - adv) / 2 * a.size;
-                    adv = digitCell;
-                }
+        endsInVirama.push_back(u_getCombiningClass(static_cast<UChar32>(last)) == 9);
+        out.clusters.push_back(c);
+    }
+    if (a.monospacedDigits && primary) {
+        // Figures in equal cells: no kerning into a figure, and without tabular forms each figure
+        // centred in the widest one's cell.
+        double cell = 0;
+        if (!tabular)
+            for (char32_t d = '0'; d <= '9'; ++d) cell = std::max(cell, face.advance(face.glyphFor(d)) * a.size);
+        for (size_t k = firstCluster; k < out.clusters.size(); ++k) {
+            Cluster& c = out.clusters[k];
+            const bool digit = c.byteEnd == c.byteStart + 1 && isDigit(static_cast<unsigned char>(a.text[c.byteStart]));
+            const bool beforeDigit = k + 1 < out.clusters.size() && out.clusters[k + 1].byteEnd ==
+                                                                        out.clusters[k + 1].byteStart + 1 &&
+                                     isDigit(static_cast<unsigned char>(a.text[out.clusters[k + 1].byteStart]));
+            if (c.glyphEnd == c.glyphBegin) continue;
+            const std::uint32_t lastGlyph = out.glyphs[c.glyphEnd - 1].id;
+            const double nominal = hb_font_get_glyph_h_advance(font, lastGlyph) * scale;
+            const double shaped = lastAdvance[k - firstCluster];
+            if (beforeDigit) c.advance += nominal - shaped;
+            if (digit && !tabular) {
+                out.glyphs[c.glyphBegin].x += (cell - nominal) / 2;
+                c.advance += cell - nominal;
             }
-            c.advance = adv * a.size;
-            if (!out.empty() && !out.back().newline && !(a.monospacedDigits && isDigit(cp)))
-                out.back().advance += face->kerning(out.back().glyph, c.glyph) * a.size;
-        } else {
-            c.advance = a.size / 2;
         }
-        c.advance += a.tracking;
-        out.push_back(c);
+    }
+    for (size_t k = firstCluster; k < out.clusters.size(); ++k) out.clusters[k].advance += tracking;
+}
+
+ShapedRun shapeRun(const TextAttributes& a, const std::string& levels) {
+    ShapedRun out;
+    const FontFace* primary = a.face.get();
+    auto levelAt = [&](size_t byte) { return levels.empty() ? std::uint8_t{0} : static_cast<std::uint8_t>(levels[byte]); };
+    if (!primary) {
+        // No face at all: half an em per character, drawn as bars.
+        size_t i = 0;
+        while (i < a.text.size()) {
+            Cluster c;
+            c.byteStart = static_cast<std::uint32_t>(i);
+            c.level = levelAt(i);
+            const char32_t cp = decode(a.text, i);
+            c.byteEnd = static_cast<std::uint32_t>(i);
+            c.newline = cp == '\n';
+            c.space = cp == ' ' || cp == '\t' || cp == 0x3000;
+            c.breakAfter = c.space || cp == '-' || cp == 0x2013 || cp == 0x2014 || cp == '/';
+            if (!c.newline) c.advance = a.size / 2 + a.tracking;
+            out.clusters.push_back(c);
+        }
+        return out;
+    }
+    std::vector<Character> chars;
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (size_t i = 0; i < a.text.size();) {
+        Character ch{};
+        ch.start = static_cast<std::uint32_t>(i);
+        ch.level = levelAt(i);
+        ch.c = decode(a.text, i);
+        ch.end = static_cast<std::uint32_t>(i);
+        ch.script = hb_unicode_script(unicode, ch.c);
+        chars.push_back(ch);
+    }
+    for (size_t k = 0; k < chars.size(); ++k) {
+        const bool selected = k + 1 < chars.size() && chars[k + 1].c == 0xFE0F;
+        chars[k].face = faceFor(chars[k].c, *primary, k > 0 && chars[k - 1].c != '\n' ? chars[k - 1].face : nullptr,
+                                selected);
+    }
+    // Characters common to scripts (spaces, figures, punctuation) take the script around them.
+    auto neutral = [](hb_script_t s) {
+        return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+    };
+    hb_script_t carried = HB_SCRIPT_INVALID;
+    for (auto& ch : chars) {
+        if (neutral(ch.script)) {
+            if (carried != HB_SCRIPT_INVALID) ch.script = carried;
+        } else {
+            carried = ch.script;
+        }
+    }
+    for (size_t k = chars.size(); k-- > 0;) {
+        if (!neutral(chars[k].script))
+            carried = chars[k].script;
+        else
+            chars[k].script = carried != HB_SCRIPT_INVALID ? carried : HB_SCRIPT_COMMON;
+    }
+    for (size_t from = 0; from < chars.size();) {
+        if (chars[from].c == '\n') {
+            Cluster c;
+            c.byteStart = chars[from].start;
+            c.byteEnd = chars[from].end;
+            c.level = chars[from].level;
+            c.newline = true;
+            c.face = primary;
+            out.clusters.push_back(c);
+            ++from;
+            continue;
+        }
+        size_t to = from + 1;
+        while (to < chars.size() && chars[to].c != '\n' && chars[to].face == chars[from].face &&
+               chars[to].level == chars[from].level && chars[to].script == chars[from].script)
+            ++to;
+        shapeSegment(a, chars, from, to, out);
+        from = to;
     }
     return out;
 }
 
-const std::vector<Cluster>& shaped(const TextAttributes& a) {
+const ShapedRun& shaped(const TextAttributes& a, std::string levels) {
     auto& cache = runCache();
-    RunKey key{a.text, a.face.get(), a.size, a.tracking, a.monospacedDigits};
-    const double now = RecentCache<RunKey, std::vector<Cluster>, RunKeyHash>::now();
+    RunKey key{a.text, a.face.get(), a.size, a.tracking, a.monospacedDigits, std::move(levels)};
+    const double now = RecentCache<RunKey, ShapedRun, RunKeyHash>::now();
     if (const auto* found = cache.find(key, now)) return *found;
-    return cache.add(std::move(key), shapeRun(a), now);
+    ShapedRun made = shapeRun(a, key.levels);
+    return cache.add(std::move(key), std::move(made), now);
+}
+
+// Whether the text may hold right-to-left letters: none of them lies below U+0590, whose UTF-8
+// lead bytes stop at 0xD5.
+bool mayHoldRightToLeft(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0xD6) {
+            ++i;
+            continue;
+        }
+        if (rightToLeftCharacter(decode(text, i))) return true;
+    }
+    return false;
+}
+
+// Each run's bytes' embedding levels in the paragraph all the runs make (empty strings when all
+// is left to right), and the paragraph's own level.
+std::uint8_t paragraphLevels(const std::vector<const std::string*>& texts, std::vector<std::string>& levels) {
+    levels.assign(texts.size(), {});
+    if (std::none_of(texts.begin(), texts.end(), [](const std::string* t) { return mayHoldRightToLeft(*t); }))
+        return 0;
+    std::u16string units;
+    struct Place {
+        std::uint32_t run, start, end;
+    };
+    std::vector<Place> places; // per UTF-16 unit: the bytes of its character
+    for (size_t r = 0; r < texts.size(); ++r) {
+        const std::string& t = *texts[r];
+        for (size_t i = 0; i < t.size();) {
+            const auto start = static_cast<std::uint32_t>(i);
+            const char32_t c = decode(t, i);
+            const Place p{static_cast<std::uint32_t>(r), start, static_cast<std::uint32_t>(i)};
+            if (c >= 0x10000) {
+                units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                places.push_back(p);
+                places.push_back(p);
+            } else {
+                units.push_back(static_cast<char16_t>(c));
+                places.push_back(p);
+            }
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status);
+    ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    const UBiDiLevel* unitLevels = U_SUCCESS(status) ? ubidi_getLevels(bidi, &status) : nullptr;
+    std::uint8_t base = 0;
+    if (U_SUCCESS(status) && unitLevels) {
+        base = static_cast<std::uint8_t>(ubidi_getParaLevel(bidi) % 2);
+        for (size_t r = 0; r < texts.size(); ++r) levels[r].assign(texts[r]->size(), '\0');
+        for (size_t u = 0; u < places.size(); ++u)
+            for (std::uint32_t b = places[u].start; b < places[u].end; ++b)
+                levels[places[u].run][b] = static_cast<char>(unitLevels[u]);
+        for (auto& l : levels)
+            if (std::all_of(l.begin(), l.end(), [](char v) { return v == 0; })) l.clear();
+    }
+    ubidi_close(bidi);
+    return base;
+}
+
+// The clusters [begin, end) in the order they show from left to right: the runs of each level
+// and above, reversed from the highest level down to the lowest odd one; spaces at the line's
+// end take the paragraph's level.
+std::vector<size_t> visualOrder(const std::vector<Cluster>& cs, size_t begin, size_t end, std::uint8_t base) {
+    std::vector<size_t> order(end - begin);
+    for (size_t k = 0; k < order.size(); ++k) order[k] = begin + k;
+    std::vector<std::uint8_t> lv(order.size());
+    std::uint8_t highest = 0, lowestOdd = 0xFF;
+    for (size_t k = 0; k < order.size(); ++k) lv[k] = cs[begin + k].level;
+    for (size_t k = order.size(); k-- > 0 && (cs[begin + k].space || cs[begin + k].newline);) lv[k] = base;
+    for (const auto v : lv) {
+        highest = std::max(highest, v);
+        if (v % 2 == 1) lowestOdd = std::min(lowestOdd, v);
+    }
+    if (highest == 0) return order;
+    if (lowestOdd == 0xFF) lowestOdd = 1;
+    for (std::uint8_t level = highest; level >= lowestOdd && level > 0; --level) {
+        for (size_t k = 0; k < order.size();) {
+            if (lv[k] < level) {
+                ++k;
+                continue;
+            }
+            size_t e = k;
+            while (e < order.size() && lv[e] >= level) ++e;
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(e));
+            std::reverse(lv.begin() + static_cast<std::ptrdiff_t>(k), lv.begin() + static_cast<std::ptrdiff_t>(e));
+            k = e;
+        }
+    }
+    return order;
 }
 
 struct Metrics {
@@ -210,6 +525,39 @@ std::vector<Span> breakLines(const std::vector<Cluster>& cs, double maxWidth) {
     return lines;
 }
 
+// All runs as one sequence of clusters in the order of the text, with their glyphs.
+struct SetRuns {
+    std::vector<Cluster> clusters;
+    std::vector<Glyph> glyphs;
+    std::uint8_t base = 0; // the paragraph's level
+    bool mixed = false;    // some cluster is not at level 0
+};
+
+SetRuns setRuns(const std::vector<TextAttributes>& runs) {
+    SetRuns set;
+    std::vector<const std::string*> texts;
+    texts.reserve(runs.size());
+    for (const auto& r : runs) texts.push_back(&r.text);
+    std::vector<std::string> levels;
+    set.base = paragraphLevels(texts, levels);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (!levels[r].empty()) set.mixed = true;
+        const ShapedRun& part = shaped(runs[r], std::move(levels[r]));
+        const auto offset = static_cast<std::uint32_t>(set.glyphs.size());
+        set.glyphs.insert(set.glyphs.end(), part.glyphs.begin(), part.glyphs.end());
+        const size_t first = set.clusters.size();
+        set.clusters.insert(set.clusters.end(), part.clusters.begin(), part.clusters.end());
+        for (size_t k = first; k < set.clusters.size(); ++k) {
+            Cluster& c = set.clusters[k];
+            c.run = static_cast<std::uint32_t>(r);
+            c.glyphBegin += offset;
+            c.glyphEnd += offset;
+        }
+    }
+    if (set.base != 0) set.mixed = true;
+    return set;
+}
+
 } // namespace
 
 void clearTextCache() { runCache().clear(); }
@@ -219,14 +567,9 @@ std::size_t textCacheSize() { return runCache().size(); }
 TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::optional<double> width,
                             std::optional<double> height, const TextOptions& options, bool buildRuns) {
     TextLayoutResult result;
-    // All runs as one cluster sequence.
-    std::vector<Cluster> cs;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const auto& part = shaped(runs[r]);
-        size_t first = cs.size();
-        cs.insert(cs.end(), part.begin(), part.end());
-        for (size_t k = first; k < cs.size(); ++k) cs[k].run = static_cast<std::uint32_t>(r);
-    }
+    SetRuns set = setRuns(runs);
+    std::vector<Cluster>& cs = set.clusters;
+    std::vector<Glyph>& gs = set.glyphs;
     if (cs.empty()) return result;
     // An explicit line height gives every line the same box, around the whole text's metrics;
     // otherwise each line is as tall as the runs on it.
@@ -297,14 +640,25 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         // The last line takes the rest of the text, line breaks read as spaces.
         std::vector<Cluster> tail(cs.begin() + static_cast<std::ptrdiff_t>(last.begin), cs.end());
         const double limit = maxWidth / scale;
+        // The ellipsis is set in the face of the run it ends, or the system's font for it.
         auto ellipsisFor = [&](const Cluster& near) {
             Cluster e;
             e.run = near.run;
             e.ellipsis = true;
+            e.level = set.base;
             const auto& a = runs[near.run];
-            if (a.face) {
-                e.glyph = a.face->glyphFor(kEllipsis);
-                e.advance = a.face->advance(e.glyph) * a.size + a.tracking;
+            if (const FontFace* face = a.face.get()) {
+                std::uint32_t glyph = face->glyphFor(kEllipsis);
+                if (glyph == 0)
+                    if (auto other = face->fallbackFor(kEllipsis, false)) {
+                        face = other.get();
+                        glyph = face->glyphFor(kEllipsis);
+                    }
+                e.face = face;
+                e.glyphBegin = static_cast<std::uint32_t>(gs.size());
+                gs.push_back({face, glyph, 0, 0});
+                e.glyphEnd = static_cast<std::uint32_t>(gs.size());
+                e.advance = face->advance(glyph) * a.size + a.tracking;
             } else {
                 e.advance = a.size / 2;
             }
@@ -381,34 +735,70 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
         double x = options.alignment == TextAlignment::leading  ? 0
                    : options.alignment == TextAlignment::center ? (textWidth - line.width) / 2
                                                                 : textWidth - line.width;
-        size_t k = buildRuns ? l.begin : l.end;
-        while (k < l.end) {
-            std::uint32_t runIndex = cs[k].run;
+        if (buildRuns) {
+            for (size_t k = l.begin; k < l.end; ++k) {
+                const Cluster& c = cs[k];
+                if (c.ellipsis)
+                    result.displayed += "\xE2\x80\xA6";
+                else
+                    result.displayed.append(runs[c.run].text, c.byteStart, c.byteEnd - c.byteStart);
+            }
+            // Right to left, the spaces that hang past the line's end lie at its left.
+            if (set.base % 2 == 1)
+                for (size_t k = l.end; k > l.begin && cs[k - 1].space;) x -= cs[--k].advance * scale;
+        }
+        const std::vector<size_t> order =
+            buildRuns && set.mixed ? visualOrder(cs, l.begin, l.end, set.base) : std::vector<size_t>();
+        auto at = [&](size_t v) { return order.empty() ? l.begin + v : order[v]; };
+        const size_t count = buildRuns ? l.end - l.begin : 0;
+        for (size_t v = 0; v < count;) {
+            const std::uint32_t runIndex = cs[at(v)].run;
+            const FontFace* face = cs[at(v)].face;
             const auto& a = runs[runIndex];
             TextRun run;
             run.origin = {x, line.baseline};
-            run.fontName = a.face ? a.face->postScriptName() : std::string();
             run.fontSize = a.size * scale;
             run.color = a.color;
-            run.ascent = (a.face ? a.face->ascent() : 0.8) * a.size * scale;
-            run.descent = (a.face ? a.face->descent() : 0.2) * a.size * scale;
-            run.face = a.face;
+            const FontFace* metricsFace = a.face.get();
+            run.ascent = (metricsFace ? metricsFace->ascent() : 0.8) * a.size * scale;
+            run.descent = (metricsFace ? metricsFace->descent() : 0.2) * a.size * scale;
+            if (face) {
+                run.face = face == metricsFace ? a.face : face->shared_from_this();
+                run.fontName = face->postScriptName();
+                run.ascent = std::max(run.ascent, face->ascent() * a.size * scale);
+                run.descent = std::max(run.descent, face->descent() * a.size * scale);
+            }
             double pen = 0;
-            for (; k < l.end && cs[k].run == runIndex; ++k) {
+            bool risen = false;
+            size_t firstCluster = at(v), lastCluster = at(v);
+            for (; v < count && cs[at(v)].run == runIndex && cs[at(v)].face == face; ++v) {
+                const Cluster& c = cs[at(v)];
+                firstCluster = std::min(firstCluster, at(v));
+                lastCluster = std::max(lastCluster, at(v));
+                if (face && !c.space && !c.newline)
+                    for (std::uint32_t g = c.glyphBegin; g < c.glyphEnd; ++g) {
+                        // Rises are kept only once a glyph has one.
+                        if (gs[g].y != 0 && !risen) {
+                            run.glyphY.assign(run.glyphs.size(), 0.0);
+                            risen = true;
+                        }
+                        run.glyphs.push_back(gs[g].id);
+                        run.glyphX.push_back(pen + gs[g].x * scale);
+                        if (risen) run.glyphY.push_back(gs[g].y * scale);
+                    }
+                pen += c.advance * scale;
+            }
+            // The run's text in the order it is read.
+            for (size_t k = firstCluster; k <= lastCluster; ++k) {
                 const Cluster& c = cs[k];
+                if (c.run != runIndex || c.face != face) continue;
                 if (c.ellipsis)
                     run.text += "\xE2\x80\xA6";
                 else
                     run.text.append(a.text, c.byteStart, c.byteEnd - c.byteStart);
-                if (a.face && !c.space && !c.newline) {
-                    run.glyphs.push_back(c.glyph);
-                    run.glyphX.push_back(pen + c.offset * scale);
-                }
-                pen += c.advance * scale;
             }
             run.width = pen;
             x += pen;
-            result.displayed += run.text;
             line.runs.push_back(std::move(run));
         }
         if (buildRuns && li + 1 < lines.size()) result.displayed += '\n';
@@ -421,6 +811,139 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
     result.firstBaseline = result.lines.empty() ? 0 : result.lines.front().baseline;
     result.lastBaseline = result.lines.empty() ? 0 : result.lines.back().baseline;
     return result;
+}
+
+namespace {
+
+// A cluster of a line shown from left to right: its bytes in the runs' texts joined, where it lies
+// and which way it reads.
+struct PlacedCluster {
+    size_t start, end;
+    double x, width;
+    bool rtl;
+};
+
+struct PlacedLine {
+    std::vector<PlacedCluster> clusters; // left to right
+    bool rtl = false;                   // the paragraph reads right to left
+};
+
+PlacedLine placedLine(const std::vector<Cluster>& cs, std::uint8_t base, const std::vector<size_t>& runStart) {
+    PlacedLine line;
+    line.rtl = base % 2 == 1;
+    double x = 0;
+    for (const size_t k : visualOrder(cs, 0, cs.size(), base)) {
+        const Cluster& c = cs[k];
+        line.clusters.push_back(
+            {runStart[c.run] + c.byteStart, runStart[c.run] + c.byteEnd, x, c.advance, c.level % 2 == 1});
+        x += c.advance;
+    }
+    return line;
+}
+
+// Which edge of which cluster the caret at `offset` stands at, as (index left to right, right edge):
+// after the character before it where that reads the paragraph's way, else before the character
+// that starts there, else after the last one. A caret where the direction changes so has one place
+// for each offset, and every edge of a cluster is one caret's place.
+std::optional<std::pair<size_t, bool>> caretEdge(const PlacedLine& line, size_t offset) {
+    std::optional<size_t> before, at;
+    for (size_t k = 0; k < line.clusters.size(); ++k) {
+        if (line.clusters[k].end == offset && line.clusters[k].start < offset) before = k;
+        if (line.clusters[k].start == offset && line.clusters[k].end > offset) at = k;
+    }
+    // The trailing edge of a cluster is its right one left to right, its left one right to left.
+    if (before && line.clusters[*before].rtl == line.rtl) return std::make_pair(*before, !line.clusters[*before].rtl);
+    if (at) return std::make_pair(*at, line.clusters[*at].rtl);
+    if (before) return std::make_pair(*before, !line.clusters[*before].rtl);
+    return std::nullopt;
+}
+
+// The caret stop of an edge: stop k lies left of the k-th cluster; the last one after them all.
+size_t stopOf(const std::pair<size_t, bool>& edge) { return edge.first + (edge.second ? 1 : 0); }
+
+PlacedLine placedLine(const std::vector<TextAttributes>& runs) {
+    SetRuns set = setRuns(runs);
+    std::vector<size_t> runStart(runs.size(), 0);
+    for (size_t r = 1; r < runs.size(); ++r) runStart[r] = runStart[r - 1] + runs[r - 1].text.size();
+    return placedLine(set.clusters, set.base, runStart);
+}
+
+} // namespace
+
+double caretOffset(const std::vector<TextAttributes>& runs, std::size_t offset) {
+    const PlacedLine line = placedLine(runs);
+    const auto edge = caretEdge(line, offset);
+    if (!edge) return 0;
+    const PlacedCluster& c = line.clusters[edge->first];
+    return edge->second ? c.x + c.width : c.x;
+}
+
+std::vector<std::pair<double, double>> selectionStretches(const std::vector<TextAttributes>& runs, std::size_t from,
+                                                          std::size_t to) {
+    std::vector<std::pair<double, double>> out;
+    if (from > to) std::swap(from, to);
+    for (const auto& c : placedLine(runs).clusters) {
+        if (c.start < from || c.end > to || c.start == c.end) continue;
+        if (!out.empty() && std::abs(out.back().second - c.x) < kEpsilon)
+            out.back().second = c.x + c.width;
+        else
+            out.emplace_back(c.x, c.x + c.width);
+    }
+    return out;
+}
+
+bool holdsRightToLeft(const std::string& text) { return mayHoldRightToLeft(text); }
+
+std::size_t caretMovedVisually(const std::string& text, std::size_t offset, bool rightwards) {
+    std::vector<std::string> levels;
+    const std::uint8_t base = paragraphLevels({&text}, levels);
+    // Grapheme clusters, each at the level of its first character.
+    std::u16string units;
+    std::vector<std::uint32_t> byteOf; // per UTF-16 unit, and one for the end
+    for (size_t i = 0; i < text.size();) {
+        const auto start = static_cast<std::uint32_t>(i);
+        const char32_t c = decode(text, i);
+        if (c >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            byteOf.push_back(start);
+            byteOf.push_back(start);
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+            byteOf.push_back(start);
+        }
+    }
+    byteOf.push_back(static_cast<std::uint32_t>(text.size()));
+    std::vector<Cluster> cs;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(units.data()),
+                                   static_cast<int32_t>(units.size()), &status);
+    if (U_FAILURE(status)) return offset;
+    for (int32_t a = ubrk_first(it), b = ubrk_next(it); b != UBRK_DONE; a = b, b = ubrk_next(it)) {
+        Cluster c;
+        c.byteStart = byteOf[static_cast<size_t>(a)];
+        c.byteEnd = byteOf[static_cast<size_t>(b)];
+        c.level = levels[0].empty() ? 0 : static_cast<std::uint8_t>(levels[0][c.byteStart]);
+        c.advance = 1;
+        cs.push_back(c);
+    }
+    ubrk_close(it);
+    if (cs.empty()) return offset;
+    const PlacedLine line = placedLine(cs, base, {0});
+    // The offset each caret stop shows, from every boundary between clusters.
+    std::vector<std::optional<size_t>> shown(cs.size() + 1);
+    auto note = [&](size_t o) {
+        if (const auto edge = caretEdge(line, o); edge && !shown[stopOf(*edge)]) shown[stopOf(*edge)] = o;
+    };
+    for (const auto& c : cs) note(c.byteStart);
+    note(text.size());
+    const auto here = caretEdge(line, offset);
+    if (!here) return offset;
+    for (size_t stop = stopOf(*here); rightwards ? stop < cs.size() : stop > 0;) {
+        stop = rightwards ? stop + 1 : stop - 1;
+        if (shown[stop] && *shown[stop] != offset) return *shown[stop];
+    }
+    return offset;
 }
 
 } // namespace ui

@@ -1,7 +1,9 @@
 #pragma once
 // Setting text into lines: runs of mixed faces and colours, tracking, line spacing and line
 // height, a line limit, shrinking down to a minimum scale and then truncation, equal-width
-// digits. Glyphs map one to one from characters (no ligatures or complex scripts).
+// digits. Characters a run's face lacks are set in the system's font for them; each run is shaped
+// (kerning, ligatures, joining, marks) and lines show in bidirectional order. Lines break and
+// truncation cuts only between clusters.
 
 #include "ui/draw/DisplayList.hpp"
 #include "ui/text/Font.hpp"
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -65,6 +68,19 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
 void clearTextCache();
 // How many measured runs are kept.
 std::size_t textCacheSize();
+
+// One line of the runs, set without limits: where the caret at byte `offset` of their texts joined
+// sits (before the character that starts there; at the end, after the last one read), and the
+// stretches, left to right, that a selection of bytes [from, to) covers (more than one where it
+// crosses a change of direction).
+double caretOffset(const std::vector<TextAttributes>& runs, std::size_t offset);
+std::vector<std::pair<double, double>> selectionStretches(const std::vector<TextAttributes>& runs, std::size_t from,
+                                                          std::size_t to);
+// Whether a text may need bidirectional ordering (it holds right-to-left letters).
+bool holdsRightToLeft(const std::string& text);
+// The caret offset one character (grapheme cluster) to the right or left on screen from `offset`
+// in a one-line `text`, in the order the line shows; `offset` itself at either end.
+std::size_t caretMovedVisually(const std::string& text, std::size_t offset, bool rightwards);
 
 // Texts measured or laid out and then not used for this long (seconds) are let go.
 inline constexpr double kTextsKeptFor = 60;

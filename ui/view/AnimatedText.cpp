@@ -140,7 +140,9 @@ std::vector<TextRun> characterRuns(const std::vector<TextRun>& runs) {
         const std::vector<std::string> chars = characters(run.text);
         const auto inked = static_cast<std::size_t>(
             std::count_if(chars.begin(), chars.end(), [](const std::string& c) { return !isBlank(c); }));
-        const bool shaped = run.face && run.glyphs.size() == inked && run.glyphX.size() == inked;
+        // Glyphs set off the baseline (marks) belong to their letters: such a run stays whole.
+        const bool shaped =
+            run.face && run.glyphs.size() == inked && run.glyphX.size() == inked && run.glyphY.empty();
         if (run.face && !shaped) {
             out.push_back(run);
             continue;

@@ -12,14 +12,13 @@
 namespace ui {
 namespace {
 
-double widthOf(const std::string& text, const Environment& env) {
-    if (text.empty()) return 0;
+std::vector<TextAttributes> attributesOf(const std::string& text, const Environment& env) {
     TextAttributes run;
     run.text = text;
     run.face = env.font.resolve();
     run.size = env.font.size * env.textScale;
     run.tracking = env.tracking;
-    return layoutText({run}, std::nullopt, std::nullopt, {}).size.width;
+    return {run};
 }
 
 // The drawing of the field; inside the focusable place, so it sees isFocused.
@@ -42,20 +41,26 @@ struct FieldFace {
         View text = editor->showsPrompt() ? promptText() : Text(shown);
         text = text.lineLimit(1).frame(FrameLimits{0, {}, infinity, {}, {}, {}, Alignment::leading()});
         if (!env.isFocused) return text;
-        // Caret after the composing text, or at the caret; the selection behind the text.
+        // Caret after the composing text, or at the caret; the selection behind the text. Both
+        // where the line shows them: right to left, a caret stands before the
+        // character on its right, and a selection over a change of direction is several stretches.
         const auto [from, to] = editor->selection();
-        const double x0 = widthOf(editor->text().substr(0, from), env);
-        const double caretX = editor->composing().empty() ? widthOf(editor->text().substr(0, editor->caret()), env)
-                                                          : x0 + widthOf(editor->composing(), env);
+        std::string line = editor->text();
+        size_t caret = editor->caret();
+        if (!editor->composing().empty()) {
+            line = editor->displayText();
+            caret = from + editor->composing().size();
+        }
+        const std::vector<TextAttributes> runs = attributesOf(line, env);
+        const double caretX = caretOffset(runs, caret);
         const double lineHeight = env.font.size * env.textScale * 1.25;
         // Caret and selection in the field's tint, else the desktop's accent.
         const Color accent = env.tint ? env.tint->color(env.colorScheme) : DesktopSettings::current().focusColor;
         std::vector<View> layers;
-        if (editor->hasSelection() && editor->composing().empty()) {
-            const double x1 = widthOf(editor->text().substr(0, to), env);
-            layers.push_back(
-                Rectangle().fill(accent.withAlpha(accent.alpha * 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
-        }
+        if (editor->hasSelection() && editor->composing().empty())
+            for (const auto& [x0, x1] : selectionStretches(runs, from, to))
+                layers.push_back(
+                    Rectangle().fill(accent.withAlpha(accent.alpha * 0.3)).frame(x1 - x0, lineHeight).offset(x0, 0));
         layers.push_back(text);
         layers.push_back(Rectangle().fill(accent).frame(1, lineHeight).offset(caretX, 0));
         return ZStack(Alignment::leading(), std::move(layers));
