@@ -30,9 +30,10 @@ function setActiveWindow(w) {
         workspace.activeClient = w;
 }
 
-// What a person sees as an application's window: no panels, desktop, menus or tooltips.
+// What a person sees as an application's window: no panels, desktop, menus or tooltips. Utility
+// windows count: an X11 program's tool window is one (our block screen under Xwayland too).
 function isAppWindow(w) {
-    return w && (w.normalWindow || w.dialog) && !w.specialWindow;
+    return w && (w.normalWindow || w.dialog || w.utility) && !w.specialWindow;
 }
 
 function rectOf(r) {
@@ -117,18 +118,24 @@ function findOutput(name) {
     return n >= 0 && n < workspace.numScreens ? n : null;
 }
 
-// Over the rest, on every desktop, full screen on the output, active.
+// Over the rest, on every desktop, full screen on the output, active. KWin makes only normal windows
+// and dialogs of X11 programs full screen: a window it refuses covers the output without a frame.
 function present(w, outputName) {
     var output = findOutput(outputName);
+    var area = output !== null ? workspace.clientArea(KWin.ScreenArea, output, workspace.currentDesktop) : null;
     w.minimized = false;
     w.onAllDesktops = true;
     w.keepAbove = true;
     w.skipTaskbar = true;
-    if (output !== null) {
+    if (area !== null) {
         w.fullScreen = false;
-        w.frameGeometry = workspace.clientArea(KWin.ScreenArea, output, workspace.currentDesktop);
+        w.frameGeometry = area;
     }
     w.fullScreen = true;
+    if (!w.fullScreen && area !== null) {
+        w.noBorder = true;
+        w.frameGeometry = area;
+    }
     setActiveWindow(w);
 }
 

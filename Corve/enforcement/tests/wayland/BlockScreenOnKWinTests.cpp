@@ -38,14 +38,24 @@ namespace {
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
-    platform::testing::KWinSession session;
+// `onXwayland`: the app's windows are X11 windows under KWin's Xwayland (Qt's xcb platform), as
+// when a user forces it; KWin makes only normal windows and dialogs of X11 programs full screen.
+void sweepHidesCoversFullScreenAndEscapeHandsBack(bool onXwayland) {
+    platform::testing::KWinSession session(onXwayland);
     CORVE_REQUIRE_KWIN(session);
     Calendar::pinCurrent("Europe/Berlin", "en_US");
 
     ScopedEnv data("XDG_DATA_HOME", (session.dir / "data").string());
     ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
-    WaylandApplicationScope gui(session.socket, session.dir / "runtime");
+    std::optional<ScopedEnv> authority;
+    std::optional<GuiApplicationScope> x11;
+    std::optional<WaylandApplicationScope> wayland;
+    if (onXwayland) {
+        if (!session.xauthority.empty()) authority.emplace("XAUTHORITY", session.xauthority);
+        x11.emplace(session.display);
+    } else {
+        wayland.emplace(session.socket, session.dir / "runtime");
+    }
     platform::linux_backend::QtRunLoop runLoop;
     platform::linux_backend::LinuxClocks clocks;
     platform::testing::CapturingLogger logger;
@@ -198,11 +208,19 @@ TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscape
     EXPECT_EQ(workspace.frontmostApplication()->pid, other) << "the released app took the front";
 
     std::printf(
-        "BlockScreenOnKWin: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "
+        "BlockScreenOnKWin%s: shown in %.2f s, gone %.2f s after Escape, shown again %.2f s after the block "
         "ended\n",
-        shown, gone, released);
+        onXwayland ? " (Xwayland)" : "", shown, gone, released);
     model.reset();
     Calendar::unpinCurrent();
+}
+
+TEST(BlockScreenOnKWin, TheSweepHidesActivatingShowsTheScreenFullScreenAndEscapeHandsBack) {
+    sweepHidesCoversFullScreenAndEscapeHandsBack(false);
+}
+
+TEST(BlockScreenOnKWin, OnXwaylandTheScreenCoversTheWholeOutputToo) {
+    sweepHidesCoversFullScreenAndEscapeHandsBack(true);
 }
 
 } // namespace

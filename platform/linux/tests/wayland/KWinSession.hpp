@@ -201,10 +201,14 @@ private:
         // KWin starts the programs after its options once Xwayland is up, with DISPLAY set: this one
         // writes it down for the test.
         const auto displayFile = dir / "display";
-        if (xwayland_)
-            argv.insert(argv.end(), {"--xwayland", "/bin/sh", "-c",
-                                     "printf '%s\\n%s\\n' \"$XAUTHORITY\" \"$DISPLAY\" > " + displayFile.string() +
-                                         ".part && mv " + displayFile.string() + ".part " + displayFile.string()});
+        if (xwayland_) {
+            const auto script = dir / "display.sh";
+            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$XAUTHORITY\" \"$DISPLAY\" > "
+                                  << displayFile.string() << ".part && mv " << displayFile.string() << ".part "
+                                  << displayFile.string() << "\n";
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            argv.insert(argv.end(), {"--xwayland", script.string()});
+        }
         try {
             kwin_ = spawnProgram(argv, env);
         } catch (const std::exception& e) {
