@@ -64,7 +64,8 @@ public:
     // The environment of every process: the session's folders, no display yet.
     std::vector<std::string> baseEnv() const {
         std::vector<std::string> e;
-        for (const char* name : {"PATH", "LANG"})
+        // Under ThreadSanitizer our programs started here report where the run reads them.
+        for (const char* name : {"PATH", "LANG", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) e.push_back(std::string(name) + "=" + value);
         e.push_back("HOME=" + (dir / "home").string());
         e.push_back("XDG_DATA_HOME=" + (dir / "data").string());

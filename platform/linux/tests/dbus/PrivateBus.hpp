@@ -104,7 +104,8 @@ public:
             QDBusConnection::connectToBus(QString::fromStdString(systemAddress), systemName_));
         if (!session->isConnected() || !system->isConnected())
             throw std::runtime_error("cannot reach the private buses");
-        for (const char* name : {"PATH", "LANG"})
+        // Under ThreadSanitizer our programs started here report where the run reads them.
+        for (const char* name : {"PATH", "LANG", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
         env.push_back("HOME=" + (dir / "home").string());
         env.push_back("XDG_DATA_HOME=" + (dir / "data").string());

@@ -47,7 +47,8 @@ public:
             return;
         }
         socket = "corve-kwin-" + std::to_string(::getpid());
-        for (const char* name : {"PATH", "LANG"})
+        // Under ThreadSanitizer our programs started here report where the run reads them.
+        for (const char* name : {"PATH", "LANG", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env_.push_back(std::string(name) + "=" + value);
         env_.push_back("HOME=" + (dir / "home").string());
         env_.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());

@@ -85,7 +85,8 @@ public:
         startedIn = secondsSince(start);
         fs::create_symlink(dir / "server" / waylandName, dir / "runtime" / waylandName);
 
-        for (const char* name : {"PATH", "LANG"})
+        // Under ThreadSanitizer our programs started here report where the run reads them.
+        for (const char* name : {"PATH", "LANG", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env_.push_back(std::string(name) + "=" + value);
         env_.push_back("HOME=" + (dir / "home").string());
         env_.push_back("XDG_DATA_HOME=" + (dir / "data").string());

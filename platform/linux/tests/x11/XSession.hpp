@@ -94,7 +94,8 @@ public:
         std::filesystem::create_directories(dir / "runtime");
         std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
         startServer();
-        for (const char* name : {"PATH", "LANG"})
+        // Under ThreadSanitizer our programs started here report where the run reads them.
+        for (const char* name : {"PATH", "LANG", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env_.push_back(std::string(name) + "=" + value);
         env_.push_back("DISPLAY=" + display);
         env_.push_back("HOME=" + (dir / "home").string());
