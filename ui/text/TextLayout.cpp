@@ -772,6 +772,8 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
                 run.ascent = std::max(run.ascent, face->ascent() * a.size * scale);
                 run.descent = std::max(run.descent, face->descent() * a.size * scale);
             }
+            run.glyphs.reserve(count - v);
+            run.glyphX.reserve(count - v);
             double pen = 0;
             bool risen = false;
             // The run's text in the order it is read: as shown, unless directions are mixed.
