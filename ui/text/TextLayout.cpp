@@ -371,7 +371,8 @@ bool mayHoldRightToLeft(const std::string& text) {
 // Each run's bytes' embedding levels in the paragraph all the runs make (empty strings when all
 // is left to right), and the paragraph's own level.
 std::uint8_t paragraphLevels(const std::vector<const std::string*>& texts, std::vector<std::string>& levels) {
-    levels.assign(texts.size(), {});
+    levels.resize(texts.size());
+    for (auto& l : levels) l.clear();
     if (std::none_of(texts.begin(), texts.end(), [](const std::string* t) { return mayHoldRightToLeft(*t); }))
         return 0;
     std::u16string units;
@@ -528,31 +529,35 @@ std::vector<Span> breakLines(const std::vector<Cluster>& cs, double maxWidth) {
 // All runs as one sequence of clusters in the order of the text, with their glyphs.
 struct SetRuns {
     std::vector<Cluster> clusters;
-    std::vector<Glyph> glyphs;
+    // Each run's shaping, kept in the cache: its entries stay put while a layout uses them.
+    std::vector<const ShapedRun*> shaped;
+    std::vector<Glyph> ellipses; // the glyphs of ellipsis clusters
+    const Glyph& glyph(const Cluster& c, std::uint32_t g) const {
+        return c.ellipsis ? ellipses[g] : shaped[c.run]->glyphs[g];
+    }
     std::uint8_t base = 0; // the paragraph's level
     bool mixed = false;    // some cluster is not at level 0
 };
 
 SetRuns setRuns(const std::vector<TextAttributes>& runs) {
     SetRuns set;
-    std::vector<const std::string*> texts;
-    texts.reserve(runs.size());
-    for (const auto& r : runs) texts.push_back(&r.text);
+    // Text without right-to-left letters (the common case) needs no bidirectional analysis.
     std::vector<std::string> levels;
-    set.base = paragraphLevels(texts, levels);
+    if (std::any_of(runs.begin(), runs.end(), [](const TextAttributes& a) { return mayHoldRightToLeft(a.text); })) {
+        std::vector<const std::string*> texts;
+        texts.reserve(runs.size());
+        for (const auto& r : runs) texts.push_back(&r.text);
+        set.base = paragraphLevels(texts, levels);
+    }
+    set.shaped.reserve(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
-        if (!levels[r].empty()) set.mixed = true;
-        const ShapedRun& part = shaped(runs[r], std::move(levels[r]));
-        const auto offset = static_cast<std::uint32_t>(set.glyphs.size());
-        set.glyphs.insert(set.glyphs.end(), part.glyphs.begin(), part.glyphs.end());
+        std::string runLevels = levels.empty() ? std::string() : std::move(levels[r]);
+        if (!runLevels.empty()) set.mixed = true;
+        const ShapedRun& part = shaped(runs[r], std::move(runLevels));
+        set.shaped.push_back(&part);
         const size_t first = set.clusters.size();
         set.clusters.insert(set.clusters.end(), part.clusters.begin(), part.clusters.end());
-        for (size_t k = first; k < set.clusters.size(); ++k) {
-            Cluster& c = set.clusters[k];
-            c.run = static_cast<std::uint32_t>(r);
-            c.glyphBegin += offset;
-            c.glyphEnd += offset;
-        }
+        for (size_t k = first; k < set.clusters.size(); ++k) set.clusters[k].run = static_cast<std::uint32_t>(r);
     }
     if (set.base != 0) set.mixed = true;
     return set;
@@ -569,7 +574,6 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
     TextLayoutResult result;
     SetRuns set = setRuns(runs);
     std::vector<Cluster>& cs = set.clusters;
-    std::vector<Glyph>& gs = set.glyphs;
     if (cs.empty()) return result;
     // An explicit line height gives every line the same box, around the whole text's metrics;
     // otherwise each line is as tall as the runs on it.
@@ -655,9 +659,9 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
                         glyph = face->glyphFor(kEllipsis);
                     }
                 e.face = face;
-                e.glyphBegin = static_cast<std::uint32_t>(gs.size());
-                gs.push_back({face, glyph, 0, 0});
-                e.glyphEnd = static_cast<std::uint32_t>(gs.size());
+                e.glyphBegin = static_cast<std::uint32_t>(set.ellipses.size());
+                set.ellipses.push_back({face, glyph, 0, 0});
+                e.glyphEnd = static_cast<std::uint32_t>(set.ellipses.size());
                 e.advance = face->advance(glyph) * a.size + a.tracking;
             } else {
                 e.advance = a.size / 2;
@@ -768,35 +772,43 @@ TextLayoutResult layoutText(const std::vector<TextAttributes>& runs, std::option
                 run.ascent = std::max(run.ascent, face->ascent() * a.size * scale);
                 run.descent = std::max(run.descent, face->descent() * a.size * scale);
             }
+            run.glyphs.reserve(count - v);
+            run.glyphX.reserve(count - v);
             double pen = 0;
             bool risen = false;
-            size_t firstCluster = at(v), lastCluster = at(v);
-            for (; v < count && cs[at(v)].run == runIndex && cs[at(v)].face == face; ++v) {
-                const Cluster& c = cs[at(v)];
-                firstCluster = std::min(firstCluster, at(v));
-                lastCluster = std::max(lastCluster, at(v));
-                if (face && !c.space && !c.newline)
-                    for (std::uint32_t g = c.glyphBegin; g < c.glyphEnd; ++g) {
-                        // Rises are kept only once a glyph has one.
-                        if (gs[g].y != 0 && !risen) {
-                            run.glyphY.assign(run.glyphs.size(), 0.0);
-                            risen = true;
-                        }
-                        run.glyphs.push_back(gs[g].id);
-                        run.glyphX.push_back(pen + gs[g].x * scale);
-                        if (risen) run.glyphY.push_back(gs[g].y * scale);
-                    }
-                pen += c.advance * scale;
-            }
-            // The run's text in the order it is read.
-            for (size_t k = firstCluster; k <= lastCluster; ++k) {
-                const Cluster& c = cs[k];
-                if (c.run != runIndex || c.face != face) continue;
+            // The run's text in the order it is read: as shown, unless directions are mixed.
+            auto addText = [&](const Cluster& c) {
                 if (c.ellipsis)
                     run.text += "\xE2\x80\xA6";
                 else
                     run.text.append(a.text, c.byteStart, c.byteEnd - c.byteStart);
+            };
+            size_t firstCluster = at(v), lastCluster = at(v);
+            for (; v < count && cs[at(v)].run == runIndex && cs[at(v)].face == face; ++v) {
+                const Cluster& c = cs[at(v)];
+                if (order.empty()) {
+                    addText(c);
+                } else {
+                    firstCluster = std::min(firstCluster, at(v));
+                    lastCluster = std::max(lastCluster, at(v));
+                }
+                if (face && !c.space && !c.newline)
+                    for (std::uint32_t g = c.glyphBegin; g < c.glyphEnd; ++g) {
+                        const Glyph& glyph = set.glyph(c, g);
+                        // Rises are kept only once a glyph has one.
+                        if (glyph.y != 0 && !risen) {
+                            run.glyphY.assign(run.glyphs.size(), 0.0);
+                            risen = true;
+                        }
+                        run.glyphs.push_back(glyph.id);
+                        run.glyphX.push_back(pen + glyph.x * scale);
+                        if (risen) run.glyphY.push_back(glyph.y * scale);
+                    }
+                pen += c.advance * scale;
             }
+            if (!order.empty())
+                for (size_t k = firstCluster; k <= lastCluster; ++k)
+                    if (cs[k].run == runIndex && cs[k].face == face) addText(cs[k]);
             run.width = pen;
             x += pen;
             line.runs.push_back(std::move(run));
