@@ -12,7 +12,9 @@ endif()
 add_compile_options(-Wall -Wextra -Wpedantic
                     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 if(CORVE_EXTRA_WARNINGS)
-  add_compile_options(-Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor -Wdouble-promotion)
+  # C files (the Wayland protocol code) take the same checks but the one that only C++ knows.
+  add_compile_options(-Wshadow -Wconversion -Wsign-conversion $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                      -Wdouble-promotion)
 endif()
 if(CORVE_WERROR)
   add_compile_options(-Werror)

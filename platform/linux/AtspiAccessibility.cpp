@@ -1,6 +1,7 @@
 #include "platform/linux/AtspiAccessibility.hpp"
 
 #include "platform/linux/AtspiRoles.hpp"
+#include "platform/linux/BrowserCommand.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -36,6 +37,14 @@ constexpr int kSessionTimeoutMs = 3000;
 // How long a field may take to report the focus it was given, and to show what was typed: polls
 // that end as soon as the field does, so they cost their length only with a browser slowed down.
 constexpr double kFocusWait = 1.0;
+// How long a field may take to report the focus it was grabbed for, before the browser's own key
+// for its address field is pressed; and the pause after that key.
+constexpr double kGrabWait = 0.25;
+constexpr auto kAfterFocusKey = std::chrono::milliseconds(30);
+// How long a browser may take to show the tab its own program was asked to open, and how deep its
+// tab strip may lie below the frame.
+constexpr double kNewTabWait = 3.0;
+constexpr int kTabDepth = 12;
 constexpr double kValueWait = 2.0;
 // How long a switch that did not answer is left alone.
 constexpr auto kSwitchQuietFor = std::chrono::seconds(5);
@@ -48,6 +57,7 @@ constexpr std::size_t kMaxCachedRoles = 50000;
 
 constexpr unsigned kStateActive = 1;
 constexpr unsigned kStateFocused = 12;
+constexpr unsigned kStateSelected = 23;
 constexpr unsigned kStateShowing = 25;
 
 struct AtspiElement : AXElement {
@@ -133,7 +143,7 @@ bool isTimeout(QDBusError::ErrorType type) { return type == QDBusError::NoReply 
 } // namespace
 
 struct AtspiAccessibility::Impl {
-    Impl(const Buses& buses, std::unique_ptr<XTestKeys> xkeys, Logger& log)
+    Impl(const Buses& buses, std::unique_ptr<BrowserKeys> xkeys, Logger& log)
         : configuredA11yAddress(buses.accessibility), keys(std::move(xkeys)), logger(log) {
         static std::atomic<int> counter{0};
         const int n = counter++;
@@ -432,22 +442,25 @@ struct AtspiAccessibility::Impl {
         if (!frames) return std::nullopt;
         for (const auto& frame : *frames)
             if (hasState(*frame, kStateActive)) return AXElementRef(frame);
-        // Without X there is no active window to compare with: a browser with one frame has
+        // Without keys there is no focused window to compare with: a browser with one frame has
         // that one in front when it is in front at all.
         if (!keys) return frames->size() == 1 ? std::optional<AXValue>(AXElementRef(frames->front())) : std::nullopt;
-        // Some toolkits never mark a frame active: take the one titled like the active X window,
+        // Some toolkits never mark a frame active: take the one titled like the focused window,
         // when that window is this process's.
-        if (keys->activeWindowPID() != app.pid) return std::nullopt;
-        auto title = keys->activeWindowTitle();
-        if (!title) return std::nullopt;
+        auto front = keys->focusedWindow();
+        if (!front || front->pid != app.pid) return std::nullopt;
         std::vector<std::string> names;
         for (const auto& frame : *frames) names.push_back(text(*frame, kAccessible, "Name").value_or(""));
-        const auto index = frameOfWindowTitle(names, *title);
+        const auto index = frameOfWindowTitle(names, front->title);
         if (!index) return std::nullopt;
         return AXElementRef((*frames)[*index]);
     }
 
-    bool inFront(std::int32_t pid) { return keys && keys->activeWindowPID() == pid; }
+    bool inFront(std::int32_t pid) {
+        if (!keys) return false;
+        const auto front = keys->focusedWindow();
+        return front && front->pid == pid;
+    }
 
     // Without keys (Wayland) the field is steered through its own interfaces: its text set as a
     // whole, and later its default action for Return. Nothing goes to whatever has the focus.
@@ -498,19 +511,131 @@ struct AtspiAccessibility::Impl {
         return false;
     }
 
-    bool typeValue(const AtspiElement& field, const std::string& value) {
+    // The selected tab of a frame (role "page tab" in state SELECTED), pages not entered.
+    std::shared_ptr<AtspiElement> selectedTab(const AtspiElement& e, int depth = 0) {
+        if (depth > kTabDepth) return nullptr;
+        auto list = children(e, false);
+        if (!list) return nullptr;
+        for (const auto& child : *list) {
+            const auto role = roleName(*child);
+            if (role == "document web") continue;
+            if (role == "page tab" && hasState(*child, kStateSelected)) return child;
+            if (auto hit = selectedTab(*child, depth + 1)) return hit;
+        }
+        return nullptr;
+    }
+
+    // A tab's own close button: a push button among its descendants named like "Close".
+    std::shared_ptr<AtspiElement> closeButton(const AtspiElement& tab, int depth = 0) {
+        if (depth > 3) return nullptr;
+        auto list = children(tab, false);
+        if (!list) return nullptr;
+        for (const auto& child : *list) {
+            if (roleName(*child) == "push button") {
+                const auto name = QString::fromStdString(text(*child, kAccessible, "Name").value_or(""));
+                if (name.startsWith(QStringLiteral("Close"), Qt::CaseInsensitive)) return child;
+            }
+            if (auto hit = closeButton(*child, depth + 1)) return hit;
+        }
+        return nullptr;
+    }
+
+    // Runs an element's first action that presses it ("press", "click" or "activate").
+    bool press(const AtspiElement& e) {
+        auto count =
+            first(callOn(e, kProperties, "Get", {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")}));
+        const int actions = count ? count->value<QDBusVariant>().variant().toInt() : 0;
+        for (int i = 0; i < actions && i < 16; ++i) {
+            auto name = first(callOn(e, "org.a11y.atspi.Action", "GetName", {i}));
+            if (!name) continue;
+            const auto action = name->toString();
+            if (action != QStringLiteral("press") && action != QStringLiteral("click") &&
+                action != QStringLiteral("activate"))
+                continue;
+            auto done = first(callOn(e, "org.a11y.atspi.Action", "DoAction", {i}));
+            return done && done->toBool();
+        }
+        return false;
+    }
+
+    // The keyless route: the browser's own command opens the address as a new front tab, then the
+    // tab that was in front is closed with its close button, once another tab shows in front.
+    // The selected tab of the frame in front; a browser that marks no frame active (Chromium on a seat
+    // without a keyboard) has it in front when only one of its frames holds tabs.
+    std::shared_ptr<AtspiElement> frontTab(const AtspiElement& app) {
+        auto frame = focusedWindow(app);
+        auto* window = frame ? std::get_if<AXElementRef>(&*frame) : nullptr;
+        if (const auto* front = window ? dynamic_cast<const AtspiElement*>(window->get()) : nullptr)
+            return selectedTab(*front);
+        auto frames = children(app, false);
+        std::shared_ptr<AtspiElement> found;
+        for (const auto& candidate : frames ? *frames : std::vector<std::shared_ptr<AtspiElement>>{}) {
+            auto tab = selectedTab(*candidate);
+            if (tab && found) return nullptr;
+            if (tab) found = tab;
+        }
+        return found;
+    }
+
+    bool replaceFrontTab(const AtspiElement& app, const std::string& url) {
+        auto tab = frontTab(app);
+        auto button = tab ? closeButton(*tab) : nullptr;
+        if (!button) {
+            logger.log(LogLevel::info, kCategory, "the front tab shows no close button: it cannot be replaced");
+            return false;
+        }
+        auto command = browserCommand(app.pid, url);
+        std::string failure = "its command line cannot be read";
+        if (!command || !startBrowserCommand(*command, failure)) {
+            logger.log(LogLevel::info, kCategory, "the browser's own program could not be started: " + failure);
+            return false;
+        }
+        const bool moved = pollUntil(kNewTabWait, [&] {
+            auto now = frontTab(app);
+            return now && now->path != tab->path;
+        });
+        if (!moved) {
+            logger.log(LogLevel::info, kCategory, "the browser opened no new front tab");
+            return false;
+        }
+        return press(*button);
+    }
+
+    bool typeValue(const std::shared_ptr<const AtspiElement>& element, const std::string& value) {
+        const AtspiElement& field = *element;
         if (!keys || !inFront(field.pid)) return false;
-        if (!pollUntil(kFocusWait, [&] { return hasState(field, kStateFocused); })) return false;
         if (!keys->canType(value)) return false;
-        if (!keys->press(XTestKeys::Chord::selectAll)) return false;
-        const bool typed = keys->type(value, [&] { return inFront(field.pid) && hasState(field, kStateFocused); });
-        if (!typed) return false;
+        // A field that did not take the focus it was given gets it from the browsers' own key for
+        // it, sent to the browser's window; a character typed right after that key is lost.
+        if (!pollUntil(kGrabWait, [&] { return hasState(field, kStateFocused); })) {
+            if (!inFront(field.pid) || !keys->press(BrowserKeys::Chord::focusAddress)) return false;
+            std::this_thread::sleep_for(kAfterFocusKey);
+        }
+        auto allowed = [&] { return inFront(field.pid) && hasState(field, kStateFocused); };
+        if (!pollUntil(kFocusWait, allowed)) return false;
+        if (!keys->press(BrowserKeys::Chord::selectAll)) return false;
+        if (!allowed() || !keys->type(value, allowed)) return false;
         // The field lags the keys.
-        return pollUntil(kValueWait, [&] { return fieldText(field) == value; });
+        if (!pollUntil(kValueWait, [&] { return fieldText(field) == value; })) return false;
+        std::lock_guard lock(mutex);
+        lastField[field.pid] = element;
+        return true;
+    }
+
+    // Keys only while the process owns the focused window and, after its address was typed,
+    // while that field still has the focus.
+    bool mayPress(std::int32_t pid) {
+        if (!inFront(pid)) return false;
+        std::shared_ptr<const AtspiElement> field;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = lastField.find(pid); it != lastField.end()) field = it->second;
+        }
+        return !field || hasState(*field, kStateFocused);
     }
 
     std::optional<std::string> configuredA11yAddress;
-    std::unique_ptr<XTestKeys> keys;
+    std::unique_ptr<BrowserKeys> keys;
     Logger& logger;
     // Calls that got no answer in time, for unansweredCalls().
     mutable std::atomic<std::uint64_t> unanswered{0};
@@ -521,7 +646,7 @@ struct AtspiAccessibility::Impl {
     std::mutex mutex;
     std::optional<QDBusConnection> a11y;
     std::map<QString, std::int32_t> pids; // unique bus name → process (names are never reused)
-    std::map<std::int32_t, std::shared_ptr<const AtspiElement>> lastField; // set without keys, per process
+    std::map<std::int32_t, std::shared_ptr<const AtspiElement>> lastField; // the field last set, per process
     std::set<QString> unsteerable; // bus names (never reused) of browsers whose field refused its text
 
     std::mutex cacheMutex;
@@ -554,14 +679,20 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::open(const X11Environmen
         logger.log(LogLevel::warning, kCategory, whyNot + ": browsers cannot be read");
         return nullptr;
     }
+    return openWithKeys(std::move(keys), buses, logger);
+}
+
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::openWithKeys(std::unique_ptr<BrowserKeys> keys,
+                                                                     const Buses& buses, Logger& logger) {
+    logger.log(LogLevel::info, kCategory, "keys reach browsers through " + keys->route());
     return std::unique_ptr<AtspiAccessibility>(
         new AtspiAccessibility(std::make_unique<Impl>(buses, std::move(keys), logger)));
 }
 
 std::unique_ptr<AtspiAccessibility> AtspiAccessibility::openWithoutKeys(const Buses& buses, Logger& logger) {
     logger.log(LogLevel::info, kCategory,
-               "no X display for keys: address fields are set and committed through their own accessibility "
-               "actions, and tabs cannot be closed");
+               "no keys reach browsers: a blocked tab is replaced by a new one that the browser's own program "
+               "opens, and closed with its close button");
     return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(std::make_unique<Impl>(buses, nullptr, logger)));
 }
 
@@ -675,20 +806,27 @@ bool AtspiAccessibility::setAttribute(const AXElementRef& element, std::string_v
         const auto* text = std::get_if<std::string>(&value);
         if (!text || e->isApplication) return false;
         if (!impl_->keys) return impl_->setFieldText(std::static_pointer_cast<const AtspiElement>(element), *text);
-        return impl_->typeValue(*e, *text);
+        return impl_->typeValue(std::static_pointer_cast<const AtspiElement>(element), *text);
     }
     return false;
 }
 
 std::uint64_t AtspiAccessibility::unansweredCalls() const { return impl_->unanswered.load(); }
 
+std::optional<bool> AtspiAccessibility::replaceFrontTab(std::int32_t pid, const std::string& url) {
+    if (impl_->keys) return std::nullopt;
+    auto app = application(pid, 1.0);
+    const auto* e = app ? dynamic_cast<const AtspiElement*>(app.get()) : nullptr;
+    return e && impl_->replaceFrontTab(*e, url);
+}
+
 bool AtspiAccessibility::postKeys(std::int32_t pid, AXKeyCommand command) {
     // Without the accessibility bus nothing else of this backend works either: no keys.
     if (!impl_->bus(kSessionTimeoutMs)) return false;
     if (!impl_->keys) return command == AXKeyCommand::pressReturn && impl_->activateField(pid);
-    if (!impl_->inFront(pid)) return false;
-    return impl_->keys->press(command == AXKeyCommand::pressReturn ? XTestKeys::Chord::pressReturn
-                                                                   : XTestKeys::Chord::closeTab);
+    if (command == AXKeyCommand::pressReturn)
+        return impl_->mayPress(pid) && impl_->keys->press(BrowserKeys::Chord::pressReturn);
+    return impl_->inFront(pid) && impl_->keys->press(BrowserKeys::Chord::closeTab);
 }
 
 } // namespace platform::linux_backend

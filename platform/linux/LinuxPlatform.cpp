@@ -22,8 +22,35 @@
 #include "platform/linux/Unavailable.hpp"
 #include "platform/linux/WatchdogAgent.hpp"
 #include "platform/linux/X11Desktop.hpp"
+#include "platform/linux/hyprland/HyprlandDesktop.hpp"
+#include "platform/linux/wayland/CompositorFocus.hpp"
+#include "platform/linux/wayland/VirtualKeyboardKeys.hpp"
 
 namespace platform::linux_backend {
+
+namespace {
+
+// Under Wayland keys reach a browser only through the compositor's own route for them: the
+// virtual-keyboard protocol under sway and Hyprland, which also tell which window has the focus.
+std::unique_ptr<AtspiAccessibility> openWaylandAccessibility(const SessionEnvironment& environment, SessionKind kind,
+                                                             Logger& logger) {
+    const auto buses = AtspiAccessibility::Buses::current();
+    VirtualKeyboardKeys::FocusReader focus;
+    if (kind == SessionKind::sway && environment.swaySocket)
+        focus = [socket = *environment.swaySocket] { return swayFocusedWindow(socket); };
+    if (kind == SessionKind::hyprland)
+        if (auto folder = hyprlandSocketFolder(environment))
+            focus = [folder = *folder] { return hyprlandFocusedWindow(folder); };
+    if (focus) {
+        std::string whyNot;
+        if (auto keys = VirtualKeyboardKeys::open(environment.waylandDisplay, std::move(focus), whyNot))
+            return AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
+        logger.log(LogLevel::warning, "accessibility", "no keys for browsers: " + whyNot);
+    }
+    return AtspiAccessibility::openWithoutKeys(buses, logger);
+}
+
+} // namespace
 
 struct LinuxPlatform::Parts {
     std::error_code ignored;
@@ -56,11 +83,11 @@ struct LinuxPlatform::Parts {
     // A Wayland session that no backend serves still has the session's idle time.
     std::unique_ptr<InputIdle> sessionIdle =
         sessionEnvironment.isWayland() && !session.backend ? makeSessionIdle(clocks, logger) : nullptr;
-    // Other applications' interfaces through AT-SPI, keys through XTest; under Wayland the fields'
-    // own actions instead of keys; none without any display.
+    // Other applications' interfaces through AT-SPI, keys through XTest or, under Wayland, the
+    // desktop's own route for them; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =
         sessionEnvironment.isWayland()
-            ? AtspiAccessibility::openWithoutKeys(AtspiAccessibility::Buses::current(), logger)
+            ? openWaylandAccessibility(sessionEnvironment, session.kind, logger)
             : AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};

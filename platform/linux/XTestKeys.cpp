@@ -39,29 +39,6 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : XCB_NONE;
 }
 
-// UTF-8 to code points; none for malformed text.
-std::optional<std::vector<std::uint32_t>> codePoints(std::string_view text) {
-    std::vector<std::uint32_t> result;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xe  ? 3
-                             : (lead >> 3) == 0x1e ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size()) return std::nullopt;
-        std::uint32_t cp = length == 1 ? lead : lead & (0xffu >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2) return std::nullopt;
-            cp = (cp << 6) | (next & 0x3fu);
-        }
-        result.push_back(cp);
-        i += length;
-    }
-    return result;
-}
-
 // The keysym of a printable character: Latin-1 keysyms equal their code points, the rest are
 // the Unicode keysyms. Control characters have none.
 std::optional<std::uint32_t> keysymOf(std::uint32_t cp) {
@@ -155,6 +132,12 @@ std::optional<std::int32_t> XTestKeys::activeWindowPID() {
     return x11_properties::pid({*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.p))});
 }
 
+std::optional<FocusedWindow> XTestKeys::focusedWindow() {
+    auto pid = activeWindowPID();
+    if (!pid) return std::nullopt;
+    return FocusedWindow{*pid, activeWindowTitle().value_or("")};
+}
+
 std::optional<std::string> XTestKeys::activeWindowTitle() {
     std::lock_guard lock(mutex_);
     auto window = activeWindow();
@@ -212,7 +195,7 @@ void XTestKeys::sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_ge
 
 bool XTestKeys::canType(std::string_view utf8) {
     std::lock_guard lock(mutex_);
-    auto points = codePoints(utf8);
+    auto points = utf8CodePoints(utf8);
     auto keymap = loadKeymap();
     if (!points || !keymap) return false;
     for (auto cp : *points) {
@@ -225,7 +208,7 @@ bool XTestKeys::canType(std::string_view utf8) {
 
 bool XTestKeys::type(std::string_view utf8, const std::function<bool()>& stillAllowed) {
     std::unique_lock lock(mutex_);
-    auto points = codePoints(utf8);
+    auto points = utf8CodePoints(utf8);
     auto keymap = loadKeymap();
     if (!points || !keymap) return false;
     std::vector<std::pair<xcb_keycode_t, bool>> strokes;
@@ -262,7 +245,10 @@ bool XTestKeys::press(Chord chord) {
     std::lock_guard lock(mutex_);
     auto keymap = loadKeymap();
     if (!keymap) return false;
-    const std::uint32_t sym = chord == Chord::pressReturn ? kReturn : chord == Chord::selectAll ? 'a' : 'w';
+    const std::uint32_t sym = chord == Chord::pressReturn    ? kReturn
+                              : chord == Chord::selectAll    ? 'a'
+                              : chord == Chord::focusAddress ? 'l'
+                                                             : 'w';
     auto key = keymap->find(sym);
     const bool withControl = chord != Chord::pressReturn;
     if (!key || key->second || (withControl && !keymap->control)) return false;

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/BrowserKeys.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,11 +17,11 @@ namespace platform::linux_backend {
 // Synthetic keys through XTest on a connection of our own, with the server's current keymap.
 // Keys go to whatever has the input focus, so callers first ask which process owns the active
 // window. Any thread: one lock serialises the connection.
-class XTestKeys {
+class XTestKeys final : public BrowserKeys {
 public:
     // None (and the reason) when the display cannot be reached or lacks XTest.
     static std::unique_ptr<XTestKeys> open(const std::string& display, std::string& whyNot);
-    ~XTestKeys();
+    ~XTestKeys() override;
     XTestKeys(const XTestKeys&) = delete;
     XTestKeys& operator=(const XTestKeys&) = delete;
 
@@ -29,14 +31,12 @@ public:
     // The active window's title (`_NET_WM_NAME`, else `WM_NAME`).
     std::optional<std::string> activeWindowTitle();
 
-    // Whether every character of the text has a key in the current keymap (plain or shifted).
-    bool canType(std::string_view utf8);
-    // Types the text key by key; false (nothing typed) when a character has no key. The
-    // check runs between chunks: once it fails the rest is not typed and the result is false.
-    bool type(std::string_view utf8, const std::function<bool()>& stillAllowed);
-
-    enum class Chord { selectAll, pressReturn, closeTab };
-    bool press(Chord chord);
+    // BrowserKeys, with the server's current keymap.
+    std::string route() const override { return "XTest"; }
+    std::optional<FocusedWindow> focusedWindow() override;
+    bool canType(std::string_view utf8) override;
+    bool type(std::string_view utf8, const std::function<bool()>& stillAllowed) override;
+    bool press(Chord chord) override;
 
 private:
     explicit XTestKeys(xcb_connection_t* connection);

@@ -1,6 +1,7 @@
-// Browsers on a headless sway with the accessibility bus: read through AT-SPI as under X11, steered
-// only through their address field's own actions. Neither browser lets its field be set that way,
-// so both must end up with no field to steer: the reader then treats them as unsupported.
+// Browsers on a headless sway with the accessibility bus: read through AT-SPI as under X11. Without
+// keys neither browser lets its address field be set through the field's own actions, so both end
+// up with no field to steer, and a blocked tab is replaced through the browser's own program; with
+// keys through the virtual-keyboard protocol the address field is typed into as under X11.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -20,8 +21,7 @@
 
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/tests/QtWait.hpp"
-#include "platform/linux/tests/browser/BrowserSession.hpp"
-#include "platform/linux/tests/wayland/SwaySession.hpp"
+#include "platform/linux/tests/wayland/AccessibleSway.hpp"
 
 namespace platform::testing {
 namespace {
@@ -84,104 +84,12 @@ std::string connectionsOn(const std::string& address, const char* tag) {
                                 << name,
                             QDBus::Block, 5000);
         const auto number = pid.arguments().value(0).toUInt();
-        out += " " + name.toStdString() + "=" + std::to_string(number) + "(" +
-               processLine(static_cast<pid_t>(number)) + ")";
+        out += " " + name.toStdString() + "=" + std::to_string(number) + "(" + processLine(static_cast<pid_t>(number)) +
+               ")";
     }
     QDBusConnection::disconnectFromBus(tag);
     return out.empty() ? " none" : out;
 }
-
-// The session bus, dconf and the accessibility bus beside the sway session, the switch turned on.
-struct AccessibleSway {
-    AccessibleSway() {
-        if (session.unavailable) return;
-        env = session.clientEnvironment();
-        // The bus launcher and the browsers need the system's schemas and data.
-        std::erase_if(env, [](const std::string& e) { return e.starts_with("XDG_DATA_DIRS="); });
-        std::filesystem::create_directories(session.dir / "cache");
-        env.push_back("XDG_CACHE_HOME=" + (session.dir / "cache").string());
-        env.push_back("LANG=C.UTF-8");
-        const auto socket = session.dir / "runtime/bus";
-        busAddress = "unix:path=" + socket.string();
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
-        std::ofstream(session.dir / "bus.conf") << "<busconfig><type>session</type><listen>" << busAddress
-                                                << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
-        services.push_back(
-            spawnProgram({"dbus-daemon", "--nofork", "--config-file=" + (session.dir / "bus.conf").string()}, env));
-        if (!waitUntil([&] { return canConnect(socket); }, 10)) throw std::runtime_error("no session bus");
-        services.push_back(spawnProgram({"/usr/libexec/dconf-service"}, env));
-        services.push_back(spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env));
-        // The headless seat has no keyboard; browsers mark a window active only on a seat with one.
-        if (onPath("wtype")) services.push_back(spawnProgram({"wtype", "-s", "600000", "-k", "Shift_L"}, env));
-        linux_backend::AtspiAccessibility::Buses buses;
-        buses.session = busAddress;
-        ax = linux_backend::AtspiAccessibility::openWithoutKeys(buses, logger);
-        if (!waitUntil([&] { return ax->isTrusted(true); }, 15))
-            throw std::runtime_error("the accessibility switch did not turn on");
-        std::filesystem::create_directories(session.dir / "pages");
-        std::ofstream(session.dir / "pages/page.html")
-            << "<html><head><title>Loopback page</title></head><body><h1>Loopback</h1></body></html>";
-    }
-    ~AccessibleSway() {
-        ax.reset();
-        for (auto it = browsers.rbegin(); it != browsers.rend(); ++it) endTree(*it);
-        for (auto it = services.rbegin(); it != services.rend(); ++it) endTree(*it);
-    }
-
-    pid_t start(Browser browser) {
-        const auto profile = session.dir / (std::string("profile-") + browserName(browser));
-        std::filesystem::create_directories(profile);
-        const std::string page = "file://" + (session.dir / "pages/page.html").string();
-        std::vector<std::string> argv;
-        auto extra = env;
-        if (browser == Browser::chromium) {
-            argv = {"chromium",
-                    "--ozone-platform=wayland",
-                    "--force-renderer-accessibility",
-                    "--user-data-dir=" + profile.string(),
-                    "--password-store=basic",
-                    "--disable-background-networking",
-                    "--disable-component-update",
-                    "--disable-sync",
-                    "--no-first-run",
-                    "--no-default-browser-check",
-                    page};
-            if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
-        } else {
-            std::ofstream(profile / "user.js")
-                << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-                   "user_pref(\"app.update.auto\", false);\n";
-            argv = {"firefox-esr", "--no-remote", "--profile", profile.string(), page};
-            extra.push_back("MOZ_ENABLE_WAYLAND=1");
-            // Firefox adds these to its environment on its main thread while GLib's worker threads
-            // (D-Bus, the task pool) already read it; a reader can then meet the variables' array
-            // freed under it as it grows (a crash in getenv from gettext, at the browser's start).
-            // Present from the start, with the values Firefox itself gives them, they are replaced
-            // in place. Its Wayland proxy, which sets the display twice more then, stays off.
-            for (const char* variable :
-                 {"MOZ_DISABLE_WAYLAND_PROXY=1", "SELECTABLE_PROFILE_RESET_PATH=", "SELECTABLE_PROFILE_RESET_STORE_ID=",
-                  "MOZ_APP_SILENT_START=", "__GL_ALLOW_FXAA_USAGE=0", "XRE_PROFILE_PATH=", "XRE_PROFILE_LOCAL_PATH=",
-                  "XRE_START_OFFLINE=", "XUL_APP_FILE=", "XRE_BINARY_PATH=", "XRE_RESTARTED_BY_PROFILE_MANAGER="})
-                extra.push_back(variable);
-        }
-        const pid_t pid = spawnProgram(argv, extra, -1, -1, (session.dir / "browser.log").c_str());
-        browsers.push_back(pid);
-        return pid;
-    }
-
-    SwaySession session;
-    std::vector<std::string> env;
-    std::string busAddress;
-    NullLogger logger;
-    std::unique_ptr<linux_backend::AtspiAccessibility> ax;
-    std::vector<pid_t> services;
-    std::vector<pid_t> browsers;
-};
 
 // What a crash reporter's notes say of the crash: its kind and address, the reason the browser
 // gave, and the crashed thread's frames as module+offset (symbolised afterwards with the
@@ -216,6 +124,23 @@ std::string crashSummary(const std::string& notes) {
     } catch (const std::exception&) {
         return notes.substr(0, 3000);
     }
+}
+
+// The address of the page on screen, as the reader takes it; empty while there is none.
+std::string pageURL(Accessibility& ax, pid_t pid) {
+    auto app = ax.application(pid, 2.0);
+    auto page =
+        app ? findFirst(ax, app, [&](const AXElementRef& e) { return text(ax, e, "AXRole") == "AXWebArea"; }) : nullptr;
+    auto url = page ? ax.attribute(page, "AXURL") : std::nullopt;
+    auto* address = url ? std::get_if<AXURL>(&*url) : nullptr;
+    return address ? address->absoluteString : std::string();
+}
+
+// A second local page, in the block page's place.
+std::string blockedPage(AccessibleSway& desktop) {
+    std::ofstream(desktop.session.dir / "pages/blocked.html")
+        << "<html><head><title>Blocked page</title></head><body>Blocked</body></html>";
+    return "file://" + (desktop.session.dir / "pages/blocked.html").string() + "?url=x";
 }
 
 class BrowserOnSway : public ::testing::TestWithParam<Browser> {};
@@ -256,17 +181,17 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
                 << QString("org.a11y.Status") << QString("IsEnabled"),
             QDBus::Block, 5000);
         out += "; the switch: " + status.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
-        const auto address = session.call(
-            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-            QDBus::Block, 5000);
+        const auto address =
+            session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+                         QDBus::Block, 5000);
         QDBusConnection::disconnectFromBus("described");
         out += "; dconf " + std::string(std::filesystem::exists(desktop.session.dir / "config/dconf/user")
                                             ? "has stored settings"
                                             : "has stored nothing");
         out += "; on the session bus:" + connectionsOn(desktop.busAddress, "described-session");
         const auto a11y = address.arguments().value(0).toString().toStdString();
-        out += "; on the accessibility bus:" + (a11y.empty() ? std::string(" (no address)")
-                                                              : connectionsOn(a11y, "described-a11y"));
+        out += "; on the accessibility bus:" +
+               (a11y.empty() ? std::string(" (no address)") : connectionsOn(a11y, "described-a11y"));
         // A crash leaves the crash reporter's notes (what crashed and why) in the profile or home.
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(desktop.session.dir, ec);
@@ -331,6 +256,99 @@ TEST_P(BrowserOnSway, ReadsThePageAndLeavesAFieldItCannotSetUnsteerable) {
     EXPECT_FALSE(addressField(ax, pid, true)) << "a field that cannot be steered still reads as one; " << fieldsSeen();
     EXPECT_TRUE(addressField(ax, pid, false)) << "the address field is gone from the tree; " << fieldsSeen();
     EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::closeTab)) << "keys were sent without a way to send them";
+}
+
+// What the reader does with keys: the field found, given the focus, the block page's address typed
+// and Return pressed; the page then shows it. With another window in front nothing is sent.
+TEST_P(BrowserOnSway, TypesIntoTheAddressFieldThroughTheVirtualKeyboard) {
+    AccessibleSway desktop(true);
+    CORVE_REQUIRE_SWAY(desktop.session);
+    if (!onPath(browserName(GetParam()))) GTEST_SKIP() << browserName(GetParam()) << " is not installed";
+    auto& ax = *desktop.ax;
+    const pid_t pid = desktop.start(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return pageURL(ax, pid).find("page.html") != std::string::npos; }, 90))
+        << "the page never showed; sway's tree: " << desktop.session.tree();
+    AXElementRef field;
+    ASSERT_TRUE(waitUntil([&] { return (field = addressField(ax, pid, true)) != nullptr; }, 30))
+        << "no address field to type into";
+
+    const std::string blocked = blockedPage(desktop);
+    const auto start = std::chrono::steady_clock::now();
+    ax.setAttribute(field, "AXFocused", AXValue(true));
+    ASSERT_TRUE(ax.setAttribute(field, "AXValue", AXValue(blocked))) << "the address was not typed";
+    ASSERT_TRUE(ax.postKeys(pid, AXKeyCommand::pressReturn));
+    ASSERT_TRUE(waitUntil([&] { return pageURL(ax, pid) == blocked; }, 20)) << "the tab shows " << pageURL(ax, pid);
+    std::printf("%s on sway: the typed address shown after %.2f s\n", browserName(GetParam()), secondsSince(start));
+
+    // Another window in front: nothing is typed or pressed.
+    const pid_t terminal = desktop.session.start({"foot"});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto front = linux_backend::swayFocusedWindow(desktop.session.ipcSocket);
+            return front && front->pid == terminal;
+        },
+        20))
+        << desktop.session.tree();
+    EXPECT_FALSE(ax.setAttribute(field, "AXValue", AXValue(std::string("file:///elsewhere"))));
+    EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::pressReturn));
+    EXPECT_FALSE(ax.postKeys(pid, AXKeyCommand::closeTab));
+    EXPECT_EQ(pageURL(ax, pid), blocked);
+}
+
+// Without keys: the browser's own program opens the block page as a new front tab, and the blocked
+// tab is closed with its close button.
+TEST_P(BrowserOnSway, ReplacesTheFrontTabThroughTheBrowsersOwnProgram) {
+    AccessibleSway desktop;
+    CORVE_REQUIRE_SWAY(desktop.session);
+    if (!onPath(browserName(GetParam()))) GTEST_SKIP() << browserName(GetParam()) << " is not installed";
+    // On this keyboardless headless seat Chromium marks no window active and shows no new tab in
+    // front within the wait for its own program's address: not yet made to work here.
+    if (GetParam() == Browser::chromium) GTEST_SKIP() << "Chromium's keyless route is not working on headless sway yet";
+    auto& ax = *desktop.ax;
+    const pid_t pid = desktop.start(GetParam(), std::nullopt, true);
+    ASSERT_TRUE(waitUntil([&] { return pageURL(ax, pid).find("page.html") != std::string::npos; }, 90))
+        << "the page never showed; sway's tree: " << desktop.session.tree();
+    auto tabs = [&] {
+        int count = 0;
+        if (auto app = ax.application(pid, 2.0))
+            findFirst(ax, app, [&](const AXElementRef& e) {
+                if (text(ax, e, "AXRole") == "page tab") ++count;
+                return false;
+            });
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return tabs() == 1; }, 30)) << tabs() << " tabs";
+
+    const std::string blocked = blockedPage(desktop);
+    const auto start = std::chrono::steady_clock::now();
+    // The tabs as the reader sees them, for a failure's message: each one's role, name and those of
+    // what lies under it.
+    auto tabsSeen = [&] {
+        std::string out;
+        std::function<void(const AXElementRef&, int)> under = [&](const AXElementRef& e, int depth) {
+            auto value = ax.attribute(e, "AXChildren");
+            auto* children = value ? std::get_if<std::vector<AXElementRef>>(&*value) : nullptr;
+            for (const auto& child : children ? *children : std::vector<AXElementRef>{}) {
+                out += " " + std::string(static_cast<std::size_t>(depth) * 2, '-') +
+                       text(ax, child, "AXRole").value_or("?") + " \"" + text(ax, child, "AXTitle").value_or("") + "\"";
+                if (depth < 3) under(child, depth + 1);
+            }
+        };
+        if (auto app = ax.application(pid, 2.0))
+            findFirst(ax, app, [&](const AXElementRef& e) {
+                if (text(ax, e, "AXRole") != "page tab") return false;
+                out += "\ntab \"" + text(ax, e, "AXTitle").value_or("") + "\":";
+                under(e, 0);
+                return false;
+            });
+        return out;
+    };
+    ASSERT_EQ(ax.replaceFrontTab(pid, blocked), std::optional<bool>(true)) << tabsSeen();
+    const double replaced = secondsSince(start);
+    EXPECT_TRUE(waitUntil([&] { return pageURL(ax, pid) == blocked; }, 10)) << "the tab shows " << pageURL(ax, pid);
+    EXPECT_TRUE(waitUntil([&] { return tabs() == 1; }, 10)) << "the blocked tab stayed: " << tabs() << " tabs";
+    std::printf("%s on sway without keys: the block page in front after %.2f s, the old tab gone after %.2f s\n",
+                browserName(GetParam()), replaced, secondsSince(start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserOnSway, ::testing::Values(Browser::chromium, Browser::firefox),

@@ -1,0 +1,136 @@
+#include "platform/linux/BrowserCommand.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <thread>
+
+namespace platform::linux_backend {
+
+namespace {
+
+// Options whose value is the next argument (Firefox's profile and window class).
+constexpr std::array<std::string_view, 8> kTakesValue{"-P",     "--P",     "-profile", "--profile",
+                                                      "-class", "--class", "-name",    "--name"};
+// Options that would start a second instance beside the running one, or that only the browser's
+// child processes carry.
+constexpr std::array<std::string_view, 6> kLeftOut{"-no-remote",     "--no-remote", "-new-instance",
+                                                   "--new-instance", "--type",      "-contentproc"};
+
+bool leftOut(std::string_view argument) {
+    const auto name = argument.substr(0, argument.find('='));
+    return std::find(kLeftOut.begin(), kLeftOut.end(), name) != kLeftOut.end();
+}
+
+// NUL-separated fields of a /proc file, at most 1 MiB.
+std::optional<std::vector<std::string>> fields(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes;
+    bytes.resize(1u << 20);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::vector<std::string> out;
+    std::size_t begin = 0;
+    while (begin < bytes.size()) {
+        auto end = bytes.find('\0', begin);
+        if (end == std::string::npos) end = bytes.size();
+        out.push_back(bytes.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> browserArguments(const std::string& program,
+                                                         const std::vector<std::string>& commandLine,
+                                                         const std::string& url) {
+    // An address that begins like an option would be read as one.
+    if (url.empty() || url.front() == '-' || program.empty() || program.front() != '/') return std::nullopt;
+    std::vector<std::string> arguments{program};
+    for (std::size_t i = 1; i < commandLine.size(); ++i) {
+        const std::string& argument = commandLine[i];
+        if (argument.empty() || argument.front() != '-' || argument == "-" || argument == "--") continue;
+        const bool takesValue = std::find(kTakesValue.begin(), kTakesValue.end(), argument) != kTakesValue.end();
+        if (!leftOut(argument)) {
+            arguments.push_back(argument);
+            if (takesValue && i + 1 < commandLine.size()) arguments.push_back(commandLine[i + 1]);
+        }
+        if (takesValue) ++i;
+    }
+    arguments.push_back(url);
+    return arguments;
+}
+
+std::optional<BrowserCommand> browserCommand(std::int32_t pid, const std::string& url) {
+    if (pid <= 0) return std::nullopt;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid);
+    // Only a process of this user: its command runs with our rights.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::getuid()) return std::nullopt;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink(folder / "exe", ec);
+    if (ec) return std::nullopt;
+    auto commandLine = fields(folder / "cmdline");
+    auto environment = fields(folder / "environ");
+    if (!commandLine || commandLine->empty() || !environment) return std::nullopt;
+    auto arguments = browserArguments(program.string(), *commandLine, url);
+    if (!arguments) return std::nullopt;
+    return BrowserCommand{std::move(*arguments), std::move(*environment)};
+}
+
+bool startBrowserCommand(const BrowserCommand& command, std::string& failure) {
+    if (command.arguments.empty()) {
+        failure = "no program";
+        return false;
+    }
+    std::vector<char*> argv;
+    for (const auto& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& variable : command.environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        failure = std::strerror(error);
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace platform::linux_backend
