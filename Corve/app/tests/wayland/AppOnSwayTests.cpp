@@ -61,8 +61,8 @@ public:
         env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
         // The headless seat has no keyboard: a virtual one stays for the test, so that the app's
         // toolkit holds a keyboard before the keys come.
-        children_.push_back(corve::x11test::spawn({"wtype", "-s", "600000", "-k", "Shift_L"}, env_,
-                                                  sway.dir / "wtype.txt"));
+        children_.push_back(
+            corve::x11test::spawn({"wtype", "-s", "600000", "-k", "Shift_L"}, env_, sway.dir / "wtype.txt"));
     }
     ~AppOnSway() {
         if (marker_.empty()) return;
