@@ -48,11 +48,11 @@ public:
 
     AppOnSway() {
         if (sway.unavailable) return;
-        marker_ = (sway.dir / "app").string();
+        // The app's home, which the watchdog it starts shares (sway's own home is elsewhere).
+        marker_ = (sway.dir / "home").string();
         // Qt picks its platform itself: Wayland, as the session says.
         for (const auto& entry : sway.clientEnvironment())
             if (!entry.starts_with("QT_QPA_PLATFORM=")) env_.push_back(entry);
-        env_.push_back("CORVE_TEST_MARKER=" + marker_);
         const fs::path busFile = sway.dir / "bus.txt";
         const std::string address = "unix:path=" + (sway.dir / "runtime/bus").string();
         children_.push_back(corve::x11test::spawn(
@@ -66,8 +66,11 @@ public:
     }
     ~AppOnSway() {
         if (marker_.empty()) return;
-        for (pid_t pid : corve::x11test::processesOf(marker_)) corve::x11test::end(pid); // the watchdog
         for (auto it = children_.rbegin(); it != children_.rend(); ++it) corve::x11test::end(*it);
+        // The watchdog the app started is no child of ours: ended by its pid, SIGTERM, then SIGKILL.
+        for (pid_t pid : corve::x11test::processesOf(marker_)) ::kill(pid, SIGTERM);
+        waitFor([&] { return corve::x11test::processesOf(marker_).empty(); }, 5);
+        for (pid_t pid : corve::x11test::processesOf(marker_)) ::kill(pid, SIGKILL);
     }
     AppOnSway(const AppOnSway&) = delete;
     AppOnSway& operator=(const AppOnSway&) = delete;
