@@ -49,14 +49,16 @@ std::string AllSetView::title(const std::string& displayName) {
     return displayName.empty() ? "You're all set." : "You're all set, " + displayName + ".";
 }
 
-std::optional<AllSetView::FirstSessionLine> AllSetView::firstSessionLine(const OnboardingPlan& plan) {
+std::optional<AllSetView::FirstSessionLine> AllSetView::firstSessionLine(const OnboardingPlan& plan,
+                                                                         bool hasStatusArea) {
     if (plan.sessions.empty()) return std::nullopt;
     const PlanSession& first = plan.sessions.front();
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d", static_cast<int>(first.start.hour),
                   static_cast<int>(first.start.minute));
-    return FirstSessionLine{kindPhrase(first.kind) + " ", time,
-                            breakAfterSentences(std::string(words::kAllSetWaitsInTray))};
+    return FirstSessionLine{
+        kindPhrase(first.kind) + " ", time,
+        breakAfterSentences(std::string(hasStatusArea ? words::kAllSetWaitsInTray : words::kAllSetKeepsRunning))};
 }
 
 void AllSetView::openApp(OnboardingModel& model) {
@@ -105,7 +107,7 @@ ui::View AllSetView::body(ui::Context& ctx) const {
                                            .foregroundStyle(account::ink()),
                                        visible, 0.9, 8)
                                     .id("allset.title")};
-    if (const auto line = firstSessionLine(model->plan())) {
+    if (const auto line = firstSessionLine(model->plan(), ctx.env<StatusAreaKey>())) {
         const ui::Font sans = CorveTextSpec(CorveTypeface::sans, 17, 22, 0, CorveWeight::regular).font();
         const ui::Font mono = corveMonoFont(17, CorveWeight::medium);
         texts.push_back(rising(ui::Text({ui::Span::verbatim(line->lead).withFont(sans),

@@ -32,7 +32,8 @@ struct AllSetView {
         std::string time; // "21:00"
         std::string rest; // ".\nUntil then, Stillwend waits in your menu bar."
     };
-    static std::optional<FirstSessionLine> firstSessionLine(const OnboardingPlan& plan);
+    // Without a status area the rest says the app keeps running and where its window is found.
+    static std::optional<FirstSessionLine> firstSessionLine(const OnboardingPlan& plan, bool hasStatusArea = true);
 
     // "Open Stillwend": ends the onboarding at once.
     static void openApp(OnboardingModel& model);

@@ -130,13 +130,15 @@ struct Shell::Impl {
         Updater* updater = &delegate->updater();
         Navigator* nav = &Navigator::shared();
         const MenuBarActions* acts = &actions;
-        return root.environment([p, model, d, updater, nav, acts](ui::Environment& e) {
+        const bool statusArea = ui::qt::StatusItem::isAvailable();
+        return root.environment([p, model, d, updater, nav, acts, statusArea](ui::Environment& e) {
             e.set<ui::PlatformKey>(p);
             e.set<ModelKey>(model);
             e.set<DelegateKey>(d);
             e.set<UpdaterKey>(updater);
             e.set<NavigatorKey>(nav);
             e.set<MenuBarActionsKey>(acts);
+            e.set<StatusAreaKey>(statusArea);
         });
     }
 

@@ -14,6 +14,9 @@ inline constexpr std::string_view kSetUpThisComputer = "Set up this computer";
 inline constexpr std::string_view kEachComputerAsks =
     "Each computer asks for its own browser and notification permissions.";
 inline constexpr std::string_view kAllSetWaitsInTray = ". Until then, Stillwend waits in your system tray.";
+// New here, with no earlier wording: the same line on a desktop without a status area.
+inline constexpr std::string_view kAllSetKeepsRunning =
+    ". Until then, Stillwend keeps running. Open it again from your apps to see its window.";
 inline constexpr std::string_view kStaysOnThisComputer = "This stays on this computer.";
 inline constexpr std::string_view kAlwaysAllowedExplanation =
     "These apps stay open whatever a block says. Your file manager, your desktop's settings, calls and password "
@@ -49,6 +52,9 @@ inline constexpr std::string_view kWaitingForDesktop = "Waiting for your desktop
 inline constexpr std::string_view kOpenAtLoginHeadline =
     "Last one. I'll open when your computer does,\nso your evenings stay stillwend after a restart.";
 inline constexpr std::string_view kOpenAtLoginBody = "Stillwend waits in the tray. You can switch this off any time.";
+// New here, with no earlier wording: the same on a desktop without a status area.
+inline constexpr std::string_view kOpenAtLoginBodyNoTray =
+    "Stillwend opens its window when you log in. You can switch this off any time.";
 inline constexpr std::string_view kNotificationsCaption = "Your desktop may ask you to confirm.";
 inline constexpr std::string_view kTurnOnAccessibility = "Turn on accessibility";
 inline constexpr std::string_view kAccessibilityCaption = "This turns on your desktop's accessibility switch.";

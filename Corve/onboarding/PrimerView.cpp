@@ -9,6 +9,7 @@
 #include "Corve/onboarding/OnboardingCatalogue.hpp"
 #include "Corve/onboarding/TypedLine.hpp"
 #include "Corve/shell/AppLibrary.hpp"
+#include "Corve/shell/ShellEnvironment.hpp"
 
 #include "CorveDesign/CorveMark.hpp"
 #include "CorveDesign/CorveTypography.hpp"
@@ -276,11 +277,11 @@ std::string PrimerView::headline(const OnboardingPermission& permission) {
     return {};
 }
 
-std::string PrimerView::bodyCopy(const OnboardingPermission& permission) {
+std::string PrimerView::bodyCopy(const OnboardingPermission& permission, bool hasStatusArea) {
     switch (permission.kind()) {
     case Kind::accessibility: return accessibilityReason(permission.browsers());
     case Kind::notifications: return "Only that, and when time comes back to you.";
-    case Kind::openAtLogin: return std::string(words::kOpenAtLoginBody);
+    case Kind::openAtLogin: return std::string(hasStatusArea ? words::kOpenAtLoginBody : words::kOpenAtLoginBodyNoTray);
     }
     return {};
 }
@@ -381,7 +382,7 @@ ui::View PrimerView::body(ui::Context& ctx) const {
                            [typed] { typed.set(true); }})
             .frame(kHeadlineWidth, std::nullopt);
 
-    const ui::View bodyText = sans(bodyCopy(permission), 15, 22, CorveWeight::regular, muted)
+    const ui::View bodyText = sans(bodyCopy(permission, ctx.env<StatusAreaKey>()), 15, 22, CorveWeight::regular, muted)
                                   .multilineTextAlignment(ui::TextAlignment::center)
                                   .padding(ui::Edges(ui::Edge::top), 8);
     const ui::View tiles = ui::View(PrimerApps{shownBrowsers(permission), result == PermissionState::granted})

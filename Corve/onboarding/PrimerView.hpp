@@ -115,7 +115,8 @@ struct PrimerView {
     OnboardingPermission permission;
 
     static std::string headline(const OnboardingPermission& permission);
-    static std::string bodyCopy(const OnboardingPermission& permission);
+    // Opening at login says where the app waits: in the tray, or (without a status area) its window.
+    static std::string bodyCopy(const OnboardingPermission& permission, bool hasStatusArea = true);
     // The key's title; none for the login switch.
     static std::optional<std::string> keyTitle(const OnboardingPermission& permission);
     // The line under the key; none for the login switch.

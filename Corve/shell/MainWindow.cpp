@@ -34,6 +34,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,17 @@ ui::View fullFrame(ui::View view) {
 Navigator& navigatorOf(ui::Context& ctx) {
     Navigator* nav = ctx.env<NavigatorKey>();
     return nav ? *nav : Navigator::shared();
+}
+
+// A tiling window manager gives the window the space it has (sway's half of a screen), below the
+// window's least size: the content keeps that size and scrolls both ways. At the least size or
+// above it fills the window, and the same views stay in place as the window crosses that size.
+ui::View scrollingBelowLeastSize(ui::View content) {
+    return ui::GeometryReader([content](const ui::GeometryProxy& proxy) {
+        const double width = std::max(proxy.size.width, MainWindow::kMinimumWidth);
+        const double height = std::max(proxy.size.height, MainWindow::kMinimumHeight);
+        return ui::ScrollView(ui::ScrollView(content.frame(width, height), ui::Axis::horizontal), ui::Axis::vertical);
+    });
 }
 
 std::vector<GlyphLayer> strokes(std::initializer_list<const char*> paths) {
@@ -143,7 +155,7 @@ ui::View MainWindow::body(ui::Context& ctx) const {
     }
 
     const bool waiting = nav.waiting().has_value();
-    ui::View blurred = ui::ZStack({content})
+    ui::View blurred = ui::ZStack({scrollingBelowLeastSize(content)})
                            .blur(waiting ? kWaitingBlur : 0)
                            .animation(CorveMotion(CorveMotion::settle).animation(reduceMotion, false), waiting);
 

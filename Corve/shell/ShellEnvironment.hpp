@@ -30,4 +30,11 @@ struct WindowVisibleKey {
     static Value defaultValue() { return true; }
 };
 
+// Whether the desktop has a status area that shows the app's tray item. Without one (sway without a
+// bar's tray, a bare window manager) the main window is the way in, and the copy says so.
+struct StatusAreaKey {
+    using Value = bool;
+    static Value defaultValue() { return true; }
+};
+
 } // namespace corve

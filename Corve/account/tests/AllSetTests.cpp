@@ -49,6 +49,12 @@ TEST(AllSetStep, TitleAndFirstSessionLine) {
         EXPECT_EQ(line->time, c.time);
         // The line breaks after the time.
         EXPECT_EQ(line->rest, ".\nUntil then, Stillwend waits in your system tray.");
+        // Without a status area there is no tray to wait in: the window is the way in.
+        const auto noTray =
+            AllSetView::firstSessionLine(OnboardingPlan::make(answers("2-4", c.lostTime), {}, false, false), false);
+        ASSERT_TRUE(noTray);
+        EXPECT_EQ(noTray->rest,
+                  ".\nUntil then, Stillwend keeps running.\nOpen it again from your apps to see its window.");
     }
     EXPECT_FALSE(AllSetView::firstSessionLine(OnboardingPlan{}));
 }

@@ -71,6 +71,8 @@ void useDesktopClipboard() {
     (void)done;
 }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 // How close to a main window's edge a press resizes it instead of reaching the content.
 constexpr double resizeBorder = 5;
 // Qt's largest window side: no maximum.
@@ -717,8 +719,13 @@ void HostWindow::Impl::releasePixels() {
     paintedKept = false;
     unpainted.reset();
     hasPainted = false;
-    store.reset();
-    storeBytes = 0;
+    // Qt's Wayland platform holds on to the store's last buffer until the compositor asks for the
+    // window's contents (a window shown again, not yet configured, counts as hidden): the store
+    // goes with the window there, never in between.
+    if (!onWayland()) {
+        store.reset();
+        storeBytes = 0;
+    }
     paintedInStore = false;
     storeTurns = false;
     x11.reset();
