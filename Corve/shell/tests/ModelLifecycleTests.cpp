@@ -228,7 +228,7 @@ TEST_F(ModelLifecycle, TheCrashPauseNeverOpensWhileAHardcoreCommitmentRunsWhatev
 
         auto model = fresh.runningModel();
         EXPECT_FALSE(model->safeMode());
-        EXPECT_FALSE(fresh.enforcer.startedPaused);
+        EXPECT_FALSE(fresh.enforcer.paused);
         fresh.world.advance(3);
         EXPECT_FALSE(model->safeMode());
         EXPECT_FALSE(fresh.enforcer.paused);
