@@ -16,7 +16,9 @@
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "Corve/shell/WindowObservation.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
+#include "kit/enforcement/RelaunchBackoff.hpp"
 #include "platform/linux/CurlHttpClient.hpp"
+#include "platform/linux/DisplayLoss.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/linux/LocalSocketInstance.hpp"
 #include "platform/linux/SchemeHandler.hpp"
@@ -228,7 +230,11 @@ struct Shell::Impl {
     }
 };
 
-Shell::Shell(ui::qt::Application& application) : impl_(std::make_unique<Impl>(application)) {}
+Shell::Shell(ui::qt::Application& application) : impl_(std::make_unique<Impl>(application)) {
+    // A display connection ended by another client is a kill from outside, not a crash: the
+    // watchdog brings the app back at once and counts it toward no give-up.
+    platform::linux_backend::exitWithStatusOnDisplayLoss(displayLostStatus);
+}
 
 Shell::~Shell() {
     // The windows go before the delegate whose model their views read.

@@ -28,6 +28,18 @@ namespace corve {
 
 namespace {
 
+// A Hardcore block holds by the state at the trusted time, or a commitment of the ledger still runs
+// by this boot's uptime, which no clock setting moves: the crash pause never opens then.
+bool hardcoreHeld(bool runningInState, const HoldLedger& ledger, Date now, const ClockReading& reading) {
+    if (runningInState) return true;
+    return std::any_of(ledger.holds.begin(), ledger.holds.end(),
+                       [&](const HoldLedger::Hold& hold) { return HoldLedger::isRunning(hold, now, reading); });
+}
+
+} // namespace
+
+namespace {
+
 // A record that could not be written stays in memory and goes out with the next save; the log says
 // so. False when it was not written (with its last good copy).
 template <class T>
@@ -305,7 +317,8 @@ void MacModel::start() {
         const Date trusted = enforcer_ ? enforcer_->trustedNow() : platform_.clocks.now();
         setNow(trusted);
         const Date bootStart = trusted.adding(-platform_.clocks.uptime());
-        setSafeMode(SafeModePolicy::shouldPause(crashes.isCrashLoop(trusted, bootStart), isHardcoreRunning()));
+        const bool hardcore = hardcoreHeld(isHardcoreRunning(), vault_.ledger, nowStorage_, readClock());
+        setSafeMode(SafeModePolicy::shouldPause(crashes.isCrashLoop(trusted, bootStart), hardcore));
         // The running commitments are on disk before the watchdog starts and the first record says
         // "hold": a watchdog that has not read that record yet still finds them, whatever happens
         // to the record and to this process meanwhile.
@@ -349,6 +362,12 @@ void MacModel::tick() {
     lastElapsed_ = elapsed;
 
     setNow(enforcer_ ? enforcer_->tick() : platform_.clocks.now());
+    // A pause that a Hardcore hold finds open (the hold restored from the ledger after the start's
+    // decision) ends at once: Hardcore never pauses.
+    if (safeMode_ && hardcoreHeld(isHardcoreRunning(), vault_.ledger, nowStorage_, readClock())) {
+        setSafeMode(false);
+        if (enforcer_) enforcer_->setPaused(false);
+    }
     sampleUsage(elapsed);
     restoreCommitments();
     updateVault();

@@ -208,6 +208,35 @@ TEST_F(ModelLifecycle, TheCrashPauseIsDecidedOnTheTrustedClockOverCrashesOfThisB
     }
 }
 
+// The trusted clock itself carried two hours ahead (it followed the wall clock at some pass) with
+// crash records stamped there: by the state the Hardcore session is over, but its commitment runs on
+// this boot's uptime, so the crash pause does not open; nor later, once the hold is found.
+TEST_F(ModelLifecycle, TheCrashPauseNeverOpensWhileAHardcoreCommitmentRunsWhateverTheClocks) {
+    for (const bool inState : {true, false}) {
+        SCOPED_TRACE(inState ? "the rule in the state" : "the rule only in the ledger");
+        ModelWorld fresh;
+        const Date real = fresh.wall();
+        const Rule rule = corve::testing::hardcoreSession(real);
+        fresh.world.files.createDirectories(fresh.folder);
+        fresh.store().save(corve::testing::stateWith(inState ? std::vector<Rule>{rule} : std::vector<Rule>{}));
+        HoldLedger ledger;
+        ledger.holds.push_back(HoldLedger::Hold{rule, RuleState{}, real.adding(3600),
+                                                fresh.world.clocks.uptime() + 3600, fresh.world.clocks.bootSession()});
+        ASSERT_TRUE(fresh.world.files.writeAtomically(fresh.folder / "holds.json", json::encodeText(ledger)));
+        fresh.world.setWallClock(real.adding(7200));
+        CrashLedger records;
+        for (const double at : {-5.0, -3.0, -1.0}) records.crashes.push_back(real.adding(7200 + at));
+        fresh.crashRecords = records;
+
+        auto model = fresh.runningModel();
+        EXPECT_FALSE(model->safeMode());
+        EXPECT_FALSE(fresh.enforcer.paused);
+        fresh.world.advance(3);
+        EXPECT_FALSE(model->safeMode());
+        EXPECT_FALSE(fresh.enforcer.paused);
+    }
+}
+
 TEST_F(ModelLifecycle, LeavingSafeModeResumesAndEmptiesTheCrashLedger) {
     crashLoop = true;
     world.files.createDirectories(folder);
