@@ -15,6 +15,7 @@
 #include "kit/engine/StatusTexts.hpp"
 #include "ui/view/DateField.hpp"
 #include "ui/view/Interaction.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 #include "ui/view/Sheets.hpp"
 #include "ui/view/Views.hpp"
 
@@ -166,13 +167,21 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
             const bool on = schedule.days.count(weekday) > 0;
             const auto index = static_cast<std::size_t>(weekday - 1);
             const std::string name = index < symbols.size() ? symbols[index] : veryShort;
+            ui::AccessibilityInfo read;
+            read.label = name;
+            read.value = on ? "On" : "Off";
+            if (on) read.addTraits = ui::AccessibilityTraits::selected;
+            read.children = ui::AccessibilityChildren::ignore;
             marks.push_back(
                 styled(ui::Text(name), sans(13, 18, on ? CorveWeight::bold : CorveWeight::regular),
                        on ? colors.text() : colors.textMuted())
                     .fixedSize()
-                    // Narrower keys in a narrow window rather than keys past its edge.
+                    // Narrower keys in a narrow window rather than keys past its edge, but never
+                    // narrower than the name they hold with a little room at its sides.
+                    .padding(ui::Edges::horizontal(), 4)
                     .frame(ui::FrameLimits{{}, {}, 40, 28, {}, 28, ui::Alignment::center()})
                     .background(ui::RoundedRectangle(6).fill(on ? colors.surface() : ui::Style(ui::Color::clear())))
+                    .accessibility(std::move(read))
                     .id(weekday));
         }
         ui::View times = wrapping(styled(
@@ -233,8 +242,8 @@ ui::View BlockDetail::body(ui::Context& ctx) const {
     ui::View page = ui::VStack(ui::HorizontalAlignment::leading, 28.0, std::move(rows))
                         .padding(ui::EdgeInsets{62, 40, 32, 40})
                         .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::topLeading()});
-    ui::View scroll =
-        ui::ScrollView(page).frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::top()});
+    ui::View scroll = ui::ScrollView(page, ui::Axis::vertical, ui::ScrollIndicators::hidden)
+                          .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::top()});
 
     const std::string name = rule.name;
     return ui::alert(scroll, confirmDelete.binding(), "Delete " + name + "?",

@@ -86,7 +86,9 @@ std::string BlockTargetsPicker::categoryCount(DistractionCategory category) cons
 
 bool BlockTargetsPicker::isCategoryOn(DistractionCategory category) const {
     if (category == DistractionCategory::adult) return adult && adult->get();
-    return DistractionCatalog::contains(targets.get(), category, installed());
+    // A category with nothing on this computer and no sites has nothing to be on for.
+    const auto coverage = DistractionCatalog::count(targets.get(), category, installed());
+    return coverage.total > 0 && coverage.picked == coverage.total;
 }
 
 void BlockTargetsPicker::toggleCategory(DistractionCategory category) const {

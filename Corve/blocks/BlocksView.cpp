@@ -12,6 +12,7 @@
 #include "CorveDesign/CorveColors.hpp"
 #include "CorveDesign/CorveTypography.hpp"
 #include "ui/view/Interaction.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 #include "ui/view/Views.hpp"
 
 namespace corve {
@@ -139,7 +140,8 @@ ui::View BlocksView::body(ui::Context& ctx) const {
     }
     ui::View list =
         ui::ScrollView(ui::VStack(ui::HorizontalAlignment::leading, 20.0, std::move(sections))
-                           .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::leading()}));
+                           .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::leading()}),
+                       ui::Axis::vertical, ui::ScrollIndicators::hidden);
     ui::View column =
         ui::VStack(ui::HorizontalAlignment::leading, 16.0, {header, list})
             .padding(ui::EdgeInsets{14, 16, 24, 16})

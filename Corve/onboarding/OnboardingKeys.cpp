@@ -64,6 +64,11 @@ bool pressReturn(OnboardingModel& model) {
         return true;
     }
     case Case::primer: model.primerAction(); return true;
+    case Case::picker:
+        // "Looks right" from the keyboard, once the list holds something to block.
+        if (!model.ready() || (model.targets().isEmpty() && !model.blockAdult())) return false;
+        model.advance();
+        return true;
     case Case::summary:
         if (!model.ready()) return false;
         model.advance();
@@ -106,7 +111,9 @@ bool chooseNumber(OnboardingModel& model, std::int64_t number) {
     const auto count = static_cast<std::int64_t>(question->options.size());
     if (number < 1 || number > count) return false;
     const OnboardingQuestion q = *question;
-    model.setFocus(number - 1);
+    // On a question of several answers the digit ticks without taking the focus, so that Return
+    // then continues instead of unticking the answer just picked.
+    model.setFocus(q.takesSeveral() ? std::nullopt : std::optional<std::int64_t>(number - 1));
     model.choose(q.options[static_cast<std::size_t>(number - 1)], q);
     return true;
 }

@@ -706,9 +706,9 @@ void MacModel::pause(const Rule& rule, std::optional<Date> until) {
 }
 
 void MacModel::save(const Rule& rule) {
-    if (refusedByLock(rule)) return;
-    // A sheet opened before a hardcore session began hands over an older copy: the stored rule
-    // decides too, so that copy cannot be saved over the running session.
+    // The lock guards a block that holds as stored; the copy handed over does not decide. A new
+    // Hardcore block that holds at once is saved and starts holding, and a sheet opened before a
+    // Hardcore session began cannot save its older copy over the running session.
     if (const auto stored = state_.rule(rule.id); stored && refusedByLock(*stored)) return;
     commitChange([&](AppState& copy) { copy.upsert(rule.normalized()); });
     platform_.haptics.perform(platform::HapticPattern::generic);

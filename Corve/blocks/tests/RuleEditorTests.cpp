@@ -461,5 +461,40 @@ TEST_F(RuleEditorWindow, ASheetOpenedBeforeAHardcoreSessionCannotSaveOverIt) {
     EXPECT_TRUE(w.shows("This block is Hardcore. Only the emergency pass can end it.")) << w.texts();
 }
 
+// A new Hardcore block whose hours hold now is saved and holds at once: the lock that keeps a running
+// block as it is has nothing to guard before the block exists.
+TEST_F(RuleEditorWindow, ANewHardcoreBlockThatHoldsAtOnceIsSavedAndHolds) {
+    const auto now = model->engine().calendar.components(world.wall());
+    ASSERT_TRUE(now.has_value());
+    Rule rule = freshRule();
+    rule.name = "Deep work";
+    rule.difficulty = Difficulty::hardcore;
+    rule.targets.apps.push_back(AppRule{"com.example.game", AppRule::Level::block});
+    const TimeOfDay start{now->hour, 0};
+    const TimeOfDay end{(now->hour + 2) % 24, 0};
+    rule.schedule = Schedule{Schedule::everyDay(), start, end};
+    EXPECT_FALSE(model->isHardcoreRunning());
+    auto w = window();
+    w.nav.setEditing(rule);
+    w.draw();
+    w.click("Save block");
+    EXPECT_FALSE(w.nav.editing().has_value());
+    EXPECT_FALSE(model->errorMessage().has_value()) << *model->errorMessage();
+    const auto stored = world.store().load().rule(rule.id);
+    ASSERT_TRUE(stored.has_value()) << "in state.json";
+    EXPECT_EQ(stored->difficulty, Difficulty::hardcore);
+    EXPECT_TRUE(model->isHardcoreRunning());
+    const auto running = model->runningRules();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0].id, rule.id);
+
+    // Once it holds, the lock keeps it: a second save of a weaker copy is refused.
+    Rule weaker = *stored;
+    weaker.difficulty = Difficulty::easy;
+    model->save(weaker);
+    EXPECT_EQ(model->errorMessage(), "This block is Hardcore. Only the emergency pass can end it.");
+    EXPECT_EQ(world.store().load().rule(rule.id)->difficulty, Difficulty::hardcore);
+}
+
 } // namespace
 } // namespace corve::testing

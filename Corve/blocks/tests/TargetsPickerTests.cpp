@@ -129,6 +129,13 @@ TEST(BlockTargetsPicker, EdgeCasesOfCategoriesAliasesAndSeveralRules) {
         p.toggleCategory(DistractionCategory::streaming);
         EXPECT_TRUE(f.targets.isEmpty());
     }
+    // A category with nothing installed and no sites reads 0 and is not on.
+    {
+        PickerFixture f;
+        auto p = f.picker();
+        ASSERT_EQ(p.categoryCount(DistractionCategory::messaging), "0");
+        EXPECT_FALSE(p.isCategoryOn(DistractionCategory::messaging));
+    }
     // The adult chip flips only the switch and is absent without one.
     {
         PickerFixture f;
@@ -341,6 +348,64 @@ TEST(BlockTargetsPicker, ReturnAddsTheSiteTypedSinceTheLastRedraw) {
     EXPECT_EQ(content.key(ui::KeyEvent::down(ui::Key::returnKey)), ui::KeyResult::handled);
     draw();
     EXPECT_EQ(f.targets.sites, (std::vector<SiteRule>{SiteRule::suggested("127.0.0.1")}));
+}
+
+// With the list scrolled, the rows built above and below its frame are not on screen: clicks there
+// reach what is drawn there (the search field, the chips' gaps, the lines under the box) and tick
+// nothing.
+TEST(BlockTargetsPicker, ClicksOutsideTheScrolledListTickNothing) {
+    PickerFixture f(60);
+    f.scan();
+    platform::Platform* platform = &f.platformStorage();
+    AppLibrary* library = f.library.get();
+    ui::ViewWindowContent content(
+        ui::View(f.picker()).frame(600, 640, ui::Alignment::top()).environment([platform, library](ui::Environment& e) {
+            e.set<ui::PlatformKey>(platform);
+            e.set<AppLibraryKey>(library);
+        }));
+    double time = 0;
+    auto draw = [&] {
+        for (int i = 0; i < 3; ++i) content.draw({600, 640}, time += 0.1);
+    };
+    auto frameOf = [&](const std::string& text) {
+        const ui::Element* e = content.host().root()->find(
+            [&](const ui::Element& el) { return el.kind == ui::ViewKind::text && el.textAsSet().starts_with(text); });
+        EXPECT_NE(e, nullptr) << text;
+        return e ? e->frame : ui::Rect{};
+    };
+    auto click = [&](ui::Point at) {
+        content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::down, at, ui::PointerButton::primary, {}, time});
+        content.pointer(ui::PointerEvent{ui::PointerEvent::Kind::up, at, ui::PointerButton::primary, {}, time});
+        draw();
+    };
+    draw();
+    const ui::Rect list =
+        content.host().root()->find([](const ui::Element& e) { return e.kind == ui::ViewKind::scroll; })->frame;
+    content.scroll(ui::ScrollEvent{{list.midX(), list.midY()}, {0, 400}, false, {}});
+    draw();
+    const ui::Rect works = frameOf("Works in");
+    const ui::Rect flip = frameOf("Flip it:");
+    const ui::Rect search = frameOf("Find an app or type a site");
+    const ui::Rect summary = frameOf("Pick the apps");
+    // Rows are built around what shows, so some lie under each of these places.
+    const struct {
+        const char* what;
+        ui::Point at;
+    } cases[] = {
+        {"just below the list", {list.midX(), list.maxY() + 3}},
+        {"the browsers line", {works.midX(), works.midY()}},
+        {"the Allow Only line", {flip.minX() + 20, flip.midY()}},
+        {"the summary under the box", {summary.minX() + 20, summary.midY()}},
+        {"just above the list", {list.midX(), list.minY() - 3}},
+        {"the search field", {search.midX(), search.midY()}},
+    };
+    for (const auto& c : cases) {
+        click(c.at);
+        EXPECT_TRUE(f.targets.isEmpty()) << c.what;
+        EXPECT_FALSE(f.allowOnly) << c.what;
+    }
+    click({list.midX(), list.midY()});
+    EXPECT_EQ(f.targets.apps.size(), 1u) << "a row that shows still ticks";
 }
 
 // The level menu through the window's input: it opens under its label with the check on the current

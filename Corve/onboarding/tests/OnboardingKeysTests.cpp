@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace corve;
 using namespace corve::OnboardingKeyCode;
@@ -134,17 +136,39 @@ TEST_F(KeysTest, returnOnQuestionsPicksTheFocusOrContinues) {
     at(OnboardingStep::ask("lostTime"));
     EXPECT_TRUE(handle(key(kReturn))); // Continue without a choice does nothing
     EXPECT_EQ(step(), "ask:lostTime");
-    EXPECT_TRUE(handle(digit(1)));
-    EXPECT_TRUE(handle(key(kReturn))); // the focused option toggles off again
+    const auto ticked = [&] {
+        const auto& multi = model->answers().multi;
+        const auto found = multi.find("lostTime");
+        return found == multi.end() ? std::vector<std::string>{} : found->second;
+    };
+    model->setFocus(0);
+    EXPECT_TRUE(handle(key(kReturn))); // the focused option ticks
+    EXPECT_TRUE(handle(key(kReturn))); // and toggles off again
     EXPECT_EQ(step(), "ask:lostTime");
+    EXPECT_TRUE(ticked().empty());
     model->setFocus(std::nullopt);
-    EXPECT_TRUE(handle(digit(2)));
-    model->setFocus(std::nullopt);
-    EXPECT_TRUE(handle(key(kReturn))); // Continue
+    EXPECT_TRUE(handle(digit(2))); // a digit ticks without taking the focus
+    EXPECT_FALSE(model->focus().has_value());
+    EXPECT_TRUE(handle(key(kReturn))); // so Return continues with it ticked
     EXPECT_EQ(step(), "react:lostTime");
+    EXPECT_EQ(ticked(), (std::vector<std::string>{OnboardingQuestion::find("lostTime")->options[1].id}));
 
     at(OnboardingStep::ask("age"), false);
     EXPECT_FALSE(handle(key(kReturn))); // not ready yet: passes on
+}
+
+// The first block's review is passed with Return as with "Looks right", once it holds something.
+TEST_F(KeysTest, returnOnTheFirstBlockReviewLooksRight) {
+    at(OnboardingStep::picker());
+    model->setTargets(BlockTargets{});
+    model->setBlockAdult(false);
+    EXPECT_FALSE(handle(key(kReturn))); // nothing to block: the key passes on
+    EXPECT_EQ(step(), "picker");
+    BlockTargets targets;
+    targets.apps.push_back(AppRule{"com.example.game", AppRule::Level::block});
+    model->setTargets(targets);
+    EXPECT_TRUE(handle(key(kReturn)));
+    EXPECT_NE(step(), "picker");
 }
 
 TEST_F(KeysTest, escapeGoesBackWhereBackIsOffered) {

@@ -36,7 +36,7 @@ constexpr double kColdStageTimes[] = {0, 0.45, 1.6};
 
 } // namespace
 
-OnboardingScreen::OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* library,
+OnboardingScreen::OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* library, AuthService* auth,
                                    const std::optional<json::Json>& fixture)
     : fixture_(fixture) {
     static const std::set<std::string> keys{"step",        "answers",   "name",      "goal",  "targets",
@@ -53,7 +53,7 @@ OnboardingScreen::OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* l
                                              world.haptics,
                                              AccountStore::shared(),
                                              Store(folder / "state.json"),
-                                             nullptr,
+                                             auth,
                                              library,
                                              nullptr,
                                              {}};

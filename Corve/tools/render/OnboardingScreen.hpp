@@ -13,6 +13,7 @@
 
 namespace corve {
 class AppLibrary;
+class AuthService;
 class OnboardingModel;
 } // namespace corve
 
@@ -25,8 +26,10 @@ struct OnboardingFixtureError : std::runtime_error {
 
 class OnboardingScreen {
 public:
-    // Reads `fixture` (the "onboarding" object, or none) strictly.
-    OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* library, const std::optional<json::Json>& fixture);
+    // Reads `fixture` (the "onboarding" object, or none) strictly. Signs in through `auth` (none: sign-in
+    // is not configured).
+    OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* library, AuthService* auth,
+                     const std::optional<json::Json>& fixture);
     ~OnboardingScreen();
 
     ui::View root() const;

@@ -9,6 +9,8 @@
 // Exit codes: 0 done, 1 usage or output error, 2 bad fixture (the key is named), 3 element not found.
 
 #include "Corve/account/AccountRecords.hpp"
+#include "Corve/account/AccountStore.hpp"
+#include "Corve/account/AuthBridge.hpp"
 #include "Corve/blocks/QuitFlow.hpp"
 #include "Corve/blocks/TargetLevelList.hpp"
 #include "Corve/settings/Updater.hpp"
@@ -18,6 +20,8 @@
 #include "Corve/shell/MainWindow.hpp"
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
+#include "Corve/sound/output/FakeAudioBackend.hpp"
+#include "Corve/sound/output/SoundscapePlayer.hpp"
 #include "Corve/tools/render/OnboardingScreen.hpp"
 #include "Corve/tools/render/RenderFixture.hpp"
 #include "CorveDesign/CorveColors.hpp"
@@ -251,6 +255,79 @@ std::string hapticName(platform::HapticPattern pattern) {
     return "generic";
 }
 
+// The fixture's sign-in: a session for the account's user when signed in; a sign-in that succeeds,
+// or fails as a connection that cannot reach the server.
+class FixtureAuth final : public AuthService {
+public:
+    FixtureAuth(platform::RunLoop& runLoop, std::optional<std::string> user, std::string userOnSignIn, bool fails)
+        : runLoop_(runLoop), user_(std::move(user)), userOnSignIn_(std::move(userOnSignIn)), fails_(fails) {}
+    bool isConfigured() const override { return true; }
+    bool hasSession() const override { return user_.has_value(); }
+    std::optional<std::string> currentUserID() const override { return user_; }
+    std::optional<std::string> firstName() const override { return std::nullopt; }
+    void token(bool, std::function<void(AccountResult<std::optional<std::string>>)> done) override {
+        runLoop_.post([done = std::move(done), has = hasSession()] {
+            done(has ? std::optional<std::string>("render-token") : std::nullopt);
+        });
+    }
+    void signIn(SignInProvider, std::function<void(std::optional<AccountError>)> done) override {
+        if (!fails_) user_ = userOnSignIn_;
+        runLoop_.post([done = std::move(done), fails = fails_] {
+            done(fails ? std::optional<AccountError>(AccountError::offline()) : std::nullopt);
+        });
+    }
+    void signOut(std::function<void()> done) override {
+        user_.reset();
+        runLoop_.post(std::move(done));
+    }
+
+private:
+    platform::RunLoop& runLoop_;
+    std::optional<std::string> user_;
+    std::string userOnSignIn_;
+    bool fails_;
+};
+
+// The account a fixture gives (`account.signedIn`, `account.user`, `account.profile`,
+// `account.signInFails`), served by an account server in memory and installed as the app's store.
+// None given: the onboarding is a new user's, signed out; the main window keeps the store with
+// nothing behind it. Answers the sign-in the onboarding uses, or null.
+AuthService* installAccount(const Fixture& fixture, bool onboarding, platform::sim::SimWorld& world,
+                            const std::filesystem::path& folder) {
+    const Json account = fixture.account.value_or(Json::object());
+    const auto flag = [&](const char* key) {
+        const auto it = account.find(key);
+        if (it == account.end()) return std::optional<bool>();
+        if (!it->is_boolean()) throw ExitError{kBadFixture, std::string("bad fixture key: account.") + key};
+        return std::optional<bool>(it->get<bool>());
+    };
+    const std::optional<bool> signedIn = flag("signedIn");
+    const bool fails = flag("signInFails").value_or(false);
+    if (!signedIn && !onboarding) return nullptr;
+    Json user = account.value("user", Json{{"id", "render-user"}});
+    if (!user.is_object() || !user.contains("id") || !user["id"].is_string())
+        throw ExitError{kBadFixture, "bad fixture key: account.user"};
+    decodeKey<ProfileEnvelope>(account, "account");
+    const std::string base = "https://render.invalid";
+    world.http.answers[base + "/api/me"] = platform::HttpResponse{200, {}, Json{{"user", user}}.dump()};
+    world.http.answers[base + "/api/me/profile"] =
+        platform::HttpResponse{200, {}, Json{{"profile", account.value("profile", Json())}}.dump()};
+    const std::string id = user["id"].get<std::string>();
+    auto auth = std::make_shared<FixtureAuth>(
+        world.runLoop, signedIn.value_or(false) ? std::optional<std::string>(id) : std::nullopt, id, fails);
+    AuthService& service = *auth;
+    AccountStore::installShared(std::make_unique<AccountStore>(
+        AccountStore::Environment{world.runLoop, world.clocks, world.files, world.haptics,
+                                  APIClient(world.http, world.runLoop, base, "Corve/render"),
+                                  AccountCacheFile::inFolder(world.files, folder / "account"), service,
+                                  Store(folder / "state.json"), [] { return Calendar::current(); }, [] {},
+                                  [](std::function<void()>) { return platform::Subscription(); }, auth}));
+    // The server's profile in the store before anything reads it, as the cache would have it.
+    if (signedIn.value_or(false)) AccountStore::shared().syncProfile([](std::optional<AccountProfile>) {});
+    world.settle();
+    return &service;
+}
+
 // The quit flow's windows in a render: the waiting room's panel is a second content that takes the
 // input and becomes the picture while it is up; every answered quit request is kept.
 class RenderQuitDesktop final : public QuitDesktop {
@@ -385,10 +462,18 @@ int run(int argc, char** argv) {
         };
         services.profileGoal = [goal] { return goal; };
     }
+    AuthService* auth = installAccount(fixture, onboarding, world, folder);
+    // The soundscape player on an output nobody listens to: what it plays is in the effects.
+    SoundscapePlayer player({world.runLoop, world.clocks, world.defaults, world.logger},
+                            std::make_unique<FakeAudioBackend>(), 1);
+    services.player = &player;
     MacModel model(world.platform(), services);
     model.markStarted();
     model.evaluate();
-    if (state) model.commit(*state);
+    if (state) {
+        model.commit(*state);
+        model.syncSoundscape();
+    }
 
     Navigator nav;
     entry->show(nav);
@@ -435,7 +520,7 @@ int run(int argc, char** argv) {
     std::unique_ptr<OnboardingScreen> onboardingScreen;
     if (onboarding) {
         try {
-            onboardingScreen = std::make_unique<OnboardingScreen>(world, &library, onboardingFixture);
+            onboardingScreen = std::make_unique<OnboardingScreen>(world, &library, auth, onboardingFixture);
         } catch (const OnboardingFixtureError& e) {
             throw ExitError{kBadFixture, std::string("bad fixture key: ") + e.what()};
         }
@@ -579,6 +664,10 @@ int run(int argc, char** argv) {
         effects["haptics"] = Json::array();
         for (const auto pattern : world.haptics.performed) effects["haptics"].push_back(hapticName(pattern));
         effects["player"] = Json::array();
+        if (const auto playing = player.current())
+            effects["player"].push_back({{"soundscape", std::string(rawValue(*playing))},
+                                         {"playing", player.isPlaying()},
+                                         {"volume", player.volume()}});
         effects["openedFolders"] = Json::array();
         for (const auto& items : world.fileManager.shown)
             for (const auto& item : items) effects["openedFolders"].push_back(item.string());

@@ -121,7 +121,7 @@ std::vector<Case> cases() {
          "focus-running.json",
          {},
          {},
-         {"Play sound", "Change sound = Rain", "Take a break, 0:15 wait"},
+         {"Pause sound", "Change sound = Rain", "Take a break, 0:15 wait"},
          {}},
         {"breakPanel",
          "focus",
