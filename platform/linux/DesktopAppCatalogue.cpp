@@ -13,9 +13,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/linux/DetachedSpawn.hpp"
 #include "platform/linux/ExecLine.hpp"
-
-extern char** environ;
 
 namespace platform::linux_backend {
 namespace {
@@ -47,44 +46,6 @@ std::string desktopIconTheme() {
     else
         return {};
     return IconThemeLookup::userThemeName(config);
-}
-
-// Starts the program without a shell, in a session of its own, with the standard streams on
-// /dev/null and default signal handling. The child is reaped off the caller's thread.
-bool spawnDetached(const std::vector<std::string>& args, std::string& failure) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes,
-                             static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        failure = std::strerror(error);
-        return false;
-    }
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
 }
 
 } // namespace
@@ -229,7 +190,7 @@ bool DesktopAppCatalogue::openURL(const std::string& url, const std::string& bun
         return false;
     }
     std::string failure;
-    if (!spawnDetached(*command, failure)) {
+    if (!spawnDetached(*command, std::nullopt, failure)) {
         logger_.log(LogLevel::warning, "catalogue", "cannot start " + (*command)[0] + ": " + failure);
         return false;
     }
