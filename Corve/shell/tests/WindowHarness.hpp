@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corve::testing {
 
@@ -69,7 +70,39 @@ public:
         return all;
     }
 
+    // Scrolls the scroll views around the text until its middle shows in each of them and in the
+    // window, as a user scrolls to a control before clicking it (a click reaches only what is drawn).
+    void reveal(std::string_view text) {
+        for (int round = 0; round < 100; ++round) {
+            const ui::Element* element = find(text);
+            const ui::Element* root = content->host().root();
+            if (!element || !root) return;
+            const ui::Point mid{element->frame.midX(), element->frame.midY()};
+            std::vector<const ui::Element*> around;
+            scrollViewsAround(*root, element, around);
+            const ui::Rect window(0, 0, size_.width, size_.height);
+            const ui::Element* scroller = nullptr;
+            ui::Rect seen;
+            for (auto it = around.rbegin(); it != around.rend(); ++it) {
+                const ui::Rect shown = (*it)->frame.intersection(window);
+                if (!shown.contains(mid)) {
+                    scroller = *it;
+                    seen = shown;
+                    break;
+                }
+            }
+            if (!scroller || seen.isEmpty()) return;
+            const auto by = [](double v, double lo, double hi) {
+                return v < lo ? v - lo - (hi - lo) / 3 : v > hi ? v - hi + (hi - lo) / 3 : 0.0;
+            };
+            const ui::Point delta{by(mid.x, seen.minX(), seen.maxX()), by(mid.y, seen.minY(), seen.maxY())};
+            if (!content->scroll(ui::ScrollEvent{{seen.midX(), seen.midY()}, delta, false, {}})) return;
+            draw();
+        }
+    }
+
     void click(std::string_view text) {
+        reveal(text);
         const ui::Element* element = find(text);
         ASSERT_NE(element, nullptr) << "no text " << text;
         const ui::Point at{element->frame.midX(), element->frame.midY()};
@@ -94,6 +127,15 @@ public:
     ui::DisplayList list;
 
 private:
+    // The scroll views holding `target`, outermost first; false when `target` is not below `e`.
+    static bool scrollViewsAround(const ui::Element& e, const ui::Element* target, std::vector<const ui::Element*>& out) {
+        if (&e == target) return true;
+        if (e.kind == ui::ViewKind::scroll) out.push_back(&e);
+        for (const auto& c : e.children)
+            if (scrollViewsAround(*c, target, out)) return true;
+        if (e.kind == ui::ViewKind::scroll) out.pop_back();
+        return false;
+    }
     static void walk(const ui::DisplayList& l, double& most);
     static bool holdsText(const ui::DisplayList& l);
     platform::Platform platform_;
