@@ -368,6 +368,21 @@ TEST_F(RuleEditorWindow, NewBlockNamedWithATypedSiteIsSaved) {
     EXPECT_TRUE(w.shows("Edit block")) << w.texts();
 }
 
+// The name field moves and selects by what is on screen: into a Hebrew word from its left end
+// the caret walks back through the text, and Shift+Right takes the letter to its right.
+TEST_F(RuleEditorWindow, TheNameFieldsCaretCrossesARightToLeftRunAsItIsShown) {
+    auto w = window();
+    w.nav.setEditing(freshRule());
+    w.draw();
+    clickId(w, "name");
+    type(w, "ab שלום cd");
+    w.content->key(ui::KeyEvent::down(ui::Key::home));
+    for (int i = 0; i < 4; ++i) w.content->key(ui::KeyEvent::down(ui::Key::right));
+    w.content->key(ui::KeyEvent::down(ui::Key::right, ui::Modifiers::shift));
+    type(w, "X");
+    EXPECT_TRUE(w.shows("ab שלXם cd")) << w.texts();
+}
+
 // A save that cannot be written (a full disk) leaves the sheet open with the user's work and an
 // alert that says why; after room is made the same button saves and closes it.
 TEST(RuleEditorFullDisk, TheSheetStaysOpenUntilTheSaveIsWritten) {
