@@ -160,6 +160,7 @@ void StatusItem::setMenu(std::vector<MenuItem> items) {
         impl_->titles.push_back(item.title);
     }
     if (impl_->tray) impl_->tray->setContextMenu(menu.get());
+    if (impl_->notifier) impl_->notifier->setMenu(menu.get());
     impl_->menu = std::move(menu);
 }
 
@@ -167,6 +168,7 @@ void StatusItem::setMenuItemEnabled(std::size_t index, bool enabled) {
     if (!impl_->menu) return;
     const auto actions = impl_->menu->actions();
     if (index < static_cast<std::size_t>(actions.size())) actions[static_cast<qsizetype>(index)]->setEnabled(enabled);
+    if (impl_->notifier) impl_->notifier->menuChanged();
 }
 
 std::vector<std::string> StatusItem::menuTitles() const { return impl_->titles; }

@@ -1,6 +1,7 @@
 #include "ui/qt/host/StatusNotifierItem.hpp"
 
 #include "ui/qt/QtBridge.hpp"
+#include "ui/qt/host/DBusMenu.hpp"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -94,6 +95,22 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QString 
 
 StatusNotifierItem::~StatusNotifierItem() { hide(); }
 
+void StatusNotifierItem::setMenu(QMenu* menu) {
+    menu_.reset();
+    if (menu) {
+        menu_ = std::make_unique<DBusMenu>(bus_, menu);
+        if (shown_) menu_->show();
+    }
+}
+
+void StatusNotifierItem::menuChanged() {
+    if (menu_) menu_->changed();
+}
+
+QDBusObjectPath StatusNotifierItem::menuPath() const {
+    return QDBusObjectPath(menu_ ? QString::fromLatin1(DBusMenu::kPath) : QStringLiteral("/NO_DBUSMENU"));
+}
+
 bool StatusNotifierItem::hostPresent(QDBusConnection& bus) {
     if (!bus.isConnected()) return false;
     auto m = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -135,6 +152,7 @@ void StatusNotifierItem::show() {
     if (shown_) return;
     shown_ = true;
     bus_.registerObject(kItemPath, &object_, QDBusConnection::ExportAdaptors);
+    if (menu_) menu_->show();
     bus_.registerService(service_);
     registerWithWatcher();
 }
@@ -145,6 +163,7 @@ void StatusNotifierItem::hide() {
     // The watcher forgets an item whose name is gone.
     bus_.unregisterService(service_);
     bus_.unregisterObject(kItemPath);
+    if (menu_) menu_->hide();
 }
 
 void StatusNotifierItem::registerWithWatcher() {

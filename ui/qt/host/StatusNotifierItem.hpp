@@ -9,8 +9,10 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QString>
 
@@ -41,6 +43,7 @@ const QDBusArgument& operator>>(const QDBusArgument& in, ToolTip& tip);
 } // namespace sni
 
 class StatusNotifierItemAdaptor;
+class DBusMenu;
 
 class StatusNotifierItem {
 public:
@@ -59,6 +62,10 @@ public:
     void setToolTip(const QString& text);
     // The text beside the icon where the panel shows one; empty shows none.
     void setLabel(const QString& text);
+    // The menu the status area shows for the item where it draws menus itself (its actions, read
+    // when it opens); none when null. `menuChanged` tells it that an action changed.
+    void setMenu(QMenu* menu);
+    void menuChanged();
     // Registers the item with the status area (and again whenever the watcher comes back), or
     // takes it away.
     void show();
@@ -80,6 +87,7 @@ public:
     const sni::Pixmaps& pixmaps() const { return pixmaps_; }
     const QString& toolTip() const { return toolTip_; }
     const QString& label() const { return label_; }
+    QDBusObjectPath menuPath() const;
     // Digits as zeros: the panel keeps the label's width while a countdown runs.
     QString labelGuide() const;
 
@@ -93,6 +101,7 @@ private:
     QObject object_;
     StatusNotifierItemAdaptor* adaptor_ = nullptr; // owned by object_
     QDBusServiceWatcher watcher_;
+    std::unique_ptr<DBusMenu> menu_;
     sni::Pixmaps pixmaps_;
     QString toolTip_;
     QString label_;
@@ -114,6 +123,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ iconName)
     Q_PROPERTY(ui::qt::sni::ToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
@@ -129,6 +139,7 @@ public:
     sni::Pixmaps iconPixmap() const { return item_.pixmaps(); }
     sni::ToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return item_.menuPath(); }
     QString label() const { return item_.label(); }
     QString labelGuide() const { return item_.labelGuide(); }
 

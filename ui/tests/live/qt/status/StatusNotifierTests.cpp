@@ -1,7 +1,8 @@
 // The status item over D-Bus, against a stand-in status area of the test's own (status_watcher.py)
-// on a private session bus: it registers, the panel reads its icon, the countdown follows as label
-// and tooltip, the panel's click opens the popover where it says, and the item registers again
-// with a status area that restarts. Without a status area on the bus the item is Qt's tray.
+// on a private session bus: it registers, the panel reads its icon and its menu, the countdown
+// follows as label and tooltip, the menu's entry and the panel's click work (the popover opens
+// where the panel says), and the item registers again with a status area that restarts. Without
+// a status area on the bus the item is Qt's tray.
 #include "ui/qt/host/Desktop.hpp"
 #include "ui/qt/host/StatusItem.hpp"
 #include "ui/qt/host/StatusPopover.hpp"
@@ -105,6 +106,8 @@ TEST(StatusNotifierItem, RegistersFollowsTheCountdownOpensThePopoverAndComesBack
     arch.addEllipticalArc(5, 5, {}, false, true, {14, 8.5});
     arch.lineTo({14, 16});
     item.setIcon(arch, 18, 2, Appearance::light);
+    bool checked = false;
+    item.setMenu({{"Check for Updates…", [&] { checked = true; }, false}});
     item.show();
     const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(::getpid());
     std::string registered;
@@ -117,6 +120,15 @@ TEST(StatusNotifierItem, RegistersFollowsTheCountdownOpensThePopoverAndComesBack
         10))
         << "the item did not register";
     EXPECT_TRUE(area.saw("item ui_status_tests ui_status_tests Active ApplicationStatus False"));
+
+    // The menu as a panel that draws it reads it, following a change, and a click on its entry.
+    EXPECT_TRUE(area.saw("menu Check for Updates…:False"));
+    item.setMenuItemEnabled(0, true);
+    EXPECT_TRUE(area.saw("menu Check for Updates…:True"));
+    auto click = QDBusMessage::createMethodCall(kWatcher, "/StatusNotifierWatcher", "test.Watcher", "Click");
+    click << QStringLiteral("Check for Updates…");
+    callTurning(*buses.session, click);
+    EXPECT_TRUE(waitUntil([&] { return checked; }, 5)) << "the menu's entry did nothing";
 
     // The icon as the panel reads it, at every size, and the countdown as it runs.
     item.setIcon(arch, 18, 2, Appearance::dark);
