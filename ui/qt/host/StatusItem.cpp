@@ -57,7 +57,10 @@ struct StatusItem::Impl {
 };
 
 StatusItem::StatusItem(const std::string& busAddress) : impl_(std::make_unique<Impl>(busAddress)) {
-    if (StatusNotifierItem::hostPresent(impl_->bus)) {
+    // Under Wayland there is no other tray: the item waits there for a status area that comes
+    // later (a panel started after the app), and registers once its watcher is on the bus.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland || StatusNotifierItem::hostPresent(impl_->bus)) {
         const QString id = QGuiApplication::desktopFileName().isEmpty() ? QCoreApplication::applicationName()
                                                                         : QGuiApplication::desktopFileName();
         impl_->notifier = std::make_unique<StatusNotifierItem>(impl_->bus, id, QCoreApplication::applicationName());

@@ -2,7 +2,8 @@
 // The app's item in the desktop's status area (the system tray): an icon drawn from a vector
 // path, a tooltip, a label beside the icon where the status area shows one, and the place on
 // screen to anchor a popover to when it is clicked. Where a status area takes items over D-Bus
-// the item is ours over that protocol; elsewhere it is Qt's tray icon (the X11 tray).
+// the item is ours over that protocol, and always under Wayland; elsewhere it is Qt's tray icon
+// (the X11 tray).
 
 #include "ui/draw/Path.hpp"
 #include "ui/view/WindowHosting.hpp"

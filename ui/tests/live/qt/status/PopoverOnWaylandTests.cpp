@@ -1,8 +1,9 @@
 // The popover opened from the status item under Wayland, on a private headless sway with a
-// stand-in status area on a private session bus: this binary, started again as a Wayland client,
-// shows the item, and the status area's click opens the popover, which the compositor places at
-// its own size, which takes keys from the compositor's keyboard, and which closes on Escape and
-// when another window takes the focus.
+// stand-in status area on a private session bus that starts after it: this binary, started again
+// as a Wayland client, shows the item, which registers once the status area is there, and the
+// status area's click opens the popover, which the compositor places at its own size, which takes
+// keys from the compositor's keyboard, and which closes on Escape and when another window takes
+// the focus.
 #include "ui/qt/host/HostWindow.hpp"
 #include "ui/qt/host/StatusPopover.hpp"
 
@@ -42,6 +43,8 @@ using platform::testing::waitUntil;
 namespace {
 
 constexpr const char* kChildBus = "CORVE_STATUS_WAYLAND_BUS";
+// A file the child makes once its item shows.
+constexpr const char* kChildShown = "CORVE_STATUS_WAYLAND_SHOWN";
 constexpr const char* kTestName = "StatusPopoverOnWayland.OpensFromTheItemTakesKeysAndClosesOnEscapeAndLostFocus";
 
 struct Keys : WindowContent {
@@ -95,13 +98,14 @@ int runOnWayland() {
     auto content = std::make_shared<Keys>();
     qt::StatusPopover status(loop, content, 320, 300, address);
     if (!status.item().usesStatusNotifier()) {
-        say("the item did not find the status area");
+        say("the item is not one for a status area over D-Bus");
         return 3;
     }
     Path square;
     square.addRect({2, 2, 14, 14});
     status.item().setIcon(square, 18, 2, Appearance::light);
     status.item().show();
+    if (const char* shownFile = std::getenv(kChildShown)) std::ofstream{shownFile};
 
     // The status area's click, as a panel sends it: over the bus, naming no place of ours.
     QDBusConnection panel = QDBusConnection::connectToBus(QString::fromStdString(address), "panel");
@@ -115,9 +119,9 @@ int runOnWayland() {
             if (!items.isEmpty()) service = items.front().toStdString();
             return !service.empty();
         },
-        10);
+        30);
     if (service.empty()) {
-        say("the item did not register");
+        say("the item did not register with the status area within 30 s");
         return 4;
     }
     const auto click = [&] {
@@ -201,13 +205,10 @@ TEST(StatusPopoverOnWayland, OpensFromTheItemTakesKeysAndClosesOnEscapeAndLostFo
            "<allow own=\"*\"/></policy></busconfig>";
     session.start({"dbus-daemon", "--nofork", "--config-file=" + (session.dir / "bus.conf").string()});
     ASSERT_TRUE(waitUntil([&] { return accepts(session.dir / "bus"); }, 10)) << "no session bus";
-    const auto ready = session.dir / "watcher-ready";
-    session.start({"/usr/bin/python3", std::string(CORVE_TEST_DATA_DIR) + "/status_watcher.py", ready.string()},
-                  {"DBUS_SESSION_BUS_ADDRESS=" + address});
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }, 20))
-        << "the stand-in status area did not start";
     auto env = session.clientEnvironment();
     env.push_back(std::string(kChildBus) + "=" + address);
+    const auto itemShown = session.dir / "item-shown";
+    env.push_back(std::string(kChildShown) + "=" + itemShown.string());
     const std::string log = (session.dir / "child.txt").string();
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -216,6 +217,13 @@ TEST(StatusPopoverOnWayland, OpensFromTheItemTakesKeysAndClosesOnEscapeAndLostFo
     const pid_t child = platform::testing::spawnProgram(
         {std::string(self, static_cast<size_t>(length)), std::string("--gtest_filter=") + kTestName}, env, -1, -1,
         log.c_str());
+    // The status area comes after the item, as a panel started later does.
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(itemShown); }, 60)) << "the item did not show in 60 s";
+    const auto ready = session.dir / "watcher-ready";
+    session.start({"/usr/bin/python3", std::string(CORVE_TEST_DATA_DIR) + "/status_watcher.py", ready.string()},
+                  {"DBUS_SESSION_BUS_ADDRESS=" + address});
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }, 20))
+        << "the stand-in status area did not start";
     int status = 0;
     pid_t done = 0;
     while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && platform::testing::secondsSince(start) < 120)
