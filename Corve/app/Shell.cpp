@@ -174,7 +174,11 @@ struct Shell::Impl {
             [&item](const ui::Path& icon, ui::Appearance look) {
                 item.setIcon(icon, MenuBarLabel::kIconBox, MenuBarLabel::kIconLineWidth, look);
             },
-            [&item](const std::string& tip) { item.setToolTip(tip); }});
+            // The countdown: beside the icon where the status area shows labels, and on hover.
+            [&item](const std::string& countdown) {
+                item.setToolTip(countdown);
+                item.setLabel(countdown);
+            }});
         updateStatusItem();
         item.show();
         // The label follows the clock; the popover rebuilds through its own observation.

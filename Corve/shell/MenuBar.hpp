@@ -1,7 +1,8 @@
 #pragma once
 // The status item: its arch icon (broken open at the top during a break), the countdown to the
-// current session's next change (the item's tooltip: trays show no text), and the popover under
-// it with the state block, the day's statistics and the footer that opens the window or quits.
+// current session's next change (the item's label where the status area shows one, and its
+// tooltip), and the popover under it with the state block, the day's statistics and the footer
+// that opens the window or quits.
 
 #include "Corve/shell/Navigator.hpp"
 #include "Corve/shell/Ticking.hpp"

@@ -26,6 +26,8 @@ std::vector<ScreenInfo> screens() {
     return out;
 }
 
+bool windowsPlaceThemselves() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 bool applicationIsActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 platform::Subscription onApplicationActivated(std::function<void()> callback) {

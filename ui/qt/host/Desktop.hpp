@@ -21,6 +21,10 @@ struct ScreenInfo {
 // The screens, the primary one first.
 std::vector<ScreenInfo> screens();
 
+// Whether a window can choose its own place on the screen: not under Wayland, where the
+// compositor places every window.
+bool windowsPlaceThemselves();
+
 bool applicationIsActive();
 // Called whenever the application becomes active, until the subscription goes.
 platform::Subscription onApplicationActivated(std::function<void()> callback);

@@ -307,6 +307,8 @@ struct HostWindow::Impl {
     std::function<bool(const KeyEvent&)> keyMonitor;
     std::function<void(const WindowEnvironment&)> onEnvironment;
     std::function<void()> onHide;
+    // Whether the window had the focus since it last showed.
+    bool activeSinceShown = false;
     std::function<bool()> onCloseRequest;
     WindowEnvironment environment;
     AnimatedValue<double> opacity{1};
@@ -349,7 +351,11 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
     switch (d.options.kind) {
     case WindowKind::main: flags = d.options.decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint; break;
     case WindowKind::panel: flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint; break;
-    case WindowKind::popover: flags = Qt::Popup | Qt::FramelessWindowHint; break;
+    // A Wayland client places no window of its own, nor holds the pointer: there the popover is a
+    // small frameless window the compositor places, and it goes when it loses the focus.
+    case WindowKind::popover:
+        flags = onWayland() ? Qt::Window | Qt::FramelessWindowHint : Qt::Popup | Qt::FramelessWindowHint;
+        break;
     }
     d.window->setFlags(flags);
     if (d.options.kind != WindowKind::main) {
@@ -749,7 +755,15 @@ bool HostWindow::Impl::handle(QEvent* e) {
         clock.requestFrame();
         return false;
     case QEvent::WindowActivate:
+        activeSinceShown = true;
+        updateEnvironment();
+        return false;
     case QEvent::WindowDeactivate:
+        // Only a focus it had: the leave of the surface it showed before may come after it shows again.
+        if (options.kind == WindowKind::popover && onWayland() && window->isVisible() && activeSinceShown)
+            window->hide();
+        updateEnvironment();
+        return false;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::ActivationChange: updateEnvironment(); return false;
@@ -767,8 +781,18 @@ bool HostWindow::Impl::handle(QEvent* e) {
         visibility.reset();
         updateEnvironment();
         if (onHide) onHide();
+        // Qt's Wayland platform takes the enter of a window shown again for a focus it still
+        // has, and never activates it: a popover shows the next time as a new platform window.
+        if (options.kind == WindowKind::popover && onWayland()) {
+            QWindow* w = window.get();
+            const auto renew = [w] {
+                if (!w->isVisible()) w->destroy();
+            };
+            QMetaObject::invokeMethod(w, renew, Qt::QueuedConnection);
+        }
         return false;
     case QEvent::Show:
+        activeSinceShown = false;
         // Before the window is mapped: the server tells its state as it is mapped.
         watchVisibility();
         updateEnvironment();

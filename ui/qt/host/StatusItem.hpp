@@ -1,6 +1,9 @@
 #pragma once
 // The app's item in the desktop's status area (the system tray): an icon drawn from a vector
-// path, a tooltip, and the place on screen to anchor a popover to when it is clicked.
+// path, a tooltip, a label beside the icon where the status area shows one, and the place on
+// screen to anchor a popover to when it is clicked. Where a status area takes items over D-Bus
+// the item is ours over that protocol, and always under Wayland; elsewhere it is Qt's tray icon
+// (the X11 tray).
 
 #include "ui/draw/Path.hpp"
 #include "ui/view/WindowHosting.hpp"
@@ -14,18 +17,23 @@ namespace ui::qt {
 
 class StatusItem {
 public:
-    StatusItem();
+    // The item on the session bus at `busAddress`, or on the session's own bus.
+    explicit StatusItem(const std::string& busAddress = {});
     ~StatusItem();
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
     // Whether the desktop has a status area to show the item in.
     static bool isAvailable();
+    // Whether this item goes to a status area over D-Bus (and can show a label).
+    bool usesStatusNotifier() const;
 
     // The icon: `path` in a square box of `box` units, stroked `strokeWidth` units wide with
     // round caps, drawn in the colour that reads on the status area of `appearance`.
     void setIcon(const Path& path, double box, double strokeWidth, Appearance appearance);
     void setToolTip(const std::string& text);
+    // The text beside the icon, on status areas that show one (empty: none).
+    void setLabel(const std::string& text);
     void show();
     void hide();
     // Called on a click with the item's place on screen (points), or a small square under the

@@ -18,8 +18,9 @@ double steadySeconds() {
 } // namespace
 
 StatusPopover::StatusPopover(platform::RunLoop& loop, std::shared_ptr<WindowContent> content, double width,
-                             double fallbackHeight)
-    : content_(content),
+                             double fallbackHeight, const std::string& busAddress)
+    : item_(busAddress),
+      content_(content),
       window_(std::make_unique<HostWindow>(loop, WindowOptions{WindowKind::popover, "", {}, 0}, std::move(content))),
       width_(width),
       fallbackHeight_(fallbackHeight) {
@@ -40,7 +41,14 @@ void StatusPopover::toggle(const Rect& anchor) {
     for (const auto& s : all)
         if (s.frame.contains(anchor.center())) available = s.available;
     if (available == anchor && !all.empty()) available = all.front().available;
-    window_->setFrame(popoverFrame(anchor, size, available));
+    if (windowsPlaceThemselves()) {
+        window_->setFrame(popoverFrame(anchor, size, available));
+    } else {
+        // The compositor places it; a window of one fixed size floats on tiling compositors too.
+        window_->setResizable(true);
+        window_->setFrame(popoverFrame(anchor, size, available));
+        window_->setResizable(false);
+    }
     window_->show();
     window_->makeKey();
 }
