@@ -116,7 +116,8 @@ std::optional<std::string> RuleEditorForm::overnightEnd() const {
 
 std::string RuleEditorForm::summaryPrefix() const {
     const auto count = rule.targets.apps.size() + rule.targets.sites.size();
-    return std::to_string(count) + " apps and sites, " + lowercasedASCII(Weekdays::describe(days())) + " ";
+    return std::to_string(count) + (count == 1 ? " app or site, " : " apps and sites, ") +
+           lowercasedASCII(Weekdays::describe(days())) + " ";
 }
 
 std::string RuleEditorForm::summaryTail() const {

@@ -205,7 +205,7 @@ struct WaitingRoomCountdown {
                               .monospacedDigit()
                               .foregroundStyle(colors.text())
                               .id("waiting.figure");
-        ui::View bar = ui::View(Bar{fraction, 4, colors.textMuted(), colors.surface()})
+        ui::View bar = ui::View(Bar{fraction, 4, colors.textMuted(), colors.surface(), "Wait"})
                            .padding(ui::Edges::horizontal(), 40)
                            .padding(ui::Edge::top, 20)
                            .id("waiting.bar");

@@ -31,7 +31,8 @@ std::string durationText(double seconds) {
     std::string text;
     for (const DurationPart& part : durationParts(seconds)) {
         if (!text.empty()) text += ' ';
-        text += part.value + ' ' + part.unit;
+        // A no-break space: a line never parts a number from its unit.
+        text += part.value + "\u00A0" + part.unit;
     }
     return text;
 }

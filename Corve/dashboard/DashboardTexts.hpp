@@ -28,7 +28,8 @@ struct DurationPart {
 // (hours, "hr") and, when minutes remain, (minutes, "min"). NaN counts as 0; a count beyond the
 // 64-bit range is held at its largest value.
 std::vector<DurationPart> durationParts(double seconds);
-// The parts as "value unit", joined by single spaces: "0 min", "1 hr 5 min".
+// The parts as value, U+00A0 and unit, joined by single spaces: "0 min", "1 hr 5 min", where no line
+// break parts a number from its unit.
 std::string durationText(double seconds);
 
 // "", "a", "a and b", "a, b and c".

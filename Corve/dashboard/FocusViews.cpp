@@ -31,6 +31,7 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/PopupMenu.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 #include "ui/view/Sheets.hpp"
 #include "ui/view/Views.hpp"
 
@@ -275,7 +276,7 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
                               ui::HorizontalAlignment::leading, 2,
                               {ui::Text({faceSpan(form.allowOnly ? "Allow only" : "Distractions", CorveTypeface::sans,
                                                   CorveWeight::bold, 15, colors.text()),
-                                         faceSpan(" \u00B7 " + std::to_string(count) + " apps and sites",
+                                         faceSpan(" \u00B7 " + std::to_string(count) + (count == 1 ? " app or site" : " apps and sites"),
                                                   CorveTypeface::sans, CorveWeight::regular, 15, colors.textMuted())})
                                    .id("summary"),
                                sans(targetLine(form, library), 13, 18, CorveWeight::regular, colors.textMuted())
@@ -318,7 +319,8 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
                           .padding(ui::Edges(ui::Edge::top), 40);
     ui::View screen = ui::VStack(ui::HorizontalAlignment::leading, 20,
                                  {ui::View(DateLine{now}).frame(std::nullopt, 36),
-                                  ui::ScrollView(fillWidth(column, ui::Alignment::center()))})
+                                  ui::ScrollView(fillWidth(column, ui::Alignment::center()), ui::Axis::vertical,
+                                                 ui::ScrollIndicators::hidden)})
                           .padding(ui::EdgeInsets{14, 48, 40, 48});
 
     // The targets sheet.
@@ -355,7 +357,11 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
         startNow();
         return ui::KeyResult::handled;
     };
+    // The window veils its sidebar while the sheet is up, as it does under the editor.
+    Navigator* window = nav ? nav : &Navigator::shared();
     return ui::popupMenuLayer(ui::sheet(screen, picking, sheetContent))
+        .onChange<bool>(form.picking, [window](const bool&, const bool& shown) { window->setScreenSheet(shown); })
+        .onDisappear([window] { window->setScreenSheet(false); })
         .onKeyPress(returnKey)
         .focusable()
         .focused(formFocus.binding())
@@ -457,16 +463,15 @@ ui::View FocusRunningView::body(ui::Context& ctx) const {
                                              ui::Color::white())}),
                           CorveTextSpec(CorveTypeface::sans, 15, 20, 0, CorveWeight::regular))
                     .foregroundStyle(white(0.72));
-    middle.push_back(
-        ui::VStack(
-            ui::HorizontalAlignment::center, 12,
-            {ui::View(Ticking{[r](Date t) {
-                 return ui::View(Bar{r.progress(t), 4, ui::Color::white(), white(0.18)}).frame(420, std::nullopt);
-             }}).id("progress"),
-             until.multilineTextAlignment(ui::TextAlignment::center)
-                 .frame(ui::FrameLimits{{}, {}, 560, {}, {}, {}})
-                 .id("until")})
-            .padding(ui::Edges(ui::Edge::top), 8));
+    middle.push_back(ui::VStack(ui::HorizontalAlignment::center, 12,
+                                {ui::View(Ticking{[r](Date t) {
+                                     return ui::View(Bar{r.progress(t), 4, ui::Color::white(), white(0.18), "Session"})
+                                         .frame(420, std::nullopt);
+                                 }}).id("progress"),
+                                 until.multilineTextAlignment(ui::TextAlignment::center)
+                                     .frame(ui::FrameLimits{{}, {}, 560, {}, {}, {}})
+                                     .id("until")})
+                         .padding(ui::Edges(ui::Edge::top), 8));
     ui::View middleColumn =
         ui::VStack(ui::HorizontalAlignment::center, 12, std::move(middle))
             .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::center()})

@@ -93,6 +93,13 @@ DayChart::Scale DayChart::scale(const InsightsData& data) {
     return s;
 }
 
+namespace {
+// The day a column stands for, as a screen reader says it: its weekday in a week, its date in a month.
+std::string dayName(const Usage& day, const Calendar& calendar, bool dense) {
+    return calendar.formatted(day.day.date(calendar), dense ? "EEEE d MMMM" : "EEEE");
+}
+} // namespace
+
 double DayChart::givenBack(const InsightsData& data, const Usage& day) {
     if (!data.usual || data.today < day.day || !(day.total() > 0)) return 0;
     return std::max(0.0, *data.usual - day.total());
@@ -113,12 +120,20 @@ ui::View DayChart::body(ui::Context&) const {
     // 2. Bars, scaled to the block's own height.
     const InsightsData chartData = data;
     ui::View bars =
-        ui::GeometryReader([chartData, sc](const ui::GeometryProxy& proxy) {
+        ui::GeometryReader([chartData, sc, calendar](const ui::GeometryProxy& proxy) {
             const CorveColors c;
             const double h = proxy.size.height;
             std::vector<std::pair<ui::Identity, ui::View>> columns;
             for (const Usage& day : chartData.days) {
                 const double back = givenBack(chartData, day);
+                // Read as the day with its figures: the bars themselves say nothing.
+                ui::AccessibilityInfo read;
+                read.label = dayName(day, calendar, sc.dense);
+                read.value = chartData.today < day.day
+                                 ? std::string()
+                                 : durationText(day.total()) + " of screen time" +
+                                       (back > 0 ? ", " + durationText(back) + " given back" : "");
+                read.children = ui::AccessibilityChildren::ignore;
                 ui::View given = ui::PathShape([](const ui::Rect& r) { return topRounded(r, kSegmentRadius); })
                                      .fill(c.ember())
                                      .frame(std::nullopt, h * back / sc.top);
@@ -127,7 +142,8 @@ ui::View DayChart::body(ui::Context&) const {
                                     .frame(std::nullopt, h * day.total() / sc.top);
                 columns.emplace_back(
                     dayIdentity(day.day),
-                    slot(ui::VStack(ui::HorizontalAlignment::center, 0.0, {given, used}), sc.columnWidth));
+                    slot(ui::VStack(ui::HorizontalAlignment::center, 0.0, {given, used}), sc.columnWidth)
+                        .accessibility(std::move(read)));
             }
             std::vector<ui::View> layers{
                 ui::HStack(ui::VerticalAlignment::bottom, sc.spacing, {ui::ForEachIdentified(std::move(columns))})};
@@ -193,7 +209,11 @@ ui::View DayChart::body(ui::Context&) const {
                                            .fill(colors.primary())
                                            .frame(std::nullopt, std::max(4.0, day.focus * kFocusHeight / sc.peakFocus))
                                      : ui::RoundedRectangle(1).fill(colors.line()).frame(std::nullopt, 2);
-        focusColumns.emplace_back(dayIdentity(day.day), slot(bar, sc.columnWidth));
+        ui::AccessibilityInfo read;
+        read.label = "Focus, " + dayName(day, calendar, sc.dense);
+        read.value = durationText(day.focus);
+        read.children = ui::AccessibilityChildren::ignore;
+        focusColumns.emplace_back(dayIdentity(day.day), slot(bar, sc.columnWidth).accessibility(std::move(read)));
     }
     ui::View focusBars =
         ui::HStack(ui::VerticalAlignment::bottom, sc.spacing, {ui::ForEachIdentified(std::move(focusColumns))})

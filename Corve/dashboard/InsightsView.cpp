@@ -131,8 +131,8 @@ ui::View InsightsView::body(ui::Context& ctx) const {
         std::vector<ui::View> focusFigure{
             ui::HStack(ui::VerticalAlignment::firstTextBaseline, 6.0, std::move(figureLine))};
         if (current == InsightsData::Span::week)
-            focusFigure.push_back(ui::View(
-                Bar{data.focusTotal() / goalSeconds, 6, colors.primary(), lightDarkColor(0xF3F5F2, 0x25322C)}));
+            focusFigure.push_back(ui::View(Bar{data.focusTotal() / goalSeconds, 6, colors.primary(),
+                                               lightDarkColor(0xF3F5F2, 0x25322C), "Weekly goal"}));
         ui::View focusCard = depth(
             cardStack(
                 cardTitle(focusTitle).foregroundStyle(colors.textMuted()),

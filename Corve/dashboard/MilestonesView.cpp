@@ -8,6 +8,7 @@
 #include "Corve/shell/MacModel.hpp"
 #include "Corve/shell/ShellEnvironment.hpp"
 #include "ui/text/Localization.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 #include "ui/view/Views.hpp"
 
 #include <unicode/locid.h>
@@ -45,7 +46,7 @@ ui::View detailText(ui::View text) {
 
 ui::View progressBar(double progress) {
     const CorveColors colors;
-    return ui::View(Bar{progress, 4, colors.textMuted(), colors.line()});
+    return ui::View(Bar{progress, 4, colors.textMuted(), colors.line(), "Next milestone"});
 }
 
 // A row of badges sharing its width and taking the tallest badge's height.
@@ -155,7 +156,7 @@ ui::View MilestonesView::body(ui::Context& ctx) const {
                  {sectionHeader("Focus hours", focusSummary(figures, calendar)), badgeRow(std::move(focusBadges), 12)}),
              footnote})
             .padding(ui::EdgeInsets{14, 48, 40, 48});
-    return ui::ScrollView(content);
+    return ui::ScrollView(content, ui::Axis::vertical, ui::ScrollIndicators::hidden);
 }
 
 ui::View StreakBadge::body(ui::Context&) const {

@@ -122,7 +122,9 @@ double goalFraction(const MacModel& model) {
     return model.focusThisWeek() / (static_cast<double>(weeklyGoalMinutes(model)) * 60);
 }
 
-ui::View goalBar(const MacModel& model) { return Bar{goalFraction(model), 4, CorveColors{}.primary(), barTrack()}; }
+ui::View goalBar(const MacModel& model) {
+    return Bar{goalFraction(model), 4, CorveColors{}.primary(), barTrack(), "Weekly goal"};
+}
 
 } // namespace
 
@@ -238,7 +240,7 @@ ui::View SessionCard::body(ui::Context& ctx) const {
     const Rule shown = rule;
     MacModel* m = model;
     ui::View bar = Ticking{[m, shown](Date t) {
-        return ui::View(Bar{progress(*m, shown, t), 4, white(), white(0.18)});
+        return ui::View(Bar{progress(*m, shown, t), 4, white(), white(0.18), "Session"});
     }};
     std::vector<ui::View> windowLine{bar};
     if (window) {

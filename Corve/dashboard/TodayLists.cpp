@@ -126,17 +126,24 @@ std::vector<TodayRow> todayRows(const MacModel& model) {
 
     for (const Rule& rule : model.state().rules) {
         if (!rule.isEnabled || rule.endsAt) continue;
-        if (current && current->id == rule.id) continue;
+        // The running session is the session card's too: listed by its next window when that comes
+        // later today (a nightly block seen after midnight holds again tonight), else as running now,
+        // so that the list never says there is no block while one holds.
+        const bool running = current && current->id == rule.id;
         const RuleStatus status = model.status(rule);
         TodayRow row;
         row.rule = rule;
         switch (rule.kind) {
         case RuleKind::session: {
             auto window = engine.activeWindow(rule, now);
+            if (running && window) {
+                const auto next = engine.nextStart(rule, window->end, kRowHorizon);
+                if (next && calendar.isSameDay(next->start, now)) window = next;
+            }
             if (!window) window = engine.nextStart(rule, now, kRowHorizon);
             if (!window) continue;
             if (!calendar.isSameDay(window->start, now) && !window->contains(now)) continue;
-            if (status.isEngaged()) {
+            if (status.isEngaged() && window->contains(now)) {
                 row.chip = TodayRow::Chip::now;
             } else {
                 // A window that has begun while the block is paused or stopped neither runs nor comes up.

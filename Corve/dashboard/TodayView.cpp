@@ -15,6 +15,7 @@
 #include "kit/foundation/Calendar.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/Layout.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 
 #include <utility>
 
@@ -129,7 +130,7 @@ ui::View TodayView::body(ui::Context& ctx) const {
     // Taller than a small window: the whole page scrolls, laid out at the window's width.
     ui::View page = ui::VStack(ui::HorizontalAlignment::leading, 24.0, {header, second, StatsRow{}, lists})
                         .padding(ui::EdgeInsets{14, 48, 40, 48});
-    return ui::ScrollView(fillingWidth(page))
+    return ui::ScrollView(fillingWidth(page), ui::Axis::vertical, ui::ScrollIndicators::hidden)
         .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, ui::infinity, ui::Alignment::top()});
 }
 

@@ -80,6 +80,7 @@ ui::View CorveSwitch::body(ui::Context& ctx) const {
     const ui::View knob =
         ui::View(DepthSurfaceView{Lit::knob(), kInnerRadius}).frame(kKnobSide, kKnobSide).padding(kInset);
     ui::AccessibilityInfo info;
+    if (!label.empty()) info.label = label;
     info.value = ui::toggleValueText(on, env);
     info.addTraits = ui::AccessibilityTraits::toggle;
     info.checked = on;
@@ -95,6 +96,8 @@ ui::View CorveSwitch::body(ui::Context& ctx) const {
 }
 
 ui::View SwitchRow::body(ui::Context&) const {
+    CorveSwitch labelled{isOn, kind};
+    labelled.label = title;
     std::vector<ui::View> lines;
     lines.push_back(corveText(ui::Text(title), CorveTextSpec(CorveTypeface::sans, 15, 20, 0, CorveWeight::bold))
                         .foregroundStyle(schemeStyle(CorvePalette::text)));
@@ -105,7 +108,7 @@ ui::View SwitchRow::body(ui::Context&) const {
     return ui::HStack(ui::VerticalAlignment::center, 12,
                       {ui::VStack(ui::HorizontalAlignment::leading, 2, std::move(lines))
                            .frame(ui::FrameLimits{{}, {}, ui::infinity, {}, {}, {}, ui::Alignment::leading()}),
-                       ui::View(CorveSwitch{isOn, kind})});
+                       ui::View(labelled)});
 }
 
 // Segmented picker.

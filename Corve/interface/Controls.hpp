@@ -40,6 +40,8 @@ struct CorveSwitch {
     bool reduceMotion = false;
     bool isEnabled = true;
     platform::Platform* platform = nullptr;
+    // What a screen reader calls it (the title of the row it sits in).
+    std::string label{};
 
     // The track when on: ink inverts in the dark scheme, the green one brightens its rim.
     static Lit onTrack(Kind kind);

@@ -54,12 +54,18 @@ double Bar::share(double fraction) {
 ui::View Bar::body(ui::Context&) const {
     const double filled = share(fraction);
     const ui::Style back = track, front = fill;
+    ui::AccessibilityInfo info;
+    info.label = label;
+    info.value = std::to_string(static_cast<int>(std::lround(filled * 100))) + "%";
+    info.addTraits = ui::AccessibilityTraits::updatesFrequently;
+    info.children = ui::AccessibilityChildren::ignore;
     return ui::GeometryReader([filled, back, front](const ui::GeometryProxy& proxy) {
                return ui::ZStack(ui::Alignment::leading(),
                                  {ui::Capsule().fill(back),
                                   ui::Capsule().fill(front).frame(proxy.size.width * filled, proxy.size.height)});
            })
-        .frame(std::nullopt, height);
+        .frame(std::nullopt, height)
+        .accessibility(std::move(info));
 }
 
 void SectionHeader::runAction() const {

@@ -39,12 +39,14 @@ struct Pill {
     ui::View body(ui::Context& ctx) const;
 };
 
-// A capsule track with a capsule fill over `fraction` of its width (limited to 0…1; NaN fills).
+// A capsule track with a capsule fill over `fraction` of its width (limited to 0…1; NaN fills). A
+// screen reader reads it as `label` with the share filled in per cent.
 struct Bar {
     double fraction = 0;
     double height = 6;
     ui::Style fill;
     ui::Style track;
+    std::string label = "Progress";
     static double share(double fraction);
     ui::View body(ui::Context& ctx) const;
 };

@@ -313,12 +313,17 @@ ui::View PlanView::body(ui::Context& ctx) const {
         label = closedSentence(session).transition(ui::Transition::opacity()).id("plan.closed");
     } else {
         const std::string line = holdLabel(*holding, *hint);
+        // At rest the key reads this line as its own label already: it is not read twice.
+        ui::View lineText = sansText(line, 15, 22, CorveWeight::bold, OnboardingPalette::ink());
+        if (!*holding && !*hint) {
+            ui::AccessibilityInfo unread;
+            unread.hidden = true;
+            lineText = lineText.accessibility(unread);
+        }
         const bool quiet = *holding || *hint;
         const ui::Animation fade = ui::Animation::easeOut(kLabelFade);
         label = ui::VStack(ui::HorizontalAlignment::center, 2,
-                           {ui::ZStack({sansText(line, 15, 22, CorveWeight::bold, OnboardingPalette::ink())
-                                            .transition(ui::Transition::opacity())
-                                            .id(line)}),
+                           {ui::ZStack({lineText.transition(ui::Transition::opacity()).id(line)}),
                             sansText("Or hold Space", 13, 18, CorveWeight::regular, OnboardingPalette::inkMuted())
                                 .opacity(quiet ? 0 : 1)})
                     .animation(fade, *holding)

@@ -76,8 +76,9 @@ ui::View SettingsSections::general() const {
     case SettingsView::NotificationsControl::turnOn: control = key("Turn on", requestNotifications); break;
     case SettingsView::NotificationsControl::openSettings:
         // A desktop without a notifications page: the key asks again whether a notification service answers.
-        control = p->notifications.hasSystemSettings() ? key("Open Settings", [p] { openNotificationSettings(*p); })
-                                                       : key("Check again", requestNotifications);
+        control = p->notifications.hasSystemSettings()
+                      ? key(std::string(words::kOpenSettings), [p] { openNotificationSettings(*p); })
+                      : key("Check again", requestNotifications);
         break;
     case SettingsView::NotificationsControl::on: control = statusPill("On", false, CorveColors().textMuted()); break;
     }

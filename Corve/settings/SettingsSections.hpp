@@ -53,7 +53,7 @@ struct SettingsSections {
 
     // The Websites row's key: asks for Accessibility with the prompt, then opens its settings.
     static void openAccessibilitySettings(platform::Platform& platform);
-    // The Notifications row's "Open Settings".
+    // The Notifications row's "Open desktop settings".
     static void openNotificationSettings(platform::Platform& platform);
     static void showCrashReports(platform::Platform& platform, const MacModel& model);
 };

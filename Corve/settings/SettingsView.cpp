@@ -24,6 +24,7 @@
 #include "ui/view/Interaction.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
 #include "ui/view/PopupMenu.hpp"
+#include "ui/view/ScrollIndicators.hpp"
 #include "ui/view/Sheets.hpp"
 
 #include <memory>
@@ -140,7 +141,8 @@ ui::View SettingsView::body(ui::Context& ctx) const {
     if (model->safeMode()) scrolled.push_back(sections.crashNotice().id("crashNotice"));
     scrolled.push_back(columns.id("columns"));
     ui::View scroll =
-        ui::ScrollView(ui::VStack(ui::HorizontalAlignment::leading, 0.0, std::move(scrolled)).frame(fillWidth()));
+        ui::ScrollView(ui::VStack(ui::HorizontalAlignment::leading, 0.0, std::move(scrolled)).frame(fillWidth()),
+                       ui::Axis::vertical, ui::ScrollIndicators::hidden);
 
     ui::View pane =
         ui::VStack(ui::HorizontalAlignment::leading, 20.0, {title, scroll})

@@ -150,7 +150,10 @@ ui::View MainWindow::body(ui::Context& ctx) const {
         }
         ui::View area = fullFrame(screen.id(std::string(ScreenInfo::rawValue(nav.screen()))))
                             .background(ui::View(MainBackground{}));
-        content = corveTransition(ui::HStack(ui::VerticalAlignment::center, 0.0, {Sidebar{}, area}).id("sidebar"),
+        // Veiled while the screen shows a sheet of its own, as under the window's sheets.
+        ui::View sidebar = ui::View(Sidebar{}).overlay(
+            nav.screenSheet() ? ui::sheetScrim().transition(ui::Transition::opacity()) : ui::View(ui::EmptyView()));
+        content = corveTransition(ui::HStack(ui::VerticalAlignment::center, 0.0, {sidebar, area}).id("sidebar"),
                                   ui::Transition::opacity());
     }
 

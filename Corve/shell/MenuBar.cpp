@@ -204,6 +204,10 @@ ui::View PopoverWindow::body(ui::Context&) const {
 void PopoverWindow::configure(ui::qt::HostWindow* window) {
     if (!window) return;
     window->setCornerRadius(MenuBarPopover::kCornerRadius);
+    // Opaque without a compositing manager: the corners' rim blends with the panel's own ground.
+    const CorveColorPair ground = CorvePalette::bg;
+    window->setGround(ui::Color::rgb(ground.light.red, ground.light.green, ground.light.blue),
+                      ui::Color::rgb(ground.dark.red, ground.dark.green, ground.dark.blue));
     window->setTitle(std::string(MenuBarLabel::kAccessibilityName));
 }
 

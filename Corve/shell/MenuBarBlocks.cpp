@@ -219,7 +219,7 @@ ui::View StillwendBlock::body(ui::Context& ctx) const {
     ui::View countdown = Ticking{[until](Date t) { return bigCountdown(until, t, white()); }};
     const Rule shown = rule;
     ui::View bar = Ticking{[model, shown](Date t) {
-        return ui::View(Bar{progress(*model, shown, t), 4, white(), white(0.18)});
+        return ui::View(Bar{progress(*model, shown, t), 4, white(), white(0.18), "Session"});
     }};
     ui::View card = ui::VStack(ui::HorizontalAlignment::leading, 10.0, {titleRow, countdown, bar})
                         .padding(16)

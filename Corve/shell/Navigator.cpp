@@ -62,6 +62,12 @@ void Navigator::setShowsSession(bool shows) {
     if (changed) notify(Property::showsSession);
 }
 
+void Navigator::setScreenSheet(bool shown) {
+    const bool changed = screenSheet_ != shown;
+    screenSheet_ = shown;
+    if (changed) notify(Property::screenSheet);
+}
+
 platform::Subscription Navigator::observe(Property property, std::function<void()> onChange) {
     return observers_[static_cast<std::size_t>(property)].add(std::move(onChange));
 }

@@ -41,7 +41,7 @@ public:
     };
 
     // Each field is observed on its own.
-    enum class Property : std::size_t { screen, waiting, editing, showsSession, count };
+    enum class Property : std::size_t { screen, waiting, editing, showsSession, screenSheet, count };
 
     Navigator() = default;
     Navigator(const Navigator&) = delete;
@@ -59,6 +59,9 @@ public:
     void setEditing(std::optional<Rule> rule);
     bool showsSession() const { return showsSession_; }
     void setShowsSession(bool shows);
+    // A screen shows a sheet of its own: the window's sidebar is veiled as under the window's sheets.
+    bool screenSheet() const { return screenSheet_; }
+    void setScreenSheet(bool shown);
 
     // Called after a write that changed the field; an equal write notifies nobody.
     platform::Subscription observe(Property property, std::function<void()> onChange);
@@ -70,6 +73,7 @@ private:
     std::optional<Waiting> waiting_;
     std::optional<Rule> editing_;
     bool showsSession_ = true;
+    bool screenSheet_ = false;
     std::array<platform::ObserverList<>, static_cast<std::size_t>(Property::count)> observers_;
 };
 

@@ -16,7 +16,7 @@ WindowObservation::WindowObservation(AppDelegate& delegate, Navigator& navigator
                           P::isRunning, P::now, P::usage})
         subscriptions_.push_back(model_.observe(property, changed));
     using N = Navigator::Property;
-    for (auto property : {N::screen, N::waiting, N::editing, N::showsSession})
+    for (auto property : {N::screen, N::waiting, N::editing, N::showsSession, N::screenSheet})
         subscriptions_.push_back(navigator.observe(property, changed));
     subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardedKey, changed));
     subscriptions_.push_back(delegate.platform().defaults.observe(MacModel::kOnboardingAfterSignOutKey, changed));

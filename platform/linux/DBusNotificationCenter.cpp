@@ -206,10 +206,26 @@ void DBusNotificationCenter::hasServer(std::function<void(bool)> completion) {
     message << kService;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), context_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
-                     [watcher, completion = std::move(completion)] {
+                     [this, watcher, completion = std::move(completion)]() mutable {
                          watcher->deleteLater();
                          QDBusPendingReply<bool> reply = *watcher;
-                         completion(!reply.isError() && reply.value());
+                         if (!reply.isError() && reply.value()) return completion(true);
+                         isActivatable(std::move(completion));
+                     });
+}
+
+// Many notification daemons start on the first notice (bus activation): until then no one owns
+// the name, yet notices are delivered.
+void DBusNotificationCenter::isActivatable(std::function<void(bool)> completion) {
+    auto message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), context_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
+                     [watcher, completion = std::move(completion)] {
+                         watcher->deleteLater();
+                         QDBusPendingReply<QStringList> reply = *watcher;
+                         completion(!reply.isError() && reply.value().contains(kService));
                      });
 }
 

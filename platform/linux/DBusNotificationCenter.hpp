@@ -65,7 +65,9 @@ private:
     void send(NotificationRequest request, std::function<void(bool)> completion);
     void notify(const Outgoing& outgoing);
     void askCapabilities();
+    // A server owns the name, or the bus starts one on the first notice.
     void hasServer(std::function<void(bool)> completion);
+    void isActivatable(std::function<void(bool)> completion);
     void arm();
     void onTimer();
     void fail(std::function<void(bool)> completion);

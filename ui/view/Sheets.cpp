@@ -6,6 +6,8 @@
 
 namespace ui {
 
+View sheetScrim() { return Rectangle().fill(Color::rgb(13 / 255.0, 21 / 255.0, 18 / 255.0, 0.36)); }
+
 View sheet(View base, Binding<bool> isPresented, std::function<View()> content, std::function<void()> onDismiss) {
     if (!isPresented.get()) return ZStack({std::move(base)});
     auto close = [isPresented, onDismiss] {
@@ -17,8 +19,7 @@ View sheet(View base, Binding<bool> isPresented, std::function<View()> content, 
         close();
         return KeyResult::handled;
     });
-    View scrim = Rectangle().fill(Color::rgb(13 / 255.0, 21 / 255.0, 18 / 255.0, 0.36));
-    return ZStack({std::move(base), ZStack({scrim, std::move(card)}).transition(Transition::opacity())});
+    return ZStack({std::move(base), ZStack({sheetScrim(), std::move(card)}).transition(Transition::opacity())});
 }
 
 View plainAlertCard(const AlertContent& content) {

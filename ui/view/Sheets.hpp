@@ -12,6 +12,9 @@
 
 namespace ui {
 
+// The veil a sheet lays over its window, for a part of the window the sheet does not cover.
+View sheetScrim();
+
 // `content` over `base` while `isPresented` holds; `onDismiss` runs when it closes by Escape.
 View sheet(View base, Binding<bool> isPresented, std::function<View()> content, std::function<void()> onDismiss = {});
 

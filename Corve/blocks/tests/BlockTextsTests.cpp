@@ -134,9 +134,9 @@ TEST_F(StatusPill, TextAndLookByStatusOnTheEngine) {
     some.add(300, "com.example.video", std::nullopt, true, now, ny);
     RuleState reached;
     reached.limitReachedDay = today;
-    cases.push_back({"20 s left", limit, {}, almost, now, "0 min left", false});
-    cases.push_back({"over, not yet reached", limit, {}, over, now, "0 min left", false});
-    cases.push_back({"25 min left", limit, {}, some, now, "25 min left", false});
+    cases.push_back({"20 s left", limit, {}, almost, now, "0\u00A0min left", false});
+    cases.push_back({"over, not yet reached", limit, {}, over, now, "0\u00A0min left", false});
+    cases.push_back({"25 min left", limit, {}, some, now, "25\u00A0min left", false});
     cases.push_back({"reached", limit, reached, over, now, "Closed for today", true});
     Rule weekend = ruleOf(RuleKind::timeLimit, scheduleOf({1, 7}, {0, 0}, {0, 0}));
     cases.push_back({"limit outside its days", weekend, {}, none, now, "Off today", false});

@@ -152,6 +152,8 @@ TEST(RuleEditor, SummaryOvernightNoteAndTimeTexts) {
     EXPECT_EQ(limitForm.summary(), "2 apps and sites, every day \u00b7 30 min a day");
     limitForm.rule.kind = RuleKind::openLimit;
     EXPECT_EQ(limitForm.summary(), "2 apps and sites, every day \u00b7 3 opens a day");
+    limitForm.rule.targets.apps.pop_back();
+    EXPECT_EQ(limitForm.summary(), "1 app or site, every day \u00b7 3 opens a day");
     limitForm.setKind(RuleKind::session);
     EXPECT_EQ(limitForm.overnightEnd(), "12:00") << "no schedule: both 12:00, overnight at once";
     Calendar::unpinCurrent();

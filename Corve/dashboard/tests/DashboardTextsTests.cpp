@@ -23,6 +23,14 @@ Rule ruleOf(RuleKind kind, bool allowOnly) {
     return rule;
 }
 
+// The text with a no-break space between each number and its unit, as durations are set.
+std::string unbroken(std::string text) {
+    for (const std::string unit : {" min", " hr"})
+        for (auto at = text.find(unit); at != std::string::npos; at = text.find(unit, at + kNbsp.size()))
+            text.replace(at, 1, kNbsp);
+    return text;
+}
+
 } // namespace
 
 TEST(DurationText, WholeMinutesHalvesAwayFromZeroUnitsNeverPlural) {
@@ -35,7 +43,7 @@ TEST(DurationText, WholeMinutesHalvesAwayFromZeroUnitsNeverPlural) {
         {3599, "1 hr"}, {3900, "1 hr 5 min"}, {7200, "2 hr"},     {45000, "12 hr 30 min"},
         {-90, "2 min"}, {-29, "0 min"},       {360000, "100 hr"}, {std::nan(""), "0 min"},
     };
-    for (const auto& c : cases) EXPECT_EQ(durationText(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(durationText(c.seconds), unbroken(c.text)) << c.seconds;
 }
 
 TEST(DurationText, InfiniteAndHugeStayWithinTheIntegerRange) {

@@ -387,10 +387,11 @@ TEST(SessionComplete, Texts) {
     }
     Settings settings;
     EXPECT_EQ(SessionCompleteView::weekCaption(std::nullopt, settings), "Focus this week");
-    EXPECT_EQ(SessionCompleteView::weekCaption("Finish my thesis", settings), "On your thesis this week, of 10 hr");
+    EXPECT_EQ(SessionCompleteView::weekCaption("Finish my thesis", settings),
+              "On your thesis this week, of 10\u00A0hr");
     settings.goalWeeklyMinutes = 90;
     EXPECT_EQ(SessionCompleteView::weekCaption("Finish my thesis", settings),
-              "On your thesis this week, of 1 hr 30 min");
+              "On your thesis this week, of 1\u00A0hr 30\u00A0min");
     for (const auto& [value, text] : {std::pair{0.5, "1"}, std::pair{-0.5, "-1"}, std::pair{24.49, "24"},
                                       std::pair{1.0, "1"}, std::pair{std::nan(""), "0"}})
         EXPECT_EQ(CountingFigure::text(value), text);

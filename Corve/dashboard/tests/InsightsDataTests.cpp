@@ -216,26 +216,27 @@ TEST(InsightsSentences, HeadlineNamesTheLightestPastDayOnlyBelowTheUsual) {
          learningWeek},
         {"ties name the earlier day",
          week(10, {day({2026, 12, 7}, 4000), day({2026, 12, 8}, 1200), day({2026, 12, 9}, 1200)}, 5100), std::nullopt,
-         "Tuesday was your lightest day, 1 hr 5 min under your usual."},
+         "Tuesday was your lightest day, 1\u00A0hr 5\u00A0min under your usual."},
         {"also the most focus, with a goal",
          week(10, {day({2026, 12, 7}, 4000, 600), day({2026, 12, 8}, 1200, 1500), day({2026, 12, 9}, 3000, 1500)},
               5100),
          thesis,
-         "Tuesday was your lightest day, 1 hr 5 min under your usual. It was also your longest day of focus. "
+         "Tuesday was your lightest day, 1\u00A0hr 5\u00A0min under your usual. It was also your longest day of focus. "
          "Tuesdays might be your best day for your thesis."},
         {"most focus without a goal", week(10, {day({2026, 12, 7}, 4000, 600), day({2026, 12, 8}, 1200, 1500)}, 5100),
          std::nullopt,
-         "Tuesday was your lightest day, 1 hr 5 min under your usual. It was also your longest day of focus."},
+         "Tuesday was your lightest day, 1\u00A0hr 5\u00A0min under your usual. It was also your longest day of "
+         "focus."},
         {"another day has more focus", week(10, {day({2026, 12, 7}, 4000, 900), day({2026, 12, 8}, 1200, 600)}, 5100),
-         thesis, "Tuesday was your lightest day, 1 hr 5 min under your usual."},
+         thesis, "Tuesday was your lightest day, 1\u00A0hr 5\u00A0min under your usual."},
         {"no focus at all", week(10, {day({2026, 12, 8}, 1200)}, 5100), thesis,
-         "Tuesday was your lightest day, 1 hr 5 min under your usual."},
+         "Tuesday was your lightest day, 1\u00A0hr 5\u00A0min under your usual."},
     };
     for (const auto& c : cases) EXPECT_EQ(plainText(c.data.headline(Span::week, c.goal, berlin())), c.text) << c.name;
 
     const auto runs = cases[3].data.headline(Span::week, std::nullopt, berlin());
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[1], (SentenceRun{"1 hr 5 min", true})) << "only the duration is bold";
+    EXPECT_EQ(runs[1], (SentenceRun{"1\u00A0hr 5\u00A0min", true})) << "only the duration is bold";
     EXPECT_EQ(plainText(cases[1].data.headline(Span::month, thesis, berlin())),
               "Stillwend is still learning your usual. This fills in with a sentence about your month.");
 }
@@ -260,10 +261,10 @@ TEST(InsightsSentences, FocusNoteIsBestOnlyAbovePreviousFocus) {
         double now, before;
         std::string note;
     } cases[] = {
-        {3600, 0, "Last week: 0 min."},
-        {3600, 3600, "Last week: 1 hr."},
-        {3600, 12000, "Last week: 3 hr 20 min."},
-        {14000, 12000, "Best week yet. Last week: 3 hr 20 min."},
+        {3600, 0, "Last week: 0\u00A0min."},
+        {3600, 3600, "Last week: 1\u00A0hr."},
+        {3600, 12000, "Last week: 3\u00A0hr 20\u00A0min."},
+        {14000, 12000, "Best week yet. Last week: 3\u00A0hr 20\u00A0min."},
     };
     for (const auto& c : cases) {
         InsightsData data = week(10, {day({2026, 12, 8}, 60, c.now)});
@@ -272,7 +273,7 @@ TEST(InsightsSentences, FocusNoteIsBestOnlyAbovePreviousFocus) {
     }
     InsightsData data = week(10, {day({2026, 12, 8}, 60, 14000)});
     data.previous = {day({2026, 12, 6}, 0, 12000)};
-    EXPECT_EQ(data.focusNote(Span::month), "Best month yet. Last month: 3 hr 20 min.");
+    EXPECT_EQ(data.focusNote(Span::month), "Best month yet. Last month: 3\u00A0hr 20\u00A0min.");
 }
 
 TEST(InsightsSentences, ScoreNoteComparesAveragesAndNamesTheEarliestBestDay) {

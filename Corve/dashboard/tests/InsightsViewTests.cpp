@@ -113,7 +113,7 @@ TEST_F(InsightsScreen, AnyAppTimeTodayBringsTheLearningHeadlineCardsAndCharts) {
     ASSERT_NE(dash, nullptr);
     EXPECT_EQ(dash->color(), CorvePalette::text.light.color());
     // Week only: the goal text and its bar.
-    EXPECT_TRUE(harness->shows("of 10 hr"));
+    EXPECT_TRUE(harness->shows("of 10\u00A0hr"));
 }
 
 TEST_F(InsightsScreen, MonthHidesTheGoalTextAndChangesTheRangeAndTheWords) {
@@ -122,11 +122,11 @@ TEST_F(InsightsScreen, MonthHidesTheGoalTextAndChangesTheRangeAndTheWords) {
     EXPECT_TRUE(harness->shows("1 to December 31")) << harness->texts();
     EXPECT_TRUE(harness->shows("Given back this month"));
     EXPECT_TRUE(harness->shows("Most used this month"));
-    EXPECT_FALSE(harness->shows("of 10 hr"));
+    EXPECT_FALSE(harness->shows("of 10\u00A0hr"));
     EXPECT_TRUE(containing(*harness, " this month") != nullptr) << "the focus header ends in month";
     harness->click("Week");
     EXPECT_TRUE(harness->shows("14 to December 20"));
-    EXPECT_TRUE(harness->shows("of 10 hr"));
+    EXPECT_TRUE(harness->shows("of 10\u00A0hr"));
 }
 
 TEST_F(InsightsScreen, TheGoalTitlesTheFocusCardVerbatimAndEndsTheGivenBackNote) {
@@ -300,7 +300,7 @@ TEST(InsightsMostUsed, RowNotes) {
         double seconds;
         std::optional<std::string> note;
     } cases[] = {
-        {"first week more than a minute longer", {}, "com.example.chat", 3000, "Down from 51 min"},
+        {"first week more than a minute longer", {}, "com.example.chat", 3000, "Down from 51\u00A0min"},
         {"exactly a minute longer", {}, "com.example.game", 3000, std::nullopt},
         {"not in the first week", {}, "com.example.mail", 3000, std::nullopt},
         {"a disabled open limit still notes",
@@ -312,7 +312,7 @@ TEST(InsightsMostUsed, RowNotes) {
          {openLimit({"com.example.chat"}, {}, 4, true, true)},
          "com.example.chat",
          3000,
-         "Down from 51 min"},
+         "Down from 51\u00A0min"},
         {"the first rule in stored order",
          {openLimit({}, {"example.org"}, 2), openLimit({}, {"example.org"}, 9)},
          "news.example.org",

@@ -101,15 +101,15 @@ TEST_F(Today, ASessionLaterTodayReadsTonightOrInSoManyMinutes) {
     };
     const std::vector<Case> cases{
         {at(15, 0), "Tonight"},
-        {at(17, 30), "in 1 hr 30 min"},
-        {at(18, 10), "in 50 min"},
-        {at(18, 59, 0, 30), "in 1 min"}, // 30 s before the start
-        {at(15, 59), "Tonight"},         // 181 minutes ahead
-        {at(16, 0), "in 3 hr"},          // 180: not yet "Tonight"
+        {at(17, 30), "in 1\u00A0hr 30\u00A0min"},
+        {at(18, 10), "in 50\u00A0min"},
+        {at(18, 59, 0, 30), "in 1\u00A0min"}, // 30 s before the start
+        {at(15, 59), "Tonight"},              // 181 minutes ahead
+        {at(16, 0), "in 3\u00A0hr"},          // 180: not yet "Tonight"
         // Whole minutes left from now, not from the start of now's minute.
-        {at(18, 0), "in 1 hr"},
-        {at(18, 0, 0, 30), "in 59 min"},
-        {at(18, 0, 0, 59), "in 59 min"},
+        {at(18, 0), "in 1\u00A0hr"},
+        {at(18, 0, 0, 30), "in 59\u00A0min"},
+        {at(18, 0, 0, 59), "in 59\u00A0min"},
     };
     open(at(15, 0), {session("Evening", {19, 0}, {21, 0})});
     for (const Case& c : cases) {
@@ -153,6 +153,23 @@ TEST_F(Today, WhichBlocksAreRowsAtHalfPastMidnight) {
     EXPECT_EQ(model->currentSession()->name, "Focus");
 }
 
+TEST_F(Today, ANightlyBlockHoldingNowListsItsWindowLaterToday) {
+    // Held since 22:00 yesterday, and again from 22:00 tonight: the list shows tonight's window.
+    open(at(1, 0), {session("Nightly", {22, 0}, {6, 0})});
+    ASSERT_TRUE(model->currentSession());
+    auto rows = todayRows(*model);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rule.name, "Nightly");
+    EXPECT_EQ(rows[0].time, "22:00\u201306:00");
+    EXPECT_EQ(chipText(rows[0]), "Tonight");
+    // Held since 22:00 today, its next window tomorrow's: listed as holding now.
+    moveTo(at(22, 30));
+    rows = todayRows(*model);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].time, "22:00\u201306:00");
+    EXPECT_EQ(chipText(rows[0]), "Now");
+}
+
 TEST_F(Today, LimitChipsFollowUsageAndTheEngine) {
     Usage today(DayKey(at(10, 0), berlin));
     today.apps["com.example.game"] = 12 * 60;
@@ -171,7 +188,7 @@ TEST_F(Today, LimitChipsFollowUsageAndTheEngine) {
 
     auto rows = todayRows(*model);
     ASSERT_EQ(rows.size(), 3u) << "paused and off limits are left out";
-    EXPECT_EQ(chipText(rows[0]), "18 min left");
+    EXPECT_EQ(chipText(rows[0]), "18\u00A0min left");
     EXPECT_EQ(rows[0].kind, "Time Limit, 30 min a day");
     EXPECT_TRUE(rows[0].allDay);
     EXPECT_EQ(rows[0].time, "");
@@ -234,7 +251,7 @@ TEST_F(Today, GivenBackSentenceAndFigureAtTheirThresholds) {
         EXPECT_EQ(StatsRow::givenBackFigure(c.g, 1), c.figure) << (c.g ? *c.g : -1);
     }
     EXPECT_EQ(StatsRow::screenTimeNote(std::nullopt), "Stillwend learns your usual over your first 3 days.");
-    EXPECT_EQ(StatsRow::screenTimeNote(7800.0), "Your usual by now is 2 hr 10 min.");
+    EXPECT_EQ(StatsRow::screenTimeNote(7800.0), "Your usual by now is 2\u00A0hr 10\u00A0min.");
 }
 
 TEST_F(Today, StatsFromTheModelBeforeAndAfterAUsualExists) {
@@ -261,7 +278,7 @@ TEST_F(Today, StatsFromTheModelBeforeAndAfterAUsualExists) {
     AppState state = model->state();
     state.settings.goal = "Run daily";
     model->commit(state);
-    EXPECT_EQ(StatsRow::screenTimeNote(*model), "Your usual by now is 1 hr.");
+    EXPECT_EQ(StatsRow::screenTimeNote(*model), "Your usual by now is 1\u00A0hr.");
     EXPECT_EQ(StatsRow::givenBackNote(*model), "Enough for a real session on your goal.");
     // Yesterday's score is known (an empty day scores 60, as today so far) and nothing runs.
     EXPECT_EQ(StatsRow::scoreNote(*model), "No blocks have ended yet today. Same" + nb + "as" + nb + "yesterday.");

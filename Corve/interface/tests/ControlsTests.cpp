@@ -323,7 +323,7 @@ TEST(CorveSwitch, accessibilityToggleHasNoHapticNorAnimation) {
         if (e->traits.has(ui::AccessibilityTraits::toggle)) toggle = e;
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->value, "Off");
-    EXPECT_TRUE(toggle->label.empty()); // the title is a text of its own
+    EXPECT_EQ(toggle->label, "Sound at the end"); // the row's title names the switch
     EXPECT_NE(tree.find("Sound at the end"), nullptr);
     EXPECT_TRUE(toggle->perform());
     EXPECT_TRUE(*on);

@@ -117,7 +117,7 @@ TEST_F(PlanSceneTest, cardsFollowThePlansFirstWindow) {
         show(c.answers);
         for (const std::string& text : c.texts) EXPECT_TRUE(shows(text)) << text << "\n" << allLabels();
         EXPECT_TRUE(shows(keepOutSummary(model->plan().targets, model->plan().blockAdult)));
-        EXPECT_EQ(count("Press and hold to close the door"), 2); // the key's label and the line under it
+        EXPECT_EQ(count("Press and hold to close the door"), 1); // the key's label: the line under it is not read again
         EXPECT_TRUE(shows("Or hold Space"));
         EXPECT_FALSE(shows(c.closed));
         model->closeDoor(nullptr);
@@ -147,8 +147,8 @@ TEST_F(PlanSceneTest, hintStaysThreeSecondsAfterTheLastEarlyRelease) {
     run(2.5);    // the first release's reset (at 3 s) is cancelled
     EXPECT_TRUE(shows("Keep pressing until the ring closes.")) << allLabels();
     run(0.6);
-    // The key's own label and the line under it.
-    EXPECT_EQ(count("Press and hold to close the door"), 2) << allLabels();
+    // The key's own label, not again for the line under it.
+    EXPECT_EQ(count("Press and hold to close the door"), 1) << allLabels();
     EXPECT_FALSE(shows("Keep pressing until the ring closes."));
     EXPECT_TRUE(planRules().empty());
     EXPECT_EQ(model->currentStep(), Step::plan());

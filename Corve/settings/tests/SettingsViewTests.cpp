@@ -27,9 +27,9 @@ TEST_F(SettingsPane, TheNotificationsRowFollowsTheStatusReadWhenThePaneAppears) 
     };
     const Case cases[] = {
         {Auth::notDetermined, "A heads-up 5 minutes before a session, and when a session is done.", "Turn on",
-         "Open Settings"},
-        {Auth::denied, "Off in your desktop's settings. Stillwend can't warn you before a session.", "Open Settings",
-         "Turn on"},
+         "Open desktop settings"},
+        {Auth::denied, "Off in your desktop's settings. Stillwend can't warn you before a session.",
+         "Open desktop settings", "Turn on"},
         // Accessibility is granted in this world, so "Turn on" could only be the notifications' key.
         {Auth::authorized, "A heads-up 5 minutes before a session, and when a session is done.", "On", "Turn on"},
     };
@@ -46,13 +46,13 @@ TEST_F(SettingsPane, TheNotificationsRowFollowsTheStatusReadWhenThePaneAppears) 
     world.world.notifications.authorization = Auth::denied;
     harness.reset();
     open();
-    harness->click("Open Settings");
+    harness->click("Open desktop settings");
     EXPECT_EQ(world.world.notifications.settingsOpened, 1);
     // A desktop with no notifications page: the key asks again, and a service that came up turns the row on.
     world.world.notifications.hasSettings = false;
     harness.reset();
     open();
-    EXPECT_FALSE(harness->shows("Open Settings"));
+    EXPECT_FALSE(harness->shows("Open desktop settings"));
     world.world.notifications.grantsWhenAsked = true;
     world.world.notifications.authorization = Auth::authorized;
     harness->click("Check again");
@@ -78,7 +78,7 @@ TEST_F(SettingsPane, TurningNotificationsOnAsksOnceAndTheRowShowsTheAnswer) {
             EXPECT_EQ(world.world.haptics.performed,
                       std::vector<platform::HapticPattern>{platform::HapticPattern::levelChange});
         } else {
-            EXPECT_TRUE(harness->shows("Open Settings")) << harness->texts();
+            EXPECT_TRUE(harness->shows("Open desktop settings")) << harness->texts();
             EXPECT_TRUE(world.world.haptics.performed.empty());
         }
     }

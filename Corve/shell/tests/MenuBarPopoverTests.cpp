@@ -94,7 +94,7 @@ TEST_F(MenuBarPopoverTest, GivenBackShowsOnlyAboveThirtySeconds) {
         } else {
             ASSERT_EQ(labels(rows),
                       (std::vector<std::string>{"Screen time today", "Given back vs your usual", "Focus this week"}));
-            EXPECT_EQ(rows[1].value, "1 min");
+            EXPECT_EQ(rows[1].value, "1\u00A0min");
             EXPECT_TRUE(rows[1].ember);
         }
     }
@@ -103,7 +103,7 @@ TEST_F(MenuBarPopoverTest, GivenBackShowsOnlyAboveThirtySeconds) {
 TEST_F(MenuBarPopoverTest, TheFocusRowNamesTheGoal) {
     MacModel& m = running();
     EXPECT_EQ(MenuBarPopover::stats(m).back().label, "Focus this week");
-    EXPECT_EQ(MenuBarPopover::stats(m).front().value, "0 min");
+    EXPECT_EQ(MenuBarPopover::stats(m).front().value, "0\u00A0min");
     AppState state = m.state();
     state.settings.goal = "Finish my thesis";
     m.commit(state);

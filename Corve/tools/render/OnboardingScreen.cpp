@@ -48,15 +48,10 @@ OnboardingScreen::OnboardingScreen(platform::sim::SimWorld& world, AppLibrary* l
             if (!keys.count(key)) bad(key);
     }
     const std::filesystem::path folder = world.files.applicationSupportFolder() / "Corve";
-    OnboardingModel::Environment environment{held_,
-                                             world.clocks,
-                                             world.haptics,
-                                             AccountStore::shared(),
-                                             Store(folder / "state.json"),
-                                             auth,
-                                             library,
-                                             nullptr,
-                                             {}};
+    heldTimeline_.setWall(world.clocks.now());
+    OnboardingModel::Environment environment{
+        held_,   heldClocks_, world.haptics, AccountStore::shared(), Store(folder / "state.json"), auth, library,
+        nullptr, {}};
     model_ = std::make_shared<OnboardingModel>(std::move(environment));
     if (fixture_) apply(*fixture_, true);
 }

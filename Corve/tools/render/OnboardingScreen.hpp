@@ -1,7 +1,7 @@
 #pragma once
 // corve-render's `onboarding` screen: the onboarding flow over a model put on the fixture's step,
-// with its answers, targets and typed lines. The model's own timed moves run on a loop nobody
-// advances, so the step stays while the views run.
+// with its answers, targets and typed lines. The model's own timed moves run on a loop and clocks
+// nobody advances (but the fixture's `coldStage`), so the step stays while the views run.
 
 #include "kit/foundation/Json.hpp"
 #include "platform/sim/SimWorld.hpp"
@@ -42,6 +42,8 @@ private:
 
     platform::sim::SimTimeline heldTimeline_;
     platform::sim::SimRunLoop held_{heldTimeline_};
+    // The clocks that time those moves: they move only with the held loop.
+    platform::sim::SimClocks heldClocks_{heldTimeline_};
     std::shared_ptr<OnboardingModel> model_;
     std::optional<json::Json> fixture_;
 };

@@ -73,6 +73,58 @@ void useDesktopClipboard() {
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
+// Whether the X server shows windows without a compositing manager (the screen's _NET_WM_CM_Sn
+// selection has no owner): a window's alpha then is not blended with what lies under it, and
+// clear pixels show black.
+bool x11WithoutCompositor() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    int screen = 0;
+    const QByteArray display = qgetenv("DISPLAY");
+    char* host = nullptr;
+    int number = 0;
+    if (!display.isEmpty() && xcb_parse_display(display.constData(), &host, &number, &screen) == 0) screen = 0;
+    std::free(host);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    if (!atom) return false;
+    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    std::free(atom);
+    const bool none = owner && owner->owner == XCB_NONE;
+    std::free(owner);
+    return none;
+}
+
+// Lays the premultiplied pixels of `area` on an opaque ground: what is clear shows the ground.
+void layOnGround(QImage& image, const QRect& area, const Color& ground) {
+    const QRect rect = area.intersected(image.rect());
+    if (rect.isEmpty()) return;
+    const auto channel = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    const std::uint32_t gr = channel(ground.red), gg = channel(ground.green), gb = channel(ground.blue);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t a = p >> 24;
+            if (a == 255) continue;
+            const std::uint32_t rest = 255 - a;
+            const auto mix = [rest](std::uint32_t c, std::uint32_t g) {
+                return std::min(255u, c + (g * rest + 127) / 255);
+            };
+            row[x] = 0xFF000000u | mix((p >> 16) & 0xFF, gr) << 16 | mix((p >> 8) & 0xFF, gg) << 8 | mix(p & 0xFF, gb);
+        }
+    }
+}
+
+// A popover whose grab another client holds (a panel's menu, a press still held on the tray)
+// tries again this often, for about two seconds.
+constexpr int kPopoverGrabTries = 40;
+constexpr double kGrabRetrySeconds = 0.05;
+
 // How close to a main window's edge a press resizes it instead of reaching the content.
 constexpr double resizeBorder = 5;
 // Qt's largest window side: no maximum.
@@ -254,6 +306,10 @@ struct HostWindow::Impl {
     void watchVisibility();
     bool handle(QEvent* event);
     void applyShape();
+    // A popover on X11 takes the keyboard and the pointer once it is on screen, as a menu does:
+    // keys reach it whatever window had the focus, and a click anywhere else reaches it, outside.
+    void grabForPopover();
+    void releasePopoverGrab();
 
     platform::RunLoop& loop;
     WindowOptions options;
@@ -318,6 +374,18 @@ struct HostWindow::Impl {
     std::function<void()> fadeDone;
     bool resizable = true;
     bool movableByBackground = false;
+    // A popover or panel shown over what lies under it; else (a main window, or an X11 display
+    // without a compositing manager) opaque, what the content leaves clear laid on `ground`.
+    bool translucent = false;
+    Color groundLight = Color::rgb(0.96, 0.96, 0.95), groundDark = Color::rgb(0.09, 0.13, 0.11);
+    void layPaintedOnGround(QImage& image, const QRect& target) {
+        if (translucent || options.kind == WindowKind::main) return;
+        layOnGround(image, target, environment.appearance == Appearance::dark ? groundDark : groundLight);
+    }
+    // The popover holds the keyboard and the pointer; tries left while another client holds them.
+    bool popoverGrabbed = false;
+    int grabTriesLeft = 0;
+    platform::TimerHandle grabRetry;
     std::unique_ptr<AccessibleWindow> accessible; // goes before the window it describes
 };
 
@@ -358,7 +426,8 @@ HostWindow::HostWindow(platform::RunLoop& loop, WindowOptions options, std::shar
         break;
     }
     d.window->setFlags(flags);
-    if (d.options.kind != WindowKind::main) {
+    d.translucent = d.options.kind != WindowKind::main && !x11WithoutCompositor();
+    if (d.translucent) {
         // See-through around rounded content.
         QSurfaceFormat format = d.window->format();
         format.setAlphaBufferSize(8);
@@ -392,6 +461,7 @@ HostWindow::~HostWindow() {
 }
 
 HostWindow::Impl::~Impl() {
+    grabRetry.cancel();
     frameSubscription.reset();
     accessible.reset();
     store.reset();
@@ -476,6 +546,7 @@ bool HostWindow::Impl::renderFrame(double time, bool whole) {
     }
     paintedInStore = inStore != nullptr;
     const auto shown = paint(time, whole, inStore ? *inStore : frameImage, dpr);
+    if (shown) layPaintedOnGround(inStore ? *inStore : frameImage, shown->target);
     if (!inStore) {
         // Hidden while it was painted: nothing to show.
         if (shown && !releaseAfterPaint) show(*shown);
@@ -520,6 +591,7 @@ std::optional<bool> HostWindow::Impl::renderShared(double time, bool whole, doub
     paintedInStore = false;
     frameImage = QImage();
     const auto shown = paint(time, whole, *image, dpr);
+    if (shown) layPaintedOnGround(*image, shown->target);
     if (!shown || releaseAfterPaint) return false;
     lastFrameStale = true;
     x11->show(shown->whole ? image->rect() : shown->target);
@@ -748,7 +820,10 @@ bool HostWindow::Impl::handle(QEvent* e) {
             putOnAllDesktops(*window, true);
         }
         updateEnvironment();
-        if (window->isExposed()) render(steadySeconds(), true);
+        if (window->isExposed()) {
+            render(steadySeconds(), true);
+            grabForPopover();
+        }
         return false;
     case QEvent::Resize:
         applyShape();
@@ -777,6 +852,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
         window->hide();
         return true;
     case QEvent::Hide:
+        releasePopoverGrab();
         // A closed window keeps no connection to learn what covers it.
         visibility.reset();
         updateEnvironment();
@@ -880,6 +956,7 @@ bool HostWindow::Impl::handle(QEvent* e) {
 }
 
 void HostWindow::show() {
+    if (impl_->options.kind == WindowKind::popover) impl_->grabTriesLeft = kPopoverGrabTries;
     if (impl_->options.kind == WindowKind::panel) {
         impl_->window->create();
         putOnAllDesktops(*impl_->window, false);
@@ -975,6 +1052,32 @@ void HostWindow::makeKey() {
 
 bool HostWindow::isKey() const { return impl_->window->isActive(); }
 
+void HostWindow::Impl::grabForPopover() {
+    if (options.kind != WindowKind::popover || popoverGrabbed || QGuiApplication::platformName() != "xcb" ||
+        !window->isVisible() || !window->isExposed())
+        return;
+    const bool keyboard = window->setKeyboardGrabEnabled(true);
+    const bool pointer = keyboard && window->setMouseGrabEnabled(true);
+    if (keyboard && pointer) {
+        popoverGrabbed = true;
+        window->requestActivate();
+        return;
+    }
+    if (keyboard) window->setKeyboardGrabEnabled(false);
+    if (grabTriesLeft <= 0) return;
+    --grabTriesLeft;
+    grabRetry = loop.postAfter(kGrabRetrySeconds, [this] { grabForPopover(); });
+}
+
+void HostWindow::Impl::releasePopoverGrab() {
+    grabTriesLeft = 0;
+    grabRetry.cancel();
+    if (!popoverGrabbed) return;
+    popoverGrabbed = false;
+    window->setMouseGrabEnabled(false);
+    window->setKeyboardGrabEnabled(false);
+}
+
 void HostWindow::Impl::applyShape() {
     if (!(cornerRadius > 0)) {
         window->setMask(QRegion());
@@ -993,6 +1096,14 @@ void HostWindow::setCornerRadius(double radius) {
 }
 
 double HostWindow::cornerRadius() const { return impl_->cornerRadius; }
+
+bool HostWindow::isTranslucent() const { return impl_->translucent; }
+
+void HostWindow::setGround(Color light, Color dark) {
+    impl_->groundLight = light;
+    impl_->groundDark = dark;
+    impl_->clock.requestFrame();
+}
 
 void HostWindow::setOpacity(double value) {
     impl_->fading = false;

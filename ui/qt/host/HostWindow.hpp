@@ -77,6 +77,12 @@ public:
     // it resizes, so that no desktop shows the corners a see-through window leaves empty.
     void setCornerRadius(double radius);
     double cornerRadius() const;
+    // Whether what the content leaves clear shows what lies under the window. A popover or a panel
+    // is see-through where a compositing manager runs (always on Wayland); on an X11 display
+    // without one it is opaque, its clear pixels laid on `ground` (of the light and of the dark
+    // appearance), and a corner radius cuts its corners.
+    bool isTranslucent() const;
+    void setGround(Color light, Color dark);
     // Animates the window's opacity on its frame clock; `done` runs when it arrives (not when
     // another fade replaces this one).
     void fade(double to, double duration, std::function<void()> done = {});

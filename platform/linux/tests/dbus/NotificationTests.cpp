@@ -222,6 +222,18 @@ TEST(Notices, NoServerIsDeniedAndRefused) {
     EXPECT_EQ(lines, 1) << "one log line, not one per notice";
 }
 
+// A server the bus starts on the first notice (no one owns the name yet) counts as allowed; asking
+// does not start it.
+TEST(Notices, AServerTheBusStartsOnDemandIsAllowed) {
+    NoticeWorld w;
+    std::ofstream(w.buses.serviceFolder("session") / "org.freedesktop.Notifications.service")
+        << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n";
+    PrivateBuses::reloadServices(*w.buses.session);
+    w.makeCenter();
+    EXPECT_EQ(w.authorization(), NotificationAuthorization::authorized);
+    EXPECT_FALSE(PrivateBuses::hasOwner(*w.buses.session, kNotifications));
+}
+
 TEST(Notices, NoBusAnswersAtOnceOnALaterTurn) {
     platform::linux_backend::QtRunLoop runLoop;
     platform::testing::RecordingLogger logger;

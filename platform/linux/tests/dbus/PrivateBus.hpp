@@ -1,7 +1,8 @@
 #pragma once
 // Private message buses for one test: a session bus and a "system" bus, each its own
-// dbus-daemon started from a configuration without service folders (so nothing is activated
-// unasked), plus the stand-in services a test starts on them. Every process is ended by its pid.
+// dbus-daemon started from a configuration whose one service folder starts empty (so nothing is
+// activated unasked), plus the stand-in services a test starts on them. Every process is ended by
+// its pid.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -236,9 +237,21 @@ public:
     std::unique_ptr<QDBusConnection> system;
     std::vector<std::string> env;
 
+    // The folder of the bus's activatable services (`session` or `system`), read again by
+    // reloadServices.
+    std::filesystem::path serviceFolder(const std::string& type) const { return dir / ("services-" + type); }
+
+    // Makes the bus read its service folder again.
+    static void reloadServices(QDBusConnection& bus) {
+        bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "ReloadConfig"),
+                 QDBus::Block, 5000);
+    }
+
 private:
     std::string startBus(const std::string& type) {
         const auto config = dir / (type + "-bus.conf");
+        std::filesystem::create_directories(serviceFolder(type));
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                  "<busconfig>\n"
@@ -248,6 +261,9 @@ private:
                                  "  <listen>unix:dir="
                               << dir.string()
                               << "</listen>\n"
+                                 "  <servicedir>"
+                              << serviceFolder(type).string()
+                              << "</servicedir>\n"
                                  "  <auth>EXTERNAL</auth>\n"
                                  "  <policy context=\"default\">\n"
                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"

@@ -4,6 +4,7 @@
 // small changes reach the screen; a window that others cover wholly stops drawing until uncovered.
 
 #include "ui/qt/host/HostWindow.hpp"
+#include "ui/qt/host/StatusPopover.hpp"
 #include "ui/view/Interaction.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 #include "ui/view/Views.hpp"
@@ -162,6 +163,17 @@ bool xtestClick(const std::string& display, int x, int y) {
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip: all sent
+    xcb_disconnect(c);
+    return true;
+}
+
+// A key pressed and let go through XTest: it goes wherever the server sends keys now.
+bool xtestKey(const std::string& display, std::uint8_t keycode) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) return false;
+    xcb_test_fake_input(c, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return true;
 }
@@ -546,6 +558,140 @@ TEST_F(X11EndToEnd, AWindowCoveredWhollyDrawsNothingUntilUncovered) {
         EXPECT_TRUE(drawsOn(*content, 10)) << "an uncovered window does not animate again";
         window.hide();
         witness.hide();
+    }
+    app.reset();
+}
+
+// Two buttons side by side on white; each counts its presses.
+struct TwoButtons {
+    std::shared_ptr<std::vector<int>> presses;
+    View body(Context&) const {
+        auto counts = presses;
+        std::vector<View> buttons;
+        for (std::size_t i = 0; i < 2; ++i)
+            buttons.push_back(Button(
+                Text(i == 0 ? "One" : "Two"), [counts, i] { ++(*counts)[i]; },
+                [](const ButtonConfiguration&) {
+                    return RoundedRectangle(8).fill(Color::rgb(0.6, 0.6, 0.6)).frame(80, 40);
+                }));
+        return ZStack(Alignment::center(),
+                      {Rectangle().fill(Color::white()), HStack(VerticalAlignment::center, 20.0, std::move(buttons))});
+    }
+};
+
+// Under openbox (and with trayer's tray on the screen when it is installed), the popover takes the
+// keyboard from the window that has it: keys sent through XTest to wherever the server sends them
+// reach the popover (Tab moves to its first button, Space presses it, Escape closes it), and a
+// click on another window closes it.
+TEST_F(X11EndToEnd, APopoverTakesTheKeyboardAndClosesOnAClickElsewhere) {
+    WindowManager manager;
+    if (findProgram("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(manager.start()) << "openbox did not take the screen";
+    // Ended by its pid when the test ends, however it ends.
+    struct Child {
+        pid_t pid = -1;
+        ~Child() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } tray;
+    if (const std::string trayer = findProgram("trayer"); !trayer.empty()) {
+        const char* argv[] = {trayer.c_str(), "--edge",  "top", "--align",  "right", "--widthtype",
+                              "pixel",        "--width", "60",  "--height", "24",    nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&tray.pid, trayer.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    {
+        platform::linux_backend::QtRunLoop loop;
+        auto otherPresses = std::make_shared<std::vector<int>>(2, 0);
+        ui::qt::HostWindow other(loop, {ui::qt::WindowKind::main, "Other", {}, 28},
+                                 std::make_shared<ViewWindowContent>(TwoButtons{otherPresses}));
+        other.setFrame({40, 200, 300, 160});
+        other.show();
+        other.makeKey();
+        ASSERT_TRUE(spinUntil([&] { return other.isVisible() && other.isKey(); })) << "the other window has no focus";
+
+        auto presses = std::make_shared<std::vector<int>>(2, 0);
+        ui::qt::StatusPopover status(loop, std::make_shared<ViewWindowContent>(TwoButtons{presses}), 240, 100);
+        const Rect anchor(560, 0, 24, 24);
+        auto open = [&] {
+            return spinUntil([&] {
+                if (!status.isOpen()) status.toggle(anchor);
+                return status.isOpen() && status.popover().isVisible();
+            });
+        };
+        ASSERT_TRUE(open());
+        const std::uint8_t kTab = 23, kSpace = 65, kEscape = 9;
+        // The grab is taken once the popover is on screen: keys sent before may still go elsewhere.
+        EXPECT_TRUE(spinUntil([&] {
+            xtestKey(server.display(), kTab);
+            xtestKey(server.display(), kSpace);
+            return spinUntil([&] { return (*presses)[0] > 0; }, 200);
+        })) << "Tab and Space did not reach the popover";
+        EXPECT_EQ((*otherPresses)[0] + (*otherPresses)[1], 0) << "the keys reached the window under it";
+        ASSERT_TRUE(xtestKey(server.display(), kEscape));
+        EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "Escape did not close it";
+
+        ASSERT_TRUE(open());
+        const Rect at = status.popover().frame();
+        // A click on one of its own buttons is its own.
+        ASSERT_TRUE(spinUntil([&] {
+            const int before = (*presses)[1];
+            xtestClick(server.display(), static_cast<int>(at.midX()) + 50, static_cast<int>(at.midY()));
+            return spinUntil([&] { return (*presses)[1] > before; }, 300);
+        })) << "a click inside did not reach its button";
+        EXPECT_TRUE(status.isOpen());
+        // A click on the other window's background, away from its buttons.
+        ASSERT_TRUE(xtestClick(server.display(), 40 + 10, 200 + 10));
+        EXPECT_TRUE(spinUntil([&] { return !status.isOpen(); })) << "a click elsewhere left it open";
+        EXPECT_EQ((*otherPresses)[0] + (*otherPresses)[1], 0);
+        other.hide();
+    }
+    app.reset();
+}
+
+// Without a compositing manager (openbox alone) a panel and a popover are opaque: what their content
+// leaves clear shows the ground they were given on the screen, never black, and their card shows.
+TEST_F(X11EndToEnd, WithoutACompositorTranslucentWindowsAreOpaqueOnTheirGround) {
+    WindowManager manager;
+    if (findProgram("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(manager.start()) << "openbox did not take the screen";
+    // A green card in the middle of a clear window.
+    struct Card : WindowContent {
+        DisplayList draw(Size size, double) override {
+            DisplayList list;
+            list.fill(Path::roundedRect({40, 40, size.width - 80, size.height - 80}, 12), Color::rgb(0, 0.6, 0.2));
+            return list;
+        }
+    };
+    const Color ground = Color::rgb(0.9, 0.8, 0.2);
+    {
+        platform::linux_backend::QtRunLoop loop;
+        for (const ui::qt::WindowKind kind : {ui::qt::WindowKind::panel, ui::qt::WindowKind::popover}) {
+            ui::qt::HostWindow window(loop, {kind, "Card", {}, 28}, std::make_shared<Card>());
+            EXPECT_FALSE(window.isTranslucent());
+            window.setGround(ground, ground);
+            window.setCornerRadius(16);
+            window.setFrame({100, 80, 300, 200});
+            window.show();
+            ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+            QColor card, clear;
+            EXPECT_TRUE(spinUntil([&] {
+                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                card = shot.pixelColor(100 + 150, 80 + 100);
+                clear = shot.pixelColor(100 + 20, 80 + 100);
+                return card.greenF() > 0.55 && card.redF() < 0.05 && std::abs(clear.redF() - 0.9) < 0.02 &&
+                       std::abs(clear.greenF() - 0.8) < 0.02 && std::abs(clear.blueF() - 0.2) < 0.02;
+            })) << "kind "
+                << static_cast<int>(kind) << ": the card shows " << card.name().toStdString() << ", around it "
+                << clear.name().toStdString();
+            window.hide();
+        }
     }
     app.reset();
 }
