@@ -147,6 +147,8 @@ struct Desktop {
     std::string name;
     std::function<std::vector<AppWindow>(pid_t)> windowsOf; // the visible windows of a process
     std::function<bool(char)> pressControl;                 // Control and a letter, to the focused window
+    // Where the desktop gives a new window no focus by itself: the app brought forward, as a click does.
+    std::function<void(pid_t)> bringForward;
     bool tiles = false; // a tiling desktop floats the onboarding's fixed size and tiles the main window
 };
 
@@ -165,6 +167,7 @@ inline void onboardingThenMainWindow(AppOnWayland& app, const Desktop& desktop) 
                            << AppOnWayland::describe(desktop.windowsOf(pid)) << "\n"
                            << app.output();
         std::printf("%s on %s %.0f ms after start\n", what, desktop.name.c_str(), since(app.startedAt) * 1000);
+        if (desktop.bringForward) desktop.bringForward(pid);
         ASSERT_TRUE(AppOnWayland::waitForWindow(
             [&] { return desktop.windowsOf(pid); }, [&](const AppWindow& w) { return wanted(w) && w.focused; }, 15))
             << what << " never had the focus: " << AppOnWayland::describe(desktop.windowsOf(pid));
