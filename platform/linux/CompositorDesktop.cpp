@@ -168,6 +168,9 @@ void CompositorDesktop::regroup() {
         const auto windows = windowsOf(pid);
         app.isHidden =
             !windows.empty() && std::all_of(windows.begin(), windows.end(), [](const auto* w) { return w->stashed; });
+        app.hiddenByUs = app.isHidden && std::all_of(windows.begin(), windows.end(), [this](const auto* w) {
+                             return w->stashedByUs || stashed_.contains(w->id);
+                         });
     }
     // Windows that left our keeping by other means (closed, or shown by the user) are forgotten.
     for (auto it = stashed_.begin(); it != stashed_.end();) {
