@@ -265,7 +265,10 @@ bool CompositorDesktop::hide(std::int32_t pid) {
     bool any = false;
     for (const auto* w : windowsOf(pid)) {
         if (w->stashed) continue;
-        const StashRecord place{w->workspace, w->floating, w->frame, w->workspaceFocus};
+        // Shown from out of sight by other means than ours (the user's focus, while a block held):
+        // where it was before we first put it away still counts, not where that showing put it.
+        const StashRecord place =
+            w->stashedByUs ? *w->stashedByUs : StashRecord{w->workspace, w->floating, w->frame, w->workspaceFocus};
         const bool focused = w->focused;
         const std::string id = w->id;
         if (connection_->stash(*w, place)) {
