@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@ struct AppWindow {
     int width = 0, height = 0; // the window's own size
     bool focused = false;
     bool floating = false; // where the desktop tiles
+    bool fullscreen = false;
 };
 
 class AppOnWayland {
@@ -89,6 +91,27 @@ public:
         const fs::path defaults = home / ".config/Corve/defaults.json";
         fs::create_directories(defaults.parent_path());
         std::ofstream(defaults) << "{\"corve.onboarded\": true, \"corve.notifications.asked\": true}";
+    }
+
+    // A set-up home with a block of `name` over the apps of these app ids, from `startsIn` to `endsIn`
+    // seconds from now (negative: in the past). Rewritten while the app runs, it is taken up as the
+    // user's own change.
+    void holdBlock(const std::vector<std::string>& appIDs, double startsIn, double endsIn) const {
+        constexpr double kReferenceOffset = 978307200; // 1970 to 2001, the state file's epoch
+        const double now = static_cast<double>(std::time(nullptr)) - kReferenceOffset;
+        std::string targets;
+        for (const auto& id : appIDs) targets += (targets.empty() ? "\"" : ",\"") + id + "\"";
+        const fs::path state = home / ".local/share/Corve/state.json";
+        fs::create_directories(state.parent_path());
+        std::ofstream(state.string() + ".part")
+            << "{\"rules\":[{\"id\":\"5A0E7C1B-2D3F-4A5B-8C6D-7E8F9A0B1C2D\",\"name\":\"Deep work\","
+               "\"kind\":\"session\",\"difficulty\":\"harder\",\"isEnabled\":true,\"targets\":{\"bundleIDs\":["
+            << targets << "]},\"allowOnly\":false,\"blockAdult\":false,\"endsAt\":" << std::to_string(now + endsIn)
+            << ",\"startedAt\":" << std::to_string(now + startsIn)
+            << ",\"dailyMinutes\":30,\"opensPerDay\":3,\"minutesPerOpen\":5}],\"states\":[],"
+               "\"settings\":{\"breakMinutes\":5,\"uninstallProtection\":false,\"messageStyles\":[\"plain\"],"
+               "\"lastTargets\":{}}}";
+        fs::rename(state.string() + ".part", state);
     }
 
     // The environment another client of the desktop has (a program the app is to block).

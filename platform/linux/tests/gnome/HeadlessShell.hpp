@@ -93,10 +93,13 @@ public:
         return sent && tap(keysym);
     }
 
-    // Holds `modifier` (a keysym: Control_L is 0xffe3) down while `keysym` is pressed, as a shortcut.
+    // Holds `modifier` (a keysym: Control_L is 0xffe3) down while `keysym` is pressed, as a shortcut,
+    // to a client in another process: a Shift goes first, as press() without `keysArrive` does.
     bool pressWith(std::uint32_t modifier, std::uint32_t keysym) {
-        return failure_.empty() && call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), true}) &&
-               tap(keysym) && call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), false});
+        if (!failure_.empty() || !tap(kShift)) return false;
+        spin(0.3);
+        return call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), true}) && tap(keysym) &&
+               call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), false});
     }
 
 private:
