@@ -145,17 +145,26 @@ TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsI
         15))
         << AppOnWayland::describe(sway.desktop.windowsOf(pid));
 
-    // Ctrl+Q in the main window while the block holds opens the quit flow's waiting room, a window of
-    // its own in front.
-    const auto windowsBefore = sway.desktop.windowsOf(pid).size();
-    sway.sway.command("[pid=" + std::to_string(pid) + "] focus");
+    // Ctrl+Q in the main window (as a click there focuses it) while the block holds opens the quit
+    // flow's waiting room, a window of its own in front.
+    const auto isMain = [](const AppWindow& w) { return w.title == "Stillwend"; };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto windows = sway.desktop.windowsOf(pid);
+            return windows.size() == 1 && isMain(windows.front());
+        },
+        15))
+        << AppOnWayland::describe(sway.desktop.windowsOf(pid));
+    sway.sway.command("[pid=" + std::to_string(pid) + " title=\"^Stillwend$\"] focus");
+    ASSERT_TRUE(AppOnWayland::waitForWindow(
+        [&] { return sway.desktop.windowsOf(pid); }, [&](const AppWindow& w) { return isMain(w) && w.focused; }, 10));
     ASSERT_TRUE(sway.desktop.pressControl('q'));
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto windows = sway.desktop.windowsOf(pid);
-            return windows.size() > windowsBefore && std::any_of(windows.begin(), windows.end(), [](const auto& w) {
-                       return w.focused && w.width > 0 && w.height > 0;
-                   });
+            return std::count_if(windows.begin(), windows.end(), isMain) == 2 &&
+                   std::any_of(windows.begin(), windows.end(),
+                               [&](const AppWindow& w) { return isMain(w) && w.focused && w.width > 0; });
         },
         15))
         << AppOnWayland::describe(sway.desktop.windowsOf(pid));
