@@ -25,6 +25,9 @@ struct RunningApp {
     std::optional<corve::Date> launchDate;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool isHidden = false;
+    // Hidden by this program, an earlier run of it included (killed, or crashed): the desktop keeps
+    // the record with the windows. Only where the desktop keeps one.
+    bool hiddenByUs = false;
     bool isActive = false;
     bool isTerminated = false;
 

@@ -117,6 +117,9 @@ void AppGuard::sweep(bool release) {
         } else if (!app.isHidden) {
             workspace_.hide(app.pid);
             hidden_.insert_or_assign(app.pid, app);
+        } else if (app.hiddenByUs) {
+            // Hidden by an earlier run that was killed or crashed: remembered, to be shown at the end.
+            hidden_.try_emplace(app.pid, app);
         }
         // Hidden by the user already: left alone and not remembered, so it is never shown for them.
     }

@@ -168,6 +168,9 @@ void CompositorDesktop::regroup() {
         const auto windows = windowsOf(pid);
         app.isHidden =
             !windows.empty() && std::all_of(windows.begin(), windows.end(), [](const auto* w) { return w->stashed; });
+        app.hiddenByUs = app.isHidden && std::all_of(windows.begin(), windows.end(), [this](const auto* w) {
+                             return w->stashedByUs || stashed_.contains(w->id);
+                         });
     }
     // Windows that left our keeping by other means (closed, or shown by the user) are forgotten.
     for (auto it = stashed_.begin(); it != stashed_.end();) {
@@ -262,7 +265,10 @@ bool CompositorDesktop::hide(std::int32_t pid) {
     bool any = false;
     for (const auto* w : windowsOf(pid)) {
         if (w->stashed) continue;
-        const StashRecord place{w->workspace, w->floating, w->frame, w->workspaceFocus};
+        // Shown from out of sight by other means than ours (the user's focus, while a block held):
+        // where it was before we first put it away still counts, not where that showing put it.
+        const StashRecord place =
+            w->stashedByUs ? *w->stashedByUs : StashRecord{w->workspace, w->floating, w->frame, w->workspaceFocus};
         const bool focused = w->focused;
         const std::string id = w->id;
         if (connection_->stash(*w, place)) {

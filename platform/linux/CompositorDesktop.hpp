@@ -35,7 +35,8 @@ struct CompositorWindow {
     bool focused = false;
     bool stashed = false; // in the scratchpad or a special workspace: out of sight
     // Put out of sight by this program (by any of its processes, a killed one too): where it was,
-    // as the compositor keeps it with the window (a sway mark, a Hyprland tag).
+    // as the compositor keeps it with the window (a sway mark, a Hyprland tag). Under sway also on a
+    // window shown since by other means, which still carries the mark.
     std::optional<StashRecord> stashedByUs;
     std::string stashMark; // the compositor's own form of that record, taken off when it comes back
     bool onScreen = false; // on a workspace an output shows

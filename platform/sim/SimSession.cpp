@@ -49,7 +49,7 @@ bool SimWorkspace::unhide(std::int32_t pid) {
     requests.push_back({Action::unhide, pid});
     auto entry = find(pid);
     if (!entry) return false;
-    entry->app.isHidden = false;
+    entry->app.isHidden = entry->app.hiddenByUs = false;
     return true;
 }
 
@@ -84,6 +84,7 @@ std::int32_t SimWorkspace::launch(const Launch& launch) {
     if (launch.launchedSecondsAgo) entry.app.launchDate = timeline_.wallNow().adding(-*launch.launchedSecondsAgo);
     entry.ignoresTerminate = launch.ignoresTerminate;
     entry.ignoresActivate = launch.ignoresActivate;
+    entry.app.isHidden = entry.app.hiddenByUs = launch.hiddenByAnEarlierRun;
     apps_.push_back(entry);
     emit(WorkspaceEvent::launched, entry.app);
     return entry.app.pid;

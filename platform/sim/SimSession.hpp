@@ -37,6 +37,8 @@ public:
         std::optional<double> launchedSecondsAgo = 0.0;
         bool ignoresTerminate = false;
         bool ignoresActivate = false;
+        // Out of sight since an earlier run of the code under test hid it.
+        bool hiddenByAnEarlierRun = false;
     };
 
     SimWorkspace(RunLoop& runLoop, const SimTimeline& timeline);

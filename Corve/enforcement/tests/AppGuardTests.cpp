@@ -120,12 +120,14 @@ TEST(AppGuard, ActivationCoversAndSelfIsNeverTouched) {
     EXPECT_EQ(count(w, Action::terminate, w.world.workspace.ownPid), 0);
 }
 
-TEST(AppGuard, SweepLeavesUserHiddenAndAccessoryAppsAlone) {
+TEST(AppGuard, SweepLeavesUserHiddenAndAccessoryAppsAloneAndTakesUpWhatAnEarlierRunHid) {
     EnforcerWorld w;
     auto& enforcer = w.started();
     auto& ws = w.world.workspace;
     const auto shown = ws.launch({.bundleID = "com.example.game", .name = "Game", .launchedSecondsAgo = 100.0});
     const auto userHidden = ws.launch({.bundleID = "com.example.game", .name = "Game", .launchedSecondsAgo = 100.0});
+    const auto earlierHidden = ws.launch(
+        {.bundleID = "com.example.game", .name = "Game", .launchedSecondsAgo = 100.0, .hiddenByAnEarlierRun = true});
     const auto helper = ws.launch({.bundleID = "com.example.game",
                                    .name = "Game helper",
                                    .activationPolicy = platform::ActivationPolicy::accessory,
@@ -138,6 +140,8 @@ TEST(AppGuard, SweepLeavesUserHiddenAndAccessoryAppsAlone) {
     EXPECT_EQ(count(w, Action::hide, shown), 1);
     EXPECT_EQ(count(w, Action::hide, userHidden), 0);
     EXPECT_EQ(count(w, Action::hide, helper), 0);
+    EXPECT_EQ(count(w, Action::hide, earlierHidden), 0);
+    EXPECT_TRUE(enforcer.apps().hidden().contains(earlierHidden));
     EXPECT_FALSE(w.panel.notice()); // none of them was frontmost
 
     // A remembered app that quit is forgotten without an unhide; the block's end shows the rest.
@@ -147,6 +151,8 @@ TEST(AppGuard, SweepLeavesUserHiddenAndAccessoryAppsAlone) {
     EXPECT_TRUE(enforcer.apps().hidden().empty());
     EXPECT_EQ(count(w, Action::unhide, shown), 0);
     EXPECT_TRUE(ws.application(userHidden)->isHidden);
+    EXPECT_EQ(count(w, Action::unhide, earlierHidden), 1);
+    EXPECT_FALSE(ws.application(earlierHidden)->isHidden);
 }
 
 TEST(AppGuard, AnAppTheDesktopCannotNameWhenItsBlockEndsIsShownOnceItCanUnlessItEnded) {

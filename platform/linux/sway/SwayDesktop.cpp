@@ -160,8 +160,10 @@ struct Walk {
             for (const auto& mark : node.value("marks", json::array())) {
                 if (!mark.is_string()) continue;
                 const auto text = mark.get<std::string>();
+                // Kept on a window shown from the scratchpad by other means than ours (the user's
+                // focus), so that it goes back there and later comes back as it was before.
                 if (auto record = stashRecordOf(text, w.id)) {
-                    if (w.stashed) w.stashedByUs = std::move(record);
+                    w.stashedByUs = std::move(record);
                     w.stashMark = text;
                 }
             }

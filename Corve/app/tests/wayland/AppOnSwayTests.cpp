@@ -1,164 +1,192 @@
-// The app program natively on Wayland (Qt's default platform there), on a private headless sway with
-// a private session bus and temporary XDG folders: a fresh home opens the onboarding, a set-up home
-// the main window, each found in sway's tree, and each takes keys (Ctrl+Q quits while nothing
-// holds). Every process the test caused, the watchdog the app started included, is ended by its pid.
+// The app program natively on Wayland (Qt's default platform there), on a private headless sway,
+// each window found in sway's tree and keys given through the virtual-keyboard protocol: a fresh
+// home opens the onboarding, a set-up home the main window; a block holding covers a native Wayland
+// app (foot) brought forward, Escape leaves it hidden, and the block's end brings it back as it was,
+// also when the app was killed and started again in between; Ctrl+Q meanwhile opens the waiting room.
 
-#include "Corve/app/tests/x11/ChildProcesses.hpp"
+#include "Corve/app/tests/wayland/AppOnWayland.hpp"
 #include "platform/linux/tests/wayland/SwaySession.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-using corve::x11test::exitStatus;
-using corve::x11test::readFile;
-using corve::x11test::since;
-using corve::x11test::waitFor;
-
 namespace {
 
-namespace fs = std::filesystem;
+using corve::waylandtest::AppOnWayland;
+using corve::waylandtest::AppWindow;
+using corve::x11test::exitStatus;
+using corve::x11test::since;
+using platform::testing::waitUntil;
 
-// One of the app's windows as sway shows it.
+// A window in sway's tree, shown or not.
 struct SwayWindow {
-    std::string title;
-    bool floating = false;
-    bool focused = false;
-    int width = 0, height = 0; // the window's own size, without sway's border
+    AppWindow window;
+    bool visible = false;
+    int x = 0, y = 0;
+    std::string workspace;
+    std::vector<std::string> marks;
 };
 
-void collect(const nlohmann::json& node, int pid, bool floating, std::vector<SwayWindow>& out) {
-    if (node.value("pid", 0) == pid && node.value("visible", false)) {
+void collect(const nlohmann::json& node, int pid, bool floating, const std::string& workspace,
+             std::vector<SwayWindow>& out) {
+    if (!node.is_object()) return; // no answer from sway this time
+    const std::string here = node.value("type", "") == "workspace" ? node.value("name", "") : workspace;
+    if (node.value("pid", 0) == pid) {
+        const auto& rect = node.value("rect", nlohmann::json::object());
         const auto& geometry = node.value("window_rect", nlohmann::json::object());
-        out.push_back(SwayWindow{node.value("name", ""), floating, node.value("focused", false),
-                                 geometry.value("width", 0), geometry.value("height", 0)});
+        SwayWindow w{AppWindow{node.value("name", ""), geometry.value("width", 0), geometry.value("height", 0),
+                               node.value("focused", false), floating, node.value("fullscreen_mode", 0) != 0},
+                     node.value("visible", false), rect.value("x", 0), rect.value("y", 0), here, {}};
+        for (const auto& mark : node.value("marks", nlohmann::json::array()))
+            if (mark.is_string()) w.marks.push_back(mark.get<std::string>());
+        out.push_back(w);
     }
-    for (const auto& child : node.value("nodes", nlohmann::json::array())) collect(child, pid, floating, out);
-    for (const auto& child : node.value("floating_nodes", nlohmann::json::array())) collect(child, pid, true, out);
+    for (const auto& child : node.value("nodes", nlohmann::json::array())) collect(child, pid, floating, here, out);
+    for (const auto& child : node.value("floating_nodes", nlohmann::json::array()))
+        collect(child, pid, true, here, out);
 }
 
-class AppOnSway {
-public:
+// sway, with a keyboard through the virtual-keyboard protocol.
+struct SwayDesktop {
     platform::testing::SwaySession sway;
+    corve::waylandtest::Desktop desktop;
 
-    AppOnSway() {
+    SwayDesktop() {
         if (sway.unavailable) return;
-        // The app's home, which the watchdog it starts shares (sway's own home is elsewhere).
-        marker_ = (sway.dir / "home").string();
-        // Qt picks its platform itself: Wayland, as the session says.
-        for (const auto& entry : sway.clientEnvironment())
-            if (!entry.starts_with("QT_QPA_PLATFORM=")) env_.push_back(entry);
-        const fs::path busFile = sway.dir / "bus.txt";
-        const std::string address = "unix:path=" + (sway.dir / "runtime/bus").string();
-        children_.push_back(corve::x11test::spawn(
-            {"dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=" + address}, env_, busFile));
-        if (!waitFor([&] { return !readFile(busFile).empty(); }, 10)) unavailable = "no private session bus in 10 s";
-        env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
         // The headless seat has no keyboard: a virtual one stays for the test, so that the app's
         // toolkit holds a keyboard before the keys come.
-        children_.push_back(
-            corve::x11test::spawn({"wtype", "-s", "600000", "-k", "Shift_L"}, env_, sway.dir / "wtype.txt"));
+        sway.start({"wtype", "-s", "600000", "-k", "Shift_L"});
+        desktop.name = "sway";
+        desktop.tiles = true;
+        desktop.windowsOf = [this](pid_t pid) {
+            std::vector<AppWindow> out;
+            for (const auto& w : all(pid))
+                if (w.visible) out.push_back(w.window);
+            return out;
+        };
+        desktop.pressControl = [this](char key) { return wtype({"-M", "ctrl", std::string(1, key), "-m", "ctrl"}); };
     }
-    ~AppOnSway() {
-        if (marker_.empty()) return;
-        for (auto it = children_.rbegin(); it != children_.rend(); ++it) corve::x11test::end(*it);
-        // The watchdog the app started is no child of ours: ended by its pid, SIGTERM, then SIGKILL.
-        for (pid_t pid : corve::x11test::processesOf(marker_)) ::kill(pid, SIGTERM);
-        waitFor([&] { return corve::x11test::processesOf(marker_).empty(); }, 5);
-        for (pid_t pid : corve::x11test::processesOf(marker_)) ::kill(pid, SIGKILL);
-    }
-    AppOnSway(const AppOnSway&) = delete;
-    AppOnSway& operator=(const AppOnSway&) = delete;
 
-    pid_t startApp() {
-        const pid_t pid = corve::x11test::spawn({CORVE_APP_PROGRAM}, env_, sway.dir / "app.txt");
-        children_.insert(children_.begin() + 2, pid); // ended before the keyboard and the bus
-        return pid;
-    }
-    std::string appOutput() const { return readFile(sway.dir / "app.txt"); }
-
-    // The visible windows of `pid` in sway's tree.
-    std::vector<SwayWindow> windowsOf(pid_t pid) const {
+    std::vector<SwayWindow> all(pid_t pid) const {
         std::vector<SwayWindow> out;
-        collect(nlohmann::json::parse(sway.tree(), nullptr, false), pid, false, out);
+        collect(nlohmann::json::parse(sway.tree(), nullptr, false), pid, false, "", out);
         return out;
     }
-    std::optional<SwayWindow> window(pid_t pid, const std::string& title) const {
-        for (const auto& w : windowsOf(pid))
-            if (w.title == title) return w;
-        return std::nullopt;
+    std::optional<SwayWindow> only(pid_t pid) const {
+        const auto windows = all(pid);
+        return windows.size() == 1 ? std::optional(windows.front()) : std::nullopt;
     }
-
-    // Keys through the virtual-keyboard protocol, to the focused window.
-    bool pressControl(char key) {
-        const pid_t pid = corve::x11test::spawn({"wtype", "-M", "ctrl", std::string(1, key), "-m", "ctrl"}, env_,
-                                                sway.dir / "wtype.txt");
-        return exitStatus(pid, 10) == 0;
+    bool wtype(std::vector<std::string> args) {
+        args.insert(args.begin(), "wtype");
+        return exitStatus(sway.start(args), 10) == 0;
     }
-
-    std::optional<std::string> unavailable;
-    fs::path defaults() const { return sway.dir / "config/Corve/defaults.json"; }
-
-private:
-    std::string marker_;
-    std::vector<std::string> env_;
-    std::vector<pid_t> children_;
 };
 
 bool swayTools() { return platform::testing::onPath("wtype") && platform::testing::onPath("dbus-daemon"); }
 
 TEST(AppOnSway, AFreshHomeShowsTheOnboardingAndASetUpHomeTheMainWindowBothTakingKeys) {
-    AppOnSway session;
-    CORVE_REQUIRE_SWAY(session.sway);
+    SwayDesktop sway;
+    CORVE_REQUIRE_SWAY(sway.sway);
     if (!swayTools()) GTEST_SKIP() << "wtype and dbus-daemon are needed (scripts/bootstrap)";
-    ASSERT_FALSE(session.unavailable) << *session.unavailable;
+    AppOnWayland app(sway.sway.dir, sway.sway.clientEnvironment());
+    ASSERT_FALSE(app.unavailable) << *app.unavailable;
+    corve::waylandtest::onboardingThenMainWindow(app, sway.desktop);
+}
 
-    // A first run: the onboarding, in a window of its own fixed size, which sway floats.
-    auto startedAt = std::chrono::steady_clock::now();
-    pid_t app = session.startApp();
-    std::optional<SwayWindow> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = session.window(app, "Stillwend")).has_value(); }, 30))
-        << session.appOutput();
-    std::printf("onboarding window in sway's tree %.2f s after start\n", since(startedAt));
-    EXPECT_TRUE(waitFor(
+TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsItWasAfterARestart) {
+    SwayDesktop sway;
+    CORVE_REQUIRE_SWAY(sway.sway);
+    if (!swayTools() || !platform::testing::onPath("foot")) GTEST_SKIP() << "wtype, foot and dbus-daemon are needed";
+    AppOnWayland app(sway.sway.dir, sway.sway.clientEnvironment());
+    ASSERT_FALSE(app.unavailable) << *app.unavailable;
+
+    // The app to block, tiled on the first workspace; old enough not to count as just launched.
+    const pid_t foot = sway.sway.start({"foot", "--app-id=corve-blocked", "--title=Blocked foot", "sleep", "600"});
+    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, 30));
+    platform::testing::spin(3.0);
+    const SwayWindow before = *sway.only(foot);
+    ASSERT_FALSE(before.window.floating);
+
+    // A block holding over it, to end a while after the app is up.
+    app.setUp();
+    constexpr double kBlockSeconds = 60;
+    app.holdBlock({"corve-blocked"}, -60, kBlockSeconds);
+    const pid_t pid = app.start();
+    const auto blockEnds = app.startedAt + std::chrono::seconds(int(kBlockSeconds));
+    // The sweep puts foot away, marked with where it was.
+    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && !sway.only(foot)->visible; }, 30)) << app.output();
+    ASSERT_EQ(sway.only(foot)->marks.size(), 1u);
+    std::printf("foot hidden %.0f ms after start\n", since(app.startedAt) * 1000);
+
+    // The user brings foot forward: the block screen covers it, full screen on its output, with the focus.
+    const auto broughtAt = std::chrono::steady_clock::now();
+    ASSERT_NE(sway.sway.command("[app_id=corve-blocked] focus").find("true"), std::string::npos);
+    const auto isBlockScreen = [](const AppWindow& w) {
+        return w.fullscreen && w.width == 1280 && w.height == 800 && w.focused;
+    };
+    const auto screen = AppOnWayland::waitForWindow([&] { return sway.desktop.windowsOf(pid); }, isBlockScreen, 15);
+    ASSERT_TRUE(screen) << AppOnWayland::describe(sway.desktop.windowsOf(pid)) << "\n" << app.output();
+    std::printf("block screen up %.0f ms after foot came forward\n", since(broughtAt) * 1000);
+
+    // Escape leaves the screen; foot is away again.
+    ASSERT_TRUE(sway.wtype({"-k", "Escape"}));
+    ASSERT_TRUE(waitUntil(
         [&] {
-            shown = session.window(app, "Stillwend");
-            return shown && shown->floating && shown->width == 980 && shown->height == 680;
+            const auto windows = sway.desktop.windowsOf(pid);
+            return std::none_of(windows.begin(), windows.end(), isBlockScreen) && sway.only(foot) &&
+                   !sway.only(foot)->visible;
         },
         15))
-        << (shown ? std::to_string(shown->width) + "x" + std::to_string(shown->height) +
-                        (shown->floating ? " floating" : " tiled")
-                  : "gone");
-    ASSERT_TRUE(waitFor([&] { return session.window(app, "Stillwend").value_or(SwayWindow{}).focused; }, 15));
-    // Nothing holds: Ctrl+Q quits at once.
-    ASSERT_TRUE(session.pressControl('q'));
-    EXPECT_EQ(exitStatus(app, 30), 0) << session.appOutput();
+        << AppOnWayland::describe(sway.desktop.windowsOf(pid));
 
-    // Set up: straight to the main window, tiled by sway over the output.
-    fs::create_directories(session.defaults().parent_path());
-    std::ofstream(session.defaults()) << "{\"corve.onboarded\": true, \"corve.notifications.asked\": true}";
-    startedAt = std::chrono::steady_clock::now();
-    app = session.startApp();
-    ASSERT_TRUE(waitFor([&] { return (shown = session.window(app, "Stillwend")).has_value(); }, 30))
-        << session.appOutput();
-    std::printf("main window in sway's tree %.2f s after start\n", since(startedAt));
-    EXPECT_TRUE(waitFor(
+    // Ctrl+Q in the main window (as a click there focuses it) while the block holds opens the quit
+    // flow's waiting room, a window of its own in front.
+    const auto isMain = [](const AppWindow& w) { return w.title == "Stillwend"; };
+    ASSERT_TRUE(waitUntil(
         [&] {
-            shown = session.window(app, "Stillwend");
-            return shown && !shown->floating && shown->width > 980;
+            const auto windows = sway.desktop.windowsOf(pid);
+            return windows.size() == 1 && isMain(windows.front());
         },
         15))
-        << "not the main window";
-    ASSERT_TRUE(waitFor([&] { return session.window(app, "Stillwend").value_or(SwayWindow{}).focused; }, 15));
-    ASSERT_TRUE(session.pressControl('q'));
-    EXPECT_EQ(exitStatus(app, 30), 0) << session.appOutput();
-    const std::string output = session.appOutput();
-    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+        << AppOnWayland::describe(sway.desktop.windowsOf(pid));
+    sway.sway.command("[pid=" + std::to_string(pid) + " title=\"^Stillwend$\"] focus");
+    ASSERT_TRUE(AppOnWayland::waitForWindow(
+        [&] { return sway.desktop.windowsOf(pid); }, [&](const AppWindow& w) { return isMain(w) && w.focused; }, 10));
+    ASSERT_TRUE(sway.desktop.pressControl('q'));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto windows = sway.desktop.windowsOf(pid);
+            return std::count_if(windows.begin(), windows.end(), isMain) == 2 &&
+                   std::any_of(windows.begin(), windows.end(),
+                               [&](const AppWindow& w) { return isMain(w) && w.focused && w.width > 0; });
+        },
+        15))
+        << AppOnWayland::describe(sway.desktop.windowsOf(pid));
+    std::printf("waiting room: %s\n", AppOnWayland::describe(sway.desktop.windowsOf(pid)).c_str());
+
+    // The app is killed and started again (by the user, or its watchdog first): the new run finds
+    // foot by its mark.
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(exitStatus(pid, 10), 128 + SIGKILL);
+    app.start();
+
+    // The block ends: foot comes back as it was, tiled on its workspace, without our mark; beside the
+    // main window, which came to that workspace meanwhile.
+    const double left = std::chrono::duration<double>(blockEnds - std::chrono::steady_clock::now()).count();
+    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, std::max(left, 0.0) + 30))
+        << app.output();
+    const SwayWindow after = *sway.only(foot);
+    EXPECT_EQ(after.workspace, before.workspace);
+    EXPECT_FALSE(after.window.floating);
+    EXPECT_EQ(after.window.height, before.window.height);
+    EXPECT_TRUE(after.marks.empty());
+    EXPECT_EQ(app.output().find("Sanitizer"), std::string::npos) << app.output();
 }
 
 } // namespace

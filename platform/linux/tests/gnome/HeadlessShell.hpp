@@ -93,6 +93,15 @@ public:
         return sent && tap(keysym);
     }
 
+    // Holds `modifier` (a keysym: Control_L is 0xffe3) down while `keysym` is pressed, as a shortcut,
+    // to a client in another process: a Shift goes first, as press() without `keysArrive` does.
+    bool pressWith(std::uint32_t modifier, std::uint32_t keysym) {
+        if (!failure_.empty() || !tap(kShift)) return false;
+        spin(0.3);
+        return call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), true}) && tap(keysym) &&
+               call("NotifyKeyboardKeysym", {QVariant::fromValue(modifier), false});
+    }
+
 private:
     static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
     static constexpr std::uint32_t kShift = 0xffe1;

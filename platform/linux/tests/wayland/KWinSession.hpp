@@ -198,6 +198,8 @@ private:
     bool startKWin(const std::string& program) {
         auto env = env_;
         env.push_back("KWIN_COMPOSE=Q"); // software painting: no GL needed
+        // Grants a test's clients KWin's restricted protocols, the fake input of KWinKeyboard among them.
+        env.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
         std::vector<std::string> argv{program, "--virtual", "--width", "1280", "--height", "800", "--socket", socket};
         // KWin starts the programs after its options once Xwayland is up, with DISPLAY set: this one
         // writes it down for the test.

@@ -187,7 +187,16 @@ TEST_F(SwayFixture, HiddenWindowsComeBackAsTheyWereAfterARestart) {
     subscription.reset();
     desktop.reset();
     open();
-    for (const auto& title : hidden) ASSERT_TRUE(desktop->workspace().application(pids[title])->isHidden) << title;
+    for (const auto& title : hidden) {
+        const auto app = desktop->workspace().application(pids[title]);
+        ASSERT_TRUE(app->isHidden && app->hiddenByUs) << title;
+    }
+    // One the user put in the scratchpad is theirs.
+    session.command(R"([title="^Other$"] move scratchpad)");
+    ASSERT_TRUE(waitUntil([&] { return desktop->workspace().application(pids["Other"])->isHidden; }, 5.0));
+    EXPECT_FALSE(desktop->workspace().application(pids["Other"])->hiddenByUs);
+    session.command(R"([title="^Other$"] scratchpad show, floating disable)");
+    ASSERT_TRUE(waitUntil([&] { return !desktop->workspace().application(pids["Other"])->isHidden; }, 5.0));
     // Shown back in the order they went (sway places a tiled window beside the one its workspace
     // focuses); the floating one first.
     for (const auto& title : {"Floating", "Tiled one", "Tiled two", "Tiled three"})
