@@ -22,6 +22,9 @@ public:
         options.title = "";
         options.minimumSize = size;
         window_ = std::make_unique<ui::qt::HostWindow>(runLoop, options, content_);
+        // Of one size, as a dialog: a tiling compositor floats it at that size instead of tiling it.
+        window_->setFrame({0, 0, size.width, size.height});
+        window_->setResizable(false);
         window_->setEnvironment(ui::Appearance::light, false);
         window_->setOnCloseRequest([close = std::move(onClose)] {
             if (close) close();

@@ -146,7 +146,7 @@ TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsI
         << AppOnWayland::describe(sway.desktop.windowsOf(pid));
 
     // Ctrl+Q in the main window (as a click there focuses it) while the block holds opens the quit
-    // flow's waiting room, a window of its own in front.
+    // flow's waiting room, a window of its own in front, floating at its own size as a dialog.
     const auto isMain = [](const AppWindow& w) { return w.title == "Stillwend"; };
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -164,7 +164,7 @@ TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsI
             const auto windows = sway.desktop.windowsOf(pid);
             return std::count_if(windows.begin(), windows.end(), isMain) == 2 &&
                    std::any_of(windows.begin(), windows.end(),
-                               [&](const AppWindow& w) { return isMain(w) && w.focused && w.width > 0; });
+                               [&](const AppWindow& w) { return isMain(w) && w.focused && w.floating && w.width > 0; });
         },
         15))
         << AppOnWayland::describe(sway.desktop.windowsOf(pid));
