@@ -24,6 +24,7 @@
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/gnome/GnomeShellDesktop.hpp"
 #include "platform/linux/gnome/GnomeShellExtension.hpp"
+#include "platform/linux/gnome/GnomeShellKeys.hpp"
 #include "platform/linux/tests/dbus/RecordingLogger.hpp"
 #include "platform/linux/tests/gnome/HeadlessShell.hpp"
 
@@ -325,6 +326,66 @@ TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEsca
     EXPECT_TRUE(frontmostIs(foot)); // no longer held
 }
 
+// Keys through the extension's own keyboard reach the window of the process found focused, and
+// none once another window has the focus.
+TEST_F(GnomeShellTest, ExtensionsKeyboardTypesOnlyIntoTheWindowFoundFocused) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    linux_backend::DesktopEntryIndex entries(linux_backend::DesktopEntryOptions{});
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    auto frontmostIs = [&](pid_t pid) {
+        return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == pid;
+    };
+    const auto keysFile = buses->dir / "keys.txt";
+    auto env = HeadlessShell::clientEnvironment();
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    const pid_t standin = buses->start({CORVE_STANDIN_PATH, "--title", "Keys", "--keys", keysFile.string()}, env);
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(standin).has_value(); }, 20));
+    desktop.activate(standin);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(standin); }, 10));
+
+    std::string whyNot;
+    auto keys = linux_backend::GnomeShellKeys::open(*buses->session, whyNot);
+    ASSERT_TRUE(keys) << whyNot;
+    const auto focused = keys->focusedWindow();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->pid, standin);
+    EXPECT_EQ(focused->title, "Keys");
+    const std::string text = "https://Example.org/a?b=1&c=\"x\"";
+    EXPECT_TRUE(keys->canType(text));
+    EXPECT_FALSE(keys->canType("caf\u00e9"));
+    auto stillFocused = [&] {
+        const auto now = keys->focusedWindow();
+        return now && now->pid == standin;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::focusAddress));
+    ASSERT_TRUE(keys->type(text, stillFocused));
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::pressReturn));
+    auto typed = [&] {
+        std::ifstream in(keysFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected = "^L" + text + "\n";
+    EXPECT_TRUE(waitUntil([&] { return typed() == expected; }, 10)) << typed();
+    std::printf("%zu keys arrived %.2f s after the first was sent\n", text.size() + 2, secondsSince(started));
+
+    // The focus moved after the check: the Shell sends nothing.
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20));
+    desktop.activate(foot);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
+    EXPECT_FALSE(keys->press(linux_backend::BrowserKeys::Chord::closeTab));
+    EXPECT_FALSE(keys->type("zzz", [] { return true; }));
+    desktop.activate(standin);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(standin); }, 10));
+    spin(1.0);
+    EXPECT_EQ(typed(), expected);
+}
+
 TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
     startWithExtension();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -341,6 +402,11 @@ TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
                           std::string(GnomeShellExtension::kObjectPath), "--method",
                           std::string(GnomeShellExtension::kInterface) + ".Close", std::to_string(foot)});
     EXPECT_NE(close.find("AccessDenied"), std::string::npos) << close;
+    const auto keys = outputOf(*buses, {"gdbus", "call", "--session", "--dest", kService.toStdString(),
+                                        "--object-path", std::string(GnomeShellExtension::kObjectPath), "--method",
+                                        std::string(GnomeShellExtension::kInterface) + ".SendKeys",
+                                        std::to_string(foot), "[(65, true), (65, false)]"});
+    EXPECT_NE(keys.find("AccessDenied"), std::string::npos) << keys;
     spin(1.0);
     EXPECT_FALSE(hasExited(foot));
     // One of the programs it answers, but in a mount namespace of its own (as any sandbox runs it):
