@@ -257,9 +257,6 @@ TEST_P(BrowserOnSway, ReplacesTheFrontTabThroughTheBrowsersOwnProgram) {
     AccessibleSway desktop;
     CORVE_REQUIRE_SWAY(desktop.session);
     if (!onPath(browserName(GetParam()))) GTEST_SKIP() << browserName(GetParam()) << " is not installed";
-    // On this keyboardless headless seat Chromium marks no window active and shows no new tab in
-    // front within the wait for its own program's address: not yet made to work here.
-    if (GetParam() == Browser::chromium) GTEST_SKIP() << "Chromium's keyless route is not working on headless sway yet";
     auto& ax = *desktop.ax;
     const pid_t pid = desktop.start(GetParam(), std::nullopt, true);
     ASSERT_TRUE(waitUntil([&] { return pageURL(ax, pid).find("page.html") != std::string::npos; }, 90))
