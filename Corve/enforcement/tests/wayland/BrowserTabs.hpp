@@ -1,26 +1,21 @@
-// The browser half of the enforcer end to end on a private headless KWin: Debian's Chromium, read over
-// AT-SPI and steered with keys through KWin's fake input (granted by the app's desktop entry, here
-// naming this test's program), by the model's one-second step; the other services are simulated.
+#pragma once
+// The browser half of the enforcer end to end on a Wayland desktop: what a test gives (the desktop's
+// backend, the reader with its keys, a way to start Chromium) and the run itself.
+
 #include "Corve/enforcement/Enforcer.hpp"
 #include "Corve/enforcement/tests/x11/DesktopServices.hpp"
 #include "Corve/shell/MacModel.hpp"
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/linux/AtspiAccessibility.hpp"
-#include "platform/linux/LinuxClocks.hpp"
+#include "platform/linux/DesktopBackend.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 #include "platform/linux/ProcTable.hpp"
-#include "platform/linux/QtRunLoop.hpp"
-#include "platform/linux/SchemeHandler.hpp"
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
-#include "platform/linux/kwin/KWinDesktop.hpp"
-#include "platform/linux/tests/browser/BrowserSession.hpp"
+#include "platform/linux/tests/QtWait.hpp"
 #include "platform/linux/tests/wayland/BrowserTree.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
-#include "platform/linux/tests/wayland/KWinSession.hpp"
-#include "platform/linux/tests/wayland/SwaySession.hpp"
-#include "platform/linux/wayland/FakeInputKeys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +27,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
-#include <future>
 #include <thread>
 #include <vector>
 
 namespace corve::testing {
-namespace {
 
-using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
 // Queues that can be waited on: accessibility work still under way as the test ends would otherwise
@@ -65,14 +58,44 @@ struct DrainableQueues : platform::QueueFactory {
     std::vector<std::shared_ptr<platform::SerialQueue>> made;
 };
 
-TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
-    platform::testing::KWinSession session;
-    CORVE_REQUIRE_KWIN(session);
-    if (!platform::testing::onPath("chromium")) GTEST_SKIP() << "chromium is not installed";
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
-    ScopedEnv data("XDG_DATA_HOME", (session.dir / "data").string());
-    ScopedEnv config("XDG_CONFIG_HOME", (session.dir / "config").string());
+// What a desktop gives the test: its backend, the reader with that desktop's keys, and a way to start
+// Chromium on a page.
+struct SteeredDesktop {
+    const char* name;
+    platform::linux_backend::DesktopBackend& desktop;
+    platform::linux_backend::AtspiAccessibility& ax;
+    platform::RunLoop& runLoop;
+    platform::Clocks& clocks;
+    platform::testing::CapturingLogger& logger;
+    std::function<pid_t(const std::string& page)> startChromium;
+};
 
+// Chromium's arguments for a page, with a profile in `dir`.
+inline std::vector<std::string> chromiumArguments(const std::filesystem::path& dir, const std::string& page) {
+    std::vector<std::string> argv{"chromium",
+                                  "--ozone-platform=wayland",
+                                  "--force-renderer-accessibility",
+                                  "--user-data-dir=" + (dir / "profile").string(),
+                                  "--password-store=basic",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--no-first-run",
+                                  "--no-default-browser-check",
+                                  page};
+    if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+    return argv;
+}
+
+// A harder block on the loopback site starts: Chromium's tab, showing it in front, goes to the block
+// page; the block ends: the tab comes back. The times are printed.
+inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
+    auto& runLoop = d.runLoop;
+    auto& clocks = d.clocks;
+    auto& logger = d.logger;
+    auto& desktopBackend = d.desktop;
+    auto* ax = &d.ax;
     // A loopback site.
     httplib::Server server;
     server.Get("/", [](const httplib::Request&, httplib::Response& response) {
@@ -88,54 +111,6 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
             thread.join();
         }
     } stop{server, serving};
-
-    std::vector<pid_t> started;
-    struct Ender {
-        std::vector<pid_t>& pids;
-        ~Ender() {
-            for (auto it = pids.rbegin(); it != pids.rend(); ++it) platform::testing::endTree(*it);
-        }
-    } ender{started};
-    auto env = session.clientEnvironment();
-    env.push_back("LANG=C.UTF-8");
-    started.push_back(platform::testing::spawnProgram({"/usr/libexec/dconf-service"}, env));
-    started.push_back(
-        platform::testing::spawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env));
-
-    platform::linux_backend::QtRunLoop runLoop;
-    platform::linux_backend::LinuxClocks clocks;
-    platform::testing::CapturingLogger logger;
-    platform::linux_backend::DesktopEntryOptions options;
-    options.dataFolders = {"/usr/share"};
-    platform::linux_backend::DesktopEntryIndex entries(options);
-    const auto environment = session.environment();
-    auto opening = platform::linux_backend::openKWinDesktop({environment, runLoop, clocks, logger, entries},
-                                                            *session.bus, *session.bus);
-    ASSERT_TRUE(opening.backend) << opening.reason;
-    auto& desktopBackend = *opening.backend;
-
-    std::error_code ignored;
-    const platform::linux_backend::SchemeHandler entry{"corve",
-                                                       "com.tembrook.corve.mac.desktop",
-                                                       "Stillwend",
-                                                       std::filesystem::read_symlink("/proc/self/exe", ignored),
-                                                       session.dir / "data/applications",
-                                                       session.dir / "mimeapps.list"};
-    ASSERT_FALSE(entry.install());
-    std::unique_ptr<platform::linux_backend::FakeInputKeys> keys;
-    std::string whyNot;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            keys = platform::linux_backend::FakeInputKeys::open((session.dir / "runtime" / session.socket).string(),
-                                                                {}, desktopBackend.focusReader(), whyNot);
-            return keys != nullptr;
-        },
-        10))
-        << whyNot;
-    platform::linux_backend::AtspiAccessibility::Buses buses;
-    buses.session = session.busAddress;
-    auto ax = platform::linux_backend::AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
-    ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15));
 
     SimulatedServices sim(runLoop);
     DrainableQueues queues;
@@ -159,7 +134,7 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
                                 sim.http,
                                 sim.keychain,
                                 scripts,
-                                *ax,
+                                d.ax,
                                 sim.haptics,
                                 logger,
                                 sim.catalogue,
@@ -169,20 +144,7 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
     Store(folder / "state.json").save(AppState{});
 
     const std::string page = "http://localhost:" + std::to_string(port) + "/";
-    std::vector<std::string> argv{"chromium",
-                                  "--ozone-platform=wayland",
-                                  "--force-renderer-accessibility",
-                                  "--user-data-dir=" + (session.dir / "profile").string(),
-                                  "--password-store=basic",
-                                  "--disable-background-networking",
-                                  "--disable-component-update",
-                                  "--disable-sync",
-                                  "--no-first-run",
-                                  "--no-default-browser-check",
-                                  page};
-    if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
-    const pid_t pid = platform::testing::spawnProgram(argv, env, -1, -1, (session.dir / "browser.log").c_str());
-    started.push_back(pid);
+    const pid_t pid = d.startChromium(page);
     ASSERT_TRUE(waitUntil([&] { return platform::testing::pageURL(*ax, pid) == page; }, 90))
         << "the page never showed: " << platform::testing::pageURL(*ax, pid);
     ASSERT_TRUE(waitUntil(
@@ -222,7 +184,7 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
             return shown.starts_with(blockPage);
         },
         30);
-    const double redirectSeconds = secondsSince(blockAt);
+    const double redirectSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockAt).count();
     if (!redirected)
         for (const auto& line : logger.lines) std::printf("log %s\n", line.c_str());
     ASSERT_TRUE(redirected) << "the tab shows " << shown;
@@ -242,13 +204,12 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
             return shown == page;
         },
         30);
-    const double restoreSeconds = secondsSince(endAt);
+    const double restoreSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - endAt).count();
     ASSERT_TRUE(restored) << "the tab shows " << shown;
-    std::printf("BrowserTabsOnKWin: redirected in %.2f s, restored in %.2f s\n", redirectSeconds, restoreSeconds);
+    std::printf("BrowserTabsOn%s: redirected in %.2f s, restored in %.2f s\n", d.name, redirectSeconds, restoreSeconds);
     model.reset();
     queues.drain();
     Calendar::unpinCurrent();
 }
 
-} // namespace
 } // namespace corve::testing
