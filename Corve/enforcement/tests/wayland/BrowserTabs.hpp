@@ -90,7 +90,6 @@ inline std::vector<std::string> chromiumArguments(const std::filesystem::path& d
 // A harder block on the loopback site starts: Chromium's tab, showing it in front, goes to the block
 // page; the block ends: the tab comes back. The times are printed.
 inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
-    Calendar::pinCurrent("Europe/Berlin", "en_US");
     auto& runLoop = d.runLoop;
     auto& clocks = d.clocks;
     auto& logger = d.logger;
@@ -165,7 +164,19 @@ inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
     services.blockPanel = &panel;
     services.stateFolder = folder;
     sim.defaults.setBool(MacModel::kOnboardedKey, true);
+    Calendar::pinCurrent("Europe/Berlin", "en_US");
     auto model = std::make_unique<MacModel>(os, services);
+    // Also when an assertion ends the run early: the model goes, and the reader's work still under
+    // way finishes, before the desktop it reads.
+    struct Ending {
+        std::unique_ptr<MacModel>& model;
+        DrainableQueues& queues;
+        ~Ending() {
+            model.reset();
+            queues.drain();
+            Calendar::unpinCurrent();
+        }
+    } ending{model, queues};
     model->markStarted();
     model->evaluate();
 
@@ -207,9 +218,6 @@ inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
     const double restoreSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - endAt).count();
     ASSERT_TRUE(restored) << "the tab shows " << shown;
     std::printf("BrowserTabsOn%s: redirected in %.2f s, restored in %.2f s\n", d.name, redirectSeconds, restoreSeconds);
-    model.reset();
-    queues.drain();
-    Calendar::unpinCurrent();
 }
 
 } // namespace corve::testing
