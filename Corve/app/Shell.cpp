@@ -55,6 +55,15 @@ std::filesystem::path ownExecutable() {
     return std::filesystem::read_symlink("/proc/self/exe", ignored);
 }
 
+// This program as the handler of corve: links, through our desktop entry.
+bool installLinkHandler() {
+    const auto failure = platform::linux_backend::SchemeHandler::forUser(
+                             "corve", BundleInfo::main().identifier() + ".desktop", "Stillwend", ownExecutable())
+                             .install();
+    if (failure) printLine("Corve: link handler not registered: " + *failure);
+    return !failure;
+}
+
 // A link among the arguments: anything with a scheme, as the desktop hands links over.
 bool isLink(const std::string& argument) {
     if (argument.empty() || argument.front() == '-') return false;
@@ -68,6 +77,8 @@ struct Shell::Impl {
     explicit Impl(ui::qt::Application& app) : application(app) {}
 
     ui::qt::Application& application;
+    // Our desktop entry is there before the backends start: under KWin it grants the keys they ask for.
+    bool handlerInstalled = installLinkHandler();
     platform::linux_backend::LinuxPlatform backends;
     platform::Platform platform = backends.platform();
     std::filesystem::path folder = applicationStateFolder(platform.files);
@@ -274,10 +285,6 @@ void Shell::launch(const std::vector<std::string>& arguments) {
                                                                          [&s](int) { s.requestQuit(); });
 
     const BundleInfo& info = BundleInfo::main();
-    if (auto failure = platform::linux_backend::SchemeHandler::forUser("corve", info.identifier() + ".desktop",
-                                                                       "Stillwend", ownExecutable())
-                           .install())
-        printLine("Corve: link handler not registered: " + *failure);
 
     AppDelegate::Services services;
     Enforcer::Links links;

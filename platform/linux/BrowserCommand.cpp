@@ -62,18 +62,40 @@ std::optional<std::vector<std::string>> browserArguments(const std::string& prog
     // An address that begins like an option would be read as one.
     if (url.empty() || url.front() == '-' || program.empty() || program.front() != '/') return std::nullopt;
     std::vector<std::string> arguments{program};
-    for (std::size_t i = 1; i < commandLine.size(); ++i) {
-        const std::string& argument = commandLine[i];
+    // A browser that rewrote its process title (Chromium) leaves its arguments as one field joined
+    // by spaces, padded with spaces: split there (an argument holding a space is not told apart).
+    std::vector<std::string> split;
+    if (commandLine.size() == 1 && commandLine.front().find(' ') != std::string::npos) {
+        std::string_view rest = commandLine.front();
+        while (!rest.empty()) {
+            const auto space = rest.find(' ');
+            if (space != 0) split.emplace_back(rest.substr(0, space));
+            if (space == std::string_view::npos) break;
+            rest.remove_prefix(space + 1);
+        }
+    }
+    const auto& words = split.empty() ? commandLine : split;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& argument = words[i];
         if (argument.empty() || argument.front() != '-' || argument == "-" || argument == "--") continue;
         const bool takesValue = std::find(kTakesValue.begin(), kTakesValue.end(), argument) != kTakesValue.end();
         if (!leftOut(argument)) {
             arguments.push_back(argument);
-            if (takesValue && i + 1 < commandLine.size()) arguments.push_back(commandLine[i + 1]);
+            if (takesValue && i + 1 < words.size()) arguments.push_back(words[i + 1]);
         }
         if (takesValue) ++i;
     }
     arguments.push_back(url);
     return arguments;
+}
+
+std::vector<std::string> commandEnvironment(std::vector<std::string> read) {
+    const bool told = std::any_of(read.begin(), read.end(),
+                                  [](const std::string& e) { return e.find('=') != std::string::npos; });
+    if (told) return read;
+    std::vector<std::string> own;
+    for (char** e = environ; e && *e; ++e) own.emplace_back(*e);
+    return own;
 }
 
 std::optional<BrowserCommand> browserCommand(std::int32_t pid, const std::string& url) {
@@ -90,7 +112,7 @@ std::optional<BrowserCommand> browserCommand(std::int32_t pid, const std::string
     if (!commandLine || commandLine->empty() || !environment) return std::nullopt;
     auto arguments = browserArguments(program.string(), *commandLine, url);
     if (!arguments) return std::nullopt;
-    return BrowserCommand{std::move(*arguments), std::move(*environment)};
+    return BrowserCommand{std::move(*arguments), commandEnvironment(std::move(*environment))};
 }
 
 bool startBrowserCommand(const BrowserCommand& command, std::string& failure) {

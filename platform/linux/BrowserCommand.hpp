@@ -24,6 +24,10 @@ std::optional<std::vector<std::string>> browserArguments(const std::string& prog
                                                          const std::vector<std::string>& commandLine,
                                                          const std::string& url);
 
+// The environment read from a browser's /proc, or this process's own (the same session's) where
+// the browser left none to read (Chromium moves its environment to make room for its title).
+std::vector<std::string> commandEnvironment(std::vector<std::string> read);
+
 // The command for a process of this user; none when /proc does not tell it.
 std::optional<BrowserCommand> browserCommand(std::int32_t pid, const std::string& url);
 

@@ -62,9 +62,27 @@ CompositorDesktop::CompositorDesktop(std::unique_ptr<CompositorConnection> conne
     opened_ = true;
 }
 
-CompositorDesktop::~CompositorDesktop() = default;
+CompositorDesktop::~CompositorDesktop() {
+    std::lock_guard lock(focusRecord_->mutex);
+    focusRecord_->window.reset();
+}
 
 std::int32_t CompositorDesktop::ownPID() const { return static_cast<std::int32_t>(::getpid()); }
+
+void CompositorDesktop::recordFocus() {
+    std::optional<FocusedWindow> focused;
+    for (const auto& w : state_.windows)
+        if (w.focused) focused = FocusedWindow{w.pid, w.title};
+    std::lock_guard lock(focusRecord_->mutex);
+    focusRecord_->window = std::move(focused);
+}
+
+std::function<std::optional<FocusedWindow>()> CompositorDesktop::focusReader() {
+    return [record = focusRecord_]() -> std::optional<FocusedWindow> {
+        std::lock_guard lock(record->mutex);
+        return record->window;
+    };
+}
 
 void CompositorDesktop::refresh() {
     if (!connection_->isReady()) return;
@@ -75,6 +93,7 @@ void CompositorDesktop::refresh() {
         logger_.log(LogLevel::warning, kCategory,
                     "the compositor stopped answering: the workspace and the window list are unavailable");
         state_ = {};
+        recordFocus();
         apps_.clear();
         order_.clear();
         frontmost_.reset();
@@ -86,6 +105,7 @@ void CompositorDesktop::refresh() {
         logger_.log(LogLevel::info, kCategory, "the compositor answers again: the workspace is back");
     }
     state_ = std::move(*state);
+    recordFocus();
     // A window put away while it had the focus: where the focus went next is the compositor's pick,
     // not the user's, and the panel takes it back. Until it has, the pick is not told as the front
     // app: the panel's owner would take it for the user leaving (its word can come after the

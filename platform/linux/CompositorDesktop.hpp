@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -119,6 +120,7 @@ public:
     WindowServer& windowServer() override { return *this; }
     InputIdle& inputIdle() override { return *idle_; }
     PanelHost* panelHost() override { return this; }
+    std::function<std::optional<FocusedWindow>()> focusReader() override;
 
     bool isAvailable() const override { return alive_ && ready_; }
     std::vector<RunningApp> runningApplications() const override;
@@ -178,6 +180,13 @@ private:
     bool started_ = false; // applications of the first reading were not launched now: no event
     bool opened_ = false;  // the constructor has returned: a first reading after it is logged
     CompositorState state_;
+    // The focused window of the last reading, for readers on other threads.
+    struct FocusRecord {
+        std::mutex mutex;
+        std::optional<FocusedWindow> window;
+    };
+    std::shared_ptr<FocusRecord> focusRecord_ = std::make_shared<FocusRecord>();
+    void recordFocus();
     std::map<std::int32_t, RunningApp> apps_;
     std::vector<std::int32_t> order_;
     std::optional<std::int32_t> frontmost_;

@@ -13,6 +13,7 @@
 #include "platform/RunLoop.hpp"
 #include "platform/WindowServer.hpp"
 #include "platform/Workspace.hpp"
+#include "platform/linux/BrowserKeys.hpp"
 
 namespace platform::linux_backend {
 
@@ -50,6 +51,10 @@ public:
     virtual InputIdle& inputIdle() = 0;
     // None where the program places and focuses its own windows (X11).
     virtual PanelHost* panelHost() = 0;
+    // Which window has the keyboard focus, as this backend last heard it, for any thread and for
+    // as long as the reader is kept (the backend may be gone: none then). None where the backend
+    // keeps no such record.
+    virtual std::function<std::optional<FocusedWindow>()> focusReader() { return {}; }
 };
 
 // What a backend is opened with. The entries name running applications by their desktop entries;

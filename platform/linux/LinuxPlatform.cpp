@@ -1,5 +1,8 @@
 #include "platform/linux/LinuxPlatform.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/AutostartLoginItem.hpp"
 #include "platform/linux/CompositorDesktop.hpp"
@@ -22,29 +25,53 @@
 #include "platform/linux/Unavailable.hpp"
 #include "platform/linux/WatchdogAgent.hpp"
 #include "platform/linux/X11Desktop.hpp"
+#include "platform/linux/gnome/GnomeShellKeys.hpp"
 #include "platform/linux/hyprland/HyprlandDesktop.hpp"
 #include "platform/linux/wayland/CompositorFocus.hpp"
+#include "platform/linux/wayland/FakeInputKeys.hpp"
 #include "platform/linux/wayland/VirtualKeyboardKeys.hpp"
 
 namespace platform::linux_backend {
 
 namespace {
 
+// The keyboard layout KWin has now: KDE's layout settings, at the layout KWin says is in use.
+KeymapNames kwinKeymap() {
+    std::size_t current = 0;
+    auto ask = QDBusMessage::createMethodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout");
+    const auto reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage) current = reply.arguments().value(0).toUInt();
+    return plasmaKeymapNames(posix::read(configHome() / "kxkbrc").value_or(""), current);
+}
+
 // Under Wayland keys reach a browser only through the compositor's own route for them: the
-// virtual-keyboard protocol under sway and Hyprland, which also tell which window has the focus.
+// virtual-keyboard protocol under sway and Hyprland, which also tell which window has the focus,
+// fake input under KWin, whose focus our script reports, and our Shell extension's keyboard under
+// GNOME. Without them, the keyless route.
 std::unique_ptr<AtspiAccessibility> openWaylandAccessibility(const SessionEnvironment& environment, SessionKind kind,
-                                                             Logger& logger) {
+                                                             DesktopBackend* desktop, Logger& logger) {
     const auto buses = AtspiAccessibility::Buses::current();
-    VirtualKeyboardKeys::FocusReader focus;
+    std::function<std::optional<FocusedWindow>()> focus;
     if (kind == SessionKind::sway && environment.swaySocket)
         focus = [socket = *environment.swaySocket] { return swayFocusedWindow(socket); };
     if (kind == SessionKind::hyprland)
         if (auto folder = hyprlandSocketFolder(environment))
             focus = [folder = *folder] { return hyprlandFocusedWindow(folder); };
+    if (kind == SessionKind::kwin && desktop) focus = desktop->focusReader();
+    if (kind == SessionKind::gnome) {
+        std::string whyNot;
+        if (auto keys = GnomeShellKeys::open(QDBusConnection::sessionBus(), whyNot))
+            return AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
+        logger.log(LogLevel::warning, "accessibility", "no keys for browsers: " + whyNot);
+    }
     if (focus) {
         std::string whyNot;
-        if (auto keys = VirtualKeyboardKeys::open(environment.waylandDisplay, std::move(focus), whyNot))
-            return AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
+        std::unique_ptr<BrowserKeys> keys;
+        if (kind == SessionKind::kwin)
+            keys = FakeInputKeys::open(environment.waylandDisplay, kwinKeymap(), std::move(focus), whyNot);
+        else
+            keys = VirtualKeyboardKeys::open(environment.waylandDisplay, std::move(focus), whyNot);
+        if (keys) return AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
         logger.log(LogLevel::warning, "accessibility", "no keys for browsers: " + whyNot);
     }
     return AtspiAccessibility::openWithoutKeys(buses, logger);
@@ -87,7 +114,7 @@ struct LinuxPlatform::Parts {
     // desktop's own route for them; none without any display.
     std::unique_ptr<AtspiAccessibility> atspi =
         sessionEnvironment.isWayland()
-            ? openWaylandAccessibility(sessionEnvironment, session.kind, logger)
+            ? openWaylandAccessibility(sessionEnvironment, session.kind, session.backend.get(), logger)
             : AtspiAccessibility::open(X11Environment::current(), AtspiAccessibility::Buses::current(), logger);
     // The session's services over D-Bus; without a bus each answers as unavailable by itself.
     DBusNotificationCenter notifications{runLoop, QDBusConnection::sessionBus(), logger};

@@ -37,7 +37,10 @@ std::string SchemeHandler::entryText() const {
            scheme +
            ";\n"
            "NoDisplay=true\n"
-           "Terminal=false\n";
+           "Terminal=false\n"
+           // KWin offers its fake keyboard only to a program whose entry asks for it: the keys that
+           // send a blocked browser tab to the block page.
+           "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
 }
 
 std::string SchemeHandler::mimeappsText(std::string_view current) const {

@@ -10,6 +10,7 @@ namespace platform::linux_backend {
 // Makes this program the desktop's handler of a URL scheme, so that links of that scheme arrive
 // as its arguments: a desktop entry in $XDG_DATA_HOME/applications naming the scheme's MIME type
 // and the program with %u, and that entry as the scheme's default in $XDG_CONFIG_HOME/mimeapps.list.
+// The entry also carries the program's grant of KWin's fake input.
 struct SchemeHandler {
     std::string scheme;    // "corve"
     std::string desktopId; // "com.tembrook.corve.mac.desktop"

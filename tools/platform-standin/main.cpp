@@ -5,9 +5,12 @@
 //   --skip-taskbar     asks to be left out of taskbars
 //   --title TEXT       the window title (default "Stand-in")
 //   --app-id ID        the application id a Wayland compositor is told (its desktop file name)
+//   --keys FILE        appends the keys it receives to FILE as typed text: Return as a new line,
+//                      a Control chord as ^ and its letter
 #include <QtGui/qguiapplication_platform.h>
 #include <QByteArray>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -23,8 +26,25 @@ namespace {
 class StandinWindow : public QRasterWindow {
 public:
     bool refuseClose = false;
+    std::string keysFile;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (keysFile.empty()) return;
+        std::string typed;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = "\n";
+        else if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            typed = std::string("^") + static_cast<char>('A' + (event->key() - Qt::Key_A));
+        else if (!(event->modifiers() & Qt::ControlModifier))
+            typed = event->text().toStdString();
+        if (typed.empty()) return;
+        if (std::FILE* file = std::fopen(keysFile.c_str(), "a")) {
+            std::fputs(typed.c_str(), file);
+            std::fclose(file);
+        }
+    }
+
     bool event(QEvent* event) override {
         if (event->type() == QEvent::Close && refuseClose) {
             event->ignore();
@@ -82,6 +102,8 @@ int main(int argc, char** argv) {
             skipTaskbar = true;
         } else if (arg == "--title" && i + 1 < argc) {
             title = argv[++i];
+        } else if (arg == "--keys" && i + 1 < argc) {
+            window.keysFile = argv[++i];
         } else if (arg == "--app-id" && i + 1 < argc) {
             QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[++i]));
         } else {

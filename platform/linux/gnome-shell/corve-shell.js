@@ -36,6 +36,11 @@ const INTERFACE_XML = `<node>
       <arg type="b" name="held" direction="out"/>
     </method>
     <method name="Withdraw"/>
+    <method name="SendKeys">
+      <arg type="u" name="pid" direction="in"/>
+      <arg type="a(ub)" name="keys" direction="in"/>
+      <arg type="b" name="sent" direction="out"/>
+    </method>
     <signal name="FrontmostChanged"><arg type="${FOCUS}" name="window"/></signal>
     <signal name="WindowsChanged"/>
   </interface>
@@ -150,7 +155,7 @@ class Callers {
 }
 
 export class CorveShellService {
-    // `lib`: {Gio, GLib, Meta, Shell, Main, global}; `metadata`: the extension's metadata, whose
+    // `lib`: {Gio, GLib, Meta, Shell, Clutter, Main, global}; `metadata`: the extension's metadata, whose
     // "version" is the revision programs ask for and "programs" the program files it answers.
     constructor(lib, metadata) {
         this._lib = lib;
@@ -167,6 +172,7 @@ export class CorveShellService {
         this._hold = null; // {pid, title, monitor}
         this._holdSource = 0;
         this._hidFocused = null; // a window minimized for a caller while it had the focus, until it has not
+        this._keyboard = null;
     }
 
     start() {
@@ -195,6 +201,13 @@ export class CorveShellService {
         this._connect(display, 'workareas-changed', () => this._changed());
         for (const window of this._allWindows()) this._watchWindow(window);
         this._focusMoved();
+        // The keyboard our callers' keys go through, made now and kept: the seat drops the first keys
+        // of a keyboard made just before them.
+        const {Clutter} = this._lib;
+        if (Clutter) {
+            const seat = Clutter.get_default_backend().get_default_seat();
+            this._keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+        }
         this._nameId = Gio.bus_own_name_on_connection(this._bus, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);
     }
 
@@ -215,6 +228,7 @@ export class CorveShellService {
         this._callers?.stop();
         this._subscribers.clear();
         this._hold = null;
+        this._keyboard = null;
     }
 
     // Every method answers only after the caller passed the check; a refusal is a D-Bus error.
@@ -248,6 +262,7 @@ export class CorveShellService {
                 if (this._hold && this._hold.pid === pid) this._release();
                 return null;
             },
+            SendKeys: ([pid, keys]) => new GLib.Variant('(b)', [this._sendKeys(pid, keys)]),
         };
         for (const [name, method] of Object.entries(methods)) {
             this[`${name}Async`] = (params, invocation) => {
@@ -442,6 +457,20 @@ export class CorveShellService {
             if (window && this._global.display.get_focus_window() !== window) this._lib.Main.activateWindow(window);
             return GLib.SOURCE_REMOVE;
         });
+    }
+
+    // Keys by keysym, in order, only while a window of `pid` has the focus: checked here, in the
+    // Shell's own turn, so the focus cannot move between the check and the keys. The seat finds each
+    // keysym's key in the layout in use; one it has no key for is not typed.
+    _sendKeys(pid, keys) {
+        const {Clutter, GLib} = this._lib;
+        const focus = this._global.display.get_focus_window();
+        if (!this._keyboard || !focus || !(pid > 0) || focus.get_pid() !== pid) return false;
+        for (const [keysym, pressed] of keys) {
+            this._keyboard.notify_keyval(GLib.get_monotonic_time(), keysym,
+                pressed ? Clutter.KeyState.PRESSED : Clutter.KeyState.RELEASED);
+        }
+        return true;
     }
 
     _release() {

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/linux/BrowserCommand.hpp"
@@ -26,6 +28,11 @@ TEST(BrowserCommand, KeepsTheOptionsThatPickTheProfileAndDropsWhatWouldStartAnot
          {"/usr/lib/chromium/chromium", "--user-data-dir=/p", "--ozone-platform=wayland", "https://a.example/"},
          url,
          Args{"/usr/lib/chromium/chromium", "--user-data-dir=/p", "--ozone-platform=wayland", url}},
+        {"Chromium after it rewrote its title",
+         "/usr/lib/chromium/chromium",
+         {"/usr/lib/chromium/chromium --no-sandbox --user-data-dir=/p  --ozone-platform=wayland https://a.example/   "},
+         url,
+         Args{"/usr/lib/chromium/chromium", "--no-sandbox", "--user-data-dir=/p", "--ozone-platform=wayland", url}},
         {"Firefox with a profile folder and no remote",
          "/usr/lib/firefox-esr/firefox-esr",
          {"firefox-esr", "--no-remote", "--profile", "/p/x", "file:///page.html"},
@@ -53,6 +60,12 @@ TEST(BrowserCommand, ReadsARunningProcessOfThisUser) {
     EXPECT_EQ(command->arguments.back(), "https://a.example/");
     EXPECT_FALSE(command->environment.empty());
     EXPECT_FALSE(browserCommand(0, "https://a.example/"));
+
+    // An environment that cannot be read (only the NULs Chromium left) is this process's own.
+    const auto own = commandEnvironment({"", "", ""});
+    ASSERT_TRUE(std::getenv("PATH"));
+    EXPECT_NE(std::find(own.begin(), own.end(), std::string("PATH=") + std::getenv("PATH")), own.end());
+    EXPECT_EQ(commandEnvironment({"A=1"}), std::vector<std::string>{"A=1"});
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/wayland/KeymapTable.hpp"
 #include "platform/linux/wayland/virtual-keyboard-client.h"
 
 namespace platform::linux_backend {
@@ -57,49 +58,6 @@ struct VirtualKeyboardKeys::Impl {
             wl_display_flush(display);
             wl_display_disconnect(display);
         }
-        if (keymap) xkb_keymap_unref(keymap);
-        if (context) xkb_context_unref(context);
-    }
-
-    // The keymap's keys by character: plain ones win over shifted ones.
-    void learnKeys() {
-        const auto shiftIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-        const auto controlIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
-        if (shiftIndex != XKB_MOD_INVALID) shift = 1u << shiftIndex;
-        if (controlIndex != XKB_MOD_INVALID) control = 1u << controlIndex;
-        const auto last = xkb_keymap_max_keycode(keymap);
-        for (auto code = xkb_keymap_min_keycode(keymap); code <= last && code >= kEvdevOffset; ++code) {
-            // Only the first layout: level 0 plain, level 1 with Shift alone.
-            for (xkb_level_index_t level = 0; level < 2 && level < xkb_keymap_num_levels_for_key(keymap, code, 0);
-                 ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms) != 1) continue;
-                xkb_mod_mask_t masks[8];
-                const auto count = xkb_keymap_key_get_mods_for_level(keymap, code, 0, level, masks, 8);
-                const xkb_mod_mask_t wanted = level == 0 ? 0 : shift;
-                if (level == 1 && !shift) continue;
-                if (std::find(masks, masks + count, wanted) == masks + count) continue;
-                byKeysym.try_emplace(syms[0], code, level == 1);
-                if (const auto cp = xkb_keysym_to_utf32(syms[0]); cp != 0) {
-                    auto [it, inserted] = byCharacter.try_emplace(cp, code, level == 1);
-                    if (!inserted && it->second.second && level == 0) it->second = {code, false};
-                }
-            }
-        }
-    }
-
-    std::optional<std::vector<std::pair<xkb_keycode_t, bool>>> strokesFor(std::string_view utf8) const {
-        auto points = utf8CodePoints(utf8);
-        if (!points) return std::nullopt;
-        std::vector<std::pair<xkb_keycode_t, bool>> strokes;
-        for (const auto cp : *points) {
-            // Control characters have no key to type them.
-            if (cp < 0x20 || cp == 0x7f) return std::nullopt;
-            auto it = byCharacter.find(cp);
-            if (it == byCharacter.end()) return std::nullopt;
-            strokes.push_back(it->second);
-        }
-        return strokes;
     }
 
     std::uint32_t now() const {
@@ -124,12 +82,7 @@ struct VirtualKeyboardKeys::Impl {
     wl_registry* registry = nullptr;
     Globals globals;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
-    xkb_context* context = nullptr;
-    xkb_keymap* keymap = nullptr;
-    xkb_mod_mask_t shift = 0;
-    xkb_mod_mask_t control = 0;
-    std::map<std::uint32_t, std::pair<xkb_keycode_t, bool>> byCharacter;
-    std::map<xkb_keysym_t, std::pair<xkb_keycode_t, bool>> byKeysym;
+    std::optional<KeymapTable> keys;
     FocusReader focus;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -157,27 +110,23 @@ std::unique_ptr<VirtualKeyboardKeys> VirtualKeyboardKeys::open(const std::option
         whyNot = "the compositor has no seat";
         return nullptr;
     }
-    impl->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     // The environment's defaults (XKB_DEFAULT_RULES, _LAYOUT …), else the library's own.
-    const xkb_rule_names names{};
-    impl->keymap =
-        impl->context ? xkb_keymap_new_from_names(impl->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    char* text = impl->keymap ? xkb_keymap_get_as_string(impl->keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
-    if (!text) {
+    impl->keys = KeymapTable::build({});
+    const std::string text = impl->keys ? impl->keys->text() : std::string();
+    if (text.empty()) {
         whyNot = "no keymap could be built";
         return nullptr;
     }
-    const std::size_t size = std::strlen(text) + 1;
+    const std::size_t size = text.size() + 1;
     const int fd = ::memfd_create("corve-keymap", MFD_CLOEXEC);
     bool written = fd >= 0;
     for (std::size_t done = 0; written && done < size;) {
-        const auto n = ::write(fd, text + done, size - done);
+        const auto n = ::write(fd, text.c_str() + done, size - done);
         if (n <= 0)
             written = false;
         else
             done += static_cast<std::size_t>(n);
     }
-    std::free(text);
     if (!written || size > 0xffffffffu) {
         if (fd >= 0) ::close(fd);
         whyNot = "the keymap could not be handed over";
@@ -192,7 +141,6 @@ std::unique_ptr<VirtualKeyboardKeys> VirtualKeyboardKeys::open(const std::option
         whyNot = "the compositor refused the virtual keyboard";
         return nullptr;
     }
-    impl->learnKeys();
     return std::unique_ptr<VirtualKeyboardKeys>(new VirtualKeyboardKeys(std::move(impl)));
 }
 
@@ -205,12 +153,12 @@ std::optional<FocusedWindow> VirtualKeyboardKeys::focusedWindow() {
 
 bool VirtualKeyboardKeys::canType(std::string_view utf8) {
     std::lock_guard lock(impl_->mutex);
-    return impl_->strokesFor(utf8).has_value();
+    return impl_->keys->strokesFor(utf8).has_value();
 }
 
 bool VirtualKeyboardKeys::type(std::string_view utf8, const std::function<bool()>& stillAllowed) {
     std::unique_lock lock(impl_->mutex);
-    auto strokes = impl_->strokesFor(utf8);
+    auto strokes = impl_->keys->strokesFor(utf8);
     if (!strokes) return false;
     for (std::size_t start = 0; start < strokes->size(); start += kChunk) {
         if (start > 0) {
@@ -222,7 +170,7 @@ bool VirtualKeyboardKeys::type(std::string_view utf8, const std::function<bool()
         }
         for (std::size_t i = start; i < std::min(strokes->size(), start + kChunk); ++i) {
             const auto [code, shifted] = (*strokes)[i];
-            if (shifted) impl_->modifiers(impl_->shift);
+            if (shifted) impl_->modifiers(impl_->keys->shiftMask());
             impl_->key(code, true);
             impl_->key(code, false);
             if (shifted) impl_->modifiers(0);
@@ -238,12 +186,12 @@ bool VirtualKeyboardKeys::press(Chord chord) {
                              : chord == Chord::selectAll    ? XKB_KEY_a
                              : chord == Chord::focusAddress ? XKB_KEY_l
                                                             : XKB_KEY_w;
-    const auto found = impl_->byKeysym.find(sym);
+    const auto found = impl_->keys->keyFor(sym);
     const bool withControl = chord != Chord::pressReturn;
-    if (found == impl_->byKeysym.end() || found->second.second || (withControl && !impl_->control)) return false;
-    if (withControl) impl_->modifiers(impl_->control);
-    impl_->key(found->second.first, true);
-    impl_->key(found->second.first, false);
+    if (!found || found->shifted || (withControl && !impl_->keys->controlMask())) return false;
+    if (withControl) impl_->modifiers(impl_->keys->controlMask());
+    impl_->key(found->code, true);
+    impl_->key(found->code, false);
     if (withControl) impl_->modifiers(0);
     return impl_->sync();
 }

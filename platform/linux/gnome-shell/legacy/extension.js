@@ -1,7 +1,7 @@
 // Stillwend's Shell extension in the form GNOME Shell 43 and 44 load: a script whose init()
 // returns the object the Shell enables and disables. The logic is the shared module beside it.
 /* exported init */
-const {Gio, GLib, Meta, Shell} = imports.gi;
+const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
 const Main = imports.ui.main;
 
 class CorveShellExtension {
@@ -18,7 +18,7 @@ class CorveShellExtension {
         const uri = this._extension.dir.get_child('corve-shell.js').get_uri();
         import(uri).then(shared => {
             if (generation !== this._generation) return;
-            this._service = new shared.CorveShellService({Gio, GLib, Meta, Shell, Main, global}, this._extension.metadata);
+            this._service = new shared.CorveShellService({Gio, GLib, Meta, Shell, Clutter, Main, global}, this._extension.metadata);
             this._service.start();
         }).catch(e => logError(e, 'Stillwend'));
     }

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -17,15 +18,19 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/DesktopEntries.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
 #include "platform/linux/gnome/GnomeShellDesktop.hpp"
 #include "platform/linux/gnome/GnomeShellExtension.hpp"
+#include "platform/linux/gnome/GnomeShellKeys.hpp"
 #include "platform/linux/tests/dbus/RecordingLogger.hpp"
 #include "platform/linux/tests/gnome/HeadlessShell.hpp"
+#include "platform/linux/tests/wayland/BrowserTree.hpp"
 
 namespace platform::testing {
 namespace {
@@ -34,6 +39,20 @@ using linux_backend::GnomeShellDesktop;
 using linux_backend::GnomeShellExtension;
 
 const QString kService = "com.tembrook.corve.mac.Shell";
+
+// Ends a process we started and then what it left behind (a browser's helpers), each by pid.
+void endTree(pid_t pid) {
+    const auto left = descendantsOf(pid);
+    endProcess(pid);
+    // No longer our children: asked by signal, then killed after a grace period.
+    for (const pid_t child : left) ::kill(child, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    for (const pid_t child : left) {
+        while (::kill(child, 0) == 0 && secondsSince(start) < 3.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (::kill(child, 0) == 0) ::kill(child, SIGKILL);
+    }
+}
 
 // Runs a program to its end with the buses' environment; its standard output and error together.
 std::string outputOf(PrivateBuses& buses, const std::vector<std::string>& argv,
@@ -325,6 +344,145 @@ TEST_F(GnomeShellTest, BlockPanelIsHeldFullScreenOverTheBlockedAppAndLetGoOnEsca
     EXPECT_TRUE(frontmostIs(foot)); // no longer held
 }
 
+// Keys through the extension's own keyboard reach the window of the process found focused, and
+// none once another window has the focus.
+TEST_F(GnomeShellTest, ExtensionsKeyboardTypesOnlyIntoTheWindowFoundFocused) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    linux_backend::DesktopEntryIndex entries(linux_backend::DesktopEntryOptions{});
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    auto frontmostIs = [&](pid_t pid) {
+        return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == pid;
+    };
+    const auto keysFile = buses->dir / "keys.txt";
+    auto env = HeadlessShell::clientEnvironment();
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    const pid_t standin = buses->start({CORVE_STANDIN_PATH, "--title", "Keys", "--keys", keysFile.string()}, env);
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(standin).has_value(); }, 20));
+    desktop.activate(standin);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(standin); }, 10));
+
+    std::string whyNot;
+    auto keys = linux_backend::GnomeShellKeys::open(*buses->session, whyNot);
+    ASSERT_TRUE(keys) << whyNot;
+    const auto focused = keys->focusedWindow();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->pid, standin);
+    EXPECT_EQ(focused->title, "Keys");
+    const std::string text = "https://Example.org/a?b=1&c=\"x\"";
+    EXPECT_TRUE(keys->canType(text));
+    EXPECT_FALSE(keys->canType("caf\u00e9"));
+    auto stillFocused = [&] {
+        const auto now = keys->focusedWindow();
+        return now && now->pid == standin;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::focusAddress));
+    ASSERT_TRUE(keys->type(text, stillFocused));
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::pressReturn));
+    auto typed = [&] {
+        std::ifstream in(keysFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected = "^L" + text + "\n";
+    EXPECT_TRUE(waitUntil([&] { return typed() == expected; }, 10)) << typed();
+    std::printf("%zu keys arrived %.2f s after the first was sent\n", text.size() + 2, secondsSince(started));
+
+    // The focus moved after the check: the Shell sends nothing.
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20));
+    desktop.activate(foot);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
+    EXPECT_FALSE(keys->press(linux_backend::BrowserKeys::Chord::closeTab));
+    EXPECT_FALSE(keys->type("zzz", [] { return true; }));
+    desktop.activate(standin);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(standin); }, 10));
+    spin(1.0);
+    EXPECT_EQ(typed(), expected);
+}
+
+// A browser on the Shell, read over the accessibility bus: the block page's address is typed into
+// its address field through the extension's keyboard as under X11, and nothing once another window
+// has the focus.
+TEST_F(GnomeShellTest, ABrowsersAddressIsTypedThroughTheExtensionsKeyboard) {
+    if (!programExists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed (scripts/bootstrap installs it)";
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::vector<pid_t> started;
+    struct Ender {
+        std::vector<pid_t>& pids;
+        ~Ender() {
+            for (auto it = pids.rbegin(); it != pids.rend(); ++it) endTree(*it);
+        }
+    } ender{started};
+    auto env = HeadlessShell::clientEnvironment();
+    env.push_back("LANG=C.UTF-8");
+    started.push_back(buses->start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env));
+    linux_backend::QtRunLoop runLoop;
+    linux_backend::LinuxClocks clocks;
+    RecordingLogger logger;
+    linux_backend::DesktopEntryIndex entries(linux_backend::DesktopEntryOptions{});
+    GnomeShellDesktop desktop(*buses->session, runLoop, clocks, logger, entries, WorkspaceSetup::none);
+    std::string whyNot;
+    auto keys = linux_backend::GnomeShellKeys::open(*buses->session, whyNot);
+    ASSERT_TRUE(keys) << whyNot;
+    linux_backend::AtspiAccessibility::Buses axBuses;
+    axBuses.session = buses->sessionAddress;
+    auto ax = linux_backend::AtspiAccessibility::openWithKeys(std::move(keys), axBuses, logger);
+    ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15)) << "the accessibility switch did not turn on";
+
+    const auto pages = buses->dir / "pages";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages / "page.html") << "<html><head><title>Loopback page</title></head><body>Page</body></html>";
+    std::ofstream(pages / "blocked.html") << "<html><head><title>Blocked page</title></head><body>Blocked</body></html>";
+    std::vector<std::string> argv{"chromium",
+                                  "--ozone-platform=wayland",
+                                  "--force-renderer-accessibility",
+                                  "--user-data-dir=" + (buses->dir / "profile").string(),
+                                  "--password-store=basic",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--no-first-run",
+                                  "--no-default-browser-check",
+                                  "file://" + (pages / "page.html").string()};
+    if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+    const pid_t pid = buses->start(argv, env);
+    started.push_back(pid);
+    ASSERT_TRUE(waitUntil([&] { return pageURL(*ax, pid).find("page.html") != std::string::npos; }, 90))
+        << "the page never showed";
+    AXElementRef field;
+    ASSERT_TRUE(waitUntil([&] { return (field = addressField(*ax, pid, true)) != nullptr; }, 30))
+        << "no address field to type into";
+    auto frontmostIs = [&](pid_t p) {
+        return desktop.frontmostApplication() && desktop.frontmostApplication()->pid == p;
+    };
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(pid).has_value(); }, 20));
+    desktop.activate(pid);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(pid); }, 10));
+
+    const std::string blocked = "file://" + (pages / "blocked.html").string() + "?url=x";
+    const auto start = std::chrono::steady_clock::now();
+    ax->setAttribute(field, "AXFocused", AXValue(true));
+    ASSERT_TRUE(ax->setAttribute(field, "AXValue", AXValue(blocked))) << "the address was not typed";
+    ASSERT_TRUE(ax->postKeys(pid, AXKeyCommand::pressReturn));
+    ASSERT_TRUE(waitUntil([&] { return pageURL(*ax, pid) == blocked; }, 20)) << "the tab shows " << pageURL(*ax, pid);
+    std::printf("chromium on GNOME: the typed address shown after %.2f s\n", secondsSince(start));
+
+    const pid_t foot = startFoot();
+    ASSERT_TRUE(waitUntil([&] { return desktop.application(foot).has_value(); }, 20));
+    desktop.activate(foot);
+    ASSERT_TRUE(waitUntil([&] { return frontmostIs(foot); }, 10));
+    EXPECT_FALSE(ax->setAttribute(field, "AXValue", AXValue(std::string("file:///elsewhere"))));
+    EXPECT_FALSE(ax->postKeys(pid, AXKeyCommand::pressReturn));
+    EXPECT_FALSE(ax->postKeys(pid, AXKeyCommand::closeTab));
+    EXPECT_EQ(pageURL(*ax, pid), blocked);
+    ax.reset();
+}
+
 TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
     startWithExtension();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -341,6 +499,11 @@ TEST_F(GnomeShellTest, ExtensionRefusesProgramsThatAreNotOurs) {
                           std::string(GnomeShellExtension::kObjectPath), "--method",
                           std::string(GnomeShellExtension::kInterface) + ".Close", std::to_string(foot)});
     EXPECT_NE(close.find("AccessDenied"), std::string::npos) << close;
+    const auto keys = outputOf(*buses, {"gdbus", "call", "--session", "--dest", kService.toStdString(),
+                                        "--object-path", std::string(GnomeShellExtension::kObjectPath), "--method",
+                                        std::string(GnomeShellExtension::kInterface) + ".SendKeys",
+                                        std::to_string(foot), "[(65, true), (65, false)]"});
+    EXPECT_NE(keys.find("AccessDenied"), std::string::npos) << keys;
     spin(1.0);
     EXPECT_FALSE(hasExited(foot));
     // One of the programs it answers, but in a mount namespace of its own (as any sandbox runs it):

@@ -22,44 +22,10 @@
 #include "platform/linux/AtspiAccessibility.hpp"
 #include "platform/linux/tests/QtWait.hpp"
 #include "platform/linux/tests/wayland/AccessibleSway.hpp"
+#include "platform/linux/tests/wayland/BrowserTree.hpp"
 
 namespace platform::testing {
 namespace {
-
-std::optional<std::string> text(Accessibility& ax, const AXElementRef& e, const char* name) {
-    auto value = ax.attribute(e, name);
-    if (auto* s = value ? std::get_if<std::string>(&*value) : nullptr) return *s;
-    return std::nullopt;
-}
-
-AXElementRef findFirst(Accessibility& ax, const AXElementRef& e,
-                       const std::function<bool(const AXElementRef&)>& matches, int depth = 0) {
-    if (matches(e)) return e;
-    if (depth > 40) return nullptr;
-    auto value = ax.attribute(e, "AXChildren");
-    auto* children = value ? std::get_if<std::vector<AXElementRef>>(&*value) : nullptr;
-    for (const auto& child : children ? *children : std::vector<AXElementRef>{})
-        if (auto hit = findFirst(ax, child, matches, depth + 1)) return hit;
-    return nullptr;
-}
-
-bool isAddressTitle(const std::string& title) {
-    return title == "Address and search bar" || title.find("enter address") != std::string::npos;
-}
-
-// The address field as the reader would find it (a text field or combo box), or as it shows
-// without being one.
-AXElementRef addressField(Accessibility& ax, pid_t pid, bool steerable) {
-    auto app = ax.application(pid, 2.0);
-    if (!app) return nullptr;
-    return findFirst(ax, app, [&](const AXElementRef& e) {
-        auto role = text(ax, e, "AXRole").value_or("");
-        const bool field = role == "AXTextField" || role == "AXComboBox";
-        const bool plain = role == "entry" || role == "combo box";
-        if (steerable ? !field : !plain) return false;
-        return isAddressTitle(text(ax, e, "AXTitle").value_or(""));
-    });
-}
 
 // One line of /proc about a process: its state letter and its command's name.
 std::string processLine(pid_t pid) {
@@ -124,16 +90,6 @@ std::string crashSummary(const std::string& notes) {
     } catch (const std::exception&) {
         return notes.substr(0, 3000);
     }
-}
-
-// The address of the page on screen, as the reader takes it; empty while there is none.
-std::string pageURL(Accessibility& ax, pid_t pid) {
-    auto app = ax.application(pid, 2.0);
-    auto page =
-        app ? findFirst(ax, app, [&](const AXElementRef& e) { return text(ax, e, "AXRole") == "AXWebArea"; }) : nullptr;
-    auto url = page ? ax.attribute(page, "AXURL") : std::nullopt;
-    auto* address = url ? std::get_if<AXURL>(&*url) : nullptr;
-    return address ? address->absoluteString : std::string();
 }
 
 // A second local page, in the block page's place.
@@ -301,9 +257,6 @@ TEST_P(BrowserOnSway, ReplacesTheFrontTabThroughTheBrowsersOwnProgram) {
     AccessibleSway desktop;
     CORVE_REQUIRE_SWAY(desktop.session);
     if (!onPath(browserName(GetParam()))) GTEST_SKIP() << browserName(GetParam()) << " is not installed";
-    // On this keyboardless headless seat Chromium marks no window active and shows no new tab in
-    // front within the wait for its own program's address: not yet made to work here.
-    if (GetParam() == Browser::chromium) GTEST_SKIP() << "Chromium's keyless route is not working on headless sway yet";
     auto& ax = *desktop.ax;
     const pid_t pid = desktop.start(GetParam(), std::nullopt, true);
     ASSERT_TRUE(waitUntil([&] { return pageURL(ax, pid).find("page.html") != std::string::npos; }, 90))

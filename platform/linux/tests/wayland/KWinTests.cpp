@@ -14,9 +14,11 @@
 #include "platform/linux/DesktopEntries.hpp"
 #include "platform/linux/LinuxClocks.hpp"
 #include "platform/linux/QtRunLoop.hpp"
+#include "platform/linux/SchemeHandler.hpp"
 #include "platform/linux/kwin/KWinDesktop.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
 #include "platform/linux/tests/wayland/KWinSession.hpp"
+#include "platform/linux/wayland/FakeInputKeys.hpp"
 
 namespace platform::testing {
 namespace {
@@ -197,6 +199,61 @@ TEST_F(KWinFixture, PlatformProbeChoosesKWinAndAnswers) {
     EXPECT_EQ(run({"frontmost"})["app"].value("pid", 0), standin);
     EXPECT_TRUE(run({"terminate", std::to_string(standin)}).value("requested", false));
     ASSERT_TRUE(waitUntil([&] { return hasExited(standin); }, 10.0));
+}
+
+// Keys through KWin's fake input reach the focused window only for a program whose desktop entry
+// grants it (the entry the app writes, here naming this test's program), and only while the backend
+// says that window has the focus.
+TEST_F(KWinFixture, FakeInputTypesIntoTheFocusedWindowOnlyWithTheEntrysGrant) {
+    const auto keysFile = session.dir / "keys.txt";
+    const pid_t standin = session.start({CORVE_STANDIN_PATH, "--title", "Keys", "--keys", keysFile.string()});
+    ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, standin); }, 20.0));
+    const auto waylandSocket = (session.dir / "runtime" / session.socket).string();
+    auto focus = desktop->focusReader();
+    ASSERT_TRUE(focus);
+    ASSERT_TRUE(waitUntil([&] { return focus() && focus()->pid == standin; }, 5.0));
+    EXPECT_EQ(focus()->title, "Keys");
+
+    std::string whyNot;
+    EXPECT_FALSE(linux_backend::FakeInputKeys::open(waylandSocket, {}, focus, whyNot));
+    EXPECT_NE(whyNot.find("offers no fake input"), std::string::npos) << whyNot;
+
+    std::error_code ignored;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    const auto entry = linux_backend::SchemeHandler{"corve", "com.tembrook.corve.mac.desktop", "Stillwend", self,
+                                                    session.dir / "data/applications", session.dir / "mimeapps.list"};
+    ASSERT_FALSE(entry.install());
+    // KWin reads the entries again once it sees their folder changed.
+    std::unique_ptr<linux_backend::FakeInputKeys> keys;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keys = linux_backend::FakeInputKeys::open(waylandSocket, {}, focus, whyNot);
+            return keys != nullptr;
+        },
+        10.0))
+        << whyNot;
+    std::printf("fake input granted %.2f s after the entry was written\n", secondsSince(start));
+
+    auto stillFocused = [&] { return focus() && focus()->pid == standin; };
+    const std::string text = "https://Example.org/a?b=1&c=\"x\"";
+    ASSERT_TRUE(keys->canType(text));
+    EXPECT_FALSE(keys->canType("caf\u00e9\u4e2d"));
+    EXPECT_FALSE(keys->canType("tab\there"));
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::focusAddress));
+    ASSERT_TRUE(keys->type(text, stillFocused));
+    ASSERT_TRUE(keys->press(linux_backend::BrowserKeys::Chord::pressReturn));
+    auto typed = [&] {
+        std::ifstream in(keysFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected = "^L" + text + "\n";
+    EXPECT_TRUE(waitUntil([&] { return typed() == expected; }, 5.0)) << typed();
+
+    // Text longer than one chunk stops where the check first fails.
+    int checks = 0;
+    EXPECT_FALSE(keys->type(std::string(40, 'z'), [&] { return ++checks < 2; }));
+    EXPECT_TRUE(waitUntil([&] { return typed() == expected + std::string(32, 'z'); }, 5.0)) << typed();
 }
 
 } // namespace
