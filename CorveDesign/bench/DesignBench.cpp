@@ -48,6 +48,7 @@ BENCHMARK(BM_ScreenOf200Texts)->Unit(benchmark::kMicrosecond);
 
 // The texts of the Today screen in their roles, laid out from nothing (the cache of set runs
 // emptied first) as after a change of locale; with 1, the same screen with its names in other scripts.
+// With 1 in the second argument the cache stays: the screen laid out again, as a rebuild does.
 void BM_TodayTextsLaidOut(benchmark::State& state) {
     CorveFonts::registerFonts();
     const bool mixed = state.range(0) == 1;
@@ -94,12 +95,13 @@ void BM_TodayTextsLaidOut(benchmark::State& state) {
     }
     ui::TextOptions options;
     options.lineLimit = 1;
+    const bool cached = state.range(1) == 1;
     for (auto _ : state) {
-        ui::clearTextCache();
+        if (!cached) ui::clearTextCache();
         for (const auto& r : runs) benchmark::DoNotOptimize(ui::layoutText(r, 320.0, std::nullopt, options));
     }
 }
-BENCHMARK(BM_TodayTextsLaidOut)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TodayTextsLaidOut)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_RegisterSixFaces(benchmark::State& state) {
     const auto files = CorveFonts::fontURLs();
