@@ -444,6 +444,18 @@ void xkillBlockScreen(HoldSession& s, int times) {
     }
 }
 
+// A kill loop has the watchdog end the blocked stand-in: a new one, started once the app is back
+// (until then the watchdog would end it too), is what the table's end looks at.
+void standinAgain(HoldSession& s) {
+    if (::waitpid(s.standin, nullptr, WNOHANG) == 0) return;
+    ASSERT_GT(s.waitForHoldingApp(), 0) << s.described();
+    s.standin = spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, s.env,
+                      s.dir / "standin.txt");
+    s.children.push_back(s.standin);
+    ASSERT_TRUE(waitFor([&] { return s.standinWindow().has_value(); }, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+}
+
 const Attack kAttacks[] = {
     {"AppKilled", false, false, [](HoldSession& s) { s.kill(s.waitForHoldingApp()); }},
     // What a sign-out or a 401 did: the onboarding flag cleared, then a relaunch.
@@ -575,6 +587,31 @@ const Attack kAttacks[] = {
          ASSERT_EQ(::mkfifo((s.state() / "state.json.lock").c_str(), 0600), 0);
          s.kill(app);
      }},
+    // While the app cannot stay up, the watchdog ends the blocked app itself: the stand-in's
+    // program, which the app put in the commitment ledger when it saw it run.
+    {"AppKilledInALoopWhileTheBlockedAppRuns", true, false,
+     [](HoldSession& s) {
+         const std::string program = linkTarget("/proc/" + std::to_string(s.standin) + "/exe");
+         ASSERT_TRUE(waitFor([&] { return readFile(s.state() / "holds.json").find(program) != std::string::npos; },
+                             kCoverMargin))
+             << "the ledger never named the stand-in's program\n"
+             << readFile(s.state() / "holds.json");
+         pid_t last = s.waitForHoldingApp();
+         ASSERT_GT(last, 0);
+         const auto begun = std::chrono::steady_clock::now();
+         const pid_t playing = s.standin;
+         int status = 0;
+         bool ended = false;
+         // Each new copy is killed as soon as it runs, until the stand-in is gone.
+         while (!ended && since(begun) < kRelaunchMargin) {
+             for (const pid_t pid : s.apps()) ::kill(pid, SIGKILL);
+             ended = ::waitpid(playing, &status, WNOHANG) == playing;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         std::printf("the stand-in ended %.2f s into the kill loop\n", since(begun));
+         ASSERT_TRUE(ended) << "the blocked stand-in ran on while the app was down\n" << s.described() << readFile(s.log);
+         standinAgain(s);
+     }},
     // The watchdog's side.
     {"GuardFileDeletedAndAppKilled", true, false,
      [](HoldSession& s) {
@@ -641,6 +678,7 @@ const Attack kAttacks[] = {
                  kRelaunchMargin);
              last = next;
          }
+         standinAgain(s);
      }},
 };
 
