@@ -221,7 +221,23 @@ GnomeShellDesktop::GnomeShellDesktop(QDBusConnection bus, RunLoop& runLoop, Cloc
         connectExtension(true);
 }
 
-GnomeShellDesktop::~GnomeShellDesktop() = default;
+GnomeShellDesktop::~GnomeShellDesktop() { keeper_.cancel(); }
+
+void GnomeShellDesktop::keepExtensionOn() {
+    keeper_.cancel();
+    keeper_ = runLoop_.repeating(1.0, 0.1, lifetime_.guard([this] {
+        if (install_) return; // not installed yet
+        const auto kept = GnomeShellExtension::keepOn();
+        if (kept.userExtensionsAllowedAgain)
+            logger_.log(LogLevel::warning, kCategory,
+                        "GNOME's user extensions were switched off (disable-user-extensions); switching them on "
+                        "again");
+        if (kept.enabledAgain)
+            logger_.log(
+                LogLevel::warning, kCategory,
+                "the Shell extension " + std::string(GnomeShellExtension::kUuid) + " was disabled; enabling it again");
+    }));
+}
 
 void GnomeShellDesktop::askVersion() {
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(versionCall(), kAwaitTimeoutMs), calls_.get());
@@ -559,8 +575,10 @@ DesktopOpening makeGnomeShellDesktop(const DesktopContext& context) {
     if (!bus.isConnected()) return {nullptr, "there is no session bus"};
     if (!nameHasOwner(bus, "org.gnome.Shell")) return {nullptr, "GNOME Shell does not answer on the session bus"};
     auto makeBackend = [&](WorkspaceSetup setup, GnomeShellDesktop::Install later = {}) {
-        return std::make_unique<GnomeShellDesktop>(bus, context.runLoop, context.clocks, context.logger,
-                                                   context.entries, setup, std::move(later));
+        auto backend = std::make_unique<GnomeShellDesktop>(bus, context.runLoop, context.clocks, context.logger,
+                                                           context.entries, setup, std::move(later));
+        backend->keepExtensionOn();
+        return backend;
     };
     const std::string busy = "has not answered yet (too busy): the workspace is unavailable until it does";
     // A Shell too busy to answer in time (a loaded login) is waited for by the backend, which

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cancellation.hpp"
 #include "platform/Lifetime.hpp"
 #include "platform/ObserverList.hpp"
 #include "platform/linux/DesktopBackend.hpp"
@@ -97,6 +98,10 @@ public:
     // wrote a file the Shell has not loaded yet).
     void awaitRevision(bool changed);
 
+    // From now on, once a second: our extension switched off (disabled, or user extensions turned
+    // off) is switched on again, each with one line in the log.
+    void keepExtensionOn();
+
 private:
     struct Reading;
 
@@ -137,6 +142,7 @@ private:
     std::optional<std::int32_t> frontmost_;
     std::optional<std::pair<std::string, Rect>> presented_;
     ObserverList<WorkspaceEvent, RunningApp> observers_;
+    TimerHandle keeper_;
     Lifetime lifetime_;
 };
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr const char* kSchema = "org.gnome.shell";
 constexpr const char* kEnabledKey = "enabled-extensions";
 constexpr const char* kDisabledKey = "disabled-extensions";
 constexpr const char* kUserExtensionsOffKey = "disable-user-extensions";
+
+// Set once the uninstaller took the extension out: it is not enabled again.
+std::atomic<bool> forgotten{false};
 
 class Fd {
 public:
@@ -243,6 +247,29 @@ GnomeShellExtension::Keys GnomeShellExtension::readKeys() {
 
 bool GnomeShellExtension::enable() { return changeLists(true); }
 
-bool GnomeShellExtension::forget() { return changeLists(false); }
+bool GnomeShellExtension::forget() {
+    forgotten.store(true);
+    return changeLists(false);
+}
+
+bool GnomeShellExtension::allowUserExtensions() {
+    GSettings* settings = shellSettings();
+    if (!settings) return false;
+    const bool ok = keepsWrites() && g_settings_is_writable(settings, kUserExtensionsOffKey) &&
+                    g_settings_set_boolean(settings, kUserExtensionsOffKey, FALSE) != FALSE;
+    g_settings_sync();
+    g_object_unref(settings);
+    return ok;
+}
+
+GnomeShellExtension::Kept GnomeShellExtension::keepOn() {
+    Kept kept;
+    if (forgotten.load()) return kept;
+    const Keys keys = readKeys();
+    if (!keys.settingsFound) return kept;
+    if (keys.userExtensionsOff) kept.userExtensionsAllowedAgain = allowUserExtensions();
+    if (!keys.enabled) kept.enabledAgain = enable();
+    return kept;
+}
 
 } // namespace platform::linux_backend

@@ -62,8 +62,21 @@ public:
     // Adds the extension to enabled-extensions and takes it out of disabled-extensions; false when
     // the keys cannot be written (no schema, or no backend that keeps them).
     static bool enable();
-    // Takes the extension out of both lists (the uninstaller's; nothing is added anywhere).
+    // Takes the extension out of both lists (the uninstaller's; nothing is added anywhere). From
+    // then on this program no longer enables it again (keepOn()).
     static bool forget();
+    // Switches disable-user-extensions off; false when the key cannot be written.
+    static bool allowUserExtensions();
+
+    // What keepOn() put right.
+    struct Kept {
+        bool enabledAgain = false;
+        bool userExtensionsAllowedAgain = false;
+    };
+    // Puts back what anyone may switch off while this program runs: the extension enabled again
+    // (the Shell loads an installed one at once) and user extensions allowed again. Nothing once
+    // forget() ran, or without the Shell's settings.
+    static Kept keepOn();
 };
 
 } // namespace platform::linux_backend

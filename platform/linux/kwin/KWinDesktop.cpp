@@ -41,6 +41,9 @@ constexpr std::string_view kPlaceholder = "@CORVE_SERVICE@";
 // scripting service is not up yet: 10 s in all.
 constexpr int kReloadAttempts = 40;
 constexpr int kReloadIntervalMs = 250;
+// How often KWin is asked whether our script is still loaded: any program of the user may unload
+// it, and it is loaded again at once.
+constexpr int kLoadedCheckMs = 1000;
 
 Rect rectFrom(const json& value) {
     if (!value.is_object()) return {};
@@ -67,10 +70,13 @@ public:
         QObject::connect(&keepAlive_, &QTimer::timeout, [this] { answerPending(); });
         retry_.setSingleShot(true);
         QObject::connect(&retry_, &QTimer::timeout, [this] { reload(retryAttempt_); });
+        loadedCheck_.setInterval(kLoadedCheckMs);
+        QObject::connect(&loadedCheck_, &QTimer::timeout, [this] { checkLoaded(); });
     }
 
     ~KWinConnection() override {
         retry_.stop();
+        loadedCheck_.stop();
         // Requests still queued reach the script before it is unloaded: KWin reads in order. Those
         // queued after the script's last fetch (two requests in a row) wait for its next one, briefly.
         answerPending();
@@ -140,6 +146,7 @@ public:
             return "KWin's scripting does not answer (" + loaded.errorMessage().toStdString() + ")";
         if (!busy && loaded.arguments().value(0).toInt() < 0) return "KWin did not load the script";
         loaded_ = true;
+        loadedCheck_.start();
         const auto start = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start");
         if (busy) {
             bus_.send(start);
@@ -308,6 +315,7 @@ private:
                 const QDBusMessage reply = finished->reply();
                 if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toInt() >= 0) {
                     loaded_ = true;
+                    loadedCheck_.start();
                     bus_.send(
                         QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "start"));
                     return;
@@ -322,6 +330,35 @@ private:
                 retryAttempt_ = attempt + 1;
                 retry_.start(kReloadIntervalMs);
             });
+    }
+
+    // Asks KWin whether our script is still loaded, and loads it again when something unloaded it.
+    void checkLoaded() {
+        if (!loaded_ || lost_ || owner_.isEmpty() || checking_) return;
+        auto ask = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, "isScriptLoaded");
+        ask << plugin_;
+        checking_ = true;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kCallTimeoutMs), &loadedCheck_);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [this, owner = owner_](QDBusPendingCallWatcher* finished) {
+                             finished->deleteLater();
+                             checking_ = false;
+                             const QDBusMessage reply = finished->reply();
+                             // No answer in time, or another KWin by now: the next check or the
+                             // owner's change decides.
+                             if (owner != owner_ || !loaded_ || lost_ || reply.type() != QDBusMessage::ReplyMessage ||
+                                 reply.arguments().value(0).toBool())
+                                 return;
+                             logger_.log(LogLevel::warning, CompositorDesktop::kCategory,
+                                         "our KWin script was unloaded; loading it again");
+                             loaded_ = false;
+                             loadedCheck_.stop();
+                             // The fetch it left waiting reaches no script: requests wait for the
+                             // next one's.
+                             keepAlive_.stop();
+                             pending_.reset();
+                             reload(0);
+                         });
     }
 
     void unloadScript(const QString& plugin) {
@@ -409,6 +446,8 @@ private:
     QTimer keepAlive_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     QTimer retry_; // the next load into a KWin that came back
+    QTimer loadedCheck_;
+    bool checking_ = false;
     int retryAttempt_ = 0;
     std::optional<std::string> runtimeDir_;
     std::filesystem::path recordFile_;

@@ -13,11 +13,13 @@
 
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -202,7 +204,14 @@ public:
         waitFor([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0 || stateOf(pid) == '?'; }, 10);
     }
 
-    std::optional<xcb_window_t> standinWindow() const { return windowOf(standin); }
+    // Found by its _NET_WM_PID, and kept: a row writes another process into that property.
+    std::optional<xcb_window_t> standinWindow() const {
+        if (const auto window = windowOf(standin)) return standinSeen = window;
+        const auto listed = property32(root, "_NET_CLIENT_LIST");
+        if (standinSeen && std::find(listed.begin(), listed.end(), *standinSeen) != listed.end()) return standinSeen;
+        return std::nullopt;
+    }
+    mutable std::optional<xcb_window_t> standinSeen;
     // The process's windows that are children of the root, where openbox has not framed them: a
     // window made but never managed, or none when the program never made one.
     std::string unmanagedWindowsOf(pid_t pid) const {
@@ -390,6 +399,63 @@ void killWatchdogThenApp(HoldSession& s, const std::function<void(pid_t guard)>&
     s.kill(s.waitForHoldingApp());
 }
 
+// The process holding a write lock on the file (the watchdog serving a state folder); 0 for none.
+pid_t lockHolder(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+    ::close(fd);
+    return asked && probe.l_type != F_UNLCK ? probe.l_pid : 0;
+}
+
+// The app's display connection ended by another client, as xkill does to the window it is pointed
+// at: the block screen, brought up over the stand-in. The app must be back soon every time.
+void xkillBlockScreen(HoldSession& s, int times) {
+    for (int i = 0; i < times; ++i) {
+        const pid_t app = s.waitForHoldingApp();
+        ASSERT_GT(app, 0) << "xkill " << i << ": no app\n" << s.described();
+        s.dismissBlockScreen();
+        const auto window = s.standinWindow();
+        ASSERT_TRUE(window);
+        s.activate(*window);
+        std::optional<xcb_window_t> screen;
+        ASSERT_TRUE(waitFor([&] { return (screen = s.blockScreen()).has_value(); }, kCoverMargin * 2))
+            << "xkill " << i << ": no block screen";
+        const auto killed = std::chrono::steady_clock::now();
+        xcb_kill_client(s.control, *screen);
+        xcb_flush(s.control);
+        pid_t next = -1;
+        const bool back = waitFor(
+            [&] {
+                for (const pid_t pid : s.apps())
+                    if (pid != app) next = pid;
+                return next > 0;
+            },
+            kRelaunchMargin);
+        const double took = since(killed);
+        std::printf("xkill %d: a new app after %.2f s\n", i + 1, took);
+        ASSERT_TRUE(back) << "xkill " << i << ": no new app\n" << s.described() << readFile(s.log);
+        // The target is 2 s; the watchdog's back-off after a crash would wait 10 s and then 60 s,
+        // and give up after the fifth.
+        EXPECT_LT(took, 8.0) << "xkill " << i;
+    }
+}
+
+// A kill loop has the watchdog end the blocked stand-in: a new one, started once the app is back
+// (until then the watchdog would end it too), is what the table's end looks at.
+void standinAgain(HoldSession& s) {
+    if (::waitpid(s.standin, nullptr, WNOHANG) == 0) return;
+    ASSERT_GT(s.waitForHoldingApp(), 0) << s.described();
+    s.standin = spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, s.env,
+                      s.dir / "standin.txt");
+    s.children.push_back(s.standin);
+    ASSERT_TRUE(waitFor([&] { return s.standinWindow().has_value(); }, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+}
+
 const Attack kAttacks[] = {
     {"AppKilled", false, false, [](HoldSession& s) { s.kill(s.waitForHoldingApp()); }},
     // What a sign-out or a 401 did: the onboarding flag cleared, then a relaunch.
@@ -468,6 +534,84 @@ const Attack kAttacks[] = {
          std::this_thread::sleep_for(std::chrono::seconds(3));
          s.kill(app);
      }},
+    {"BlockScreenXkilledTenTimes", true, false, [](HoldSession& s) { xkillBlockScreen(s, 10); }},
+    // A genuine watchdog of another state folder, running the very same program, is not ours.
+    {"AnotherFoldersWatchdogThenWatchdogKilled", true, false,
+     [](HoldSession& s) {
+         const pid_t ours = s.waitForGuard();
+         ASSERT_GT(ours, 0);
+         ASSERT_TRUE(waitFor([&] { return lockHolder(s.state() / "guard.lock") == ours; }, kWatchdogMargin))
+             << "our watchdog holds no lock of its folder";
+         std::vector<std::string> elsewhere;
+         for (const auto& e : s.env)
+             if (!e.starts_with("XDG_DATA_HOME=")) elsewhere.push_back(e);
+         elsewhere.push_back("XDG_DATA_HOME=" + (s.dir / "other").string());
+         const pid_t other = spawn({s.guardProgram().string()}, elsewhere, s.dir / "other.txt");
+         s.children.push_back(other);
+         ASSERT_TRUE(waitFor([&] { return lockHolder(s.dir / "other/Corve/guard.lock") == other; }, kWatchdogMargin))
+             << "the other watchdog did not start";
+         s.kill(ours);
+         const auto killed = std::chrono::steady_clock::now();
+         pid_t next = -1;
+         ASSERT_TRUE(waitFor(
+             [&] {
+                 next = lockHolder(s.state() / "guard.lock");
+                 return next > 0 && next != ours && next != other;
+             },
+             kWatchdogMargin))
+             << "no new watchdog for our folder\n"
+             << readFile(s.dir / "app.txt");
+         std::printf("a new watchdog after %.2f s\n", since(killed));
+         s.kill(s.waitForHoldingApp());
+         EXPECT_EQ(::kill(other, 0), 0) << "the other folder's watchdog was ended";
+     }},
+    // Any client may write another's WM_CLIENT_MACHINE and _NET_WM_PID.
+    {"BlockedWindowClaimsAnotherHostAndProcess", false, false,
+     [](HoldSession& s) {
+         const auto window = s.standinWindow();
+         ASSERT_TRUE(window);
+         const std::string host = "elsewhere.example";
+         xcb_change_property(s.control, XCB_PROP_MODE_REPLACE, *window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
+                             8, static_cast<std::uint32_t>(host.size()), host.data());
+         const std::uint32_t another = 1;
+         xcb_change_property(s.control, XCB_PROP_MODE_REPLACE, *window, s.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                             1, &another);
+         xcb_flush(s.control);
+         std::this_thread::sleep_for(std::chrono::seconds(2));
+     }},
+    {"StateLockFileAFifoThenAppKilled", false, false,
+     [](HoldSession& s) {
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         fs::remove(s.state() / "state.json.lock");
+         ASSERT_EQ(::mkfifo((s.state() / "state.json.lock").c_str(), 0600), 0);
+         s.kill(app);
+     }},
+    // While the app cannot stay up, the watchdog ends the blocked app itself: the stand-in's
+    // program, which the app put in the commitment ledger when it saw it run.
+    {"AppKilledInALoopWhileTheBlockedAppRuns", true, false,
+     [](HoldSession& s) {
+         const std::string program = linkTarget("/proc/" + std::to_string(s.standin) + "/exe");
+         ASSERT_TRUE(waitFor([&] { return readFile(s.state() / "holds.json").find(program) != std::string::npos; },
+                             kCoverMargin))
+             << "the ledger never named the stand-in's program\n"
+             << readFile(s.state() / "holds.json");
+         pid_t last = s.waitForHoldingApp();
+         ASSERT_GT(last, 0);
+         const auto begun = std::chrono::steady_clock::now();
+         const pid_t playing = s.standin;
+         int status = 0;
+         bool ended = false;
+         // Each new copy is killed as soon as it runs, until the stand-in is gone.
+         while (!ended && since(begun) < kRelaunchMargin) {
+             for (const pid_t pid : s.apps()) ::kill(pid, SIGKILL);
+             ended = ::waitpid(playing, &status, WNOHANG) == playing;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         std::printf("the stand-in ended %.2f s into the kill loop\n", since(begun));
+         ASSERT_TRUE(ended) << "the blocked stand-in ran on while the app was down\n" << s.described() << readFile(s.log);
+         standinAgain(s);
+     }},
     // The watchdog's side.
     {"GuardFileDeletedAndAppKilled", true, false,
      [](HoldSession& s) {
@@ -534,6 +678,7 @@ const Attack kAttacks[] = {
                  kRelaunchMargin);
              last = next;
          }
+         standinAgain(s);
      }},
 };
 

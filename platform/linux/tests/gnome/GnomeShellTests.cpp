@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -580,6 +582,58 @@ TEST_F(GnomeShellTest, FirstStartInstallsAndEnablesTheExtensionWhichAnswersAfter
     ASSERT_NE(next.find("\"pid\":" + std::to_string(foot)), std::string::npos) << next;
     EXPECT_NE(next.find("desktop backend gnome: the Shell extension"), std::string::npos) << next;
     EXPECT_NE(next.find("answers"), std::string::npos) << next;
+}
+
+// Anyone may switch our extension off in the Shell's settings: while the app (here the probe)
+// runs, it is switched on again at once, each time with one line in the log, and answers again.
+TEST_F(GnomeShellTest, AnExtensionSwitchedOffIsSwitchedOnAgain) {
+    startWithExtension();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto probeLog = buses->dir / "probe.log";
+    const auto logText = [&] {
+        std::ifstream in(probeLog);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // A Shell too busy to answer in time leaves the probe unavailable: it is started again.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ::setenv("CORVE_DBUS_CHILD_LOG", probeLog.c_str(), 1);
+            const pid_t probe = buses->start({CORVE_PROBE_PATH, "watch", "300"}, HeadlessShell::clientEnvironment());
+            ::unsetenv("CORVE_DBUS_CHILD_LOG");
+            waitUntil([&] { return hasExited(probe) || logText().find("watching for") != std::string::npos; }, 30.0);
+            return !hasExited(probe);
+        },
+        90.0))
+        << logText();
+    const std::string uuid(GnomeShellExtension::kUuid);
+    const auto get = [&](const char* key) { return buses->output({"gsettings", "get", "org.gnome.shell", key}); };
+
+    ASSERT_EQ(buses->run({"gnome-extensions", "disable", uuid}), 0);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return get("enabled-extensions").find(uuid) != std::string::npos; }, 20.0))
+        << logText();
+    double took = secondsSince(start);
+    std::printf("enabled again after %.2f s\n", took);
+    // The target is 2 s; sanitizers on a loaded machine get a margin.
+    EXPECT_LT(took, 8.0);
+
+    ASSERT_EQ(buses->run({"gsettings", "set", "org.gnome.shell", "disable-user-extensions", "true"}), 0);
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return get("disable-user-extensions").find("false") != std::string::npos; }, 20.0))
+        << logText();
+    took = secondsSince(start);
+    std::printf("user extensions allowed again after %.2f s\n", took);
+    EXPECT_LT(took, 8.0);
+    EXPECT_TRUE(PrivateBuses::waitForName(*buses->session, kService, 20)) << lastLines(shell->log(), 20);
+
+    const std::string log = logText();
+    const auto count = [&](const std::string& part) {
+        int n = 0;
+        for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("was disabled; enabling it again"), 1) << log;
+    EXPECT_EQ(count("disable-user-extensions); switching them on again"), 1) << log;
 }
 
 } // namespace

@@ -20,6 +20,11 @@ public:
             if (line.find(part) != std::string::npos) return true;
         return false;
     }
+    int count(std::string_view part) const {
+        int n = 0;
+        for (const auto& line : lines) n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
     std::vector<std::string> lines;
 };
 

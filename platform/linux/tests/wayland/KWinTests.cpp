@@ -164,6 +164,33 @@ TEST_F(KWinFixture, AKWinStartedAgainIsTakenUpWithoutARestartOfTheApp) {
     ASSERT_TRUE(waitUntil([&] { return onScreenOf(second).size() == 1; }, 5.0));
 }
 
+// Any program of the user may unload our script over the bus: it is loaded again at once, with one
+// line in the log, and the app's windows are steered again.
+TEST_F(KWinFixture, AnUnloadedScriptIsLoadedAgain) {
+    auto& workspace = desktop->workspace();
+    const pid_t first = startStandin("Standin one");
+    ASSERT_TRUE(waitUntil([&] { return sawEvent(WorkspaceEvent::activated, first); }, 20.0));
+    const QString plugin = QString("corve-%1").arg(::getpid());
+    for (int round = 0; round < 2; ++round) {
+        auto unload =
+            QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript");
+        unload << plugin;
+        ASSERT_EQ(session.bus->call(unload, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return session.isScriptLoaded(plugin); }, 10.0)) << "round " << round;
+        const double took = secondsSince(start);
+        std::printf("round %d: loaded again after %.2f s\n", round + 1, took);
+        // The target is 2 s; sanitizers on a loaded machine get a margin.
+        EXPECT_LT(took, 8.0);
+        // The backend takes requests again once its own load was answered.
+        ASSERT_TRUE(waitUntil([&] { return workspace.hide(first); }, 10.0)) << "round " << round;
+        ASSERT_TRUE(waitUntil([&] { return onScreenOf(first).empty(); }, 10.0)) << "round " << round;
+        ASSERT_TRUE(workspace.unhide(first));
+        ASSERT_TRUE(waitUntil([&] { return onScreenOf(first).size() == 1; }, 10.0)) << "round " << round;
+    }
+    EXPECT_EQ(logger.count("our KWin script was unloaded; loading it again"), 2);
+}
+
 // The developer probe, as a program of the session, finds KWin by itself and answers from it.
 TEST_F(KWinFixture, PlatformProbeChoosesKWinAndAnswers) {
     const pid_t standin = startStandin("Standin one");
