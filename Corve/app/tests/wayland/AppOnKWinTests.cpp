@@ -24,7 +24,8 @@ using corve::waylandtest::AppWindow;
 
 // KWin, seen through the KWin backend (its script reports windows without titles to the test).
 struct KWinDesktop {
-    platform::testing::KWinSession session;
+    // The test's keyboard is a client without a desktop entry of its own.
+    platform::testing::KWinSession session{false, true};
     platform::linux_backend::QtRunLoop runLoop;
     platform::linux_backend::LinuxClocks clocks;
     platform::testing::CapturingLogger logger;

@@ -254,6 +254,22 @@ public:
         return out + "; crashes.log: " + std::to_string(readFile(state() / "crashes.log").size()) + " bytes\n";
     }
 
+    // The stand-in started again, as its user would, once an app enforces the hold, when it ended
+    // meanwhile: while the app cannot stay up (a relaunch slow on a loaded machine counts), the
+    // watchdog ends what the hold blocks.
+    void standinAgainIfEnded() {
+        const pid_t ended = ::waitpid(standin, nullptr, WNOHANG);
+        if (ended == 0) return;
+        ASSERT_GT(waitForHoldingApp(), 0) << described();
+        std::printf("the stand-in had ended; started again\n");
+        standin = spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env,
+                        dir / "standin.txt");
+        children.push_back(standin);
+        ASSERT_TRUE(waitFor([&] { return standinWindow().has_value(); }, 20));
+        // Old enough not to be turned away as just launched.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    }
+
     // After an attack: an app enforces again, and the stand-in brought to the front is covered.
     void expectCovered(const std::string& row) {
         const auto settled = std::chrono::steady_clock::now();
@@ -261,6 +277,8 @@ public:
         ASSERT_GT(app, 0) << row << ": no app enforces the hold\n" << described() << readFile(dir / "app.txt")
                           << readFile(log);
         std::printf("%s: enforcing again after %.2f s\n", row.c_str(), since(settled));
+        standinAgainIfEnded();
+        if (::testing::Test::HasFatalFailure()) return;
         dismissBlockScreen();
         const auto window = standinWindow();
         ASSERT_TRUE(window) << row << ": the stand-in is gone";
@@ -417,6 +435,8 @@ void xkillBlockScreen(HoldSession& s, int times) {
     for (int i = 0; i < times; ++i) {
         const pid_t app = s.waitForHoldingApp();
         ASSERT_GT(app, 0) << "xkill " << i << ": no app\n" << s.described();
+        s.standinAgainIfEnded();
+        if (::testing::Test::HasFatalFailure()) return;
         s.dismissBlockScreen();
         const auto window = s.standinWindow();
         ASSERT_TRUE(window);
@@ -446,15 +466,7 @@ void xkillBlockScreen(HoldSession& s, int times) {
 
 // A kill loop has the watchdog end the blocked stand-in: a new one, started once the app is back
 // (until then the watchdog would end it too), is what the table's end looks at.
-void standinAgain(HoldSession& s) {
-    if (::waitpid(s.standin, nullptr, WNOHANG) == 0) return;
-    ASSERT_GT(s.waitForHoldingApp(), 0) << s.described();
-    s.standin = spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, s.env,
-                      s.dir / "standin.txt");
-    s.children.push_back(s.standin);
-    ASSERT_TRUE(waitFor([&] { return s.standinWindow().has_value(); }, 20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-}
+void standinAgain(HoldSession& s) { s.standinAgainIfEnded(); }
 
 const Attack kAttacks[] = {
     {"AppKilled", false, false, [](HoldSession& s) { s.kill(s.waitForHoldingApp()); }},

@@ -30,7 +30,10 @@ public:
     std::optional<std::string> unavailable;
 
     // With `xwayland`, KWin runs Xwayland too and `display` names its X display, for X11 clients.
-    explicit KWinSession(bool xwayland = false) : xwayland_(xwayland) {
+    // With `anyClientRestricted`, every client gets KWin's restricted protocols (the fake input of
+    // KWinKeyboard among them) without a desktop entry's grant.
+    explicit KWinSession(bool xwayland = false, bool anyClientRestricted = false)
+        : xwayland_(xwayland), anyClientRestricted_(anyClientRestricted) {
         if (::access(kProgram, X_OK) != 0) {
             unavailable = "kwin_wayland is not installed (scripts/bootstrap installs kwin-wayland)";
             return;
@@ -198,8 +201,7 @@ private:
     bool startKWin(const std::string& program) {
         auto env = env_;
         env.push_back("KWIN_COMPOSE=Q"); // software painting: no GL needed
-        // Grants a test's clients KWin's restricted protocols, the fake input of KWinKeyboard among them.
-        env.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+        if (anyClientRestricted_) env.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
         std::vector<std::string> argv{program, "--virtual", "--width", "1280", "--height", "800", "--socket", socket};
         // KWin starts the programs after its options once Xwayland is up, with DISPLAY set: this one
         // writes it down for the test.
@@ -245,6 +247,7 @@ private:
 
     pid_t daemon_ = -1;
     bool xwayland_ = false;
+    bool anyClientRestricted_ = false;
     pid_t kwin_ = -1;
     std::string program_; // the kwin_wayland that started
     QString busName_;
