@@ -254,58 +254,13 @@ void Watchdog::readLedgers(const ClockReading& reading) {
         const auto text = platform_.readFile(url, maxLedgerBytes);
         if (!text) continue;
         try {
-            const auto ledger = json::decodeText<HoldLedger>(*text);
-            const auto until = ledger.heldUntil(reading);
+            const auto until = json::decodeText<HoldLedger>(*text).heldUntil(reading);
             if (until && (!commitmentUntil_ || *until > *commitmentUntil_)) commitmentUntil_ = until;
-            // Kept like the hold: a copy that later names fewer programs takes none away.
-            if (until && ledger.programs) {
-                for (const auto& program : *ledger.programs) {
-                    if (blockedPrograms_.size() >= HoldLedger::maxPrograms) break;
-                    if (std::find(blockedPrograms_.begin(), blockedPrograms_.end(), program) == blockedPrograms_.end())
-                        blockedPrograms_.push_back(program);
-                }
-            }
         } catch (const std::exception&) {
             // A damaged copy: the other copy and the memory still hold.
         }
     }
     if (commitmentUntil_ && !(*commitmentUntil_ > reading.uptime)) commitmentUntil_.reset();
-    if (!commitmentUntil_) {
-        blockedPrograms_.clear();
-        endingSince_.clear();
-    }
-}
-
-double Watchdog::endBlockedPrograms(double now) {
-    const auto pids = platform_.listProcesses();
-    if (!pids) return options_.stopPollInterval;
-    std::map<std::int32_t, double> ending;
-    for (const std::int32_t pid : *pids) {
-        if (pid <= 0 || pid == platform_.ownPID()) continue;
-        const auto path = platform_.executablePath(pid);
-        if (!path) continue;
-        const std::string program = matchablePath(*path);
-        if (std::find(blockedPrograms_.begin(), blockedPrograms_.end(), program) == blockedPrograms_.end()) continue;
-        // Never our own programs, whatever a forged ledger names.
-        if (program == paths_.ownPath || program == paths_.appExecutablePath.string() || isAppProcess(pid) ||
-            isWatchdog(pid))
-            continue;
-        const char state = platform_.processState(pid);
-        if (state == 'Z' || state == 0) continue;
-        const auto asked = endingSince_.find(pid);
-        if (asked == endingSince_.end()) {
-            send("ending " + program + " (process " + std::to_string(pid) + "), blocked while Corve is down");
-            (void)platform_.sendSignal(pid, SIGTERM);
-            ending[pid] = now;
-        } else if (now - asked->second >= options_.stopGrace) {
-            (void)platform_.sendSignal(pid, SIGKILL);
-            ending[pid] = asked->second;
-        } else {
-            ending[pid] = asked->second;
-        }
-    }
-    endingSince_ = std::move(ending);
-    return options_.stopPollInterval;
 }
 
 double Watchdog::tendStopped(std::int32_t pid, double now) {
@@ -369,38 +324,21 @@ void Watchdog::check() {
         tracker_.sawRunning(candidate);
         loggedGiveUp_ = false;
         if (!runningSince_) runningSince_ = Run{now, reading.wall, candidate};
-        downSince_.reset();
-        lastRunShort_ = false;
         runningSince_->pid = candidate;
     } else if (runningSince_) {
         const std::string crashes = platform_.readFile(paths_.crashesURL, maxCrashLogBytes).value_or(std::string());
         const bool recorded = CrashLedger::crashed(std::string_view(crashes), runningSince_->wall);
         const AppEnd how = classifyEnd(platform_.childExit(runningSince_->pid), recorded);
         tracker_.ended(how, now - runningSince_->uptime);
-        lastRunShort_ = runningSince_->relaunched && now - runningSince_->uptime < options_.stayUpTime;
         // Quitting by itself during a hold is what the application does when the session ends.
         relaunchNotBefore_ = how == AppEnd::clean ? now + options_.sessionGrace : now;
         runningSince_.reset();
         stoppedSince_.reset();
     }
 
-    // Nothing covers the blocked apps while the application cannot stay up (killed again soon after
-    // it came back, down for a while, or given up on): the watchdog ends them itself until it is
-    // back. A single kill, answered by a relaunch within a second, ends nothing.
-    if (!running && !downSince_) downSince_ = now;
-    double sweep = std::numeric_limits<double>::infinity();
-    if (!running && commitmentUntil_ && !blockedPrograms_.empty()) {
-        const double downFor = now - *downSince_;
-        if (lastRunShort_ || downFor >= options_.downGrace || tracker_.hasGivenUp())
-            sweep = endBlockedPrograms(now);
-        else
-            sweep = options_.downGrace - downFor;
-    }
-    if (running) endingSince_.clear();
-
     const GuardDecision decision = GuardPolicy::decide(state, reading, running);
     if (decision.kind == GuardDecision::Kind::wait) {
-        double seconds = std::min(decision.seconds, sweep);
+        double seconds = decision.seconds;
         if (running && holding) seconds = std::min(seconds, tendStopped(candidate, now));
         schedule(seconds);
         return;
@@ -412,7 +350,7 @@ void Watchdog::check() {
                  " launches; not opening it again until it runs");
         }
         loggedGiveUp_ = true;
-        schedule(std::min(GuardPolicy::maxSleep, sweep));
+        schedule(GuardPolicy::maxSleep);
         return;
     }
     const double earliest =
@@ -420,13 +358,13 @@ void Watchdog::check() {
     const double remaining = earliest - now;
     if (remaining <= 0) {
         relaunch(now);
-        schedule(std::min(RelaunchBackoff::delays[0], sweep));
+        schedule(RelaunchBackoff::delays[0]);
     } else if (tracker_.delay() > options_.relaunchFloor) {
         // Backing off after crashes: no sooner than a second.
-        schedule(std::min(std::max(remaining, 1.0), sweep));
+        schedule(std::max(remaining, 1.0));
     } else {
         // Only the floor or the session grace holds it back: to the moment.
-        schedule(std::min(remaining, sweep));
+        schedule(remaining);
     }
 }
 
@@ -475,7 +413,7 @@ void Watchdog::relaunch(double now) {
     if (child <= 0) return;
     // Its run starts now: a kill before the next check is still seen, and told from a crash.
     lastChild_ = child;
-    runningSince_ = Run{now, platform_.clockReading().wall, child, true};
+    runningSince_ = Run{now, platform_.clockReading().wall, child};
     watch(child);
 }
 

@@ -69,12 +69,10 @@ struct Rig {
     }
     // A commitment in the ledger's copy `copy` (0: the state folder's, 1: the bundle-identifier
     // folder's), ending `seconds` from now on this boot's uptime.
-    void writeCommitment(std::size_t copy, double seconds, std::string boot = "sim-boot", double dateIn = 0,
-                         std::optional<std::vector<std::string>> programs = std::nullopt) {
+    void writeCommitment(std::size_t copy, double seconds, std::string boot = "sim-boot", double dateIn = 0) {
         HoldLedger ledger;
         ledger.holds.push_back(HoldLedger::Hold{Rule{}, RuleState{}, sim.wallNow().adding(dateIn),
                                                 sim.uptimeNow() + seconds, std::move(boot)});
-        ledger.programs = std::move(programs);
         sim.writeFile(paths.ledgerURLs[copy], json::encodeText(ledger));
     }
     void touchFolder() { sim.writeFile(kState / "usage.json", "{}"); }
@@ -814,64 +812,6 @@ TEST_F(WatchdogSim, OwnFailuresStillGiveUp) {
     sim.advance(200);
     EXPECT_EQ(spawnTimes(), (std::vector<double>{0, 10, 70, 130, 190}));
     EXPECT_EQ(lineTexts().back(), kGiveUp);
-}
-
-// While the application cannot stay up during a commitment (killed again soon after it came back,
-// or down for a while), the watchdog ends the blocked programs the ledger names: asked first, killed
-// after the stop grace. Never for a single kill answered by a relaunch, never while the application
-// runs, never another program or one of ours, and not once the commitment is over.
-TEST_F(WatchdogSim, EndsTheBlockedProgramsWhileTheApplicationCannotStayUp) {
-    const std::string game = "/opt/game/game";
-    writeCommitment(1, 600, "sim-boot", 0, std::vector<std::string>{game, sim.ownPath});
-    appComesUp();
-    const std::int32_t app = sim.startProcess(kApp.string());
-    const std::int32_t playing = sim.startProcess(game);
-    const std::int32_t other = sim.startProcess("/usr/bin/editor");
-    const std::int32_t watchdogCopy = sim.startProcess(sim.ownPath);
-    start();
-    sim.advance(0.5);
-    // One kill: back at once, nothing ended (whenever it came up: its start was not seen).
-    sim.endProcess(app);
-    sim.advance(0.6);
-    ASSERT_EQ(sim.spawns.size(), 1u);
-    EXPECT_TRUE(sim.signalsSent.empty());
-
-    // Killed again within a second after it came back: it cannot stay up (and later copies do not
-    // come up).
-    sim.onSpawn = [](const SimGuardPlatform::Spawn&) { return 0; };
-    sim.advance(0.3);
-    sim.endProcess(lastApp);
-    sim.advance(0.5);
-    const std::string ending =
-        "CorveGuard: ending " + game + " (process " + std::to_string(playing) + "), blocked while Corve is down";
-    ASSERT_EQ(sim.signalsSent.size(), 1u);
-    EXPECT_EQ(sim.signalsSent[0].pid, playing);
-    EXPECT_EQ(sim.signalsSent[0].signal, SIGTERM);
-    // It ignores the request.
-    sim.advance(options.stopGrace + options.stopPollInterval);
-    ASSERT_EQ(sim.signalsSent.size(), 2u);
-    EXPECT_EQ(sim.signalsSent[1].signal, SIGKILL);
-    EXPECT_FALSE(sim.process(playing)->alive);
-    const auto texts = lineTexts();
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), ending), 1);
-
-    // Down for good (given up on): a game started again is still ended within the poll interval.
-    sim.advance(300);
-    ASSERT_EQ(lineTexts().back(), kGiveUp);
-    const std::int32_t again = sim.startProcess(game);
-    sim.advance(options.stopPollInterval + options.stopGrace + 0.1);
-    EXPECT_FALSE(sim.process(again)->alive);
-    for (const auto& signal : sim.signalsSent) {
-        EXPECT_NE(signal.pid, other);
-        EXPECT_NE(signal.pid, watchdogCopy); // a forged ledger naming our own programs ends none of them
-    }
-
-    // Once the commitment is over, nothing more.
-    sim.advance(600);
-    const std::size_t sent = sim.signalsSent.size();
-    sim.startProcess(game);
-    sim.advance(60);
-    EXPECT_EQ(sim.signalsSent.size(), sent);
 }
 
 } // namespace
