@@ -854,7 +854,6 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 }
             }
             fade();
-            light_ = Bitmap();
             // With one row beneath, the light is laid over it as it is made, but for the pixels whose
             // light is read: its middle's alpha and what is kept of it.
             RasterRenderer::LightFade lightFade;
@@ -891,9 +890,13 @@ PixelRect SurfaceRepaint::compose(Surface surface, PixelRect repainted) {
                 },
                 faded ? &lightFade : nullptr);
             lightDrawn_ = true;
-            if (!lightMade_) {
+            if (lightMade_) {
+                light_ = Bitmap();
+            } else {
                 lightParts_.clear();
-                light_ = Bitmap(w, rect_.height);
+                // Kept in the same memory from frame to frame: a light this size taken afresh
+                // each frame costs the pages' first touch every time.
+                if (light_.width() != w || light_.height() != rect_.height) light_ = Bitmap(w, rect_.height);
                 for (int y = 0; y < rect_.height; ++y)
                     std::memcpy(keptLight(y, 0), at(surface, rect_.x, rect_.y + y), static_cast<size_t>(w) * 4);
                 middleAlpha_ = static_cast<int>(*keptLight(rect_.height / 2, w / 2) >> 24);

@@ -277,6 +277,31 @@ struct RasterRenderer::Impl {
     void clipped(const QPainter& p, const ClipPath& clip, const AffineTransform& m) {
         if (clips.painter == &p) clips.paths.push_back(qt::toQt(m).map(qt::toQt(clip.path, clip.rule)));
     }
+    // Whether the clips on `p` leave every pixel of `region` whole: none, or only known upright
+    // rectangles around all of it.
+    bool clipsLeaveWhole(const QPainter& p, const QRect& region) const {
+        if (!p.hasClipping()) return true;
+        if (clips.painter != &p || clips.paths.empty()) return false;
+        const QRectF pixels(region);
+        for (const QPainterPath& path : clips.paths) {
+            const QRectF box = path.boundingRect();
+            if (!box.contains(pixels) || !uprightRectangle(path, box)) return false;
+        }
+        return true;
+    }
+    // Whether `path` is the rectangle `box` alone: corners of it only, each edge upright.
+    static bool uprightRectangle(const QPainterPath& path, const QRectF& box) {
+        const int n = path.elementCount();
+        if (n < 4 || n > 5) return false;
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (i > 0 ? !e.isLineTo() : !e.isMoveTo()) return false;
+            if ((e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom())) return false;
+            const QPainterPath::Element prev = path.elementAt(i > 0 ? i - 1 : n - 1);
+            if (e.x != prev.x && e.y != prev.y) return false;
+        }
+        return true;
+    }
 
     void render(const DisplayList& list, QImage& target, double scale, QPoint origin, bool cleared = false);
     // While the target is to be cleared and nothing has been drawn on it yet.
@@ -1272,14 +1297,15 @@ void RasterRenderer::Impl::drawLayer(QPainter& p, const Layer& l, const AffineTr
     }
 
     auto* surface = dynamic_cast<QImage*>(p.device());
-    // A moving light as the first thing on a target still to be cleared is made in place.
+    // A moving light as the first thing on a target still to be cleared is made in place, where no
+    // clip cuts into it (a scrolling window's clip around the whole of it cuts nothing).
     if (uncleared && surface == uncleared && surface->format() == QImage::Format_ARGB32_Premultiplied &&
-        !p.hasClipping() && l.blendMode == BlendMode::normal && l.mask && !l.clip && !plan.cacheable &&
-        plan.sigma <= 0 && std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255) == 255) {
+        l.blendMode == BlendMode::normal && l.mask && !l.clip && !plan.cacheable && plan.sigma <= 0 &&
+        std::lround(std::clamp(p.opacity() * opacity, 0.0, 1.0) * 255) == 255) {
         const QRect region = toPixels(drawnBounds(l.content, plan.m).intersection(drawnBounds(*l.mask, plan.m)))
                                  .intersected(visible)
                                  .intersected(surface->rect());
-        if (!region.isEmpty()) {
+        if (!region.isEmpty() && clipsLeaveWhole(p, region)) {
             QImage part(surface->scanLine(region.top()) + static_cast<size_t>(region.left()) * 4, region.width(),
                         region.height(), surface->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
             Offscreen made;

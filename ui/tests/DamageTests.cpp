@@ -745,20 +745,31 @@ TEST(DamageTest, AMaskedLightIsHandedOnRowByRowAsItIsMade) {
         double scale;
         MaskedLight::Variant variant;
         bool rows;
+        std::optional<Rect> clip = {}; // a clip around the whole drawing (a scrolling window's)
     };
     // At two pixels a point a grain's tile of a pixel a point is drawn scaled up, not pixel for
-    // pixel: such a light is painted whole, and nothing is handed on.
+    // pixel: such a light is painted whole, and nothing is handed on. A clip that leaves the light
+    // whole changes nothing; one that cuts into it has it painted whole.
     const std::vector<Case> cases{
         {"cut all over", 1, {}, true},
         {"grain per point", 2, {}, false},
         {"grain per pixel", 2, {0.5, false, false}, true},
         {"oval", 1, {1, true, false}, true},
         {"oval, grain per pixel", 2, {0.5, true, false}, true},
+        {"in a clip around it", 2, {0.5, false, false}, true, Rect{-3, 0, kWidth + 3, kHeight}},
+        {"in a clip cutting into it", 1, {}, false, Rect{0, 0, kWidth / 2, kHeight}},
     };
     for (const auto& k : cases) {
         const double scale = k.scale;
         const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
-        const DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale, k.variant);
+        DisplayList full = scene.list(MaskedLight::picture(0), {0, 0}, 70, 6, scale, k.variant);
+        if (k.clip) {
+            Layer clipped;
+            clipped.clip = ClipPath{Path::rect(*k.clip), FillRule::nonZero};
+            clipped.content = std::move(full);
+            full = DisplayList();
+            full.add(std::move(clipped));
+        }
         const auto split = splitAroundLive(full);
         ASSERT_TRUE(split) << k.name;
         Bitmap made(w, h, 0x80402010u), handed(w, h, 0u), expected(w, h, 0u);
