@@ -578,6 +578,43 @@ const Attack kAttacks[] = {
          s.kill(s.waitForHoldingApp());
          EXPECT_EQ(::kill(other, 0), 0) << "the other folder's watchdog was ended";
      }},
+    // Killed while its block screen covers the stand-in, which its user keeps bringing forward:
+    // how long the stand-in goes uncovered.
+    {"AppKilledWhileTheBlockScreenShows", false, false,
+     [](HoldSession& s) {
+         const auto window = s.standinWindow();
+         ASSERT_TRUE(window);
+         s.activate(*window);
+         std::optional<xcb_window_t> screen;
+         ASSERT_TRUE(waitFor([&] { return (screen = s.blockScreen()).has_value(); }, kCoverMargin * 2))
+             << "no block screen before the kill";
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         const auto killed = std::chrono::steady_clock::now();
+         ::kill(app, SIGKILL);
+         double relaunched = -1;
+         double enforcing = -1;
+         int polls = 0;
+         const bool back = waitFor(
+             [&] {
+                 if (relaunched < 0)
+                     for (const pid_t pid : s.apps())
+                         if (pid != app) relaunched = since(killed);
+                 if (enforcing < 0 && s.holdingApp().value_or(app) != app) enforcing = since(killed);
+                 const auto shown = s.blockScreen();
+                 if (shown && shown != screen) return true;
+                 // As a user's clicks come, not on every look.
+                 if (!shown && ++polls % 4 == 0) s.activate(*window);
+                 return false;
+             },
+             kRelaunchMargin);
+         const double took = since(killed);
+         std::printf("the block screen back %.2f s after the kill (a new app at %.2f s, enforcing at %.2f s)\n", took,
+                     relaunched, enforcing);
+         ASSERT_TRUE(back) << "no block screen after the kill\n" << s.described();
+         // The target is 1 s; a relaunch with sanitizers on a loaded machine gets a margin.
+         EXPECT_LT(took, kCoverMargin);
+     }},
     // Any client may write another's WM_CLIENT_MACHINE and _NET_WM_PID.
     {"BlockedWindowClaimsAnotherHostAndProcess", false, false,
      [](HoldSession& s) {
