@@ -74,11 +74,17 @@ void record(std::string& log, std::int64_t seconds) {
 
 class HoldSession : public AppSession {
 public:
-    HoldSession() : AppSession("hold", {"data/Corve", "config/Corve", "app", "decoy/Decoy.app/Contents/MacOS"}) {
+    HoldSession()
+        : AppSession("hold", {"data/Corve", "config/Corve", "app", "decoy/Decoy.app/Contents/MacOS", "standin"}) {
         // A copy of its own: the rows rename its program, and no other test's watchdog is ours.
         const fs::path built = fs::path(CORVE_APP_PROGRAM).parent_path().parent_path().parent_path();
         fs::copy(built, dir / "app/Corve.app", fs::copy_options::recursive);
+        // The blocked program too: a watchdog that ends the blocked apps (its app killed again and
+        // again) knows them by their program file, and must not end the stand-in of a row running
+        // beside this one.
+        fs::copy_file(CORVE_STANDIN_PROGRAM, standinProgram());
     }
+    fs::path standinProgram() const { return dir / "standin/platform-standin"; }
 
     // The session's difficulty: Hardcore, or Harder (which the app may end early, so its hold is
     // known to the watchdog from guard.json and the app's word alone).
@@ -111,8 +117,8 @@ public:
             << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
         writeState(now, now + 1800);
 
-        standin =
-            spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
+        standin = spawn({standinProgram().string(), "--refuse-close", "--title", "Blocked stand-in"}, env,
+                        dir / "standin.txt");
         children.push_back(standin);
         const auto spawned = std::chrono::steady_clock::now();
         if (!waitFor([&] { return standinWindow().has_value(); }, 20))
@@ -262,8 +268,8 @@ public:
         if (ended == 0) return;
         ASSERT_GT(waitForHoldingApp(), 0) << described();
         std::printf("the stand-in had ended; started again\n");
-        standin =
-            spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
+        standin = spawn({standinProgram().string(), "--refuse-close", "--title", "Blocked stand-in"}, env,
+                        dir / "standin.txt");
         children.push_back(standin);
         ASSERT_TRUE(waitFor([&] { return standinWindow().has_value(); }, 20));
         // Old enough not to be turned away as just launched.
