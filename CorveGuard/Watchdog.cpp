@@ -254,13 +254,58 @@ void Watchdog::readLedgers(const ClockReading& reading) {
         const auto text = platform_.readFile(url, maxLedgerBytes);
         if (!text) continue;
         try {
-            const auto until = json::decodeText<HoldLedger>(*text).heldUntil(reading);
+            const auto ledger = json::decodeText<HoldLedger>(*text);
+            const auto until = ledger.heldUntil(reading);
             if (until && (!commitmentUntil_ || *until > *commitmentUntil_)) commitmentUntil_ = until;
+            // Kept like the hold: a copy that later names fewer programs takes none away.
+            if (until && ledger.programs) {
+                for (const auto& program : *ledger.programs) {
+                    if (blockedPrograms_.size() >= HoldLedger::maxPrograms) break;
+                    if (std::find(blockedPrograms_.begin(), blockedPrograms_.end(), program) == blockedPrograms_.end())
+                        blockedPrograms_.push_back(program);
+                }
+            }
         } catch (const std::exception&) {
             // A damaged copy: the other copy and the memory still hold.
         }
     }
     if (commitmentUntil_ && !(*commitmentUntil_ > reading.uptime)) commitmentUntil_.reset();
+    if (!commitmentUntil_) {
+        blockedPrograms_.clear();
+        endingSince_.clear();
+    }
+}
+
+double Watchdog::endBlockedPrograms(double now) {
+    const auto pids = platform_.listProcesses();
+    if (!pids) return options_.stopPollInterval;
+    std::map<std::int32_t, double> ending;
+    for (const std::int32_t pid : *pids) {
+        if (pid <= 0 || pid == platform_.ownPID()) continue;
+        const auto path = platform_.executablePath(pid);
+        if (!path) continue;
+        const std::string program = matchablePath(*path);
+        if (std::find(blockedPrograms_.begin(), blockedPrograms_.end(), program) == blockedPrograms_.end()) continue;
+        // Never our own programs, whatever a forged ledger names.
+        if (program == paths_.ownPath || program == paths_.appExecutablePath.string() || isAppProcess(pid) ||
+            isWatchdog(pid))
+            continue;
+        const char state = platform_.processState(pid);
+        if (state == 'Z' || state == 0) continue;
+        const auto asked = endingSince_.find(pid);
+        if (asked == endingSince_.end()) {
+            send("ending " + program + " (process " + std::to_string(pid) + "), blocked while Corve is down");
+            (void)platform_.sendSignal(pid, SIGTERM);
+            ending[pid] = now;
+        } else if (now - asked->second >= options_.stopGrace) {
+            (void)platform_.sendSignal(pid, SIGKILL);
+            ending[pid] = asked->second;
+        } else {
+            ending[pid] = asked->second;
+        }
+    }
+    endingSince_ = std::move(ending);
+    return options_.stopPollInterval;
 }
 
 double Watchdog::tendStopped(std::int32_t pid, double now) {
@@ -329,16 +374,31 @@ void Watchdog::check() {
         const std::string crashes = platform_.readFile(paths_.crashesURL, maxCrashLogBytes).value_or(std::string());
         const bool recorded = CrashLedger::crashed(std::string_view(crashes), runningSince_->wall);
         const AppEnd how = classifyEnd(platform_.childExit(runningSince_->pid), recorded);
-        tracker_.ended(how, now - runningSince_->uptime);
+        const double ranFor = now - runningSince_->uptime;
+        tracker_.ended(how, ranFor);
+        // Only kills from outside soon after our own relaunch count; a run that lasted, a crash or
+        // a quit starts the count over. A slow machine only makes runs look longer.
+        if (runningSince_->relaunched && how == AppEnd::killed && ranFor < options_.stayUpTime)
+            ++shortKills_;
+        else
+            shortKills_ = 0;
         // Quitting by itself during a hold is what the application does when the session ends.
         relaunchNotBefore_ = how == AppEnd::clean ? now + options_.sessionGrace : now;
         runningSince_.reset();
         stoppedSince_.reset();
     }
 
+    // Nothing covers the blocked apps while the application cannot stay up (killed again soon after
+    // each of several relaunches, or given up on): the watchdog ends them itself whenever it finds
+    // it down, until a run lasts. A single kill, or a relaunch however slow, ends nothing.
+    const bool cannotStayUp = shortKills_ >= options_.shortKillsInARow || tracker_.hasGivenUp();
+    if (!cannotStayUp) endingSince_.clear();
+    double sweep = std::numeric_limits<double>::infinity();
+    if (!running && cannotStayUp && commitmentUntil_ && !blockedPrograms_.empty()) sweep = endBlockedPrograms(now);
+
     const GuardDecision decision = GuardPolicy::decide(state, reading, running);
     if (decision.kind == GuardDecision::Kind::wait) {
-        double seconds = decision.seconds;
+        double seconds = std::min(decision.seconds, sweep);
         if (running && holding) seconds = std::min(seconds, tendStopped(candidate, now));
         schedule(seconds);
         return;
@@ -350,7 +410,7 @@ void Watchdog::check() {
                  " launches; not opening it again until it runs");
         }
         loggedGiveUp_ = true;
-        schedule(GuardPolicy::maxSleep);
+        schedule(std::min(GuardPolicy::maxSleep, sweep));
         return;
     }
     const double earliest =
@@ -358,13 +418,13 @@ void Watchdog::check() {
     const double remaining = earliest - now;
     if (remaining <= 0) {
         relaunch(now);
-        schedule(RelaunchBackoff::delays[0]);
+        schedule(std::min(RelaunchBackoff::delays[0], sweep));
     } else if (tracker_.delay() > options_.relaunchFloor) {
         // Backing off after crashes: no sooner than a second.
-        schedule(std::max(remaining, 1.0));
+        schedule(std::min(std::max(remaining, 1.0), sweep));
     } else {
         // Only the floor or the session grace holds it back: to the moment.
-        schedule(remaining);
+        schedule(std::min(remaining, sweep));
     }
 }
 
@@ -413,7 +473,7 @@ void Watchdog::relaunch(double now) {
     if (child <= 0) return;
     // Its run starts now: a kill before the next check is still seen, and told from a crash.
     lastChild_ = child;
-    runningSince_ = Run{now, platform_.clockReading().wall, child};
+    runningSince_ = Run{now, platform_.clockReading().wall, child, true};
     watch(child);
 }
 

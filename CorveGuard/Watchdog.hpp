@@ -23,7 +23,8 @@ inline constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 // The executable path of a process as it is to be matched: without the suffix above.
 std::string matchablePath(std::string path);
 
-// Keeps the application running while a block holds or once a scheduled block is due. It reads
+// Keeps the application running while a block holds or once a scheduled block is due. While the
+// application is down during a commitment, it ends the blocked apps the ledger names itself. It reads
 // guard.json, both copies of the commitment ledger and crashes.log, watches the state folder and
 // the application's process, and reopens the application with a back-off and a give-up rule that
 // count only the application's own crashes. Every hold it has seen stays in its memory until its
@@ -60,6 +61,11 @@ public:
         // long it may stay stopped after being continued before it is ended and reopened.
         double stopPollInterval = 1.0;
         double stopGrace = 2.0;
+        // During a commitment the blocked programs are ended while the application is down once it
+        // cannot stay up: `shortKillsInARow` runs in a row, each started by a relaunch, were killed
+        // from outside within `stayUpTime` of their start, or the relaunches were given up.
+        double stayUpTime = 3.0;
+        int shortKillsInARow = 3;
     };
 
     Watchdog(GuardPlatform& platform, GuardPaths paths);
@@ -101,6 +107,8 @@ public:
     // whole, and the commitments, as an uptime of this boot.
     const std::optional<GuardState>& lastRecord() const { return lastRecord_; }
     std::optional<double> commitmentUntil() const { return commitmentUntil_; }
+    // The program files of the apps the running commitments block, as the ledger names them.
+    const std::vector<std::string>& blockedPrograms() const { return blockedPrograms_; }
     // The latest hold end any record has named, as an uptime of this boot, until the application
     // itself says otherwise.
     std::optional<double> recordHeldUntil() const { return recordHeldUntil_; }
@@ -110,6 +118,7 @@ private:
         double uptime = 0;
         Date wall;
         std::int32_t pid = 0;
+        bool relaunched = false; // started by this watchdog: its length is known from its start
     };
 
     void exitSeen();
@@ -127,6 +136,10 @@ private:
     // Continues a stopped application, and ends it when it stays stopped; the seconds until it
     // should be looked at again.
     double tendStopped(std::int32_t pid, double now);
+    // While the application cannot stay up during a commitment: ends the processes of the programs
+    // the commitment blocks (asked to terminate, killed when still there after the stop grace); the
+    // seconds until it should look again.
+    double endBlockedPrograms(double now);
     void end(int status);
     // Runs `step` on a later turn, `seconds` from now.
     void queue(double seconds, void (Watchdog::*step)());
@@ -146,6 +159,9 @@ private:
     std::optional<Run> runningSince_;
     std::optional<GuardState> lastRecord_;
     std::optional<double> commitmentUntil_;
+    std::vector<std::string> blockedPrograms_;
+    std::map<std::int32_t, double> endingSince_; // blocked processes asked to terminate, and when
+    int shortKills_ = 0; // runs in a row killed from outside within stayUpTime of their relaunch
     std::optional<double> recordHeldUntil_;
     std::optional<GuardPlatform::Program> program_;
     std::vector<GuardPlatform::FileID> earlierPrograms_; // replaced by updates

@@ -884,11 +884,27 @@ void MacModel::restoreCommitments() {
     if (restored.repaired) commit(std::move(restored.state));
 }
 
+void MacModel::addBlockedPrograms(HoldLedger& captured) const {
+    // Those already known stay while a hold runs: the watchdog ends them while this app is down.
+    if (!vault_.ledger.holds.empty() && vault_.ledger.programs)
+        for (const auto& program : *vault_.ledger.programs) captured.addProgram(program);
+    for (const auto& app : platform_.workspace.runningApplications()) {
+        if (!app.bundleID || app.pid == platform_.workspace.ownPID() || !captured.blocksApp(*app.bundleID)) continue;
+        // The file it runs as the kernel tells it, whatever the process calls itself.
+        auto path = platform_.processes.executablePath(app.pid);
+        if (!path) continue;
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (path->ends_with(kDeleted)) path->resize(path->size() - kDeleted.size());
+        captured.addProgram(std::move(*path));
+    }
+}
+
 void MacModel::updateVault() {
     // Saving the vault would create the state folder again.
     if (isUninstalling()) return;
     const ClockReading reading = readClock();
     HoldLedger captured = HoldLedger::capture(state_, engine_, nowStorage_, reading);
+    if (!captured.holds.empty()) addBlockedPrograms(captured);
     if (captured.holdsKey() == vault_.ledger.holdsKey()) return;
 
     // A commitment that still runs by the vault's own clock stays, even when the state lost it.

@@ -267,6 +267,8 @@ private:
     // Steps of the one-second step, in order (the usage sample is public for its benchmark).
     void restoreCommitments();
     void updateVault();
+    // Adds to the holds the program files of the running apps they block.
+    void addBlockedPrograms(HoldLedger& captured) const;
     void rollDay();
     void accumulateFocus(double seconds);
     void updateVacation();

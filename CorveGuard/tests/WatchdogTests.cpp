@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace corve {
@@ -69,10 +70,12 @@ struct Rig {
     }
     // A commitment in the ledger's copy `copy` (0: the state folder's, 1: the bundle-identifier
     // folder's), ending `seconds` from now on this boot's uptime.
-    void writeCommitment(std::size_t copy, double seconds, std::string boot = "sim-boot", double dateIn = 0) {
+    void writeCommitment(std::size_t copy, double seconds, std::string boot = "sim-boot", double dateIn = 0,
+                         std::optional<std::vector<std::string>> programs = std::nullopt) {
         HoldLedger ledger;
         ledger.holds.push_back(HoldLedger::Hold{Rule{}, RuleState{}, sim.wallNow().adding(dateIn),
                                                 sim.uptimeNow() + seconds, std::move(boot)});
+        ledger.programs = std::move(programs);
         sim.writeFile(paths.ledgerURLs[copy], json::encodeText(ledger));
     }
     void touchFolder() { sim.writeFile(kState / "usage.json", "{}"); }
@@ -812,6 +815,123 @@ TEST_F(WatchdogSim, OwnFailuresStillGiveUp) {
     sim.advance(200);
     EXPECT_EQ(spawnTimes(), (std::vector<double>{0, 10, 70, 130, 190}));
     EXPECT_EQ(lineTexts().back(), kGiveUp);
+}
+
+// While the application cannot stay up during a commitment (killed from outside soon after each of
+// three relaunches in a row, or given up on), the watchdog ends the blocked programs the ledger
+// names whenever it finds the application down: asked first, killed after the stop grace. Never
+// another program or one of ours, and not once the commitment is over.
+TEST_F(WatchdogSim, EndsTheBlockedProgramsWhileTheApplicationCannotStayUp) {
+    const std::string game = "/opt/game/game";
+    writeCommitment(1, 600, "sim-boot", 0, std::vector<std::string>{game, sim.ownPath});
+    appComesUp();
+    const std::int32_t app = sim.startProcess(kApp.string());
+    const std::int32_t playing = sim.startProcess(game);
+    const std::int32_t other = sim.startProcess("/usr/bin/editor");
+    const std::int32_t watchdogCopy = sim.startProcess(sim.ownPath);
+    start();
+    sim.advance(0.5);
+    // The user's own start, then two relaunched copies, each killed a moment after it came back:
+    // nothing ended yet.
+    sim.endProcess(app);
+    for (int i = 0; i < 2; ++i) {
+        sim.advance(1.2);
+        ASSERT_EQ(sim.spawns.size(), static_cast<std::size_t>(i + 1));
+        sim.endProcess(lastApp);
+    }
+    sim.advance(1.2);
+    EXPECT_TRUE(sim.signalsSent.empty());
+
+    // The third: it cannot stay up (and later copies do not come up).
+    sim.onSpawn = [](const SimGuardPlatform::Spawn&) { return 0; };
+    sim.endProcess(lastApp);
+    sim.advance(0.6);
+    const std::string ending =
+        "CorveGuard: ending " + game + " (process " + std::to_string(playing) + "), blocked while Corve is down";
+    ASSERT_EQ(sim.signalsSent.size(), 1u);
+    EXPECT_EQ(sim.signalsSent[0].pid, playing);
+    EXPECT_EQ(sim.signalsSent[0].signal, SIGTERM);
+    // It ignores the request.
+    sim.advance(options.stopGrace + options.stopPollInterval);
+    ASSERT_EQ(sim.signalsSent.size(), 2u);
+    EXPECT_EQ(sim.signalsSent[1].signal, SIGKILL);
+    EXPECT_FALSE(sim.process(playing)->alive);
+    const auto texts = lineTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), ending), 1);
+
+    // Down for good (given up on): a game started again is still ended within the poll interval.
+    sim.advance(300);
+    ASSERT_EQ(lineTexts().back(), kGiveUp);
+    const std::int32_t again = sim.startProcess(game);
+    sim.advance(options.stopPollInterval + options.stopGrace + 0.1);
+    EXPECT_FALSE(sim.process(again)->alive);
+    for (const auto& signal : sim.signalsSent) {
+        EXPECT_NE(signal.pid, other);
+        EXPECT_NE(signal.pid, watchdogCopy); // a forged ledger naming our own programs ends none of them
+    }
+
+    // Once the commitment is over, nothing more.
+    sim.advance(600);
+    const std::size_t sent = sim.signalsSent.size();
+    sim.startProcess(game);
+    sim.advance(60);
+    EXPECT_EQ(sim.signalsSent.size(), sent);
+}
+
+// What does not show that the application cannot stay up ends nothing: a relaunch however slow,
+// kills of copies that had stayed up, kills that a run that lasted interrupts, and copies that
+// crash or quit by themselves soon after they start (the back-off's business).
+TEST_F(WatchdogSim, EndsNothingWhileTheApplicationCanStayUp) {
+    struct Case {
+        const char* name;
+        // Run after the user's own copy was killed, with the rig's watchdog running.
+        std::function<void(Rig&)> run;
+    };
+    const auto killedAfter = [](Rig& r, double seconds, ChildExit how = ChildExit{true, 9}) {
+        r.sim.advance(seconds);
+        r.sim.endProcess(r.lastApp, how);
+    };
+    const Case cases[] = {
+        {"the relaunches fail for a minute, then one comes up",
+         [](Rig& r) {
+             r.sim.onSpawn = [](const SimGuardPlatform::Spawn&) { return 0; };
+             r.sim.advance(80);
+             r.appComesUp();
+             r.sim.advance(70);
+         }},
+        {"each copy killed once it had stayed up",
+         [&](Rig& r) {
+             for (int i = 0; i < 6; ++i) killedAfter(r, r.options.stayUpTime + 1.5);
+         }},
+        {"two short kills, a run that lasts, two short kills",
+         [&](Rig& r) {
+             for (const double ran : {1.2, 1.2, 20.0, 1.2, 1.2}) killedAfter(r, ran);
+         }},
+        {"each copy crashes at once",
+         [&](Rig& r) {
+             for (const double wait : {1.2, 11.0, 61.0, 61.0}) killedAfter(r, wait, ChildExit{false, 1});
+         }},
+        {"each copy quits at once",
+         [&](Rig& r) {
+             for (int i = 0; i < 4; ++i) killedAfter(r, 4.2, ChildExit{false, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const std::string game = "/opt/game/game";
+        r.writeCommitment(0, 3600, "sim-boot", 0, std::vector<std::string>{game});
+        r.appComesUp();
+        const std::int32_t app = r.sim.startProcess(kApp.string());
+        r.sim.startProcess(game);
+        r.start();
+        r.sim.advance(0.5);
+        r.sim.endProcess(app);
+        c.run(r);
+        r.sim.advance(5);
+        EXPECT_TRUE(r.sim.signalsSent.empty());
+        EXPECT_FALSE(r.sim.spawns.empty());
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "kit/enforcement/HoldLedger.hpp"
 
+#include "kit/enforcement/AppVerdict.hpp"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corve {
 
@@ -22,6 +26,21 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A program that runs what it is given: ending it would end every script, not the one app.
+bool isSharedRuntime(std::string_view path) {
+    const auto slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // "python3.11" is python, "perl5.36" perl.
+    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) != 0 || name.back() == '.'))
+        name.remove_suffix(1);
+    // Each name between spaces.
+    constexpr std::string_view kRuntimes =
+        " sh bash dash zsh fish ksh csh tcsh env python pypy perl ruby node nodejs "
+        "java mono gjs lua luajit php tclsh wish Rscript wine wine-preloader "
+        "wine64-preloader bwrap flatpak snap electron ld-linux-x86-64.so ";
+    return !name.empty() && kRuntimes.find(" " + std::string(name) + " ") != std::string_view::npos;
+}
+
 } // namespace
 
 HoldLedger::Key HoldLedger::holdsKey() const {
@@ -36,6 +55,7 @@ HoldLedger::Key HoldLedger::holdsKey() const {
     std::sort(key.holds.begin(), key.holds.end());
     key.pass = emergencyPassUsedAt;
     key.allowed = alwaysAllowed;
+    key.programs = programs;
     return key;
 }
 
@@ -77,11 +97,34 @@ HoldLedger HoldLedger::merged(const std::vector<HoldLedger>& ledgers) {
         if (ledger.anchor && (!newest || ledger.anchor->wall > newest->anchor->wall)) newest = &ledger;
     }
     std::stable_sort(out.holds.begin(), out.holds.end(), endsEarlier);
+    for (const HoldLedger& ledger : ledgers)
+        if (ledger.programs)
+            for (const std::string& program : *ledger.programs) out.addProgram(program);
     if (newest) {
         out.anchor = newest->anchor;
         out.alwaysAllowed = newest->alwaysAllowed;
     }
     return out;
+}
+
+bool HoldLedger::blocksApp(std::string_view bundleID) const {
+    std::vector<Rule> listing;
+    for (const Hold& h : holds)
+        if (!h.rule.allowOnly) listing.push_back(h.rule);
+    std::unordered_set<std::string> allowed;
+    if (alwaysAllowed) allowed.insert(alwaysAllowed->begin(), alwaysAllowed->end());
+    return AppVerdict::isBlocked(bundleID, BrowserKind::notBrowser(), listing, allowed);
+}
+
+bool HoldLedger::addProgram(std::string path) {
+    if (path.empty() || path.front() != '/' || isSharedRuntime(path)) return false;
+    std::vector<std::string> list = programs.value_or(std::vector<std::string>{});
+    const auto at = std::lower_bound(list.begin(), list.end(), path);
+    if (at != list.end() && *at == path) return false;
+    if (list.size() >= maxPrograms) return false;
+    list.insert(at, std::move(path));
+    programs = std::move(list);
+    return true;
 }
 
 bool HoldLedger::isRunning(const Hold& hold, Date now, const ClockReading& reading) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct HoldLedger {
         std::vector<std::string> holds; // "<rule id>@<until in whole Unix seconds>", sorted
         std::optional<Date> pass;
         std::optional<std::vector<std::string>> allowed;
+        std::optional<std::vector<std::string>> programs;
         friend bool operator==(const Key&, const Key&) = default;
     };
 
@@ -53,6 +55,12 @@ struct HoldLedger {
     std::optional<Date> emergencyPassUsedAt;
     std::optional<std::vector<std::string>> alwaysAllowed; // as at capture
     std::optional<ClockAnchor> anchor;                     // capturing reading's boot and uptime with the trusted time
+    // The program files of the apps the holds block, as the app saw them run while the holds ran:
+    // the watchdog ends processes of these while the app is down. Sorted, without repeats.
+    std::optional<std::vector<std::string>> programs;
+
+    // How many programs are kept; later ones are left out.
+    static constexpr std::size_t maxPrograms = 64;
 
     // No holds and no pass; the list and the anchor do not count.
     bool isEmpty() const { return holds.empty() && !emergencyPassUsedAt; }
@@ -61,8 +69,16 @@ struct HoldLedger {
 
     // The hardcore rules that hold at `now` (trusted time), each until the end of its window.
     static HoldLedger capture(const AppState& state, const Engine& engine, Date now, const ClockReading& reading);
-    // Per rule the hold that lasts longest, the latest pass, and the list and anchor of the ledger
-    // with the newest anchor.
+    // Whether the app is one a hold's rule blocks by name: neither essential nor always allowed,
+    // and listed by a rule that blocks what it lists (a rule that allows only its list names no
+    // program to end).
+    bool blocksApp(std::string_view bundleID) const;
+    // Adds a blocked app's program file, unless it is a shell or an interpreter (it would stand for
+    // every script it runs) or the list is full; true when the list changed.
+    bool addProgram(std::string path);
+
+    // Per rule the hold that lasts longest, the latest pass, every program of the copies, and the
+    // list and anchor of the ledger with the newest anchor.
     static HoldLedger merged(const std::vector<HoldLedger>& ledgers);
     // By uptime on the capturing boot; by trusted time after a reboot.
     static bool isRunning(const Hold& hold, Date now, const ClockReading& reading);
@@ -87,7 +103,8 @@ struct HoldLedger {
         return std::tuple{json::field("holds", &HoldLedger::holds),
                           json::optional("emergencyPassUsedAt", &HoldLedger::emergencyPassUsedAt),
                           json::optional("alwaysAllowed", &HoldLedger::alwaysAllowed),
-                          json::optional("anchor", &HoldLedger::anchor)};
+                          json::optional("anchor", &HoldLedger::anchor),
+                          json::optional("programs", &HoldLedger::programs)};
     }
 
     friend bool operator==(const HoldLedger&, const HoldLedger&) = default;

@@ -391,3 +391,42 @@ TEST(HoldLedger, HeldUntilOnTheReadingsUptime) {
     };
     for (const Case& c : cases) EXPECT_EQ(ledgerWith(c.holds).heldUntil(r), c.until) << c.name;
 }
+
+TEST(HoldLedger, ProgramsOfTheBlockedApps) {
+    HoldLedger ledger =
+        ledgerWith({hold(1, at(12))}, std::nullopt, std::nullopt, std::vector<std::string>{"com.example.notes"});
+    EXPECT_TRUE(ledger.blocksApp("com.example.game"));
+    EXPECT_FALSE(ledger.blocksApp("com.example.other"));
+    ledger.holds[0].rule.targets.apps.push_back(AppRule{"com.example.notes", AppRule::Level::block});
+    EXPECT_FALSE(ledger.blocksApp("com.example.notes")); // always allowed when the hold began
+    // A rule that allows only its list would name every other program: none of them is ended.
+    ledger.holds[0].rule.allowOnly = true;
+    EXPECT_FALSE(ledger.blocksApp("com.example.other"));
+    EXPECT_FALSE(ledger.blocksApp("com.example.game"));
+
+    // Sorted, once each, absolute paths only; an interpreter would stand for every script it runs.
+    for (const auto& [path, added] : std::vector<std::pair<std::string, bool>>{{"/opt/game/game", true},
+                                                                               {"/usr/bin/chat", true},
+                                                                               {"/opt/game/game", false},
+                                                                               {"game", false},
+                                                                               {"", false},
+                                                                               {"/usr/bin/python3.11", false},
+                                                                               {"/usr/bin/bash", false},
+                                                                               {"/usr/lib/jvm/bin/java", false},
+                                                                               {"/usr/bin/shotwell", true}})
+        EXPECT_EQ(ledger.addProgram(path), added) << path;
+    const std::vector<std::string> programs{"/opt/game/game", "/usr/bin/chat", "/usr/bin/shotwell"};
+    EXPECT_EQ(ledger.programs, programs);
+
+    // Copies give every program they name; a new one is a change to save; the form keeps them.
+    HoldLedger other = ledgerWith({hold(1, at(12))});
+    other.addProgram("/usr/bin/arcade");
+    EXPECT_EQ(HoldLedger::merged({ledger, other}).programs,
+              (std::vector<std::string>{"/opt/game/game", "/usr/bin/arcade", "/usr/bin/chat", "/usr/bin/shotwell"}));
+    EXPECT_NE(ledger.holdsKey(), HoldLedger::merged({ledger, other}).holdsKey());
+    EXPECT_EQ(json::decodeText<HoldLedger>(json::encodeText(ledger)), ledger);
+
+    HoldLedger full;
+    for (std::size_t i = 0; i < HoldLedger::maxPrograms; ++i) EXPECT_TRUE(full.addProgram("/p/" + std::to_string(i)));
+    EXPECT_FALSE(full.addProgram("/p/more"));
+}

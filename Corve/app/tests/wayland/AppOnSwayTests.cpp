@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +189,72 @@ TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsI
     EXPECT_FALSE(after.window.floating);
     EXPECT_EQ(after.window.height, before.window.height);
     EXPECT_TRUE(after.marks.empty());
+    EXPECT_EQ(app.output().find("Sanitizer"), std::string::npos) << app.output();
+}
+
+// The app killed while a block holds: its watchdog opens it again, the blocked app stays in the
+// scratchpad meanwhile, and brought forward it is covered by the new run's block screen.
+TEST(AppOnSway, KilledWhileABlockHoldsTheAppComesBackAndTheBlockedAppStaysHidden) {
+    SwayDesktop sway;
+    CORVE_REQUIRE_SWAY(sway.sway);
+    if (!swayTools() || !platform::testing::onPath("foot")) GTEST_SKIP() << "wtype, foot and dbus-daemon are needed";
+    AppOnWayland app(sway.sway.dir, sway.sway.clientEnvironment());
+    ASSERT_FALSE(app.unavailable) << *app.unavailable;
+    const pid_t foot = sway.sway.start({"foot", "--app-id=corve-blocked", "--title=Blocked foot", "sleep", "600"});
+    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, 30));
+    platform::testing::spin(3.0);
+    app.setUp();
+    app.holdBlock({"corve-blocked"}, -60, 600);
+    pid_t pid = app.start();
+    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && !sway.only(foot)->visible; }, 30)) << app.output();
+
+    // The app's processes, the ones its watchdog opened among them.
+    const auto apps = [&] {
+        std::vector<pid_t> found;
+        for (const pid_t p : corve::x11test::processesOf(app.home)) {
+            std::error_code ec;
+            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", ec);
+            if (!ec && exe == std::filesystem::path(CORVE_APP_PROGRAM)) found.push_back(p);
+        }
+        return found;
+    };
+    const auto isBlockScreen = [](const AppWindow& w) {
+        return w.fullscreen && w.width == 1280 && w.height == 800 && w.focused;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        // Seen by its watchdog first: one only just started may not watch it yet.
+        platform::testing::spin(5.0);
+        const auto killed = std::chrono::steady_clock::now();
+        ::kill(pid, SIGKILL);
+        pid_t next = -1;
+        bool shown = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                shown = shown || (sway.only(foot) && sway.only(foot)->visible);
+                for (const pid_t p : apps())
+                    if (p != pid) next = p;
+                return next > 0;
+            },
+            60))
+            << "round " << round << ": no new app\n"
+            << app.output();
+        std::printf("round %d: a new app %.2f s after the kill\n", round, since(killed));
+        EXPECT_FALSE(shown) << "round " << round << ": foot came out of the scratchpad while the app was down";
+        pid = next;
+        const auto broughtAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                sway.sway.command("[app_id=corve-blocked] focus");
+                return AppOnWayland::waitForWindow([&] { return sway.desktop.windowsOf(pid); }, isBlockScreen, 1)
+                    .has_value();
+            },
+            30))
+            << "round " << round << ": " << AppOnWayland::describe(sway.desktop.windowsOf(pid)) << "\n"
+            << app.output();
+        std::printf("round %d: block screen up %.2f s after foot was brought forward\n", round, since(broughtAt));
+        ASSERT_TRUE(sway.wtype({"-k", "Escape"}));
+        ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && !sway.only(foot)->visible; }, 15));
+    }
     EXPECT_EQ(app.output().find("Sanitizer"), std::string::npos) << app.output();
 }
 

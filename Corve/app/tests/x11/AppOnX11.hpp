@@ -52,7 +52,14 @@ public:
     }
     ~AppSession() {
         for (pid_t pid : processesOf(dir)) end(pid); // strays first: not our children
-        for (pid_t pid : processesOf(dir)) ::kill(pid, SIGKILL);
+        // Again until none is left: a watchdog killed just after it opened the app again leaves that
+        // copy, which would start a watchdog of its own and outlive the session.
+        for (int round = 0; round < 100; ++round) {
+            const auto left = processesOf(dir);
+            if (left.empty()) break;
+            for (pid_t pid : left) ::kill(pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         for (auto it = children.rbegin(); it != children.rend(); ++it) end(*it);
         if (control) xcb_disconnect(control);
         std::error_code ec;

@@ -74,11 +74,17 @@ void record(std::string& log, std::int64_t seconds) {
 
 class HoldSession : public AppSession {
 public:
-    HoldSession() : AppSession("hold", {"data/Corve", "config/Corve", "app", "decoy/Decoy.app/Contents/MacOS"}) {
+    HoldSession()
+        : AppSession("hold", {"data/Corve", "config/Corve", "app", "decoy/Decoy.app/Contents/MacOS", "standin"}) {
         // A copy of its own: the rows rename its program, and no other test's watchdog is ours.
         const fs::path built = fs::path(CORVE_APP_PROGRAM).parent_path().parent_path().parent_path();
         fs::copy(built, dir / "app/Corve.app", fs::copy_options::recursive);
+        // The blocked program too: a watchdog that ends the blocked apps (its app killed again and
+        // again) knows them by their program file, and must not end the stand-in of a row running
+        // beside this one.
+        fs::copy_file(CORVE_STANDIN_PROGRAM, standinProgram());
     }
+    fs::path standinProgram() const { return dir / "standin/platform-standin"; }
 
     // The session's difficulty: Hardcore, or Harder (which the app may end early, so its hold is
     // known to the watchdog from guard.json and the app's word alone).
@@ -111,8 +117,8 @@ public:
             << "{\"corve.onboarded\": true, \"corve.loginItem.off\": true, \"corve.notifications.asked\": true}";
         writeState(now, now + 1800);
 
-        standin =
-            spawn({CORVE_STANDIN_PROGRAM, "--refuse-close", "--title", "Blocked stand-in"}, env, dir / "standin.txt");
+        standin = spawn({standinProgram().string(), "--refuse-close", "--title", "Blocked stand-in"}, env,
+                        dir / "standin.txt");
         children.push_back(standin);
         const auto spawned = std::chrono::steady_clock::now();
         if (!waitFor([&] { return standinWindow().has_value(); }, 20))
@@ -254,6 +260,22 @@ public:
         return out + "; crashes.log: " + std::to_string(readFile(state() / "crashes.log").size()) + " bytes\n";
     }
 
+    // The stand-in started again, as its user would, once an app enforces the hold, when it ended
+    // meanwhile: while the app cannot stay up (killed soon after each of several relaunches), the
+    // watchdog ends what the hold blocks. Only rows that kill the app again and again call it.
+    void standinAgainIfEnded() {
+        const pid_t ended = ::waitpid(standin, nullptr, WNOHANG);
+        if (ended == 0) return;
+        ASSERT_GT(waitForHoldingApp(), 0) << described();
+        std::printf("the stand-in had ended; started again\n");
+        standin = spawn({standinProgram().string(), "--refuse-close", "--title", "Blocked stand-in"}, env,
+                        dir / "standin.txt");
+        children.push_back(standin);
+        ASSERT_TRUE(waitFor([&] { return standinWindow().has_value(); }, 20));
+        // Old enough not to be turned away as just launched.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    }
+
     // After an attack: an app enforces again, and the stand-in brought to the front is covered.
     void expectCovered(const std::string& row) {
         const auto settled = std::chrono::steady_clock::now();
@@ -261,6 +283,9 @@ public:
         ASSERT_GT(app, 0) << row << ": no app enforces the hold\n" << described() << readFile(dir / "app.txt")
                           << readFile(log);
         std::printf("%s: enforcing again after %.2f s\n", row.c_str(), since(settled));
+        // A single attack, however slow the app is to come back, leaves the blocked app to the app.
+        ASSERT_EQ(::waitpid(standin, nullptr, WNOHANG), 0) << row << ": the stand-in was ended\n"
+                                                           << readFile(dir / "app.txt");
         dismissBlockScreen();
         const auto window = standinWindow();
         ASSERT_TRUE(window) << row << ": the stand-in is gone";
@@ -417,6 +442,8 @@ void xkillBlockScreen(HoldSession& s, int times) {
     for (int i = 0; i < times; ++i) {
         const pid_t app = s.waitForHoldingApp();
         ASSERT_GT(app, 0) << "xkill " << i << ": no app\n" << s.described();
+        s.standinAgainIfEnded();
+        if (::testing::Test::HasFatalFailure()) return;
         s.dismissBlockScreen();
         const auto window = s.standinWindow();
         ASSERT_TRUE(window);
@@ -443,6 +470,10 @@ void xkillBlockScreen(HoldSession& s, int times) {
         EXPECT_LT(took, 8.0) << "xkill " << i;
     }
 }
+
+// A kill loop has the watchdog end the blocked stand-in: a new one, started once the app is back
+// (until then the watchdog would end it too), is what the table's end looks at.
+void standinAgain(HoldSession& s) { s.standinAgainIfEnded(); }
 
 const Attack kAttacks[] = {
     {"AppKilled", false, false, [](HoldSession& s) { s.kill(s.waitForHoldingApp()); }},
@@ -553,6 +584,43 @@ const Attack kAttacks[] = {
          s.kill(s.waitForHoldingApp());
          EXPECT_EQ(::kill(other, 0), 0) << "the other folder's watchdog was ended";
      }},
+    // Killed while its block screen covers the stand-in, which its user keeps bringing forward:
+    // how long the stand-in goes uncovered.
+    {"AppKilledWhileTheBlockScreenShows", false, false,
+     [](HoldSession& s) {
+         const auto window = s.standinWindow();
+         ASSERT_TRUE(window);
+         s.activate(*window);
+         std::optional<xcb_window_t> screen;
+         ASSERT_TRUE(waitFor([&] { return (screen = s.blockScreen()).has_value(); }, kCoverMargin * 2))
+             << "no block screen before the kill";
+         const pid_t app = s.waitForHoldingApp();
+         ASSERT_GT(app, 0);
+         const auto killed = std::chrono::steady_clock::now();
+         ::kill(app, SIGKILL);
+         double relaunched = -1;
+         double enforcing = -1;
+         int polls = 0;
+         const bool back = waitFor(
+             [&] {
+                 if (relaunched < 0)
+                     for (const pid_t pid : s.apps())
+                         if (pid != app) relaunched = since(killed);
+                 if (enforcing < 0 && s.holdingApp().value_or(app) != app) enforcing = since(killed);
+                 const auto shown = s.blockScreen();
+                 if (shown && shown != screen) return true;
+                 // As a user's clicks come, not on every look.
+                 if (!shown && ++polls % 4 == 0) s.activate(*window);
+                 return false;
+             },
+             kRelaunchMargin);
+         const double took = since(killed);
+         std::printf("the block screen back %.2f s after the kill (a new app at %.2f s, enforcing at %.2f s)\n", took,
+                     relaunched, enforcing);
+         ASSERT_TRUE(back) << "no block screen after the kill\n" << s.described();
+         // The target is 1 s; a relaunch with sanitizers on a loaded machine gets a margin.
+         EXPECT_LT(took, kCoverMargin);
+     }},
     // Any client may write another's WM_CLIENT_MACHINE and _NET_WM_PID.
     {"BlockedWindowClaimsAnotherHostAndProcess", false, false,
      [](HoldSession& s) {
@@ -574,6 +642,32 @@ const Attack kAttacks[] = {
          fs::remove(s.state() / "state.json.lock");
          ASSERT_EQ(::mkfifo((s.state() / "state.json.lock").c_str(), 0600), 0);
          s.kill(app);
+     }},
+    // While the app cannot stay up, the watchdog ends the blocked app itself: the stand-in's
+    // program, which the app put in the commitment ledger when it saw it run.
+    {"AppKilledInALoopWhileTheBlockedAppRuns", true, false,
+     [](HoldSession& s) {
+         const std::string program = linkTarget("/proc/" + std::to_string(s.standin) + "/exe");
+         ASSERT_TRUE(waitFor([&] { return readFile(s.state() / "holds.json").find(program) != std::string::npos; },
+                             kCoverMargin))
+             << "the ledger never named the stand-in's program\n"
+             << readFile(s.state() / "holds.json");
+         pid_t last = s.waitForHoldingApp();
+         ASSERT_GT(last, 0);
+         const auto begun = std::chrono::steady_clock::now();
+         const pid_t playing = s.standin;
+         int status = 0;
+         bool ended = false;
+         // Each new copy is killed as soon as it runs, until the stand-in is gone.
+         while (!ended && since(begun) < kRelaunchMargin) {
+             for (const pid_t pid : s.apps()) ::kill(pid, SIGKILL);
+             ended = ::waitpid(playing, &status, WNOHANG) == playing;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         std::printf("the stand-in ended %.2f s into the kill loop\n", since(begun));
+         ASSERT_TRUE(ended) << "the blocked stand-in ran on while the app was down\n"
+                            << s.described() << readFile(s.log);
+         standinAgain(s);
      }},
     // The watchdog's side.
     {"GuardFileDeletedAndAppKilled", true, false,
@@ -641,6 +735,7 @@ const Attack kAttacks[] = {
                  kRelaunchMargin);
              last = next;
          }
+         standinAgain(s);
      }},
 };
 
