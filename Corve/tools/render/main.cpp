@@ -228,20 +228,29 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-// The first element whose label (on one line, as the dump writes it) or identifier is `target`,
-// else whose label contains it.
+// `text` with each no-break space as a plain one, as a label is typed on a command line.
+std::string plainSpaces(std::string text) {
+    const std::string noBreak = "\u00A0";
+    for (std::size_t at = text.find(noBreak); at != std::string::npos; at = text.find(noBreak, at))
+        text.replace(at, noBreak.size(), " ");
+    return text;
+}
+
+// The first element whose label (on one line, as the dump writes it, no-break spaces read as
+// spaces) or identifier is `target`, else whose label contains it.
 std::optional<ui::Rect> findTarget(const ui::AccessibilityElement& tree, const ui::Element* root,
-                                   const std::string& target) {
+                                   const std::string& typed) {
+    const std::string target = plainSpaces(typed);
     const auto all = tree.all();
     for (const auto* element : all)
-        if (!element->isContainer && oneLine(element->label) == target) return element->frame;
+        if (!element->isContainer && plainSpaces(oneLine(element->label)) == target) return element->frame;
     if (root)
         if (const ui::Element* found =
-                root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == target; }))
+                root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == typed; }))
             return found->frame;
     for (const auto* element : all)
         if (!element->isContainer && !element->label.empty() &&
-            oneLine(element->label).find(target) != std::string::npos)
+            plainSpaces(oneLine(element->label)).find(target) != std::string::npos)
             return element->frame;
     return std::nullopt;
 }
@@ -314,8 +323,8 @@ AuthService* installAccount(const Fixture& fixture, platform::sim::SimWorld& wor
     world.http.answers[base + "/api/me/profile"] =
         platform::HttpResponse{200, {}, Json{{"profile", account.value("profile", Json())}}.dump()};
     const std::string id = user["id"].get<std::string>();
-    auto auth = std::make_shared<FixtureAuth>(
-        world.runLoop, signedIn ? std::optional<std::string>(id) : std::nullopt, id, fails);
+    auto auth = std::make_shared<FixtureAuth>(world.runLoop, signedIn ? std::optional<std::string>(id) : std::nullopt,
+                                              id, fails);
     AuthService& service = *auth;
     AccountStore::installShared(std::make_unique<AccountStore>(
         AccountStore::Environment{world.runLoop, world.clocks, world.files, world.haptics,
