@@ -46,7 +46,7 @@ ui::View rowValue(const WelcomeBackView::Row& row) {
         std::vector<ui::Span> spans;
         for (const auto& [value, name] : row.parts) {
             spans.push_back(ui::Span::verbatim(value).withFont(number).withColor(account::ink()));
-            spans.push_back(ui::Span::verbatim(" " + name + " ").withFont(unit).withColor(account::inkMuted()));
+            spans.push_back(ui::Span::verbatim("\u00A0" + name + " ").withFont(unit).withColor(account::inkMuted()));
         }
         spans.push_back(ui::Span::verbatim("back a day").withFont(unit).withColor(account::inkMuted()));
         return ui::Text(std::move(spans));

@@ -2,6 +2,7 @@
 
 #include "Corve/blocks/BlockTargetsPicker.hpp"
 #include "Corve/blocks/DayKeys.hpp"
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/dashboard/DifficultyNote.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Controls.hpp"
@@ -123,7 +124,7 @@ std::string RuleEditorForm::summaryPrefix() const {
 std::string RuleEditorForm::summaryTail() const {
     switch (rule.kind) {
     case RuleKind::session: return start + "\u2013" + end;
-    case RuleKind::timeLimit: return "\u00b7 " + std::to_string(rule.dailyMinutes) + " min a day";
+    case RuleKind::timeLimit: return "\u00b7 " + minutesText(rule.dailyMinutes) + " a day";
     case RuleKind::openLimit: return "\u00b7 " + std::to_string(rule.opensPerDay) + " opens a day";
     }
     return "";

@@ -123,10 +123,10 @@ std::string RuleWhen::times(const Schedule& schedule) {
 
 std::vector<ui::Span> RuleWhen::runs(const Rule& rule) {
     switch (rule.kind) {
-    case RuleKind::timeLimit: return {ui::Span::verbatim(std::to_string(rule.dailyMinutes) + " min a day")};
+    case RuleKind::timeLimit: return {ui::Span::verbatim(minutesText(rule.dailyMinutes) + " a day")};
     case RuleKind::openLimit:
-        return {ui::Span::verbatim(std::to_string(rule.opensPerDay) + " opens a day, " +
-                                   std::to_string(rule.minutesPerOpen) + " min each")};
+        return {ui::Span::verbatim(unitText(std::to_string(rule.opensPerDay), "opens") + " a day, " +
+                                   minutesText(rule.minutesPerOpen) + " each")};
     case RuleKind::session: break;
     }
     if (!rule.schedule) return {ui::Span::verbatim("Focus session")};

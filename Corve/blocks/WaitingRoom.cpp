@@ -1,5 +1,6 @@
 #include "Corve/blocks/WaitingRoom.hpp"
 
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Fields.hpp"
 #include "Corve/interface/Kit.hpp"
@@ -142,7 +143,7 @@ std::vector<WaitingRoomCard::NoteRun> WaitingRoomCard::note() const {
         return {{count + " The next one waits ", false}, {Countdown::textSeconds(waits[index]), true}, {".", false}};
     }
     if (purpose == Purpose::takeBreak)
-        return {{"Breaks last " + std::to_string(breakMinutes) + " min, then stillhold comes back.", false}};
+        return {{"Breaks last " + minutesText(breakMinutes) + ", then stillhold comes back.", false}};
     return {{"Ending early won't count toward your streak.", false}};
 }
 
@@ -154,7 +155,7 @@ std::string WaitingRoomCard::noteText() const {
 
 std::string WaitingRoomCard::proceedLabel() const {
     switch (purpose) {
-    case Purpose::takeBreak: return "Start a " + std::to_string(breakMinutes) + " min break";
+    case Purpose::takeBreak: return "Start a " + minutesText(breakMinutes) + " break";
     case Purpose::endSession: return "End the session";
     case Purpose::uninstall: return "End it and uninstall";
     }

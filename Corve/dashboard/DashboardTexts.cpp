@@ -4,6 +4,7 @@
 #include "kit/foundation/Json.hpp"
 #include "kit/model/FeedPresets.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -31,9 +32,18 @@ std::string durationText(double seconds) {
     std::string text;
     for (const DurationPart& part : durationParts(seconds)) {
         if (!text.empty()) text += ' ';
-        // A no-break space: a line never parts a number from its unit.
-        text += part.value + "\u00A0" + part.unit;
+        text += unitText(part.value, part.unit);
     }
+    return text;
+}
+
+std::string minutesText(std::int64_t minutes) { return unitText(std::to_string(minutes), "min"); }
+
+std::string unitText(const std::string& number, std::string_view unit) {
+    // A no-break space: a line never parts a number from its unit.
+    std::string text = number;
+    text += kNoBreakSpace;
+    text += unit;
     return text;
 }
 

@@ -8,8 +8,10 @@
 #include "kit/model/Rule.hpp"
 #include "ui/view/View.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +33,11 @@ std::vector<DurationPart> durationParts(double seconds);
 // The parts as value, U+00A0 and unit, joined by single spaces: "0 min", "1 hr 5 min", where no line
 // break parts a number from its unit.
 std::string durationText(double seconds);
+// A whole number of minutes where the text counts in minutes only ("90 min a day"): the number,
+// U+00A0 and "min".
+std::string minutesText(std::int64_t minutes);
+// A number and its unit joined by U+00A0 ("12 hr", "25 minutes"), so that no line parts them.
+std::string unitText(const std::string& number, std::string_view unit);
 
 // "", "a", "a and b", "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);

@@ -308,7 +308,7 @@ ui::View FocusStartView::body(ui::Context& ctx) const {
     ui::View startButton =
         ui::Button(fillWidth(ui::HStack(ui::VerticalAlignment::center, 10,
                                         {ui::View(ArchIcon{16, 2}),
-                                         ui::Text("Start " + std::to_string(form.minutes()) + " minutes")}),
+                                         ui::Text("Start " + unitText(std::to_string(form.minutes()), "minutes"))}),
                              ui::Alignment::center()),
                    startNow, KeyButtonStyle{KeyButtonStyle::Kind::primary, 52, 24, 17})
             .disabled(!form.canStart())
@@ -621,23 +621,23 @@ ui::View SessionCompleteView::body(ui::Context& ctx) const {
             .fixedSize(false, true);
 
     const CompletedSession again = done;
-    ui::View buttons = ui::HStack(
-        ui::VerticalAlignment::center, 10,
-        {ui::Button(
-             ui::Text(std::string("Done for now")),
-             [model, nav] {
-                 if (model) doneForNow(*model, nav);
-             },
-             KeyButtonStyle{KeyButtonStyle::Kind::secondary, 44, 24, 15})
-             .id("done"),
-         ui::Button(
-             ui::HStack(ui::VerticalAlignment::center, 8,
-                        {ui::View(ArchIcon{14, 2}), ui::Text("Another " + std::to_string(done.minutes) + " min")}),
-             [model, again] {
-                 if (model) model->startAnother(again);
-             },
-             KeyButtonStyle{KeyButtonStyle::Kind::primary, 44, 22, 15})
-             .id("another")});
+    ui::View buttons =
+        ui::HStack(ui::VerticalAlignment::center, 10,
+                   {ui::Button(
+                        ui::Text(std::string("Done for now")),
+                        [model, nav] {
+                            if (model) doneForNow(*model, nav);
+                        },
+                        KeyButtonStyle{KeyButtonStyle::Kind::secondary, 44, 24, 15})
+                        .id("done"),
+                    ui::Button(
+                        ui::HStack(ui::VerticalAlignment::center, 8,
+                                   {ui::View(ArchIcon{14, 2}), ui::Text("Another " + minutesText(done.minutes))}),
+                        [model, again] {
+                            if (model) model->startAnother(again);
+                        },
+                        KeyButtonStyle{KeyButtonStyle::Kind::primary, 44, 22, 15})
+                        .id("another")});
 
     ui::View column =
         ui::VStack(

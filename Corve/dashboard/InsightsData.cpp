@@ -199,8 +199,8 @@ std::string InsightsData::givenBackNote(const std::string& goalPhrase) const {
     if (!usual) return "Stillwend learns your usual over your first 3 days.";
     const std::int64_t sessions = wholeSessions(givenBack());
     if (sessions < 1) return "Every minute back counts.";
-    return "Room for " + std::to_string(sessions) + " more 90 min session" + (sessions == 1 ? "" : "s") + " on " +
-           goalPhrase + ".";
+    return "Room for " + std::to_string(sessions) + " more " + minutesText(90) + " session" +
+           (sessions == 1 ? "" : "s") + " on " + goalPhrase + ".";
 }
 
 std::string InsightsData::focusNote(Span span) const {

@@ -1,5 +1,6 @@
 #include "Corve/dashboard/MilestonesView.hpp"
 
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/dashboard/InsightsStyle.hpp"
 #include "Corve/dashboard/MilestoneArch.hpp"
 #include "Corve/interface/Fields.hpp"
@@ -95,8 +96,9 @@ std::string MilestonesView::streakSummary(const MilestoneFigures& figures) {
 std::string MilestonesView::focusSummary(const MilestoneFigures& figures, const Calendar& calendar) {
     const std::string hours = std::to_string(saturated(std::trunc(figures.totalFocus / 3600)));
     const auto next = Milestones::next(figures.focus);
-    if (!next) return hours + " hr so far.";
-    return hours + " hr so far. Next: " + groupedNumber(next->threshold, calendar.localeId()) + " hr";
+    if (!next) return unitText(hours, "hr") + " so far.";
+    return unitText(hours, "hr") +
+           " so far. Next: " + unitText(groupedNumber(next->threshold, calendar.localeId()), "hr");
 }
 
 ui::View MilestonesView::body(ui::Context& ctx) const {
@@ -214,8 +216,8 @@ ui::View FocusBadge::body(ui::Context&) const {
     } else {
         std::vector<ui::View> locked;
         if (index == nextIndex(total)) locked.push_back(progressBar(milestone.progress));
-        locked.push_back(detailText(
-            ui::Text(groupedNumber(hoursToGo(milestone.threshold, total), calendar.localeId()) + " hr to go")));
+        locked.push_back(detailText(ui::Text(
+            unitText(groupedNumber(hoursToGo(milestone.threshold, total), calendar.localeId()), "hr") + " to go")));
         column.push_back(ui::VStack(ui::HorizontalAlignment::leading, 6.0, std::move(locked)));
     }
     return badgeSurface(ui::VStack(ui::HorizontalAlignment::leading, 12.0, std::move(column)).padding(16), earned);

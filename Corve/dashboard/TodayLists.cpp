@@ -101,7 +101,7 @@ ui::View QuickStart::body(ui::Context& ctx) const {
                             .monospacedDigit(),
                         styled(ui::Text("min"), sans(13, 18, CorveWeight::regular), colors.textMuted())});
         ui::AccessibilityInfo info;
-        info.label = std::to_string(minutes) + " min";
+        info.label = minutesText(minutes);
         info.children = ui::AccessibilityChildren::ignore;
         tiles.push_back(ui::Button(
                             label.accessibility(info),
@@ -173,7 +173,7 @@ std::vector<TodayRow> todayRows(const MacModel& model) {
                     durationText(std::max(0.0, static_cast<double>(rule.dailyMinutes) * 60 - model.usage().used(rule)));
             }
             row.allDay = true;
-            row.kind = "Time Limit, " + std::to_string(rule.dailyMinutes) + " min a day";
+            row.kind = "Time Limit, " + minutesText(rule.dailyMinutes) + " a day";
             row.start = now;
             limits.push_back(std::move(row));
             break;

@@ -1,6 +1,7 @@
 #include "Corve/enforcement/BlockOverlay.hpp"
 
 #include "Corve/blocks/WaitingRoom.hpp"
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/interface/ButtonStyles.hpp"
 #include "Corve/interface/Fields.hpp"
 #include "Corve/interface/Icons.hpp"
@@ -151,7 +152,7 @@ std::vector<BlockOverlay::StatusRun> BlockOverlay::statusLine(const BlockNotice&
         if (limit.opensLeft > 0)
             return {{std::to_string(limit.opensLeft), Kind::count},
                     {std::string(" open") + (limit.opensLeft == 1 ? "" : "s") + " left today. Each one lasts " +
-                         std::to_string(limit.minutes) + " min.",
+                         minutesText(limit.minutes) + ".",
                      Kind::plain}};
         return {{"No opens left today. " + name + " opens again tomorrow.", Kind::plain}};
     }
@@ -311,9 +312,9 @@ ui::View BlockOverlay::body(ui::Context& ctx) const {
                 const std::string minutes = std::to_string(notice.openLimit->minutes);
                 auto useOpen = [actions] { actions->useOpen(); };
                 buttons.push_back(
-                    focusRing<Action>(
-                        ui::Button(ui::Text("Open for " + minutes + " min"), useOpen, LookButtonStyle::night()),
-                        focus.binding(), Action::open, *ringOn, true, useOpen)
+                    focusRing<Action>(ui::Button(ui::Text("Open for " + minutesText(notice.openLimit->minutes)),
+                                                 useOpen, LookButtonStyle::night()),
+                                      focus.binding(), Action::open, *ringOn, true, useOpen)
                         .accessibility(label("Open " + displayName(notice.thing) + " for " + minutes + " minutes"))
                         .id("overlay.open"));
             }

@@ -101,7 +101,8 @@ std::vector<ui::Span> FigureText::spans() const {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         figure(parts[i].value);
         const bool last = i + 1 == parts.size();
-        out.push_back(ui::Span::verbatim(" " + parts[i].unit + (last ? "" : " "))
+        // A no-break space before the unit: a line may part two figures, never a figure from its unit.
+        out.push_back(ui::Span::verbatim("\u00A0" + parts[i].unit + (last ? "" : " "))
                           .withFont(units)
                           .withColor(muted)
                           .withTracking(0));

@@ -1,5 +1,7 @@
 #include "Corve/onboarding/OnboardingFigures.hpp"
 
+#include "Corve/dashboard/DashboardTexts.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +79,7 @@ std::string durationTextHours(double hours) {
     std::string text;
     for (const auto& [value, unit] : hoursParts(hours)) {
         if (!text.empty()) text += ' ';
-        text += value + " " + unit;
+        text += unitText(value, unit);
     }
     return text;
 }

@@ -124,7 +124,8 @@ ui::View cutValue(const OnboardingPlan& plan) {
     for (const auto& [number, unit] : PlanView::cutParts(plan)) {
         spans.push_back(
             ui::Span::verbatim(number).withFont(large).withTracking(-0.56).withColor(OnboardingPalette::ink()));
-        spans.push_back(ui::Span::verbatim(" " + unit + " ").withFont(small).withColor(OnboardingPalette::inkMuted()));
+        spans.push_back(
+            ui::Span::verbatim("\u00A0" + unit + " ").withFont(small).withColor(OnboardingPalette::inkMuted()));
     }
     spans.push_back(
         ui::Span::verbatim("less on screens a day").withFont(small).withColor(OnboardingPalette::inkMuted()));

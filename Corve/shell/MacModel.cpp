@@ -1,6 +1,7 @@
 #include "Corve/shell/MacModel.hpp"
 
 #include "Corve/account/AccountStore.hpp"
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "Corve/enforcement/CrashRecorder.hpp"
 #include "Corve/settings/UninstallerFlag.hpp"
 #include "Corve/sound/output/SoundscapePlayer.hpp"
@@ -1049,8 +1050,9 @@ void MacModel::sendLimitAlerts() {
         const std::string id = "limit." + rule.id.uuidString() + "." + std::to_string(today.year) + "-" +
                                std::to_string(today.month) + "-" + std::to_string(today.day) + "." +
                                (reachedLevel ? "100" : "80");
-        const std::string amount = rule.kind == RuleKind::openLimit ? std::to_string(rule.opensPerDay) + " opens"
-                                                                    : std::to_string(rule.dailyMinutes) + " minutes";
+        const std::string amount = rule.kind == RuleKind::openLimit
+                                       ? std::to_string(rule.opensPerDay) + " opens"
+                                       : unitText(std::to_string(rule.dailyMinutes), "minutes");
         if (reachedLevel)
             notifier_.post(id, rule.name + ": limit reached",
                            "That's today's " + amount + ". It opens again tomorrow.");

@@ -1,5 +1,6 @@
 #include "Corve/shell/Notifier.hpp"
 
+#include "Corve/dashboard/DashboardTexts.hpp"
 #include "kit/engine/StatusTexts.hpp"
 
 #include <algorithm>
@@ -94,9 +95,8 @@ void Notifier::reschedule(const AppState& state, const Engine& engine, Date now)
 }
 
 void Notifier::sessionComplete(const Rule& rule, std::int64_t minutes, const std::optional<std::string>& goal) {
-    const std::string body =
-        goal ? "You kept " + std::to_string(minutes) + " min for " + *goal + ". Nothing got through."
-             : "You kept " + std::to_string(minutes) + " min. Nothing got through.";
+    const std::string body = goal ? "You kept " + minutesText(minutes) + " for " + *goal + ". Nothing got through."
+                                  : "You kept " + minutesText(minutes) + ". Nothing got through.";
     post("complete." + rule.id.uuidString(), "Session complete", body);
 }
 

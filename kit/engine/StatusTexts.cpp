@@ -91,10 +91,11 @@ std::string summary(const Rule& rule) {
                twoDigitPair(rule.schedule->start.hour, rule.schedule->start.minute) + "\u2013" +
                twoDigitPair(rule.schedule->end.hour, rule.schedule->end.minute);
     case RuleKind::timeLimit:
-        return std::to_string(rule.dailyMinutes) + " min a day \u00B7 " + Weekdays::describe(days);
+        // No-break spaces: a line never parts a number from its unit.
+        return std::to_string(rule.dailyMinutes) + "\u00A0min a day \u00B7 " + Weekdays::describe(days);
     case RuleKind::openLimit:
-        return std::to_string(rule.opensPerDay) + "\u00D7 " + std::to_string(rule.minutesPerOpen) +
-               " min a day \u00B7 " + Weekdays::describe(days);
+        return std::to_string(rule.opensPerDay) + "\u00D7\u00A0" + std::to_string(rule.minutesPerOpen) +
+               "\u00A0min a day \u00B7 " + Weekdays::describe(days);
     }
     return {};
 }

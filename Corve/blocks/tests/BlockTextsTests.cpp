@@ -71,8 +71,8 @@ TEST(RuleWhen, ByKind) {
     const Rule weekdays = ruleOf(RuleKind::session, scheduleOf({2, 3, 4, 5, 6}, {9, 0}, {12, 0}));
     const Rule overnight = ruleOf(RuleKind::session, scheduleOf({6}, {22, 0}, {6, 0}));
     const Rule focus = ruleOf(RuleKind::session, std::nullopt);
-    EXPECT_EQ(RuleWhen::text(limit), "30 min a day");
-    EXPECT_EQ(RuleWhen::text(opens), "1 opens a day, 5 min each");
+    EXPECT_EQ(RuleWhen::text(limit), "30\u00A0min a day");
+    EXPECT_EQ(RuleWhen::text(opens), "1\u00A0opens a day, 5\u00A0min each");
     EXPECT_EQ(RuleWhen::text(weekdays), "Weekdays \u00B7 09:00\u201312:00");
     EXPECT_TRUE(RuleWhen::text(overnight).ends_with(" \u00B7 22:00\u201306:00")) << RuleWhen::text(overnight);
     EXPECT_EQ(RuleWhen::text(focus), "Focus session");

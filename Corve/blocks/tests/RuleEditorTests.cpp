@@ -149,7 +149,7 @@ TEST(RuleEditor, SummaryOvernightNoteAndTimeTexts) {
     RuleEditorForm limitForm = RuleEditorForm::from(limit);
     EXPECT_EQ(limitForm.start, "12:00");
     EXPECT_EQ(limitForm.end, "12:00");
-    EXPECT_EQ(limitForm.summary(), "2 apps and sites, every day \u00b7 30 min a day");
+    EXPECT_EQ(limitForm.summary(), "2 apps and sites, every day \u00b7 30\u00A0min a day");
     limitForm.rule.kind = RuleKind::openLimit;
     EXPECT_EQ(limitForm.summary(), "2 apps and sites, every day \u00b7 3 opens a day");
     limitForm.rule.targets.apps.pop_back();

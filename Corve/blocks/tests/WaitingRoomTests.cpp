@@ -62,11 +62,12 @@ TEST(WaitingRoomCard, NoteAndProceedTitleFollowDifficultyAndPurpose) {
         std::string proceed;
     };
     const Case cases[] = {
-        {scheduled, 0, P::takeBreak, 5, "Your first break today. The next one waits 0:30.", "Start a 5 min break"},
+        {scheduled, 0, P::takeBreak, 5, "Your first break today. The next one waits 0:30.", "Start a 5\u00A0min break"},
         {scheduled, 4, P::endSession, 5, "Your fifth break today. The next one waits 5:00.", "End the session"},
         {oneOff, 6, P::uninstall, 5, "Another break this session. The next one waits 5:00.", "End it and uninstall"},
-        {oneOff, 5, P::takeBreak, 10, "Another break this session. The next one waits 5:00.", "Start a 10 min break"},
-        {easy, 0, P::takeBreak, 10, "Breaks last 10 min, then stillhold comes back.", "Start a 10 min break"},
+        {oneOff, 5, P::takeBreak, 10, "Another break this session. The next one waits 5:00.",
+         "Start a 10\u00A0min break"},
+        {easy, 0, P::takeBreak, 10, "Breaks last 10\u00A0min, then stillhold comes back.", "Start a 10\u00A0min break"},
         {easy, 0, P::uninstall, 5, "Ending early won't count toward your streak.", "End it and uninstall"},
         {easy, 2, P::endSession, 5, "Ending early won't count toward your streak.", "End the session"},
     };
@@ -180,12 +181,12 @@ public:
 TEST(WaitingRoomCard, ProceedTakesNoKeyClickOrAccessibilityActionUntilTheWaitEnds) {
     CardWindow w(15);
     EXPECT_EQ(w.figure(), "0:15");
-    EXPECT_EQ(w.content->accessibility().find("Start a 5 min break")->value, "Available when the wait ends");
+    EXPECT_EQ(w.content->accessibility().find("Start a 5\u00A0min break")->value, "Available when the wait ends");
 
     w.advance(5);
     EXPECT_EQ(w.figure(), "0:10");
     w.click("waiting.proceed");
-    EXPECT_TRUE(w.content->accessibility().find("Start a 5 min break")->perform() == false || w.proceeds == 0);
+    EXPECT_TRUE(w.content->accessibility().find("Start a 5\u00A0min break")->perform() == false || w.proceeds == 0);
     // Tab reaches back only: proceed cannot take focus, so Space presses nothing else.
     EXPECT_EQ(w.key(ui::Key::tab), ui::KeyResult::handled);
     EXPECT_EQ(w.key(ui::Key::tab), ui::KeyResult::handled);
@@ -197,7 +198,7 @@ TEST(WaitingRoomCard, ProceedTakesNoKeyClickOrAccessibilityActionUntilTheWaitEnd
     EXPECT_EQ(w.proceeds, 0);
     w.advance(0.25);
     EXPECT_EQ(w.figure(), "0:00");
-    EXPECT_EQ(w.content->accessibility().find("Start a 5 min break")->value, "");
+    EXPECT_EQ(w.content->accessibility().find("Start a 5\u00A0min break")->value, "");
     w.click("waiting.proceed");
     EXPECT_EQ(w.proceeds, 1);
     EXPECT_EQ(w.backs, 0);

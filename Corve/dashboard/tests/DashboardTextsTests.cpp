@@ -52,6 +52,12 @@ TEST(DurationText, InfiniteAndHugeStayWithinTheIntegerRange) {
     EXPECT_EQ(durationParts(-1e300).front(), (DurationPart{largest, "hr"}));
 }
 
+TEST(DurationText, CountsInMinutesAndOtherUnitsKeepTheirNumber) {
+    EXPECT_EQ(minutesText(90), "90\u00A0min");
+    EXPECT_EQ(minutesText(0), "0\u00A0min");
+    EXPECT_EQ(unitText("1,000", "hr"), "1,000\u00A0hr");
+}
+
 TEST(DurationParts, HoursBeforeMinutes) {
     EXPECT_EQ(durationParts(5400), (std::vector<DurationPart>{{"1", "hr"}, {"30", "min"}}));
     EXPECT_EQ(durationParts(60), (std::vector<DurationPart>{{"1", "min"}}));

@@ -166,7 +166,7 @@ TEST_F(FocusScreens, TheFormDrawsAndStartsWithReturn) {
     auto model = running(state);
     WindowHarness h(world.platform(), *model, screen(ui::View(FocusStartView{})));
     h.nav.setShowsSession(false);
-    EXPECT_TRUE(h.shows("Start 25 minutes")) << h.texts();
+    EXPECT_TRUE(h.shows("Start 25\u00A0minutes")) << h.texts();
     EXPECT_TRUE(h.shows("Change"));
     h.key(ui::Key::returnKey);
     EXPECT_EQ(model->state().rules.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(FocusScreens, TheFormDrawsAndStartsWithReturn) {
     AppState blank;
     empty->commit(blank);
     WindowHarness fresh(world.platform(), *empty, screen(ui::View(FocusStartView{})));
-    EXPECT_TRUE(fresh.shows("Start 50 minutes"));
+    EXPECT_TRUE(fresh.shows("Start 50\u00A0minutes"));
     EXPECT_TRUE(fresh.shows("Choose"));
     EXPECT_TRUE(fresh.shows("Pick the apps and websites to keep out."));
     fresh.key(ui::Key::returnKey);
@@ -404,7 +404,7 @@ TEST_F(FocusScreens, DoneForNowAndReturnStartsAnother) {
     model->setCompleted(CompletedSession{done, 1});
     WindowHarness h(world.platform(), *model, screen(ui::View(SessionCompleteView{})));
     h.advance(2);
-    EXPECT_TRUE(h.shows("Another 1 min")) << h.texts();
+    EXPECT_TRUE(h.shows("Another 1\u00A0min")) << h.texts();
     EXPECT_TRUE(h.shows("1")) << "the figure counted up to the minutes";
     h.key(ui::Key::returnKey);
     EXPECT_FALSE(model->completed());

@@ -249,8 +249,8 @@ TEST(InsightsSentences, GivenBackNoteCountsWholeNinetyMinuteSessions) {
     } cases[] = {
         {std::nullopt, 100, "your goal", "Stillwend learns your usual over your first 3 days."},
         {6000, 601, "your goal", "Every minute back counts."}, // 5399 s
-        {6000, 600, "your goal", "Room for 1 more 90 min session on your goal."},
-        {12000, 1200, "your thesis", "Room for 2 more 90 min sessions on your thesis."},
+        {6000, 600, "your goal", "Room for 1 more 90\u00A0min session on your goal."},
+        {12000, 1200, "your thesis", "Room for 2 more 90\u00A0min sessions on your thesis."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(week(10, {day({2026, 12, 8}, c.dayTime)}, c.usual).givenBackNote(c.phrase), c.note);

@@ -225,10 +225,10 @@ TEST(InsightsDayChart, ThePeakReachesNinetyTwoPercentAndTheFutureShowsADash) {
     for (const ui::Element* e : h.all(ui::ViewKind::shape)) tallest = std::max(tallest, e->frame.height());
     EXPECT_NEAR(tallest, 160 * 0.92, 0.01);
     EXPECT_NE(h.find("Mon"), nullptr);
-    EXPECT_NE(h.find("2 hr"), nullptr) << "a past day's figure";
-    EXPECT_NE(h.find("0 min"), nullptr) << "today without use";
+    EXPECT_NE(h.find("2\u00A0hr"), nullptr) << "a past day's figure";
+    EXPECT_NE(h.find("0\u00A0min"), nullptr) << "today without use";
     EXPECT_NE(h.find("\u2013"), nullptr) << "days to come";
-    EXPECT_EQ(h.find("Your usual, 1 hr"), nullptr);
+    EXPECT_EQ(h.find("Your usual, 1\u00A0hr"), nullptr);
 }
 
 // The spark line.

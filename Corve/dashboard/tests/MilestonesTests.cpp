@@ -69,13 +69,14 @@ TEST(MilestoneTexts, SummariesOfStreaksAndFocusHours) {
         MilestoneFigures figures;
         std::string streak, focus;
     } cases[] = {
-        {"nothing yet", figures(0, 0, 0), "Next: 3 days, 3 days from now", "0 hr so far. Next: 1 hr"},
-        {"a streak of 2", figures(0, 2, 3599), "Next: 3 days, 1 day from now", "0 hr so far. Next: 1 hr"},
-        {"a streak of 5", figures(1, 5, 3600), "Next: 7 days, 2 days from now", "1 hr so far. Next: 10 hr"},
-        {"hours truncated", figures(3, 45, 9.5 * 3600), "Next: 100 days, 55 days from now", "9 hr so far. Next: 10 hr"},
+        {"nothing yet", figures(0, 0, 0), "Next: 3 days, 3 days from now", "0\u00A0hr so far. Next: 1\u00A0hr"},
+        {"a streak of 2", figures(0, 2, 3599), "Next: 3 days, 1 day from now", "0\u00A0hr so far. Next: 1\u00A0hr"},
+        {"a streak of 5", figures(1, 5, 3600), "Next: 7 days, 2 days from now", "1\u00A0hr so far. Next: 10\u00A0hr"},
+        {"hours truncated", figures(3, 45, 9.5 * 3600), "Next: 100 days, 55 days from now",
+         "9\u00A0hr so far. Next: 10\u00A0hr"},
         {"the next is grouped", figures(4, 120, 600 * 3600), "Every streak milestone, kept.",
-         "600 hr so far. Next: 1,000 hr"},
-        {"every one earned", figures(4, 120, 1200 * 3600), "Every streak milestone, kept.", "1200 hr so far."},
+         "600\u00A0hr so far. Next: 1,000\u00A0hr"},
+        {"every one earned", figures(4, 120, 1200 * 3600), "Every streak milestone, kept.", "1200\u00A0hr so far."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MilestonesView::streakSummary(c.figures), c.streak) << c.name;

@@ -189,7 +189,7 @@ TEST_F(Today, LimitChipsFollowUsageAndTheEngine) {
     auto rows = todayRows(*model);
     ASSERT_EQ(rows.size(), 3u) << "paused and off limits are left out";
     EXPECT_EQ(chipText(rows[0]), "18\u00A0min left");
-    EXPECT_EQ(rows[0].kind, "Time Limit, 30 min a day");
+    EXPECT_EQ(rows[0].kind, "Time Limit, 30\u00A0min a day");
     EXPECT_TRUE(rows[0].allDay);
     EXPECT_EQ(rows[0].time, "");
     EXPECT_EQ(chipText(rows[1]), "2 left");

@@ -116,7 +116,7 @@ TEST_F(TodayScreen, WithoutASessionTheGreetingNowLineGoalAndQuickStart) {
     harness->click("All blocks");
     EXPECT_EQ(harness->nav.screen(), Screen::blocks);
     harness->nav.setScreen(Screen::today);
-    harness->click("Games · Time Limit, 30 min a day");
+    harness->click("Games · Time Limit, 30\u00A0min a day");
     EXPECT_EQ(harness->nav.screen(), Screen::blocks) << "a tap on a row";
     harness->nav.setScreen(Screen::today);
     harness->click("Insights");
@@ -132,9 +132,9 @@ TEST_F(TodayScreen, TheTwentyFiveMinuteTileStartsASessionAndTheCardTakesOver) {
     const ui::AccessibilityElement tree = harness->content->accessibility();
     std::string labels;
     for (const auto* element : tree.all()) labels += "[" + element->label + "] ";
-    for (const char* label : {"25 min", "50 min", "90 min"})
+    for (const char* label : {"25\u00A0min", "50\u00A0min", "90\u00A0min"})
         ASSERT_NE(control(tree, label), nullptr) << label << labels;
-    ASSERT_TRUE(control(tree, "25 min")->perform());
+    ASSERT_TRUE(control(tree, "25\u00A0min")->perform());
     harness->draw();
     EXPECT_EQ(harness->nav.screen(), Screen::focus);
     ASSERT_TRUE(model->currentSession());

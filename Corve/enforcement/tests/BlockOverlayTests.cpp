@@ -157,10 +157,11 @@ TEST(BlockOverlay, StatusLinesHeadlinesAndBackLabels) {
         BlockNotice n = base();
         n.openLimit = BlockNotice::OpenLimit{{UUID::random()}, 1, 10};
         n.backTo = "Mail";
-        cases.push_back({n, "Game, on purpose?", "1 open left today. Each one lasts 10 min.", "Not now, back to Mail"});
+        cases.push_back(
+            {n, "Game, on purpose?", "1 open left today. Each one lasts 10\u00A0min.", "Not now, back to Mail"});
         n.openLimit->opensLeft = 3;
         n.backTo.reset();
-        cases.push_back({n, "Game, on purpose?", "3 opens left today. Each one lasts 10 min.", "Not now, close"});
+        cases.push_back({n, "Game, on purpose?", "3 opens left today. Each one lasts 10\u00A0min.", "Not now, close"});
         n.openLimit->opensLeft = 0;
         n.backTo = "Mail";
         cases.push_back({n, "Not right now.", "No opens left today. Game opens again tomorrow.", "Back to Mail"});

@@ -453,7 +453,8 @@ TEST(FigureText, oneRunOfFiguresAndUnits) {
     FigureText figure{{{"2", "h"}, {"15", "m"}}, 28, 15, ui::Color::hex(0x1E5B43), "", false};
     ui::ViewHarness h(ui::View(figure), {300, 60});
     ASSERT_EQ(h.all(ui::ViewKind::text).size(), 1u);
-    EXPECT_EQ(h.all(ui::ViewKind::text)[0]->text(), "2 h 15 m");
+    // A line never parts a figure from its unit.
+    EXPECT_EQ(h.all(ui::ViewKind::text)[0]->text(), "2\u00A0h 15\u00A0m");
     const auto spans = figure.spans();
     ASSERT_EQ(spans.size(), 4u);
     EXPECT_EQ(spans[0].color, ui::Style(ui::Color::hex(0x1E5B43)));

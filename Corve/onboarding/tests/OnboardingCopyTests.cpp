@@ -90,8 +90,9 @@ TEST(OnboardingCopy, Sentences) {
     EXPECT_FALSE(planActiveLine("").ends_with(", .\nLet's set Stillwend up for you."));
     EXPECT_EQ(yearsBackLine("Ana", 4), "Ana, here's how Stillwend gets you back ^^4^^ years.");
     EXPECT_EQ(startWindowPhrase(PlanSession::Kind::evening, 4, 2.5),
-              "From 4 hr to 2 hr 30 min, starting with evenings.");
-    EXPECT_EQ(startWindowPhrase(PlanSession::Kind::work, 1, 0.5), "From 1 hr to 30 min, starting with work hours.");
+              "From 4\u00A0hr to 2\u00A0hr 30\u00A0min, starting with evenings.");
+    EXPECT_EQ(startWindowPhrase(PlanSession::Kind::work, 1, 0.5),
+              "From 1\u00A0hr to 30\u00A0min, starting with work hours.");
 
     const std::string tail = ",\nso it blocks the feed, not the whole browser. Nothing leaves this computer.";
     const std::string head = "Accessibility lets Stillwend see which page is open in ";

@@ -13,15 +13,15 @@ TEST(OnboardingFigures, WorkedExamplesOfTheDailyCut) {
         const char* cutText;
         const char* hoursText;
     };
-    for (const Case& c : std::vector<Case>{{1, 0.5, 7, "30 min", "1 hr"},
-                                           {2, 0.5, 7, "30 min", "2 hr"},
-                                           {3, 1, 15, "1 hr", "3 hr"},
-                                           {4, 1.5, 22, "1 hr 30 min", "4 hr"},
-                                           {6, 2, 30, "2 hr", "6 hr"},
-                                           {8, 2.5, 38, "2 hr 30 min", "8 hr"},
-                                           {12, 4, 60, "4 hr", "12 hr"},
-                                           {0, 0.5, 7, "30 min", "0 min"},
-                                           {0.74, 0.5, 7, "30 min", "44 min"}}) {
+    for (const Case& c : std::vector<Case>{{1, 0.5, 7, "30\u00A0min", "1\u00A0hr"},
+                                           {2, 0.5, 7, "30\u00A0min", "2\u00A0hr"},
+                                           {3, 1, 15, "1\u00A0hr", "3\u00A0hr"},
+                                           {4, 1.5, 22, "1\u00A0hr 30\u00A0min", "4\u00A0hr"},
+                                           {6, 2, 30, "2\u00A0hr", "6\u00A0hr"},
+                                           {8, 2.5, 38, "2\u00A0hr 30\u00A0min", "8\u00A0hr"},
+                                           {12, 4, 60, "4\u00A0hr", "12\u00A0hr"},
+                                           {0, 0.5, 7, "30\u00A0min", "0\u00A0min"},
+                                           {0.74, 0.5, 7, "30\u00A0min", "44\u00A0min"}}) {
         SCOPED_TRACE(c.hours);
         EXPECT_EQ(hoursBackPerDay(c.hours), c.cut);
         EXPECT_EQ(daysBackPerYear(c.hours), c.days);
@@ -60,10 +60,10 @@ TEST(OnboardingFigures, TextsOfNumbersAndDurations) {
     EXPECT_EQ(hoursParts(1.25), (Parts{{"1", "hr"}, {"15", "min"}}));
     EXPECT_EQ(hoursParts(0.999), (Parts{{"1", "hr"}}));
     EXPECT_EQ(hoursParts(-1.5), (Parts{{"-1", "hr"}, {"-30", "min"}}));
-    EXPECT_EQ(durationTextHours(1), "1 hr");
-    EXPECT_EQ(durationTextHours(59.4 / 60), "59 min");
+    EXPECT_EQ(durationTextHours(1), "1\u00A0hr");
+    EXPECT_EQ(durationTextHours(59.4 / 60), "59\u00A0min");
     // Outside input of any size converts without overflow.
-    EXPECT_EQ(durationTextHours(std::numeric_limits<double>::quiet_NaN()), "0 min");
+    EXPECT_EQ(durationTextHours(std::numeric_limits<double>::quiet_NaN()), "0\u00A0min");
     EXPECT_FALSE(durationTextHours(1e300).empty());
 }
 

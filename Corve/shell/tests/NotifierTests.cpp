@@ -104,8 +104,8 @@ TEST_F(Notifier, SessionCompleteTextsAndOncePerRule) {
     ASSERT_EQ(world.notifications.delivered.size(), 2u);
     EXPECT_EQ(world.notifications.delivered[0].identifier, "complete." + rule.id.uuidString());
     EXPECT_EQ(world.notifications.delivered[0].title, "Session complete");
-    EXPECT_EQ(world.notifications.delivered[0].body, "You kept 25 min. Nothing got through.");
-    EXPECT_EQ(world.notifications.delivered[1].body, "You kept 40 min for finish the draft. Nothing got through.");
+    EXPECT_EQ(world.notifications.delivered[0].body, "You kept 25\u00A0min. Nothing got through.");
+    EXPECT_EQ(world.notifications.delivered[1].body, "You kept 40\u00A0min for finish the draft. Nothing got through.");
 }
 
 TEST_F(Notifier, HeadsUpOnlyMoreThanFiveMinutesAheadAndWithinADay) {

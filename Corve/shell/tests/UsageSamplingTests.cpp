@@ -264,14 +264,14 @@ TEST_F(UsageSampling, LimitAlertsAt80And100PercentOnceEachWithOneFileWrite) {
     useFor(2);
     ASSERT_EQ(posted(), std::vector<std::string>{prefix + "80"});
     EXPECT_EQ(world.notifications.delivered.back().title, "Video: 80% used");
-    EXPECT_EQ(world.notifications.delivered.back().body, "You've used most of today's 30 minutes.");
+    EXPECT_EQ(world.notifications.delivered.back().body, "You've used most of today's 30\u00A0minutes.");
     EXPECT_EQ(writesOf("limit-alerts.json"), 1);
     useFor(10);
     EXPECT_EQ(writesOf("limit-alerts.json"), 1) << "nothing new to send, nothing written";
     useFor(6 * 60);
     ASSERT_EQ(posted(), (std::vector<std::string>{prefix + "80", prefix + "100"}));
     EXPECT_EQ(world.notifications.delivered.back().title, "Video: limit reached");
-    EXPECT_EQ(world.notifications.delivered.back().body, "That's today's 30 minutes. It opens again tomorrow.");
+    EXPECT_EQ(world.notifications.delivered.back().body, "That's today's 30\u00A0minutes. It opens again tomorrow.");
     EXPECT_EQ(writesOf("limit-alerts.json"), 2);
 }
 

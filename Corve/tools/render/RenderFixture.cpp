@@ -86,6 +86,7 @@ Fixture Fixture::parse(const std::string& source) {
             slot = *it;
         }
     }
+    if (f.account) onlyKeys(*f.account, "account", {"profile", "signedIn", "user", "signInFails"});
     if (const auto it = root.find("defaults"); it != root.end()) {
         if (!it->is_object()) bad("defaults");
         for (const auto& [key, value] : it->items())

@@ -228,20 +228,29 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-// The first element whose label (on one line, as the dump writes it) or identifier is `target`,
-// else whose label contains it.
+// `text` with each no-break space as a plain one, as a label is typed on a command line.
+std::string plainSpaces(std::string text) {
+    const std::string noBreak = "\u00A0";
+    for (std::size_t at = text.find(noBreak); at != std::string::npos; at = text.find(noBreak, at))
+        text.replace(at, noBreak.size(), " ");
+    return text;
+}
+
+// The first element whose label (on one line, as the dump writes it, no-break spaces read as
+// spaces) or identifier is `target`, else whose label contains it.
 std::optional<ui::Rect> findTarget(const ui::AccessibilityElement& tree, const ui::Element* root,
-                                   const std::string& target) {
+                                   const std::string& typed) {
+    const std::string target = plainSpaces(typed);
     const auto all = tree.all();
     for (const auto* element : all)
-        if (!element->isContainer && oneLine(element->label) == target) return element->frame;
+        if (!element->isContainer && plainSpaces(oneLine(element->label)) == target) return element->frame;
     if (root)
         if (const ui::Element* found =
-                root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == target; }))
+                root->find([&](const ui::Element& e) { return e.explicitId && e.explicitId->text() == typed; }))
             return found->frame;
     for (const auto* element : all)
         if (!element->isContainer && !element->label.empty() &&
-            oneLine(element->label).find(target) != std::string::npos)
+            plainSpaces(oneLine(element->label)).find(target) != std::string::npos)
             return element->frame;
     return std::nullopt;
 }
@@ -290,31 +299,32 @@ private:
 
 // The account a fixture gives (`account.signedIn`, `account.user`, `account.profile`,
 // `account.signInFails`), served by an account server in memory and installed as the app's store.
-// None given: the onboarding is a new user's, signed out; the main window keeps the store with
-// nothing behind it. Answers the sign-in the onboarding uses, or null.
-AuthService* installAccount(const Fixture& fixture, bool onboarding, platform::sim::SimWorld& world,
+// Without `signedIn` the account is signed out, as a new user's is. Answers the sign-in the
+// onboarding uses.
+AuthService* installAccount(const Fixture& fixture, platform::sim::SimWorld& world,
                             const std::filesystem::path& folder) {
     const Json account = fixture.account.value_or(Json::object());
     const auto flag = [&](const char* key) {
         const auto it = account.find(key);
-        if (it == account.end()) return std::optional<bool>();
+        if (it == account.end()) return false;
         if (!it->is_boolean()) throw ExitError{kBadFixture, std::string("bad fixture key: account.") + key};
-        return std::optional<bool>(it->get<bool>());
+        return it->get<bool>();
     };
-    const std::optional<bool> signedIn = flag("signedIn");
-    const bool fails = flag("signInFails").value_or(false);
-    if (!signedIn && !onboarding) return nullptr;
+    const bool signedIn = flag("signedIn");
+    const bool fails = flag("signInFails");
     Json user = account.value("user", Json{{"id", "render-user"}});
     if (!user.is_object() || !user.contains("id") || !user["id"].is_string())
         throw ExitError{kBadFixture, "bad fixture key: account.user"};
     decodeKey<ProfileEnvelope>(account, "account");
     const std::string base = "https://render.invalid";
+    // The server is in this process: it answers on the loop's next turn, before anything is drawn.
+    world.http.latency = 0;
     world.http.answers[base + "/api/me"] = platform::HttpResponse{200, {}, Json{{"user", user}}.dump()};
     world.http.answers[base + "/api/me/profile"] =
         platform::HttpResponse{200, {}, Json{{"profile", account.value("profile", Json())}}.dump()};
     const std::string id = user["id"].get<std::string>();
-    auto auth = std::make_shared<FixtureAuth>(
-        world.runLoop, signedIn.value_or(false) ? std::optional<std::string>(id) : std::nullopt, id, fails);
+    auto auth = std::make_shared<FixtureAuth>(world.runLoop, signedIn ? std::optional<std::string>(id) : std::nullopt,
+                                              id, fails);
     AuthService& service = *auth;
     AccountStore::installShared(std::make_unique<AccountStore>(
         AccountStore::Environment{world.runLoop, world.clocks, world.files, world.haptics,
@@ -323,7 +333,7 @@ AuthService* installAccount(const Fixture& fixture, bool onboarding, platform::s
                                   Store(folder / "state.json"), [] { return Calendar::current(); }, [] {},
                                   [](std::function<void()>) { return platform::Subscription(); }, auth}));
     // The server's profile in the store before anything reads it, as the cache would have it.
-    if (signedIn.value_or(false)) AccountStore::shared().syncProfile([](std::optional<AccountProfile>) {});
+    if (signedIn) AccountStore::shared().syncProfile([](std::optional<AccountProfile>) {});
     world.settle();
     return &service;
 }
@@ -462,7 +472,7 @@ int run(int argc, char** argv) {
         };
         services.profileGoal = [goal] { return goal; };
     }
-    AuthService* auth = installAccount(fixture, onboarding, world, folder);
+    AuthService* auth = installAccount(fixture, world, folder);
     // The soundscape player on an output nobody listens to: what it plays is in the effects.
     SoundscapePlayer player({world.runLoop, world.clocks, world.defaults, world.logger},
                             std::make_unique<FakeAudioBackend>(), 1);

@@ -147,7 +147,7 @@ TEST_F(StatusTexts, RuleSummaries) {
     EXPECT_EQ(summary(oneOff), "Block Now");
     EXPECT_EQ(summary(weekdays), "Weekdays \u00B7 09:00\u201317:00");
     EXPECT_EQ(summary(nights), "Every day \u00B7 22:00\u201307:05");
-    EXPECT_EQ(summary(timeLimit), "30 min a day \u00B7 Every day");
-    EXPECT_EQ(summary(openLimit), "3\u00D7 5 min a day \u00B7 Weekends");
-    EXPECT_EQ(summary(odd), "-1\u00D7 0 min a day \u00B7 Wed"); // numbers as stored
+    EXPECT_EQ(summary(timeLimit), "30\u00A0min a day \u00B7 Every day");
+    EXPECT_EQ(summary(openLimit), "3\u00D7\u00A05\u00A0min a day \u00B7 Weekends");
+    EXPECT_EQ(summary(odd), "-1\u00D7\u00A00\u00A0min a day \u00B7 Wed"); // numbers as stored
 }

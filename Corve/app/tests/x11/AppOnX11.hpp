@@ -313,6 +313,13 @@ public:
         return answered;
     }
 
+    // The pointer moved onto a point of the window, no button pressed.
+    void hover(xcb_window_t window, int x, int y) {
+        const auto [ox, oy] = origin(window);
+        xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(ox + x),
+                            static_cast<std::int16_t>(oy + y), 0);
+        sync();
+    }
     void click(xcb_window_t window, int x, int y) {
         const auto [ox, oy] = origin(window);
         xcb_test_fake_input(control, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(ox + x),

@@ -1,6 +1,7 @@
 // The status item of the real program on a private X session (Xvfb, openbox and trayer as the
-// system tray), with temporary XDG folders and a private session bus: the arch embeds in the tray,
-// a click opens the popover beside it, "Open Stillwend" brings the main window forward, and a break
+// system tray, no compositing manager), with temporary XDG folders and a private session bus: the
+// arch embeds in the tray on the tray's own ground, its countdown's tip is not black, a click opens
+// the popover beside it, "Open Stillwend" brings the main window forward, and a break
 // changes the icon. Every process the test caused, the watchdog included, is ended by its pid.
 
 #include "AppOnX11.hpp"
@@ -11,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -232,7 +235,34 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     EXPECT_LE(iconBox.width, 64);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto whole = desktop.pixels(*icon);
+    // No compositing manager runs (openbox alone): the icon lies on the tray's own ground, which
+    // shows at its corners on the screen as beside it, never black.
+    const std::uint32_t trayGround = desktop.pixel(desktop.root, iconBox.x - 1, iconBox.y + iconBox.height / 2);
+    EXPECT_NE(trayGround, 0x000000u);
+    for (const auto& [cx, cy] :
+         {std::pair{0, 0}, {iconBox.width - 1, 0}, {0, iconBox.height - 1}, {iconBox.width - 1, iconBox.height - 1}})
+        EXPECT_EQ(desktop.pixel(desktop.root, iconBox.x + cx, iconBox.y + cy), trayGround)
+            << "the icon's corner at " << cx << "," << cy << " is not the tray's ground";
     EXPECT_FALSE(desktop.mainWindow() && desktop.isViewable(*desktop.mainWindow()));
+
+    // Resting the pointer on the icon shows the countdown's tip, drawn on its own ground: its
+    // commonest colour on the screen is not black.
+    desktop.hover(*icon, iconBox.width / 2, iconBox.height / 2);
+    std::optional<xcb_window_t> tip;
+    EXPECT_TRUE(waitFor([&] { return (tip = desktop.popover(app)).has_value(); }, 10)) << "no tip over the icon";
+    if (tip) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Box b = desktop.box(*tip);
+        std::map<std::uint32_t, int> counts;
+        for (const auto p : desktop.pixels(desktop.root, b.x, b.y, b.width, b.height)) ++counts[p];
+        const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                                [](const auto& a, const auto& c) { return a.second < c.second; });
+        ASSERT_NE(commonest, counts.end());
+        EXPECT_NE(commonest->first, 0x000000u) << "the tip, " << b.width << "x" << b.height << ", is black";
+    }
+    // The pointer leaves the icon, and the tip goes.
+    desktop.hover(desktop.root, 10, 300);
+    EXPECT_TRUE(waitFor([&] { return !desktop.popover(app); }, 10)) << "the tip stayed";
 
     // The screen's background in magenta, to tell the popover's shaped corners from its panel.
     constexpr std::uint32_t kMagenta = 0xFF00FF;
@@ -288,5 +318,6 @@ TEST(MenuBarOnX11, TheItemItsPopoverAndTheBreakIcon) {
     for (const auto& entry : fs::directory_iterator(desktop.dir / "data/Corve"))
         EXPECT_EQ(entry.path().filename().string().rfind("state.damaged", 0), std::string::npos)
             << "the written state was not read";
+
     EXPECT_EQ(::waitpid(app, nullptr, WNOHANG), 0) << readFile(desktop.dir / "app.txt");
 }
