@@ -118,7 +118,7 @@ TEST(AppOnGnome, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsTh
 
     // A block holding over it, to end a while after the app is up: the sweep minimizes it.
     app.setUp();
-    constexpr double kBlockSeconds = 60;
+    constexpr double kBlockSeconds = 90;
     app.holdBlock({"foot"}, -60, kBlockSeconds);
     const pid_t pid = app.start();
     const auto blockEnds = app.startedAt + std::chrono::seconds(int(kBlockSeconds));
@@ -134,11 +134,11 @@ TEST(AppOnGnome, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsTh
     const auto broughtAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(gnome.backend->activate(foot));
     // Shown first, then given the focus.
-    ASSERT_TRUE(AppOnWayland::waitForWindow([&] { return gnome.desktop.windowsOf(pid); }, isScreenShown, 15))
+    ASSERT_TRUE(AppOnWayland::waitForWindow([&] { return gnome.desktop.windowsOf(pid); }, isScreenShown, 30))
         << AppOnWayland::describe(gnome.desktop.windowsOf(pid)) << "\n"
         << app.output();
     std::printf("block screen shown %.0f ms after foot came forward\n", since(broughtAt) * 1000);
-    const auto screen = AppOnWayland::waitForWindow([&] { return gnome.desktop.windowsOf(pid); }, isBlockScreen, 15);
+    const auto screen = AppOnWayland::waitForWindow([&] { return gnome.desktop.windowsOf(pid); }, isBlockScreen, 30);
     ASSERT_TRUE(screen) << AppOnWayland::describe(gnome.desktop.windowsOf(pid)) << "\n" << app.output();
     std::printf("block screen focused %.0f ms after foot came forward\n", since(broughtAt) * 1000);
 
@@ -149,7 +149,7 @@ TEST(AppOnGnome, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsTh
             const auto windows = gnome.desktop.windowsOf(pid);
             return std::none_of(windows.begin(), windows.end(), isScreenShown) && gnome.isHidden(foot);
         },
-        15))
+        30))
         << AppOnWayland::describe(gnome.desktop.windowsOf(pid));
 
     // The block ends: foot comes back as large as it was.

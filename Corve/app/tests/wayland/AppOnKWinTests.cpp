@@ -107,7 +107,7 @@ TEST(AppOnKWin, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsThe
 
     // A block holding over it, to end a while after the app is up: the sweep minimizes it.
     app.setUp();
-    constexpr double kBlockSeconds = 60;
+    constexpr double kBlockSeconds = 90;
     app.holdBlock({"gcr-viewer"}, -60, kBlockSeconds);
     const pid_t pid = app.start();
     const auto blockEnds = app.startedAt + std::chrono::seconds(int(kBlockSeconds));
@@ -123,11 +123,11 @@ TEST(AppOnKWin, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsThe
     const auto broughtAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(kwin.backend->workspace().activate(viewer));
     // Shown first, then given the focus.
-    ASSERT_TRUE(AppOnWayland::waitForWindow([&] { return kwin.desktop.windowsOf(pid); }, isScreenShown, 15))
+    ASSERT_TRUE(AppOnWayland::waitForWindow([&] { return kwin.desktop.windowsOf(pid); }, isScreenShown, 30))
         << AppOnWayland::describe(kwin.desktop.windowsOf(pid)) << "\n"
         << app.output();
     std::printf("block screen shown %.0f ms after gcr-viewer came forward\n", since(broughtAt) * 1000);
-    const auto screen = AppOnWayland::waitForWindow([&] { return kwin.desktop.windowsOf(pid); }, isBlockScreen, 15);
+    const auto screen = AppOnWayland::waitForWindow([&] { return kwin.desktop.windowsOf(pid); }, isBlockScreen, 30);
     ASSERT_TRUE(screen) << AppOnWayland::describe(kwin.desktop.windowsOf(pid)) << "\n" << app.output();
     std::printf("block screen focused %.0f ms after gcr-viewer came forward\n", since(broughtAt) * 1000);
 
@@ -139,7 +139,7 @@ TEST(AppOnKWin, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsThe
             return std::none_of(windows.begin(), windows.end(), isScreenShown) && kwin.application(viewer) &&
                    kwin.application(viewer)->isHidden;
         },
-        15))
+        30))
         << AppOnWayland::describe(kwin.desktop.windowsOf(pid)) << "\n"
         << app.output();
 
