@@ -124,6 +124,10 @@ TEST(AppOnGnome, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsTh
     const auto blockEnds = app.startedAt + std::chrono::seconds(int(kBlockSeconds));
     ASSERT_TRUE(waitUntil([&] { return gnome.isHidden(foot); }, 30)) << app.output();
     std::printf("foot hidden %.0f ms after start\n", since(app.startedAt) * 1000);
+    // The app's own main window up first, so that what follows measures the block screen alone.
+    ASSERT_TRUE(
+        AppOnWayland::waitForWindow([&] { return gnome.desktop.windowsOf(pid); }, corve::waylandtest::isMainWindow, 30))
+        << AppOnWayland::describe(gnome.desktop.windowsOf(pid));
 
     // The user brings foot forward: the block screen covers it, full screen on its output, in front.
     // The main window may fill the output too: the screen is told by its title.

@@ -114,6 +114,10 @@ TEST(AppOnKWin, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsThe
     ASSERT_TRUE(waitUntil([&] { return kwin.application(viewer) && kwin.application(viewer)->isHidden; }, 30))
         << app.output();
     std::printf("gcr-viewer hidden %.0f ms after start\n", since(app.startedAt) * 1000);
+    // The app's own main window up first, so that what follows measures the block screen alone.
+    ASSERT_TRUE(
+        AppOnWayland::waitForWindow([&] { return kwin.desktop.windowsOf(pid); }, corve::waylandtest::isMainWindow, 30))
+        << AppOnWayland::describe(kwin.desktop.windowsOf(pid));
 
     // The user brings it forward: the block screen covers it, full screen on its output, in front.
     const auto isScreenShown = [](const AppWindow& w) {
