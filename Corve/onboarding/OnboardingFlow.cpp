@@ -326,8 +326,11 @@ bool OnboardingWindow::Coordinator::configure(ui::HostingWindow* window, const u
     window_ = window;
     wasResizable_ = window->isResizable();
     wasDecorated_ = window->isDecorated();
-    window->setDecorated(false);
+    // Fixed at the onboarding's size before the frame goes: a desktop that maps the window anew
+    // without its frame (Wayland) sizes it then, and may answer a later resize with the old size.
     window->setResizable(false);
+    window->setContentSize({OnboardingFlowMetrics::kWidth, OnboardingFlowMetrics::kHeight});
+    window->setDecorated(false);
     window->setMovableByBackground(true);
     return true;
 }

@@ -143,6 +143,8 @@ public:
 
     // Reads the state again now (the events do this by themselves).
     void refresh();
+    // The windows and outputs as last read.
+    const CompositorState& state() const { return state_; }
 
 private:
     struct Presented {
