@@ -23,6 +23,7 @@
 #include "ui/draw/RasterRenderer.hpp"
 #include "ui/draw/SurfaceRepaint.hpp"
 #include "ui/view/PlatformEnvironment.hpp"
+#include "ui/view/Views.hpp"
 #include "ui/view/ViewWindowContent.hpp"
 
 #include <benchmark/benchmark.h>
@@ -150,7 +151,11 @@ BENCHMARK(BM_EntranceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The running screen in a shown, active window of one pixel per point, as the frames are painted
 // (a scale not known would draw the light at two pixels per point).
 auto shownRunningScreen(Running& r) {
-    auto content = r.content(ui::View(FocusRunningView{r.rule}));
+    // Held as the main window holds its screens: in scroll views both ways, for when a tiling
+    // window manager gives the window less than its least size. Their clips lie around the light.
+    auto content = r.content(ui::ScrollView(
+        ui::ScrollView(ui::View(FocusRunningView{r.rule}).frame(kSize.width, kSize.height), ui::Axis::horizontal),
+        ui::Axis::vertical));
     ui::WindowEnvironment window;
     window.isActive = true;
     window.isVisible = true;
