@@ -1,7 +1,5 @@
 #include "Corve/onboarding/OnboardingFigures.hpp"
 
-#include "Corve/dashboard/DashboardTexts.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +77,7 @@ std::string durationTextHours(double hours) {
     std::string text;
     for (const auto& [value, unit] : hoursParts(hours)) {
         if (!text.empty()) text += ' ';
-        text += unitText(value, unit);
+        text += value + "\u00A0" + unit; // no line parts a number from its unit
     }
     return text;
 }
