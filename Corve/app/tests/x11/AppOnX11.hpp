@@ -83,13 +83,16 @@ public:
         return e;
     }
 
-    // Xvfb on a display it picks, the test's connection to it, and `env` with DISPLAY.
+    // Xvfb on a display it picks, the test's connection to it, and `env` with DISPLAY. Without
+    // -noreset the server starts over whenever its last client leaves, and drops a connection that
+    // is still being set up at that moment.
     bool startServer() {
         int fds[2];
         if (::pipe(fds) != 0) return false;
-        children.push_back(
-            spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                  baseEnv(), log));
+        const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                                    "-nolisten", "tcp", "-noreset"},
+                                   baseEnv(), log);
+        children.push_back(server);
         ::close(fds[1]);
         // The number and its newline come in two writes; the server dies when the second finds
         // the pipe closed, so the pipe stays open until the newline.
@@ -107,7 +110,8 @@ public:
         if (number.find('\n') == std::string::npos) return fail("Xvfb named no display in 20 s");
         display = ":" + number.substr(0, number.find('\n'));
         control = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(control)) return fail("no connection to Xvfb on " + display);
+        if (const int error = xcb_connection_has_error(control))
+            return fail("no connection to Xvfb on " + display + " (xcb error " + std::to_string(error) + ")", server);
         root = xcb_setup_roots_iterator(xcb_get_setup(control)).data->root;
         env = baseEnv();
         env.push_back("DISPLAY=" + display);

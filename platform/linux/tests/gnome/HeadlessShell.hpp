@@ -217,8 +217,11 @@ public:
         if (rc != 0) return "gnome-shell cannot be started: " + std::string(std::strerror(rc));
         // Its name comes early in its start; its properties once it runs.
         const bool up = waitUntil([&] { return hasExited(pid_) || tellsVersion(); }, seconds);
-        if (!up || hasExited(pid_)) {
+        const bool ended = hasExited(pid_);
+        if (!up || ended) {
             const std::string why = up ? "gnome-shell ended at start" : "gnome-shell did not come up in time";
+            // Reaped: its number may be another process's by now, which stop() must not signal.
+            if (ended) pid_ = -1;
             stop();
             return why + "; its last lines:\n" + lastLines(log(), 15);
         }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/DesktopBackend.hpp"
+#include "platform/linux/tests/x11/ReservedDisplay.hpp"
 #include "platform/linux/tests/x11/XSession.hpp"
 
 namespace platform::testing {
@@ -29,7 +31,8 @@ public:
     // Why KWin cannot run on this machine, or none when it started.
     std::optional<std::string> unavailable;
 
-    // With `xwayland`, KWin runs Xwayland too and `display` names its X display, for X11 clients.
+    // With `xwayland`, KWin runs Xwayland too, on a display this session took for it, and `display`
+    // names it, for X11 clients.
     // With `anyClientRestricted`, every client gets KWin's restricted protocols (the fake input of
     // KWinKeyboard among them) without a desktop entry's grant.
     explicit KWinSession(bool xwayland = false, bool anyClientRestricted = false)
@@ -206,16 +209,25 @@ private:
         // KWin starts the programs after its options once Xwayland is up, with DISPLAY set: this one
         // writes it down for the test.
         const auto displayFile = dir / "display";
+        std::vector<std::pair<int, int>> passFds;
         if (xwayland_) {
             const auto script = dir / "display.sh";
             std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$XAUTHORITY\" \"$DISPLAY\" > "
                                   << displayFile.string() << ".part && mv " << displayFile.string() << ".part "
                                   << displayFile.string() << "\n";
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-            argv.insert(argv.end(), {"--xwayland", script.string()});
+            // Xwayland listens on the sockets of the display taken here, not on one KWin picks.
+            if (!xDisplay_) xDisplay_.emplace();
+            // Given to KWin under numbers above both, so that each is a copy, open across the exec.
+            const int pathFd = std::max(xDisplay_->pathSocket, xDisplay_->abstractSocket) + 1;
+            const int abstractFd = pathFd + 1;
+            passFds = {{xDisplay_->pathSocket, pathFd}, {xDisplay_->abstractSocket, abstractFd}};
+            argv.insert(argv.end(), {"--xwayland", "--xwayland-fd", std::to_string(pathFd), "--xwayland-fd",
+                                     std::to_string(abstractFd), "--xwayland-display", xDisplay_->name(),
+                                     script.string()});
         }
         try {
-            kwin_ = spawnProgram(argv, env);
+            kwin_ = spawnProgramWith(argv, env, passFds);
         } catch (const std::exception& e) {
             why_ = std::string(" (") + e.what() + ")";
             kwin_ = -1;
@@ -247,6 +259,8 @@ private:
 
     pid_t daemon_ = -1;
     bool xwayland_ = false;
+    // Released after KWin and its Xwayland have ended (members go after the destructor's body).
+    std::optional<ReservedDisplay> xDisplay_;
     bool anyClientRestricted_ = false;
     pid_t kwin_ = -1;
     std::string program_; // the kwin_wayland that started

@@ -2,6 +2,8 @@
 // The processes a test started and what they left behind, found through /proc.
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <cstdlib>
@@ -14,10 +16,16 @@
 
 namespace platform::testing {
 
-// The pids of a process's descendants, read from /proc.
+// The pids of a process's descendants, read from /proc. The folder is opened with open(), which
+// ThreadSanitizer sees make the descriptor (opendir() it does not): called on a thread of its own
+// (HeadlessShell's watch), a number another thread used and closed inside a library whose calls
+// are set aside would otherwise be taken for one closed under that thread's feet.
 inline std::vector<pid_t> descendantsOf(pid_t root) {
     std::vector<std::pair<pid_t, pid_t>> parents;
-    if (DIR* proc = ::opendir("/proc")) {
+    const int folder = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* proc = folder >= 0 ? ::fdopendir(folder) : nullptr;
+    if (!proc && folder >= 0) ::close(folder);
+    if (proc) {
         while (auto* entry = ::readdir(proc)) {
             char* end = nullptr;
             const long pid = std::strtol(entry->d_name, &end, 10);

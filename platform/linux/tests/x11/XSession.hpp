@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/X11Connection.hpp"
@@ -39,10 +40,11 @@ inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a program with an argument vector (no shell); returns its pid.
-// Its error output goes to `errorLog` when given (appended), else where CORVE_X11_CHILD_LOG says.
-inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int passFd = -1,
-                          int asFd = -1, const char* errorLog = nullptr) {
+// Runs a program with an argument vector (no shell) and the descriptors `passFds` (each given to it
+// as the number beside it); returns its pid. Its error output goes to `errorLog` when given
+// (appended), else where CORVE_X11_CHILD_LOG says.
+inline pid_t spawnProgramWith(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                              const std::vector<std::pair<int, int>>& passFds, const char* errorLog = nullptr) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,7 +53,7 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, asFd);
+    for (const auto& [fd, as] : passFds) posix_spawn_file_actions_adddup2(&actions, fd, as);
     // Quiet children: their chatter is not the test's output.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const char* log = errorLog ? errorLog : std::getenv("CORVE_X11_CHILD_LOG");
@@ -61,6 +63,13 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
+}
+
+inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int passFd = -1,
+                          int asFd = -1, const char* errorLog = nullptr) {
+    std::vector<std::pair<int, int>> passFds;
+    if (passFd >= 0) passFds.emplace_back(passFd, asFd);
+    return spawnProgramWith(argv, env, passFds, errorLog);
 }
 
 inline bool hasExited(pid_t pid) {
