@@ -78,13 +78,22 @@ TEST(BrowserTabsOnGnome, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockE
     ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15));
 
     // The Shell gives a new window no focus by itself here: the user's click is an activation.
-    blockedTabGoesToTheBlockPageAndBack({"Gnome", desktop, *ax, runLoop, clocks, logger, [&](const std::string& page) {
-                                             const pid_t pid = buses.start(chromiumArguments(buses.dir, page), env);
-                                             started.push_back(pid);
-                                             waitUntil([&] { return desktop.application(pid).has_value(); }, 60);
-                                             desktop.activate(pid);
-                                             return pid;
-                                         }});
+    blockedTabGoesToTheBlockPageAndBack(
+        {"Gnome", desktop, *ax, runLoop, clocks, logger,
+         [&](const std::string& page) {
+             const pid_t pid = buses.start(chromiumArguments(buses.dir, page), env);
+             started.push_back(pid);
+             waitUntil([&] { return desktop.application(pid).has_value(); }, 60);
+             desktop.activate(pid);
+             return pid;
+         },
+         [&] {
+             const pid_t pid = buses.start({"foot", "--app-id=corve-other", "--", "sleep", "600"}, env);
+             started.push_back(pid);
+             waitUntil([&] { return desktop.application(pid).has_value(); }, 30);
+             desktop.activate(pid);
+             return pid;
+         }});
     ax.reset();
 }
 

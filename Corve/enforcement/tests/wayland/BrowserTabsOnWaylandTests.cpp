@@ -16,10 +16,10 @@
 #include "platform/linux/ThreadQueues.hpp"
 #include "platform/linux/Unavailable.hpp"
 #include "platform/linux/kwin/KWinDesktop.hpp"
-#include "platform/linux/tests/browser/BrowserSession.hpp"
-#include "platform/linux/tests/wayland/BrowserTree.hpp"
 #include "platform/linux/sway/SwayDesktop.hpp"
+#include "platform/linux/tests/browser/BrowserSession.hpp"
 #include "platform/linux/tests/wayland/AccessibleSway.hpp"
+#include "platform/linux/tests/wayland/BrowserTree.hpp"
 #include "platform/linux/tests/wayland/Fakes.hpp"
 #include "platform/linux/tests/wayland/KWinSession.hpp"
 #include "platform/linux/tests/wayland/SwaySession.hpp"
@@ -36,9 +36,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -91,8 +91,8 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
     std::string whyNot;
     ASSERT_TRUE(waitUntil(
         [&] {
-            keys = platform::linux_backend::FakeInputKeys::open((session.dir / "runtime" / session.socket).string(),
-                                                                {}, desktopBackend.focusReader(), whyNot);
+            keys = platform::linux_backend::FakeInputKeys::open((session.dir / "runtime" / session.socket).string(), {},
+                                                                desktopBackend.focusReader(), whyNot);
             return keys != nullptr;
         },
         10))
@@ -102,32 +102,100 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
     auto ax = platform::linux_backend::AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
     ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15));
 
-    blockedTabGoesToTheBlockPageAndBack({"KWin", desktopBackend, *ax, runLoop, clocks, logger, [&](const std::string& page) {
-                                             const pid_t pid = platform::testing::spawnProgram(
-                                                 chromiumArguments(session.dir, page), env, -1, -1,
-                                                 (session.dir / "browser.log").c_str());
-                                             started.push_back(pid);
-                                             return pid;
-                                         }});
+    blockedTabGoesToTheBlockPageAndBack(
+        {"KWin", desktopBackend, *ax, runLoop, clocks, logger,
+         [&](const std::string& page) {
+             const pid_t pid = platform::testing::spawnProgram(chromiumArguments(session.dir, page), env, -1, -1,
+                                                               (session.dir / "browser.log").c_str());
+             started.push_back(pid);
+             return pid;
+         },
+         [&] {
+             return session.start({CORVE_PLATFORM_STANDIN_PATH, "--app-id", "corve-other", "--title", "corve-other"});
+         }});
 }
 
-TEST(BrowserTabsOnSway, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
-    platform::testing::AccessibleSway sway(true);
-    if (sway.session.unavailable) GTEST_SKIP() << "no headless sway: " << *sway.session.unavailable;
-    if (!platform::testing::onPath("chromium")) GTEST_SKIP() << "chromium is not installed";
-    ScopedEnv data("XDG_DATA_HOME", (sway.session.dir / "data").string());
-    ScopedEnv config("XDG_CONFIG_HOME", (sway.session.dir / "config").string());
+// A private headless sway with the accessibility bus, the reader keyed through the virtual keyboard
+// (or through keys that are refused), sway's desktop backend, and foot as the other window.
+struct SteeredSway {
+    explicit SteeredSway(bool refusedKeys = false) : sway(true) {
+        if (sway.session.unavailable) return;
+        data.emplace("XDG_DATA_HOME", (sway.session.dir / "data").string());
+        config.emplace("XDG_CONFIG_HOME", (sway.session.dir / "config").string());
+        platform::linux_backend::DesktopEntryOptions options;
+        options.dataFolders = {"/usr/share"};
+        entries = std::make_unique<platform::linux_backend::DesktopEntryIndex>(options);
+        environment = sway.session.environment();
+        auto opening = platform::linux_backend::openSwayDesktop({environment, runLoop, clocks, logger, *entries});
+        backend = std::move(opening.backend);
+        reason = opening.reason;
+        if (refusedKeys) {
+            platform::linux_backend::AtspiAccessibility::Buses buses;
+            buses.session = sway.busAddress;
+            refused = platform::linux_backend::AtspiAccessibility::openWithKeys(
+                std::make_unique<RefusedKeys>(sway.session.ipcSocket), buses, logger);
+        }
+    }
+    ~SteeredSway() { refused.reset(); }
+
+    SteeredDesktop steered() {
+        return {"Sway",
+                *backend,
+                refused ? *refused : *sway.ax,
+                runLoop,
+                clocks,
+                logger,
+                [this](const std::string& page) { return sway.start(platform::testing::Browser::chromium, page); },
+                [this] { return sway.session.start({"foot"}); }};
+    }
+
+    // Keys that the desktop refuses: the focused window is known, nothing is ever typed or pressed.
+    struct RefusedKeys : platform::linux_backend::BrowserKeys {
+        explicit RefusedKeys(std::filesystem::path ipc) : socket(std::move(ipc)) {}
+        std::string route() const override { return "a keyboard the desktop refuses"; }
+        std::optional<platform::linux_backend::FocusedWindow> focusedWindow() override {
+            return platform::linux_backend::swayFocusedWindow(socket);
+        }
+        bool canType(std::string_view) override { return true; }
+        bool type(std::string_view, const std::function<bool()>&) override { return false; }
+        bool press(Chord) override { return false; }
+        std::filesystem::path socket;
+    };
+
+    platform::testing::AccessibleSway sway;
+    std::optional<ScopedEnv> data;
+    std::optional<ScopedEnv> config;
     platform::linux_backend::QtRunLoop runLoop;
     platform::linux_backend::LinuxClocks clocks;
     platform::testing::CapturingLogger logger;
-    platform::linux_backend::DesktopEntryOptions options;
-    options.dataFolders = {"/usr/share"};
-    platform::linux_backend::DesktopEntryIndex entries(options);
-    const auto environment = sway.session.environment();
-    auto opening = platform::linux_backend::openSwayDesktop({environment, runLoop, clocks, logger, entries});
-    ASSERT_TRUE(opening.backend) << opening.reason;
-    blockedTabGoesToTheBlockPageAndBack({"Sway", *opening.backend, *sway.ax, runLoop, clocks, logger,
-                                         [&](const std::string& page) { return sway.start(platform::testing::Browser::chromium, page); }});
+    std::unique_ptr<platform::linux_backend::DesktopEntryIndex> entries;
+    platform::linux_backend::SessionEnvironment environment;
+    std::unique_ptr<platform::linux_backend::DesktopBackend> backend;
+    std::string reason;
+    std::unique_ptr<platform::linux_backend::AtspiAccessibility> refused;
+};
+
+#define CORVE_REQUIRE_STEERED_SWAY(s)                                                                        \
+    if ((s).sway.session.unavailable) GTEST_SKIP() << "no headless sway: " << *(s).sway.session.unavailable; \
+    if (!platform::testing::onPath("chromium")) GTEST_SKIP() << "chromium is not installed";                 \
+    ASSERT_TRUE((s).backend) << (s).reason
+
+TEST(BrowserTabsOnSway, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+    SteeredSway s;
+    CORVE_REQUIRE_STEERED_SWAY(s);
+    blockedTabGoesToTheBlockPageAndBack(s.steered());
+}
+
+TEST(BrowserTabsOnSway, AnUnreachableBlockedSiteGoesToTheBlockPage) {
+    SteeredSway s;
+    CORVE_REQUIRE_STEERED_SWAY(s);
+    unreachableBlockedSiteGoesToTheBlockPage(s.steered());
+}
+
+TEST(BrowserTabsOnSway, ABrowserWhoseKeysAreRefusedIsCoveredAsAnApp) {
+    SteeredSway s(true);
+    CORVE_REQUIRE_STEERED_SWAY(s);
+    unsteerableBrowserIsCoveredAsAnApp(s.steered());
 }
 
 } // namespace
