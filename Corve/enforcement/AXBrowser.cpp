@@ -153,7 +153,8 @@ std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid)
                 const auto focused = ax.attribute(field, "AXFocused");
                 const bool typing = !focused || !std::holds_alternative<bool>(*focused) || std::get<bool>(*focused);
                 auto shown = typing ? std::nullopt : fieldAddress(ax, field);
-                if (shown && shown->host() &&
+                // A field showing a local file's path (Chromium leaves out "file://") names no host.
+                if (shown && !shown->host().value_or("").empty() &&
                     text::asciiLowercased(shown->host().value_or("")) !=
                         text::asciiLowercased(address->host().value_or("")))
                     return shown;
