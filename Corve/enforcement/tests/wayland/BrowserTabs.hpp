@@ -70,6 +70,8 @@ struct SteeredDesktop {
     platform::testing::CapturingLogger& logger;
     std::function<pid_t(const std::string& page)> startChromium;
     std::function<pid_t()> startOther = nullptr;
+    // The browser `startChromium` starts, when it is another.
+    std::string bundleID = "org.chromium.Chromium";
 };
 
 // Chromium's arguments for a page, with a profile in `dir`.
@@ -283,7 +285,7 @@ inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
     const std::string page = world.page();
     const pid_t pid = startOnPage(world, page);
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(d.desktop.workspace().frontmostApplication()->bundleID, "org.chromium.Chromium");
+    ASSERT_EQ(d.desktop.workspace().frontmostApplication()->bundleID, d.bundleID);
     ASSERT_TRUE(d.startOther) << "the test needs another window to bring forward";
     const pid_t other = d.startOther();
     ASSERT_TRUE(waitUntil([&] { return world.isFront(other); }, 30)) << "the other window never came to the front";
@@ -391,8 +393,8 @@ inline void unsteerableBrowserIsCoveredAsAnApp(const SteeredDesktop& d) {
     if (!covered) world.printLog();
     ASSERT_TRUE(covered) << "no notice that the browser is covered";
     EXPECT_TRUE(
-        world.logSays("covering org.chromium.Chromium as an app while websites are blocked: its blocked "
-                      "tab could not be sent to the block page"));
+        world.logSays("covering " + d.bundleID +
+                      " as an app while websites are blocked: its blocked tab could not be sent to the block page"));
     EXPECT_TRUE(world.panel.notice().has_value()) << "the block screen was not shown";
     EXPECT_FALSE(world.logSays("redirected the front tab"));
     EXPECT_FALSE(platform::testing::pageURL(d.ax, pid).starts_with(world.blockPage));

@@ -138,15 +138,17 @@ struct SteeredSway {
     }
     ~SteeredSway() { refused.reset(); }
 
-    SteeredDesktop steered() {
-        return {"Sway",
+    SteeredDesktop steered(platform::testing::Browser browser = platform::testing::Browser::chromium) {
+        const bool firefox = browser == platform::testing::Browser::firefox;
+        return {firefox ? "SwayWithFirefox" : "Sway",
                 *backend,
                 refused ? *refused : *sway.ax,
                 runLoop,
                 clocks,
                 logger,
-                [this](const std::string& page) { return sway.start(platform::testing::Browser::chromium, page); },
-                [this] { return sway.session.start({"foot"}); }};
+                [this, browser](const std::string& page) { return sway.start(browser, page); },
+                [this] { return sway.session.start({"foot"}); },
+                firefox ? "org.mozilla.firefox" : "org.chromium.Chromium"};
     }
 
     // Keys that the desktop refuses: the focused window is known, nothing is ever typed or pressed.
@@ -190,6 +192,13 @@ TEST(BrowserTabsOnSway, AnUnreachableBlockedSiteGoesToTheBlockPage) {
     SteeredSway s;
     CORVE_REQUIRE_STEERED_SWAY(s);
     unreachableBlockedSiteGoesToTheBlockPage(s.steered());
+}
+
+TEST(BrowserTabsOnSway, FirefoxsBlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+    SteeredSway s;
+    CORVE_REQUIRE_STEERED_SWAY(s);
+    if (!platform::testing::onPath("firefox-esr")) GTEST_SKIP() << "firefox-esr is not installed";
+    blockedTabGoesToTheBlockPageAndBack(s.steered(platform::testing::Browser::firefox));
 }
 
 TEST(BrowserTabsOnSway, ABrowserWhoseKeysAreRefusedIsCoveredAsAnApp) {
