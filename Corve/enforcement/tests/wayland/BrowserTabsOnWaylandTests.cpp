@@ -36,8 +36,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +50,25 @@ namespace {
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+// Keys that the desktop refuses (the route switched off): the focused window is known, nothing is
+// ever typed or pressed.
+struct RefusedKeys : platform::linux_backend::BrowserKeys {
+    explicit RefusedKeys(std::function<std::optional<platform::linux_backend::FocusedWindow>()> reader)
+        : focus(std::move(reader)) {}
+    std::string route() const override { return "a keyboard the desktop refuses"; }
+    std::optional<platform::linux_backend::FocusedWindow> focusedWindow() override {
+        return focus ? focus() : std::nullopt;
+    }
+    bool canType(std::string_view) override { return true; }
+    bool type(std::string_view, const std::function<bool()>&) override { return false; }
+    bool press(Chord) override { return false; }
+    std::function<std::optional<platform::linux_backend::FocusedWindow>()> focus;
+};
+
+// A private headless KWin with the accessibility bus, the reader keyed through fake input granted by
+// the entry naming this test's program (or through keys that are refused), KWin's desktop backend,
+// and a stand-in window as the other window; the scenario runs there.
+void onKWin(const std::function<void(const SteeredDesktop&)>& scenario, bool refusedKeys = false) {
     platform::testing::KWinSession session;
     CORVE_REQUIRE_KWIN(session);
     if (!platform::testing::onPath("chromium")) GTEST_SKIP() << "chromium is not installed";
@@ -87,7 +107,7 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
                                                        session.dir / "data/applications",
                                                        session.dir / "mimeapps.list"};
     ASSERT_FALSE(entry.install());
-    std::unique_ptr<platform::linux_backend::FakeInputKeys> keys;
+    std::unique_ptr<platform::linux_backend::BrowserKeys> keys;
     std::string whyNot;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -99,10 +119,11 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
         << whyNot;
     platform::linux_backend::AtspiAccessibility::Buses buses;
     buses.session = session.busAddress;
+    if (refusedKeys) keys = std::make_unique<RefusedKeys>(desktopBackend.focusReader());
     auto ax = platform::linux_backend::AtspiAccessibility::openWithKeys(std::move(keys), buses, logger);
     ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15));
 
-    blockedTabGoesToTheBlockPageAndBack(
+    scenario(
         {"KWin", desktopBackend, *ax, runLoop, clocks, logger,
          [&](const std::string& page) {
              const pid_t pid = platform::testing::spawnProgram(chromiumArguments(session.dir, page), env, -1, -1,
@@ -113,6 +134,18 @@ TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEn
          [&] {
              return session.start({CORVE_PLATFORM_STANDIN_PATH, "--app-id", "corve-other", "--title", "corve-other"});
          }});
+}
+
+TEST(BrowserTabsOnKWin, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+    onKWin(blockedTabGoesToTheBlockPageAndBack);
+}
+
+TEST(BrowserTabsOnKWin, AnUnreachableBlockedSiteGoesToTheBlockPage) {
+    onKWin(unreachableBlockedSiteGoesToTheBlockPage);
+}
+
+TEST(BrowserTabsOnKWin, ABrowserWhoseKeysAreRefusedIsCoveredAsAnApp) {
+    onKWin(unsteerableBrowserIsCoveredAsAnApp, true);
 }
 
 // A private headless sway with the accessibility bus, the reader keyed through the virtual keyboard
@@ -133,7 +166,9 @@ struct SteeredSway {
             platform::linux_backend::AtspiAccessibility::Buses buses;
             buses.session = sway.busAddress;
             refused = platform::linux_backend::AtspiAccessibility::openWithKeys(
-                std::make_unique<RefusedKeys>(sway.session.ipcSocket), buses, logger);
+                std::make_unique<RefusedKeys>(
+                    [socket = sway.session.ipcSocket] { return platform::linux_backend::swayFocusedWindow(socket); }),
+                buses, logger);
         }
     }
     ~SteeredSway() { refused.reset(); }
@@ -150,19 +185,6 @@ struct SteeredSway {
                 [this] { return sway.session.start({"foot"}); },
                 firefox ? "org.mozilla.firefox" : "org.chromium.Chromium"};
     }
-
-    // Keys that the desktop refuses: the focused window is known, nothing is ever typed or pressed.
-    struct RefusedKeys : platform::linux_backend::BrowserKeys {
-        explicit RefusedKeys(std::filesystem::path ipc) : socket(std::move(ipc)) {}
-        std::string route() const override { return "a keyboard the desktop refuses"; }
-        std::optional<platform::linux_backend::FocusedWindow> focusedWindow() override {
-            return platform::linux_backend::swayFocusedWindow(socket);
-        }
-        bool canType(std::string_view) override { return true; }
-        bool type(std::string_view, const std::function<bool()>&) override { return false; }
-        bool press(Chord) override { return false; }
-        std::filesystem::path socket;
-    };
 
     platform::testing::AccessibleSway sway;
     std::optional<ScopedEnv> data;
