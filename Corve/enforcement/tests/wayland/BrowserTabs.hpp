@@ -8,6 +8,7 @@
 #include "kit/foundation/Calendar.hpp"
 #include "kit/model/Store.hpp"
 #include "platform/linux/AtspiAccessibility.hpp"
+#include "platform/linux/BrowserKeys.hpp"
 #include "platform/linux/DesktopBackend.hpp"
 #include "platform/linux/LinuxFiles.hpp"
 #include "platform/linux/ProcTable.hpp"
@@ -72,6 +73,21 @@ struct SteeredDesktop {
     std::function<pid_t()> startOther = nullptr;
     // The browser `startChromium` starts, when it is another.
     std::string bundleID = "org.chromium.Chromium";
+};
+
+// Keys that the desktop refuses (the route switched off): the focused window is known, nothing is
+// ever typed or pressed.
+struct RefusedKeys : platform::linux_backend::BrowserKeys {
+    explicit RefusedKeys(std::function<std::optional<platform::linux_backend::FocusedWindow>()> reader)
+        : focus(std::move(reader)) {}
+    std::string route() const override { return "a keyboard the desktop refuses"; }
+    std::optional<platform::linux_backend::FocusedWindow> focusedWindow() override {
+        return focus ? focus() : std::nullopt;
+    }
+    bool canType(std::string_view) override { return true; }
+    bool type(std::string_view, const std::function<bool()>&) override { return false; }
+    bool press(Chord) override { return false; }
+    std::function<std::optional<platform::linux_backend::FocusedWindow>()> focus;
 };
 
 // Chromium's arguments for a page, with a profile in `dir`.

@@ -50,21 +50,6 @@ namespace {
 using platform::testing::secondsSince;
 using platform::testing::waitUntil;
 
-// Keys that the desktop refuses (the route switched off): the focused window is known, nothing is
-// ever typed or pressed.
-struct RefusedKeys : platform::linux_backend::BrowserKeys {
-    explicit RefusedKeys(std::function<std::optional<platform::linux_backend::FocusedWindow>()> reader)
-        : focus(std::move(reader)) {}
-    std::string route() const override { return "a keyboard the desktop refuses"; }
-    std::optional<platform::linux_backend::FocusedWindow> focusedWindow() override {
-        return focus ? focus() : std::nullopt;
-    }
-    bool canType(std::string_view) override { return true; }
-    bool type(std::string_view, const std::function<bool()>&) override { return false; }
-    bool press(Chord) override { return false; }
-    std::function<std::optional<platform::linux_backend::FocusedWindow>()> focus;
-};
-
 // A private headless KWin with the accessibility bus, the reader keyed through fake input granted by
 // the entry naming this test's program (or through keys that are refused), KWin's desktop backend,
 // and a stand-in window as the other window; the scenario runs there.
