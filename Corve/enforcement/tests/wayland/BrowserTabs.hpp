@@ -224,6 +224,11 @@ struct SiteBlockWorld {
         return url ? url->string() : std::string();
     }
 
+    std::size_t count(std::string_view words) const {
+        return static_cast<std::size_t>(
+            std::count_if(d.logger.lines.begin(), d.logger.lines.end(),
+                          [&](const std::string& line) { return line.find(words) != std::string::npos; }));
+    }
     bool logSays(std::string_view words) const {
         return std::any_of(d.logger.lines.begin(), d.logger.lines.end(),
                            [&](const std::string& line) { return line.find(words) != std::string::npos; });
@@ -322,14 +327,18 @@ inline void blockedTabGoesToTheBlockPageAndBack(const SteeredDesktop& d) {
         // The tab comes forward.
         ASSERT_TRUE(d.desktop.workspace().activate(pid));
         ASSERT_TRUE(waitUntil([&] { return world.isFront(pid); }, 20)) << "run " << run;
+        // Timed to the enforcer's own word that the tab shows the block page: the test reading the
+        // tree meanwhile would hold up the main loop the enforcer answers on.
         const auto inFront = std::chrono::steady_clock::now();
-        const bool redirected = waitUntil(
-            [&] {
-                shown = platform::testing::pageURL(d.ax, pid);
-                return shown.starts_with(world.blockPage);
-            },
-            30);
+        const bool told =
+            waitUntil([&] { return world.count("redirected the front tab") > static_cast<std::size_t>(run); }, 30);
         redirects.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - inFront).count());
+        const bool redirected = told && waitUntil(
+                                            [&] {
+                                                shown = platform::testing::pageURL(d.ax, pid);
+                                                return shown.starts_with(world.blockPage);
+                                            },
+                                            10);
         if (!redirected) world.printLog();
         ASSERT_TRUE(redirected) << "run " << run << ": the tab shows " << shown;
         EXPECT_FALSE(world.noticedUnsupported()) << "a browser steered with keys is never covered as an app";
