@@ -144,12 +144,32 @@ std::optional<URL> AXBrowser::url(platform::Accessibility& ax, std::int32_t pid)
             else if (const auto* text = std::get_if<std::string>(&*value))
                 address = URL::parse(*text);
         }
-        if (address && address->scheme() && !isBrowserErrorPage(*address)) return address;
+        if (address && address->scheme() && !isBrowserErrorPage(*address)) {
+            // A page the tab has left can stay in the window's tree while the one replacing it
+            // shows elsewhere (Chromium's error page for an address it cannot reach, made by
+            // another process): the field, while nobody types into it, shows where the tab is.
+            // It is taken over the page only when it names another host.
+            if (auto field = findAddressField(ax, window, 0, kWebArea)) {
+                const auto focused = ax.attribute(field, "AXFocused");
+                const bool typing = !focused || !std::holds_alternative<bool>(*focused) || std::get<bool>(*focused);
+                auto shown = typing ? std::nullopt : fieldAddress(ax, field);
+                // A field showing a local file's path (Chromium leaves out "file://") names no host.
+                if (shown && !shown->host().value_or("").empty() &&
+                    text::asciiLowercased(shown->host().value_or("")) !=
+                        text::asciiLowercased(address->host().value_or("")))
+                    return shown;
+            }
+            return address;
+        }
     }
     window = focusedWindow(ax, pid);
     if (!window) return std::nullopt;
     auto field = findAddressField(ax, window, 0, kWebArea);
     if (!field) return std::nullopt;
+    return fieldAddress(ax, field);
+}
+
+std::optional<URL> AXBrowser::fieldAddress(platform::Accessibility& ax, const platform::AXElementRef& field) {
     auto text = stringAttribute(ax, field, "AXValue");
     if (!text || text->empty()) return std::nullopt;
     // Address fields often hide the scheme; a text that holds "://" but has no scheme of its own

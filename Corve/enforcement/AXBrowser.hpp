@@ -109,6 +109,8 @@ private:
     static platform::AXElementRef findAddressField(platform::Accessibility& ax, const platform::AXElementRef& element,
                                                    int depth, std::string_view skip);
     static std::optional<std::string> role(platform::Accessibility& ax, const platform::AXElementRef& element);
+    // The address an address field's text names, with https where it shows no scheme.
+    static std::optional<URL> fieldAddress(platform::Accessibility& ax, const platform::AXElementRef& field);
     static Outcome navigateNow(State& state, std::int32_t pid, const URL& from, const URL& to, bool closeIfRefused);
     // Whether the window shows something other than `from` within the wait; with `goneCounts`, a
     // browser that has no focused window any more counts too (its last tab was closed).

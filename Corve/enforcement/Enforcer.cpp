@@ -200,6 +200,16 @@ Date Enforcer::trustedNow() const {
 }
 
 void Enforcer::observeSystemEvents() {
+    // A browser read through accessibility that comes to the front while websites are blocked is
+    // read at once, not at the next pass: its tab is in front of the user from now on.
+    observers_.push_back(platform_.workspace.observe(lifetime_.guard([this](platform::WorkspaceEvent event,
+                                                                            const platform::RunningApp& app) {
+        if (event != platform::WorkspaceEvent::activated || isPaused_ || websiteRules_.empty() || !app.bundleID) return;
+        const std::string id = *app.bundleID;
+        if (browserKind(id) != BrowserKind::accessibility()) return;
+        const std::int32_t pid = app.pid;
+        axBrowser_.read(pid, lifetime_.guard([this, id, pid](AXBrowser::Read read) { handleAXRead(read, id, pid); }));
+    })));
     observers_.push_back(platform_.systemEvents.observe(lifetime_.guard([this](platform::SystemEvent event) {
         switch (event) {
         case platform::SystemEvent::didWake:

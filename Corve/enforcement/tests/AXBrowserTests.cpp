@@ -31,8 +31,9 @@ struct Shape {
     std::string fieldLabel = "Address and search bar";
     bool hasWindow = true;
     bool windowsReadable = true;
-    bool toolbarSilent = false; // the toolbar's part of the tree gets no answer in time
-    int toolbarLater = 0;       // reads of the toolbar's children that find it still empty
+    bool toolbarSilent = false;                      // the toolbar's part of the tree gets no answer in time
+    int toolbarLater = 0;                            // reads of the toolbar's children that find it still empty
+    std::optional<bool> fieldFocused = std::nullopt; // none: the field tells nothing of its focus
 };
 
 Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
@@ -50,6 +51,7 @@ Tree build(platform::sim::SimAccessibility& ax, const Shape& shape) {
         t.field = ax.node(kPid, {{"AXRole", std::string("AXTextField")},
                                  {"AXDescription", shape.fieldLabel},
                                  {"AXValue", *shape.fieldText}});
+        if (shape.fieldFocused) t.field->attributes.insert_or_assign("AXFocused", *shape.fieldFocused);
         toolbarChildren.push_back(t.field);
     }
     auto toolbar = ax.node(kPid, {{"AXRole", std::string("AXToolbar")}, {"AXChildren", toolbarChildren}});
@@ -103,6 +105,20 @@ TEST(AXBrowser, ReadsTheFocusedWindowsAddress) {
          {AXURL{"about:certerror?e=x"}, "g.example"},
          url("https://g.example")},
         {"other about pages are read as they are", {AXURL{"about:blank"}, "h.example"}, url("about:blank")},
+        // Chromium can leave the page the tab left in the window's tree while the page replacing it
+        // (its error page) shows elsewhere: the field, nobody typing into it, names another host.
+        {"a field left alone naming another host than the page: the field",
+         {AXURL{"file:///block.html?url=x"}, "localhost:9", "Address", true, true, false, 0, false},
+         url("https://localhost:9")},
+        {"a field left alone showing a local file's path: the page",
+         {AXURL{"http://a.example/x"}, "/tmp/block.html?url=x", "Address", true, true, false, 0, false},
+         url("http://a.example/x")},
+        {"a field being typed into: the page",
+         {AXURL{"file:///block.html?url=x"}, "localhost:9", "Address", true, true, false, 0, true},
+         url("file:///block.html?url=x")},
+        {"a field left alone naming the page's host: the page",
+         {AXURL{"http://A.example/x"}, "a.example/x", "Address", true, true, false, 0, false},
+         url("http://A.example/x")},
         {"empty field", {std::nullopt, ""}, Read::empty()},
         {"label in capitals qualifies", {std::nullopt, "d.example", "ADDRESS"}, url("https://d.example")},
         {"a search box is no address field", {std::nullopt, "e.example", "Search"}, Read::unreadable()},

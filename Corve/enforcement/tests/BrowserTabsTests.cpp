@@ -431,6 +431,17 @@ TEST(BrowserTabs, BrowsersThatMayNotBeScriptedAreReadAndSentOnThroughAccessibili
     w.pass();
     EXPECT_FALSE(w.enforcer->frontURL());
     EXPECT_EQ(ax.keyPosts().size(), 2u);
+
+    // Blocked again while another app is in front: the browser's tab is sent on as the browser
+    // comes to the front, before the next pass.
+    w.world.workspace.userActivates(editor);
+    w.block("news.example");
+    w.pass();
+    EXPECT_EQ(ax.keyPosts().size(), 2u);
+    w.world.workspace.userActivates(w.pid);
+    w.world.settle();
+    ASSERT_EQ(ax.keyPosts().size(), 3u);
+    EXPECT_TRUE(w.onBlockPage(std::get<std::string>(field->attributes.at("AXValue"))));
 }
 
 TEST(BrowserTabs, ABrowserWhoseBlockedTabCannotBeSentAwayIsCoveredAsAnApp) {

@@ -12,6 +12,8 @@
 
 #include <signal.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +36,11 @@ void endTree(pid_t pid) {
     }
 }
 
-TEST(BrowserTabsOnGnome, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+// A private headless GNOME Shell with our extension answering this test's program, the accessibility
+// bus, the reader keyed through the extension's keyboard (or through keys that are refused, the
+// focused window still told by the extension), the Shell's desktop backend, and foot as the other
+// window; the scenario runs there.
+void onGnome(const std::function<void(const SteeredDesktop&)>& scenario, bool refusedKeys = false) {
     using platform::testing::HeadlessShell;
     using platform::testing::PrivateBuses;
     if (const auto missing = HeadlessShell::missingPrograms(); !missing.empty()) GTEST_SKIP() << missing;
@@ -70,22 +76,47 @@ TEST(BrowserTabsOnGnome, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockE
                                                        platform::WorkspaceSetup::none);
     ASSERT_TRUE(waitUntil([&] { return desktop.isAvailable(); }, 20));
     std::string whyNot;
-    auto keys = platform::linux_backend::GnomeShellKeys::open(*buses.session, whyNot);
+    std::unique_ptr<platform::linux_backend::BrowserKeys> keys =
+        platform::linux_backend::GnomeShellKeys::open(*buses.session, whyNot);
     ASSERT_TRUE(keys) << whyNot;
+    if (refusedKeys) {
+        std::shared_ptr<platform::linux_backend::BrowserKeys> told(std::move(keys));
+        keys = std::make_unique<RefusedKeys>([told] { return told->focusedWindow(); });
+    }
     platform::linux_backend::AtspiAccessibility::Buses axBuses;
     axBuses.session = buses.sessionAddress;
     auto ax = platform::linux_backend::AtspiAccessibility::openWithKeys(std::move(keys), axBuses, logger);
     ASSERT_TRUE(waitUntil([&] { return ax->isTrusted(true); }, 15));
 
     // The Shell gives a new window no focus by itself here: the user's click is an activation.
-    blockedTabGoesToTheBlockPageAndBack({"Gnome", desktop, *ax, runLoop, clocks, logger, [&](const std::string& page) {
-                                             const pid_t pid = buses.start(chromiumArguments(buses.dir, page), env);
-                                             started.push_back(pid);
-                                             waitUntil([&] { return desktop.application(pid).has_value(); }, 60);
-                                             desktop.activate(pid);
-                                             return pid;
-                                         }});
+    scenario({"Gnome", desktop, *ax, runLoop, clocks, logger,
+              [&](const std::string& page) {
+                  const pid_t pid = buses.start(chromiumArguments(buses.dir, page), env);
+                  started.push_back(pid);
+                  waitUntil([&] { return desktop.application(pid).has_value(); }, 60);
+                  desktop.activate(pid);
+                  return pid;
+              },
+              [&] {
+                  const pid_t pid = buses.start({"foot", "--app-id=corve-other", "--", "sleep", "600"}, env);
+                  started.push_back(pid);
+                  waitUntil([&] { return desktop.application(pid).has_value(); }, 30);
+                  desktop.activate(pid);
+                  return pid;
+              }});
     ax.reset();
+}
+
+TEST(BrowserTabsOnGnome, ABlockedSiteGoesToTheBlockPageAndComesBackWhenTheBlockEnds) {
+    onGnome(blockedTabGoesToTheBlockPageAndBack);
+}
+
+TEST(BrowserTabsOnGnome, AnUnreachableBlockedSiteGoesToTheBlockPage) {
+    onGnome(unreachableBlockedSiteGoesToTheBlockPage);
+}
+
+TEST(BrowserTabsOnGnome, ABrowserWhoseKeysAreRefusedIsCoveredAsAnApp) {
+    onGnome(unsteerableBrowserIsCoveredAsAnApp, true);
 }
 
 } // namespace
