@@ -130,10 +130,7 @@ TEST(AppOnGnome, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsTh
         << AppOnWayland::describe(gnome.desktop.windowsOf(pid));
 
     // The user brings foot forward: the block screen covers it, full screen on its output, in front.
-    // The main window may fill the output too: the screen is told by its title.
-    const auto isScreenShown = [](const AppWindow& w) {
-        return w.title.value_or("").starts_with("Stillwend: ") && w.width == 1280 && w.height == 800;
-    };
+    const auto isScreenShown = corve::waylandtest::isBlockScreenShown;
     const auto isBlockScreen = [&](const AppWindow& w) { return isScreenShown(w) && w.focused; };
     const auto broughtAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(gnome.backend->activate(foot));

@@ -120,9 +120,7 @@ TEST(AppOnKWin, ABlockCoversANativeAppBroughtForwardFullScreenAndItsEndBringsThe
         << AppOnWayland::describe(kwin.desktop.windowsOf(pid));
 
     // The user brings it forward: the block screen covers it, full screen on its output, in front.
-    const auto isScreenShown = [](const AppWindow& w) {
-        return w.title.value_or("").starts_with("Stillwend: ") && w.width == 1280 && w.height == 800;
-    };
+    const auto isScreenShown = corve::waylandtest::isBlockScreenShown;
     const auto isBlockScreen = [&](const AppWindow& w) { return isScreenShown(w) && w.focused; };
     const auto broughtAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(kwin.backend->workspace().activate(viewer));

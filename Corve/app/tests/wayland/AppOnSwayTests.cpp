@@ -102,6 +102,15 @@ TEST(AppOnSway, AFreshHomeShowsTheOnboardingAndASetUpHomeTheMainWindowBothTaking
     corve::waylandtest::onboardingThenMainWindow(app, sway.desktop);
 }
 
+// The app to block, tiled on the first workspace and old enough not to count as just launched; 0
+// when it never showed.
+pid_t startBlockedFoot(SwayDesktop& sway) {
+    const pid_t foot = sway.sway.start({"foot", "--app-id=corve-blocked", "--title=Blocked foot", "sleep", "600"});
+    if (!waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, 30)) return 0;
+    platform::testing::spin(3.0);
+    return foot;
+}
+
 TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsItWasAfterARestart) {
     SwayDesktop sway;
     CORVE_REQUIRE_SWAY(sway.sway);
@@ -109,10 +118,8 @@ TEST(AppOnSway, ABlockCoversANativeAppBroughtForwardAndItsEndBringsTheAppBackAsI
     AppOnWayland app(sway.sway.dir, sway.sway.clientEnvironment());
     ASSERT_FALSE(app.unavailable) << *app.unavailable;
 
-    // The app to block, tiled on the first workspace; old enough not to count as just launched.
-    const pid_t foot = sway.sway.start({"foot", "--app-id=corve-blocked", "--title=Blocked foot", "sleep", "600"});
-    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, 30));
-    platform::testing::spin(3.0);
+    const pid_t foot = startBlockedFoot(sway);
+    ASSERT_GT(foot, 0);
     const SwayWindow before = *sway.only(foot);
     ASSERT_FALSE(before.window.floating);
 
@@ -200,9 +207,8 @@ TEST(AppOnSway, KilledWhileABlockHoldsTheAppComesBackAndTheBlockedAppStaysHidden
     if (!swayTools() || !platform::testing::onPath("foot")) GTEST_SKIP() << "wtype, foot and dbus-daemon are needed";
     AppOnWayland app(sway.sway.dir, sway.sway.clientEnvironment());
     ASSERT_FALSE(app.unavailable) << *app.unavailable;
-    const pid_t foot = sway.sway.start({"foot", "--app-id=corve-blocked", "--title=Blocked foot", "sleep", "600"});
-    ASSERT_TRUE(waitUntil([&] { return sway.only(foot) && sway.only(foot)->visible; }, 30));
-    platform::testing::spin(3.0);
+    const pid_t foot = startBlockedFoot(sway);
+    ASSERT_GT(foot, 0);
     app.setUp();
     app.holdBlock({"corve-blocked"}, -60, 600);
     pid_t pid = app.start();

@@ -164,6 +164,11 @@ inline bool isOnboarding(const AppWindow& w) {
 inline bool isMainWindow(const AppWindow& w) {
     return w.title.value_or("Stillwend") == "Stillwend" && w.width > kOnboardingWidth;
 }
+// The block screen, full screen on the tests' 1280x800 output. The main window may fill the output
+// too: the screen is told by its title.
+inline bool isBlockScreenShown(const AppWindow& w) {
+    return w.title.value_or("").starts_with("Stillwend: ") && w.width == 1280 && w.height == 800;
+}
 
 // What a test's desktop tells of the app's windows and how it takes keys.
 struct Desktop {
